@@ -46,7 +46,7 @@ public:
     VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive, uint32_t materialKind,
                uint32_t capacity);
     /// A dedicated set for one cached geometry of `indexCount` indices and `vertexCount` vertices, made like
-    /// `pattern`, a batch set of the same material. It stages 16-bit indices up to 65,536 vertices and 32-bit ones
+    /// `pattern`, a batch set of the same material. It stages 16-bit indices up to 65,535 vertices and 32-bit ones
     /// above; with a `source` it stages nothing, and its commit copies the source's arrays. The set has no engine
     /// buffers (`HasEngineBuffers`) when the device stays unusable or refuses them at a second try after freeing GPU
     /// memory; its owner then deletes it and draws the geometry through a batch.
@@ -226,7 +226,7 @@ private:
 
     FastBufferSys<uint32_t> m_vertices;
     FastBufferSys<uint16_t> m_indices;
-    FastBufferSys<uint32_t> m_indices32;  ///< Of dedicated sets above 65,536 vertices.
+    FastBufferSys<uint32_t> m_indices32;  ///< Of dedicated sets above 65,535 vertices.
     TextureDomain m_textureDomain;
     FastBufferSys<float> m_vertexTexture;
     std::unique_ptr<TextureRing> m_textureRing;

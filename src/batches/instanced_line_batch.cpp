@@ -401,17 +401,23 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
     return rounded[0] == rounded[1] ? direction + 1 : 0;
 }
 
+uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next,
+                       const VertexPlacement& place) {
+    // The cut's bounds are in device pixels.
+    const double pixels = place.pixelStep > 0 ? 1.0 / double(place.pixelStep) : 1.0;
+    const auto at = [pixels](const ZT_Point_D& point) { return ZT_Point_D{point.x * pixels, point.y * pixels, 0}; };
+    return SmoothCutCode(at(previous), at(vertex), at(next));
+}
+
 namespace {
 
-/// The cut code of a point of a smooth run, from the records about it, which are in the window's units: the cut's
-/// bounds are in device pixels, `place.pixelStep` of those units each.
+/// The cut code of a point of a smooth run, from the records about it, which are in the window's units.
 uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex, const LinePointRecord& next,
                  const VertexPlacement& place) {
-    const double pixels = place.pixelStep > 0 ? 1.0 / double(place.pixelStep) : 1.0;
-    const auto at = [pixels](const LinePointRecord& record) {
-        return ZT_Point_D{std::bit_cast<float>(record.x) * pixels, std::bit_cast<float>(record.y) * pixels, 0};
+    const auto at = [](const LinePointRecord& record) {
+        return ZT_Point_D{std::bit_cast<float>(record.x), std::bit_cast<float>(record.y), 0};
     };
-    return SmoothCutCode(at(previous), at(vertex), at(next));
+    return SmoothCutCode(at(previous), at(vertex), at(next), place);
 }
 
 /// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each as

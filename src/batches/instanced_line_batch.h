@@ -161,6 +161,10 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
 /// either is shorter than a pixel and a half, beyond the nearer half of either.
 uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next);
 
+/// `SmoothCutCode` of points in the window's units, whose device pixels are `place.pixelStep` of those units each.
+uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next,
+                       const VertexPlacement& place);
+
 /// Where a smooth run's first and last segments meet the pieces of other runs on the mitre: the cut code of its
 /// first point, given to its first segment, and of its last point, given to its last segment where the run goes on
 /// there (0: none).

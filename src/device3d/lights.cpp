@@ -221,10 +221,10 @@ VX_Driver::SurfaceValues VX_Driver::MaterialValuesOf(const ZT_Rendition& renditi
             }
             break;
         case ZT_Surface_Kind::Reflective:
-            // As translucent lit as unlit: the material's opacity is what counts the surface translucent.
-            values.opacity = material.opacity;
-            [[fallthrough]];
         case ZT_Surface_Kind::Procedural:
+            // Lit as translucent as the surface counts: a reflective one by its material's opacity, a procedural
+            // one never, whatever the pen's alpha.
+            values.opacity = material.kind == ZT_Surface_Kind::Reflective ? material.opacity : 1.0f;
             values.parameters = material.parameters;
             values.mirrorSign = rendition.handedness() == 1 ? -1.0f : 1.0f;
             break;

@@ -16,6 +16,31 @@ uint16_t PackColor(Texel t) {
 /// The palette entry nearest each sixth of the way from colour 0 to colour 1.
 constexpr std::array<uint32_t, 7> kIndexBySixth{0, 2, 2, 3, 3, 1, 1};
 
+/// A packed colour as the block gives it back: each channel's top bits repeated into its low bits.
+std::array<int64_t, 3> Unpack(uint32_t packed) {
+    const uint32_t r = packed >> 11;
+    const uint32_t g = (packed >> 5) & 0x3F;
+    const uint32_t b = packed & 0x1F;
+    return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+}
+
+/// How many sixths of the way from `from` to `to` the texel's colour lies, seen along that line, 0 to 6. The palette
+/// lies on the line between the two colours, so the point of the line nearest the texel gives its nearest entry; the
+/// packed values would not, since red alone orders them.
+uint32_t SixthsAlong(Texel t, const std::array<int64_t, 3>& from, const std::array<int64_t, 3>& to) {
+    const std::array<int64_t, 3> colour{t.r, t.g, t.b};
+    int64_t along = 0;
+    int64_t length = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        const int64_t span = to[c] - from[c];
+        along += (colour[c] - from[c]) * span;
+        length += span * span;
+    }
+    if (along <= 0 || length == 0)
+        return 0;
+    return static_cast<uint32_t>(std::min<int64_t>(along * 6 / length, 6));
+}
+
 void CompressBlock(std::span<std::byte, kBC2BlockBytes> block, const Texel* origin, uint32_t rowLength) {
     std::array<uint16_t, 16> packed{};
     uint64_t alpha = 0;
@@ -30,11 +55,16 @@ void CompressBlock(std::span<std::byte, kBC2BlockBytes> block, const Texel* orig
     const uint32_t color0 = *low;
     const uint32_t color1 = *high;
     uint32_t indices = 0;
-    if (color0 != color1)
-        for (uint32_t at = 0; at < 16; ++at) {
-            const uint32_t sixth = std::min<uint32_t>((packed[at] - color0) * 6 / (color1 - color0), 6);
-            indices |= kIndexBySixth[sixth] << (2 * at);
-        }
+    if (color0 != color1) {
+        const std::array<int64_t, 3> from = Unpack(color0);
+        const std::array<int64_t, 3> to = Unpack(color1);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                const uint32_t at = 4 * y + x;
+                const uint32_t sixth = SixthsAlong(origin[size_t{y} * rowLength + x], from, to);
+                indices |= kIndexBySixth[sixth] << (2 * at);
+            }
+    }
     for (size_t i = 0; i < 8; ++i)
         block[i] = static_cast<std::byte>(alpha >> (8 * i));
     block[8] = static_cast<std::byte>(color0);

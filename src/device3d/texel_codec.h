@@ -9,7 +9,8 @@
 //   bytes 10-11  colour 1: the largest packed value
 //   bytes 12-15  16 indices of 2 bits, texel (x, y) at bit 2 (4y + x): 0 colour 0, 1 colour 1, 2 two thirds colour 0
 //                and one third colour 1, 3 one third colour 0 and two thirds colour 1
-// Colours are packed as they are, not multiplied by alpha, as an uncompressed texture holds them.
+// Colours are packed as they are, not multiplied by alpha, as an uncompressed texture holds them. Each texel takes the
+// palette entry nearest to where its colour lies along the line from colour 0 to colour 1.
 #pragma once
 
 #include <cstddef>

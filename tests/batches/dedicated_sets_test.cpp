@@ -90,9 +90,9 @@ TEST_P(DedicatedSets, CommitOnceAndDrawFromTheEngineBuffersInEveryLaterPicture) 
     }
 }
 
-// Up to 65,536 vertices a 16-bit index reaches every one; above, the set stages 32-bit indices, and its quad, drawn
-// from the last vertices but one, shows that they reach the engine whole. (The last is left out since Wine's Direct3D
-// 11 takes index 0xFFFF for a cut even in a list.)
+// Up to 65,535 vertices a 16-bit index reaches every one; above, the set stages 32-bit indices, and its quad, drawn
+// from the last four vertices, shows that they reach the engine whole. Index 0xFFFF is never used: Wine's Direct3D 11
+// takes it for a cut even in a list, and would drop both triangles of the quad at 65,536 vertices.
 // Direct3D 12 renames nothing, so a set without rings to exchange its buffers through is emptied only once the GPU is
 // idle; its buffers stay its own. A committed set is one such.
 TEST_P(DedicatedSets, EmptyASetWithoutRingsOnlyOnceTheGPUIsDone) {
@@ -156,8 +156,8 @@ TEST_P(DedicatedSets, StageIndicesOf32BitsAboveTheReachOf16) {
         int32_t vertices;
         bool wide;
     };
-    for (const Case& c : {Case{65536, false}, Case{65537, true}}) {
-        std::unique_ptr<VX_Buffers> set = StagedQuad(c.vertices, static_cast<uint32_t>(c.vertices) - 5, kBlue);
+    for (const Case& c : {Case{65535, false}, Case{65536, true}, Case{65537, true}}) {
+        std::unique_ptr<VX_Buffers> set = StagedQuad(c.vertices, static_cast<uint32_t>(c.vertices) - 4, kBlue);
         EXPECT_EQ(set->Indices().Capacity(), c.wide ? 0u : 6u) << c.vertices;
         EXPECT_EQ(set->Indices32().Capacity(), c.wide ? 6u : 0u) << c.vertices;
         ASSERT_TRUE(set->CommitAndFreeStaging(nullptr));

@@ -101,6 +101,9 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
     mirror.kind = ZT_Surface_Kind::Reflective;
     ZT_Surface_Values glassMirror = mirror;
     glassMirror.opacity = 0.5f;
+    ZT_Surface_Values pattern = plain;
+    pattern.kind = ZT_Surface_Kind::Procedural;
+    pattern.parameters = {1, 2, 3, 4};
     ZT_Surface_Values warmTexture = plain;
     warmTexture.texture = warm;
     ZT_Surface_Values coldTexture = plain;
@@ -135,6 +138,13 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
         return [=](ZT_Rendition& rendition, float) { rendition.set_surface(ZT_Surface(surface)); };
     };
     const auto none = [](ZT_Rendition&, float) {};
+    // The same, drawn with the pen's colour at half its alpha.
+    const auto underTranslucentPen = [](const std::function<void(ZT_Rendition&, float)>& shape) {
+        return [=](ZT_Rendition& rendition, float bottom) {
+            shape(rendition, bottom);
+            rendition.set_color(ZT_RGB32::from_argb(0x80000000 | (kPen & 0xFFFFFF)));
+        };
+    };
     const std::vector<ZT_RGB32> green(4, ZT_RGB32::from_argb(0xFF00FF00));
     constexpr ZT_Shading_Mode kSmooth = ZT_Shading_Mode::Smooth;
     constexpr ZT_Shading_Mode kPerPixel = ZT_Shading_Mode::PerPixel;
@@ -220,6 +230,20 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
         {"reflective translucent unlit", unlit(glassMirror), {}, across(112, 80, 48)},
         {"reflective translucent at the vertices", lit(distant, kSmooth, glassMirror), {}, across(92.8, 67.2, 41.6)},
         {"reflective translucent at every pixel", lit(distant, kPerPixel, glassMirror), {}, across(92.8, 67.2, 41.6)},
+        // A procedural surface, lit in the pen's colour as a reflective one is, never counts translucent, and a
+        // standard one of opacity 1 counts by its opacity: under a translucent pen both are lit solid.
+        {"procedural at the vertices under a translucent pen",
+         underTranslucentPen(lit(distant, kSmooth, pattern)),
+         {},
+         across(153.6, 102.4, 51.2)},
+        {"procedural at every pixel under a translucent pen",
+         underTranslucentPen(lit(distant, kPerPixel, pattern)),
+         {},
+         across(153.6, 102.4, 51.2)},
+        {"opacity 1 at every pixel under a translucent pen",
+         underTranslucentPen(lit(distant, kPerPixel, plain)),
+         {},
+         lit08(0.8, 0.6, 0.4)},
     };
 
     // Draws bands `first` up to `end` of the list in one picture.

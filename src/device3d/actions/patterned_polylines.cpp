@@ -48,21 +48,22 @@ double DashPhaseAfter(double phase, double length, double dash) {
 }
 
 /// The cut on which the smooth underlays of two segments that follow each other meet: each is one piece.
-uint32_t UnderlayCut(const DashStretch& in, const DashStretch& on) {
-    return SmoothCutCode(in.from, in.to, on.to);
+uint32_t UnderlayCut(const DashStretch& in, const DashStretch& on, const VertexPlacement& place) {
+    return SmoothCutCode(in.from, in.to, on.to, place);
 }
 
 /// The cut on which the smooth dash that segment `in` ends inside (`phaseOut` below 0: that far into the dash) goes on
 /// into segment `on`, which it enters with phase `phaseIn`; 0 where the segment ends in a gap. Each dash piece is as
 /// long as its part of the dash, or its segment where that is shorter.
-uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, double phaseIn, double dash) {
+uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, double phaseIn, double dash,
+                 const VertexPlacement& place) {
     if (!(phaseOut < 0))
         return 0;
     const double lengthIn = std::min(in.length, -phaseOut);
     const double lengthOn = std::min(on.length, dash + std::min(phaseIn, 0.0));
     const ZT_Vector_D backward = (in.from - in.to) * (lengthIn / in.length);
     const ZT_Vector_D onward = (on.to - on.from) * (lengthOn / on.length);
-    return SmoothCutCode(in.to + backward, in.to, on.from + onward);
+    return SmoothCutCode(in.to + backward, in.to, on.from + onward, place);
 }
 
 /// Puts the dash's depth lift back when a segment is done, also when a writer throws.
@@ -123,6 +124,8 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     const bool underlaid = rendition.underlay() == 1;
     const bool smooth = SmoothDashes(rendition);
     const IntSize device = DeviceSize();
+    // The cuts' bounds are in device pixels, the points in the window's units.
+    const VertexPlacement place = Placement();
     // Without overflow for segments longer than some 10^154 pixels.
     const auto lengthOf = [](const ZT_Vector_D& along) { return std::hypot(along.x, along.y); };
     const auto moves = [](double length) { return length > 0 && std::isfinite(length); };
@@ -168,8 +171,8 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     uint32_t underlayStartCut = 0;
     uint32_t dashStartCut = 0;
     if (smooth && closed && lastMoving != firstMoving) {
-        underlayStartCut = underlaid ? UnderlayCut(stretchTo(lastMoving), stretchTo(firstMoving)) : 0;
-        dashStartCut = DashCut(stretchTo(lastMoving), closingPhase, stretchTo(firstMoving), 0, dash);
+        underlayStartCut = underlaid ? UnderlayCut(stretchTo(lastMoving), stretchTo(firstMoving), place) : 0;
+        dashStartCut = DashCut(stretchTo(lastMoving), closingPhase, stretchTo(firstMoving), 0, dash, place);
     }
     for (int i = 1; i < count; ++i) {
         const DashStretch stretch = stretchTo(i);
@@ -187,8 +190,8 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             if (onward != 0 && onward != i) {
                 // Where the line closes, its first segment starts with the phase 0.
                 const double onwardPhase = onward == firstMoving ? 0 : next;
-                underlayEndCut = underlaid ? UnderlayCut(stretch, stretchTo(onward)) : 0;
-                dashEndCut = DashCut(stretch, next, stretchTo(onward), onwardPhase, dash);
+                underlayEndCut = underlaid ? UnderlayCut(stretch, stretchTo(onward), place) : 0;
+                dashEndCut = DashCut(stretch, next, stretchTo(onward), onwardPhase, dash, place);
             }
             // Outside draw order the writers place primitives at a depth of their own, not at the draw-order depth:
             // the lift is handed to them beside it.

@@ -2,6 +2,7 @@
 // pixels, so the line is twice as many device pixels wide, as it is through the 2D pipeline and the host.
 #include <cmath>
 #include <format>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -11,7 +12,28 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using ScaledLines3D = Actions3DTest;
+class ScaledLines3D : public Actions3DTest {
+protected:
+    /// `points`, given in device pixels of a 128 x 96 target, drawn as a smooth polyline of `pen` with a backing
+    /// scale of `scale`: in window units of 1 / `scale` of them, on a target that is 128 x 96 at either scale.
+    Picture DrawnSmoothAt(float scale, const std::vector<ZT_Point>& points,
+                          const std::function<ZT_Rendition(View3D&)>& pen) {
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, scale);
+        if (scale == 1) {
+            view.SetSize(128, 96);
+            Reestablish(view);
+        }
+        ZT_Rendition smooth = pen(view);
+        smooth.set_anti_aliasing(true);
+        std::vector<ZT_Point> placed;
+        for (const ZT_Point& point : points)
+            placed.push_back({point.x / scale, point.y / scale, 0});
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, smooth,
+                                      static_cast<uint32_t>(placed.size()), placed.data());
+        Close(view);
+        return picture;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(ScaledLines3D);
 
 // How many device rows of a column are the line's colour in full.
@@ -114,20 +136,7 @@ TEST_P(ScaledLines3D, MeetSmoothSegmentsOnTheMitreAsThroughTheirDevicePixels) {
             const std::string label = std::format("{}, colour {:08x}", c.name, color);
             SCOPED_TRACE(label);
             const auto drawn = [&](float scale) {
-                View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, scale);
-                if (scale == 1) {
-                    view.SetSize(128, 96);
-                    Reestablish(view);
-                }
-                ZT_Rendition pen = Pen(view, color);
-                pen.set_anti_aliasing(true);
-                std::vector<ZT_Point> points;
-                for (const ZT_Point& point : c.points)
-                    points.push_back({point.x / scale, point.y / scale, 0});
-                const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen,
-                                              static_cast<uint32_t>(points.size()), points.data());
-                Close(view);
-                return picture;
+                return DrawnSmoothAt(scale, c.points, [color](View3D& view) { return Pen(view, color); });
             };
             const Picture doubled = drawn(1);
             const Picture scaled = drawn(2);
@@ -136,6 +145,80 @@ TEST_P(ScaledLines3D, MeetSmoothSegmentsOnTheMitreAsThroughTheirDevicePixels) {
             EXPECT_TRUE(same);
             if (!same)
                 KeepPicture(scaled, label + " at scale 2");
+        }
+    }
+}
+
+// The underlay of a smooth dashed line is one smooth piece a segment, which meets the next on the mitre as a smooth
+// line's segments do, by their length in the target's pixels: at a backing scale of 2 the underlays of the hairpin
+// and of the shallow zigzag, under clear dashes, draw as the ones through the doubled points at a scale of 1.
+// Measured in window units, the zigzag's segments of 1.3 were too short for the mitre, and its turns lost pixels.
+TEST_P(ScaledLines3D, MeetSmoothUnderlaysOnTheMitreAsThroughTheirDevicePixels) {
+    std::vector<ZT_Point> zigzag;
+    for (int i = 0; i <= 30; ++i)
+        zigzag.push_back({20.3f + 2.6f * static_cast<float>(i), 50.4f + (i % 2 == 1 ? 1.3f : 0.0f), 0});
+    const double back = 8 * std::numbers::pi / 180;
+    const std::vector<ZT_Point> hairpin = {
+        {20.3f, 40.4f, 0},
+        {100.3f, 40.4f, 0},
+        {static_cast<float>(100.3 - 80 * std::cos(back)), static_cast<float>(40.4 + 80 * std::sin(back)), 0}};
+    for (const auto& [name, points] : {std::pair{"turning back by 172 degrees", hairpin}, {"shallow zigzag", zigzag}}) {
+        for (const uint32_t underlay : {0x80FF0000u, 0xFFFF0000u}) {
+            const std::string label = std::format("{}, underlay {:08x}", name, underlay);
+            SCOPED_TRACE(label);
+            const auto drawn = [&](float scale) {
+                return DrawnSmoothAt(scale, points, [underlay](View3D& view) {
+                    // A pattern that the device dashes itself; one that it leaves to the host's routine, as it does
+                    // Dashed, takes the colour of its gaps from the pattern mode there, not from the underlay.
+                    ZT_Rendition pen = Pen(view, 0x00000000);
+                    pen.set_line_pattern(ZT_Line_Pattern::Selection);
+                    pen.set_underlay(1);
+                    pen.set_color(ZT_RGB32::from_argb(underlay), true);
+                    return pen;
+                });
+            };
+            const Picture doubled = drawn(1);
+            const Picture scaled = drawn(2);
+            const ::testing::AssertionResult same = SamePicture(scaled, doubled, 2);
+            EXPECT_TRUE(same);
+            if (!same)
+                KeepPicture(scaled, label + " at scale 2");
+        }
+    }
+}
+
+// A smooth dash that a point cuts meets its other piece on the mitre by their lengths in the target's pixels: at a
+// backing scale of 2, a line of 1 window pixel to the point and 2 on, which is one dash of 3 window pixels, draws as
+// the smooth solid line through the same points does. Its piece to the point, 2 device pixels long, is long enough
+// for the mitre at turns of up to about 104 degrees; measured in window units (1 pixel, the mitre up to about 32
+// degrees), the turns of 45 and 90 degrees lost pixels outside the turn. 20 and 135 degrees lie on either side of both
+// bounds.
+TEST_P(ScaledLines3D, TurnASmoothDashOnTheMitreAsTheLineThroughItsEnds) {
+    for (const int degrees : {20, 45, 90, -90, 135}) {
+        for (const uint32_t color : {0x80FF0000u, 0xFFFF0000u}) {
+            const std::string label = std::format("turn of {} degrees, colour {:08x}", degrees, color);
+            SCOPED_TRACE(label);
+            const double angle = degrees * std::numbers::pi / 180;
+            // In device pixels, about the centre of (64, 48).
+            const ZT_Point vertex{64.6f, 48.8f, 0};
+            const std::vector<ZT_Point> points = {{vertex.x - 2, vertex.y, 0},
+                                                  vertex,
+                                                  {vertex.x + static_cast<float>(4 * std::cos(angle)),
+                                                   vertex.y + static_cast<float>(4 * std::sin(angle)), 0}};
+            const auto drawn = [&](bool dashed) {
+                return DrawnSmoothAt(2, points, [&](View3D& view) {
+                    ZT_Rendition pen = Pen(view, color);
+                    if (dashed)
+                        pen.set_line_pattern(ZT_Line_Pattern::Selection);
+                    return pen;
+                });
+            };
+            const Picture solid = drawn(false);
+            const Picture dashed = drawn(true);
+            const ::testing::AssertionResult same = SamePicture(dashed, solid, 2);
+            EXPECT_TRUE(same);
+            if (!same)
+                KeepPicture(dashed, label + ", dashed");
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <qrn/sys.h>
 #include <qrn/virtual_device.h>
+#include <zarvo/material.h>
 
 #include <functional>
 #include <span>
@@ -261,6 +262,7 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
         std::function<void(ZT_Segment_Set_Data&, int strip)> give;
         uint32_t lower[2];  // The colour of each strip's lower left triangle, and of its upper right one.
         uint32_t upper[2];
+        std::function<void(ZT_Rendition&)> dress = {};  // What the row's renditions add to the view.
     };
     const std::vector<Row> rows = {
         {"vertex colours",
@@ -301,6 +303,18 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
          [&](ZT_Segment_Set_Data& data, int) { data.set_segment_normals(std::vector<ZT_Vector>(2, {0, 0, 1})); },
          {kGrey, kGrey},
          {kGrey, kGrey}},
+        // A procedural surface counts opaque, so it is batched, and is lit solid whatever the pen's alpha.
+        {"vertex normals of a procedural surface under a translucent pen",
+         true,
+         [&](ZT_Segment_Set_Data& data, int) { data.set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1})); },
+         {kGrey, kGrey},
+         {kGrey, kGrey},
+         [](ZT_Rendition& rendition) {
+             ZT_Surface_Values procedural;
+             procedural.kind = ZT_Surface_Kind::Procedural;
+             rendition.set_surface(ZT_Surface(procedural));
+             rendition.set_color(ZT_RGB32::from_argb(0x80808080));
+         }},
     };
     const auto draw = [&](bool consolidate) {
         SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
@@ -313,8 +327,10 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
                 ZT_Rendition view = CameraView(kGrey);
                 if (rows[row].lit)
                     view.set_light_list(light);
+                if (rows[row].dress)
+                    rows[row].dress(view);
                 view.set_modelling_matrix(Translation(60.0 * strip));
-                ZT_Tristrip shape = SmallStrip(20, 10 + 14 * float(row));
+                ZT_Tristrip shape = SmallStrip(20, 10 + 13 * float(row));
                 rows[row].give(shape.Detach(), strip);
                 Driver().draw(ZT_Actions::Tristrip3D, view, shape);
             }
@@ -328,7 +344,7 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
     KeepPicture(together, "consolidated");
     for (size_t row = 0; row < rows.size(); ++row) {
         SCOPED_TRACE(rows[row].what);
-        const int y = 10 + 14 * int(row);
+        const int y = 10 + 13 * int(row);
         for (int strip = 0; strip < 2; ++strip) {
             EXPECT_EQ(At(together, 22 + 60 * strip, y + 2), rows[row].lower[strip]) << strip;
             EXPECT_EQ(At(together, 28 + 60 * strip, y + 8), rows[row].upper[strip]) << strip;

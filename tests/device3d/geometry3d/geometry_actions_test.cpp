@@ -13,6 +13,7 @@
 #include <cmath>
 #include <format>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,6 +129,66 @@ TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawT
             EXPECT_EQ(At(picture, 100, 45), 0xFF0000FFu);
         }
         EXPECT_EQ(At(picture, 100, 20), kWhite);
+    }
+}
+
+/// `count` points: a square at 20..40 from the first four and one at 40..60 from the last four. Those between repeat
+/// the corner that both share, so the triangles between have no area.
+std::vector<ZT_Point> TwoSquaresApart(int count) {
+    std::vector<ZT_Point> points = SquareAt(20, 20, 20);
+    points.resize(static_cast<size_t>(count - 4), ZT_Point{40, 40, 0});
+    for (const ZT_Point& corner : SquareAt(40, 40, 20))
+        points.push_back(corner);
+    return points;
+}
+
+// A copy with buffers of its own names its last vertex by index 65,535 when it has 65,536 vertices; Direct3D 11 under
+// Wine takes that 16-bit index for a strip cut and drops the triangle, so such a copy takes 32-bit indices. The last
+// square's two triangles name the last vertices: both must show, once packed and again from the copy's buffers.
+TEST_P(GeometryActions, DrawTheLastTriangleOfACopyWhoseOwnBuffersHoldAsManyVerticesAsSixteenBitIndicesCount) {
+    constexpr uint32_t kColour = 0xFFFF0000;
+    struct Case {
+        int points;
+        bool shell;
+        bool lit;  ///< Both sides: a vertex twice for every point.
+    };
+    for (const Case c : {Case{65535, false, false}, Case{65536, false, false}, Case{65536, true, false},
+                         Case{32768, false, true}, Case{65537, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.points << (c.shell ? " shell" : " strip") << (c.lit ? " lit" : ""));
+        const std::vector<ZT_Point> points = TwoSquaresApart(c.points);
+        std::optional<ZT_Shell> shell;
+        std::optional<ZT_Tristrip> strip;
+        ZT_Rendition view = CameraView(kColour);
+        if (c.shell) {
+            // One run of every point, cut as a strip of its corners.
+            std::vector<int32_t> corners(points.size());
+            std::iota(corners.begin(), corners.end(), 0);
+            shell.emplace(points);
+            shell->Detach().set_polygons(std::vector<int32_t>{c.points}, corners);
+        } else {
+            strip.emplace(points);
+        }
+        if (c.lit) {
+            strip->Detach().set_vertex_normals(std::vector<ZT_Vector>(points.size(), {0, 0, 1}));
+            view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        }
+        for (const char* draw : {"packed", "from its buffers"}) {
+            SCOPED_TRACE(draw);
+            Begin();
+            if (c.shell)
+                Driver().draw(ZT_Actions::Shell3D, view, *shell);
+            else
+                Driver().draw(ZT_Actions::Tristrip3D, view, *strip);
+            const Picture picture = EndAndRead();
+            const VX_CachedData* copy = c.shell ? CopyOn(**shell) : CopyOn(**strip);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_TRUE(copy->IsDedicated());
+            EXPECT_EQ(At(picture, 30, 30), kColour);
+            EXPECT_EQ(At(picture, 45, 45), kColour);
+            EXPECT_EQ(At(picture, 55, 55), kColour);
+            EXPECT_EQ(At(picture, 50, 30), kWhite);
+            EXPECT_EQ(At(picture, 30, 50), kWhite);
+        }
     }
 }
 

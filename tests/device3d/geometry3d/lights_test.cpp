@@ -365,7 +365,8 @@ TEST(SurfaceValues, FollowTheSurfaceMaterialsKind) {
          0.25f,
          {1, 2, 3, 4}},
         {ZT_Surface_Kind::Reflective, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, 0.5f, 0, {1, 2, 3, 4}},
-        {ZT_Surface_Kind::Procedural, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, half, 0, {1, 2, 3, 4}},
+        // Never translucent, as it is never counted so: the pen's alpha does not reach it.
+        {ZT_Surface_Kind::Procedural, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, 1, 0, {1, 2, 3, 4}},
     };
     for (const Case& expected : cases) {
         material.kind = expected.kind;

@@ -752,6 +752,39 @@ TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
         }
 }
 
+/// Within each block red is 0x60 or 0x68 and green 0 or 255, a quarter of each: the red step orders the block's packed
+/// colours, the green step is what the eye sees. Each texel is drawn with its own green and its red within 11 (the two
+/// ends of the block come back as reds 0x63 and 0x6B); a texel placed by its packed value took a third or two thirds
+/// of the green step (0x68A900 for 0x680000).
+TEST_P(HostTextures, ACompressedTextureDrawsEachTexelNearItsOwnColour) {
+    const auto colour = [](int x, int y) -> uint32_t {
+        return (x % 4 < 2 ? 0xFF600000 : 0xFF680000) | (y % 4 < 2 ? 0 : 0xFF00);
+    };
+    ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+    Fill(image, colour);
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+
+    Begin();
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    DrawTexturedRectangle(Driver(), texture, 10, 10, 50, 50);
+    ASSERT_NE(RecordOf(texture), nullptr);
+    ASSERT_NE(RecordOf(texture)->Raster(), nullptr);
+    EXPECT_EQ(RecordOf(texture)->Raster()->Attributes().format, EFormat::BC2);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "mixed_blocks");
+    // Texel (x, y) covers 5 x 5 pixels, its middle at (12 + 5x, 48 - 5y) of the picture.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t shown = picture.AtDevice(12 + 5 * x, 48 - 5 * y);
+            const uint32_t wanted = colour(x, y);
+            SCOPED_TRACE(testing::Message() << "texel " << x << ", " << y << std::hex << ": 0x" << shown);
+            EXPECT_NEAR(int(shown >> 16 & 0xFF), int(wanted >> 16 & 0xFF), 11);
+            EXPECT_NEAR(int(shown >> 8 & 0xFF), int(wanted >> 8 & 0xFF), 1);
+            EXPECT_EQ(shown & 0xFF, 0u);
+        }
+}
+
 /// A compressed texture with a mipmap chain: every level holds the image's colour, so that the texture drawn small
 /// shows it. The engine averages only uncompressed texels, so the levels below the first are the driver's to fill.
 TEST_P(HostTextures, ACompressedMipmappedTextureHoldsItsColourAtEveryLevel) {

@@ -49,6 +49,44 @@ TEST(TexelCodec, IndicesFollowThePositionBetweenTheEndpoints) {
     EXPECT_THAT(Bytes(std::span(block).subspan(13)), ElementsAre(0, 0, 0));
 }
 
+/// The colour that index `index` of `block` gives back, as the format defines its palette: the two colours with their
+/// channels widened to 8 bits, and the points a third and two thirds of the way from colour 0 to colour 1.
+std::array<double, 3> Decoded(const std::array<std::byte, kBC2BlockBytes>& block, uint32_t index) {
+    const auto endpoint = [&](size_t at) {
+        const uint32_t packed = static_cast<uint32_t>(block[at]) | static_cast<uint32_t>(block[at + 1]) << 8;
+        return std::array<double, 3>{(packed >> 11) * 255.0 / 31, ((packed >> 5) & 0x3F) * 255.0 / 63,
+                                     (packed & 0x1F) * 255.0 / 31};
+    };
+    const std::array<double, 3> c0 = endpoint(8);
+    const std::array<double, 3> c1 = endpoint(10);
+    constexpr double kShareOfColor1[] = {0, 1, 1.0 / 3, 2.0 / 3};
+    std::array<double, 3> rgb{};
+    for (size_t c = 0; c < 3; ++c)
+        rgb[c] = c0[c] + (c1[c] - c0[c]) * kShareOfColor1[index];
+    return rgb;
+}
+
+TEST(TexelCodec, EachTexelTakesThePaletteEntryNearestItsColour) {
+    // Red 96 or 104, green 0 or 255, in four quarters: the ends are (96, 0) and (104, 255), which come back as reds
+    // 98.7 and 106.9, and the red step, which alone orders the packed values, is small beside the green one. Green 255
+    // at red 96 lies nearly on colour 1 and green 0 at red 104 nearly on colour 0: each texel comes back with its own
+    // green, its red within 11. Placed by its packed value, red 104 took two thirds of the way to green 255 (170).
+    std::array<Texel, 16> texels;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            texels[4 * y + x] = {0, uint8_t(y < 2 ? 0 : 255), uint8_t(x < 2 ? 96 : 104), 255};
+    const auto block = CompressOne(texels);
+    const uint32_t indices = static_cast<uint32_t>(block[12]) | static_cast<uint32_t>(block[13]) << 8 |
+                             static_cast<uint32_t>(block[14]) << 16 | static_cast<uint32_t>(block[15]) << 24;
+    for (uint32_t at = 0; at < 16; ++at) {
+        const std::array<double, 3> rgb = Decoded(block, (indices >> (2 * at)) & 3);
+        const Texel& t = texels[at];
+        EXPECT_NEAR(rgb[0], t.r, 11) << "red of texel " << at;
+        EXPECT_NEAR(rgb[1], t.g, 1) << "green of texel " << at;
+        EXPECT_NEAR(rgb[2], t.b, 1) << "blue of texel " << at;
+    }
+}
+
 TEST(TexelCodec, TranslucentTexelsKeepTheirColourBesideTheirAlpha) {
     // Colours are not multiplied by alpha: a block of half-transparent red and one of transparent red both pack to
     // red 0xF800, with their alpha nibbles 8 and 0 apart. A transparent texel among opaque ones of another colour
