@@ -243,6 +243,38 @@ EAddressMode EngineAddressMode(int32_t hostMode) {
     return EAddressMode::Wrap;
 }
 
+namespace {
+
+/// How the engine samples a host texture, the texture coordinates it takes, and whether its levels are generated. A
+/// filter kind without a sampling of the engine's keeps the filter and the coordinates given.
+bool ReadSampling(const ZT_Texture_Data& texture, TextureSampling& sampling, uint32_t& coordinates) {
+    sampling.u = EngineAddressMode(static_cast<int32_t>(texture.u_mode));
+    sampling.v = EngineAddressMode(static_cast<int32_t>(texture.v_mode));
+    sampling.w = EngineAddressMode(static_cast<int32_t>(texture.w_mode));
+    switch (texture.filter.kind) {
+        case ZT_Filter_Kind::Plain:
+            coordinates = 2;
+            sampling.filter = EFilter::Point;
+            return false;
+        case ZT_Filter_Kind::Mipmapped:
+            coordinates = static_cast<uint32_t>(std::clamp(texture.dimension, 1, 2)) + 1;
+            switch (texture.filter.mipmap_mode) {
+                case ZT_Mipmap_Mode::Nearest:
+                case ZT_Mipmap_Mode::LinearBetweenLevels: sampling.filter = EFilter::Bilinear; break;
+                case ZT_Mipmap_Mode::Linear: sampling.filter = EFilter::Trilinear; break;
+                default: sampling.filter = EFilter::Point;
+            }
+            return GeneratesMipmaps(texture.filter.mipmap_mode);
+        case ZT_Filter_Kind::Cube:
+            coordinates = 3;
+            sampling.filter = EFilter::Bilinear;
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 // Binding
 
 bool VX_Driver::BindTextureForDraw(const ZT_Rendition& rendition, bool hasNormals) {
@@ -311,30 +343,7 @@ bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {
 
     bool created = true;
     if (record != m_currentTexture || renderTarget) {
-        record->sampling.u = EngineAddressMode(static_cast<int32_t>(texture->u_mode));
-        record->sampling.v = EngineAddressMode(static_cast<int32_t>(texture->v_mode));
-        record->sampling.w = EngineAddressMode(static_cast<int32_t>(texture->w_mode));
-        bool mipmaps = false;
-        switch (texture->filter.kind) {
-            case ZT_Filter_Kind::Plain:
-                record->coordinateCount = 2;
-                record->sampling.filter = EFilter::Point;
-                break;
-            case ZT_Filter_Kind::Mipmapped:
-                record->coordinateCount = static_cast<uint32_t>(std::clamp(texture->dimension, 1, 2)) + 1;
-                switch (texture->filter.mipmap_mode) {
-                    case ZT_Mipmap_Mode::Nearest:
-                    case ZT_Mipmap_Mode::LinearBetweenLevels: record->sampling.filter = EFilter::Bilinear; break;
-                    case ZT_Mipmap_Mode::Linear: record->sampling.filter = EFilter::Trilinear; break;
-                    default: record->sampling.filter = EFilter::Point;
-                }
-                mipmaps = GeneratesMipmaps(texture->filter.mipmap_mode);
-                break;
-            case ZT_Filter_Kind::Cube:
-                record->coordinateCount = 3;
-                record->sampling.filter = EFilter::Bilinear;
-                break;
-        }
+        const bool mipmaps = ReadSampling(*texture, record->sampling, record->coordinateCount);
         if (record->State() != state || renderTarget) {
             Ref<ASimpleTexture> made = texture->kind() == ZT_Texture_Kind::CubeMap
                                            ? UploadCubeMapFaces(*texture, *record)
@@ -343,11 +352,19 @@ bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {
             record->SetRaster(std::move(made), state);
         }
         record->decal = texture->decal;
-    } else if (record->decal != texture->decal) {
-        // The host made the current texture a decal or took that back: what was drawn so far keeps the blending it
-        // was drawn with, and the materials read the flag again for what follows.
-        ApplyStateChanges(m_bufferSets.Textured());
-        record->decal = texture->decal;
+    } else {
+        // The host changed how the current texture is sampled or laid on, which a record made earlier does not know:
+        // what was drawn so far keeps what it was drawn with, and what follows takes the texture as it is now. Its
+        // texels are made again only with a new record.
+        TextureSampling sampling = record->sampling;
+        uint32_t coordinates = record->coordinateCount;
+        ReadSampling(*texture, sampling, coordinates);
+        if (sampling != record->sampling || coordinates != record->coordinateCount || record->decal != texture->decal) {
+            ApplyStateChanges(m_bufferSets.Textured());
+            record->sampling = sampling;
+            record->coordinateCount = coordinates;
+            record->decal = texture->decal;
+        }
     }
     SetTextureTransform(record);
     return created;

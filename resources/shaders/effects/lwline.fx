@@ -65,6 +65,12 @@ static const float kFarCoordinate = 1000000.0;  // An end beyond this is pulled 
 static const float kPulledBack = 2000.0;        // ...to this far outside the screen.
 static const float kSin45 = 0.70710678;
 
+/// A mitre is left out where the line turns back to within 10 degrees of itself, as the 2D pipeline leaves it out:
+/// the cosine of those 10 degrees, and the tangent of half the sharpest turn that keeps its mitre, 170 degrees: how many
+/// half widths that mitre's tip lies past the point.
+static const float kMitreLimitCos = 0.98480773;
+static const float kMitreLimitTan = 11.4300523;
+
 /// A pixel whose centre lies on the line across a free end is the body's, not the cap's: within this margin of that
 /// line, so that the last bits of the interpolated position cannot give it the butt cap's 0.88, or on hard edges
 /// nothing.
@@ -220,6 +226,12 @@ float2 Direction(float2 a, float2 b)
     const float2 delta = b - a;
     const float length2 = dot(delta, delta);
     return length2 > 0.0 ? delta * rsqrt(length2) : float2(1.0, 0.0);
+}
+
+/// Whether a line that runs along d and then along n turns back too sharply to keep a mitre there.
+bool ExceedsMitreLimit(float2 d, float2 n)
+{
+    return -dot(d, n) >= kMitreLimitCos;
 }
 
 /// Where the matrix that places float records puts one of their units, on the grid of 1/256 pixel: the target's pixels
@@ -381,16 +393,16 @@ VS_Output VS_VertexColor(VS_Input input)
     float2 lengthwise = reach * (atEnd ? along : behind);
 #ifdef TRANSPARENT_POLYLINE
     // A mitre's tip at a turn sharper than a right angle lies farther past the end than the half width: the quad reaches
-    // it, to h tan(a / 2) for a turn of a, but no farther than for a turn of 170 degrees.
+    // it, to h tan(a / 2) for a turn of a; past a turn of 170 degrees there is no mitre.
     if (atEnd && (style & FLAG_JOINT_MITER) != 0 && (style & FLAG_NO_NEXTSEGMENT) == 0 && any(start != end))
     {
         float4 nextClip;
         float2 next;
         Place(PointRecord(first + 2), logical, nextClip, next);
         const float turn = dot(along, Direction(end, next));
-        if (any(next != end) && turn < 0.0)
+        if (any(next != end) && turn < 0.0 && !ExceedsMitreLimit(along, Direction(end, next)))
         {
-            const float tip = h * min(sqrt((1.0 - turn) / max(1.0 + turn, 1e-6)), 11.4300523);
+            const float tip = h * min(sqrt((1.0 - turn) / max(1.0 + turn, 1e-6)), kMitreLimitTan);
             lengthwise = along * max(reach, tip + (reach - h));
         }
     }
@@ -573,7 +585,7 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
         return Edge(length(p - e), 2.0 * h);
     const float2 m = normalize(turn);
     if (style & FLAG_JOINT_MITER)
-        return Edge(max(LineDistance(p, n, e), LineDistance(p, d, e)), 2.0 * h);
+        return ExceedsMitreLimit(d, n) ? 0.0 : Edge(max(LineDistance(p, n, e), LineDistance(p, d, e)), 2.0 * h);
     if (style & FLAG_JOINT_BEVEL)
     {
         const float corner = h * abs(dot(float2(d.y, -d.x), m));
@@ -598,7 +610,7 @@ bool InHardJoin(uint style, float2 p, float2 e, float2 d, float2 n, float h)
         return distance(p, e) <= h;
     const float2 m = normalize(turn);
     if (style & FLAG_JOINT_MITER)
-        return max(LineDistance(p, n, e), LineDistance(p, d, e)) <= h;
+        return !ExceedsMitreLimit(d, n) && max(LineDistance(p, n, e), LineDistance(p, d, e)) <= h;
     if (style & FLAG_JOINT_BEVEL)
         return abs(dot(p - e, m)) <= h * abs(dot(float2(d.y, -d.x), m));
     if (style & FLAG_JOINT_DIAMOND)

@@ -716,3 +716,55 @@ TEST_P(HardWideLines, DrawTheTipOfASharpMitre) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// A mitred line at weight 6 (W = 7, h = 3.5) from (20, 50) to E = (90, 50) that turns back toward its start by
+/// `turn` degrees. Within 10 degrees of a full reversal the mitre is left out, as the 2D pipeline leaves it out:
+/// nothing is drawn farther past E than the half width and the smoothing's pixel, where the tip of such a mitre lay
+/// beyond the window and the quad, cut at 11.4 half widths, drew a spike 40 pixels long. At 168 degrees the tip, 33.3
+/// pixels past E, is drawn: the pixel at half of it lies inside the spike.
+void ExpectNoMitreWhereALineTurnsBack(const std::function<void()>& begin, const std::function<Picture()>& end,
+                                      VX_Driver& driver) {
+    for (const double turn : {168.0, 171.0, 175.0, 179.5, 180.0}) {
+        SCOPED_TRACE(std::format("a turn of {} degrees", turn));
+        const double angle = turn * std::numbers::pi / 180;
+        const ZT_Point e = Centre(90, 50);
+        const ZT_Point line[] = {
+            Centre(20, 50),
+            e,
+            {static_cast<float>(e.x + 60 * std::cos(angle)), static_cast<float>(e.y + 60 * std::sin(angle)), 0}};
+        begin();
+        ZT_Rendition pen = Pen(driver, 6);
+        pen.set_line_join(ZT_Line_Join::Miter);
+        driver.DrawPolyline(pen, 3, line, kStandardDrawDC);
+        const Picture picture = end();
+        int past = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 90 + 3 + 2; x < picture.Width(); ++x)
+                past += (picture.AtDevice(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        if (turn < 170) {
+            // Halfway from E to the tip, along the outer bisector.
+            const double bx = 1 - std::cos(angle), by = -std::sin(angle), b = std::hypot(bx, by);
+            const double reach = 3.5 / std::abs(by) * b;
+            const double x = e.x + bx / b * reach / 2, y = e.y + by / b * reach / 2;
+            EXPECT_GT(past, 0);
+            EXPECT_LT(Green(picture.AtDevice(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y + 1)))),
+                      64);
+        } else {
+            EXPECT_EQ(past, 0);
+        }
+    }
+}
+
+TEST_P(WideLines, LeaveTheMitreOutWhereALineTurnsBackOnItself) {
+    ExpectNoMitreWhereALineTurnsBack([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+TEST_P(HardWideLines, LeaveTheMitreOutWhereALineTurnsBackOnItself) {
+    ExpectNoMitreWhereALineTurnsBack([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

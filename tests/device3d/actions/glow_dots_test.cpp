@@ -234,5 +234,120 @@ TEST_P(GlowDots3D, OfEightWidthsInOneFrameEachKeepTheirOwnSquareFrameAfterFrame)
     Close(view);
 }
 
+// Glow points whose square the window's edges cut, at its corners and half beyond each side: what lies inside is drawn,
+// core and glow in place, on a window of one or two device pixels a unit, in either draw order.
+TEST_P(GlowDots3D, AtTheWindowsEdgesKeepWhatLiesInsideAtEveryScale) {
+    // Window pixels whose centres the points lie on; a glow of 3 reaches two pixels round each.
+    const std::pair<int, int> cores[] = {{0, 0}, {63, 47}, {-1, 20}, {64, 20}, {30, -1}, {30, 48}};
+    for (const int scale : {1, 2}) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::format("{} device pixels a unit, draw order {}", scale, ordered ? "on" : "off"));
+            drawOrder = ordered;
+            View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, float(scale));
+            ZT_Rendition glow = Pen(view, kRed);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, 0}));
+            view.Begin();
+            // Without draw order the pixel projection lifts every point by a row.
+            for (const auto& [cx, cy] : cores)
+                view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow,
+                           ZT_Point{float(cx) + 0.5f, float(cy) + (ordered ? 0.5f : -0.5f), 0}, nullptr);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("edges_scale{}_{}", scale, ordered ? "ordered" : "unordered"));
+            EXPECT_EQ(MisplacedDevicePixels(picture, scale,
+                                            [&](int x, int y) {
+                                                for (const auto& [cx, cy] : cores) {
+                                                    if (std::abs(x - cx) <= 2 && std::abs(y - cy) <= 2)
+                                                        return x == cx && y == cy ? kRed : kBlue;
+                                                }
+                                                return kWindowColor;
+                                            }),
+                      0);
+            Close(view);
+        }
+    }
+}
+
+// A glow point of a half-opaque glow colour blends its glow once over the window whether the pen is marked translucent
+// or not; its core, in the pen's half-opaque colour, is blended once under a translucent pen and opaque under one that
+// is not, as the host's colour is taken: a dot and two markers at Fallback and Advanced, on a window of one or two
+// device pixels a unit.
+TEST_P(GlowDots3D, OfTranslucentColoursAreBlendedOnceOverThePictureAtEveryScale) {
+    constexpr uint32_t kCore = 0x80FF0000;
+    constexpr uint32_t kGlow = 0x800000FF;
+    constexpr uint32_t kOpaque = 0xFF000000;
+    // The dot's pixel, and the markers' (whole coordinates lie on pixel corners; the projection lifts them by a row).
+    const std::pair<int, int> cores[] = {{20, 20}, {40, 21}, {50, 31}};
+    for (const int scale : {1, 2}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            for (const bool marked : {true, false}) {
+                SCOPED_TRACE(std::format("{} device pixels a unit, {}, pen {}", scale, NameOf(level),
+                                         marked ? "translucent" : "not marked translucent"));
+                drawOrder = false;
+                View3D& view = OpenAt(level, /*quibMode=*/false, float(scale));
+                ZT_Rendition glow = Pen(view, kCore);
+                glow.set_transparency(marked);
+                glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kGlow), Rgb(kGreen), 3, 0}));
+                view.Begin();
+                view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{20.5f, 19.5f, 0}, nullptr);
+                const ZT_DCI_Point markers[] = {{40, 20, 0}, {50, 30, 0}};
+                view->draw(ZT_Actions::Polymarker2DI, glow, 2, markers);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture, std::format("translucent_scale{}_{}_{}", scale, NameOf(level), marked));
+                EXPECT_EQ(PixelsApartFrom(picture,
+                                          [&](int deviceX, int deviceY) {
+                                              const int x = deviceX / scale;
+                                              const int y = deviceY / scale;
+                                              for (const auto& [cx, cy] : cores) {
+                                                  if (std::abs(x - cx) > 2 || std::abs(y - cy) > 2)
+                                                      continue;
+                                                  if (x != cx || y != cy)
+                                                      return BlendOver(kGlow, kWindowColor);
+                                                  return marked ? BlendOver(kCore, kWindowColor) : kCore | kOpaque;
+                                              }
+                                              return kWindowColor;
+                                          }),
+                          0);
+                Close(view);
+            }
+        }
+    }
+}
+
+// One list of more glow points than a batch holds (16,384 instances) is drawn whole: 40,000 markers, about 133 on each
+// of 300 places in turn, each place's square of glow 2 drawn, so none of either batch is lost.
+TEST_P(GlowDots3D, MoreThanABatchHoldsInOneListAreAllDrawn) {
+    constexpr int kCount = 40000;
+    constexpr int kColumns = 20;
+    constexpr int kPlaces = kColumns * 15;
+    std::vector<ZT_DCI_Point> points(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const int place = i * kPlaces / kCount;
+        points[i] = {1 + 3 * (place % kColumns), 1 + 3 * (place / kColumns), 0};
+    }
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(std::format("{} device pixels a unit", scale));
+        drawOrder = false;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, float(scale));
+        ZT_Rendition glow = Pen(view, kRed);
+        glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 2, 0}));
+        view.Begin();
+        view->draw(ZT_Actions::Polymarker2DI, glow, kCount, points.data());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        // Marker (1 + 3i, 1 + 3j) takes pixel (1 + 3i, 2 + 3j), lifted by a row: the squares tile columns 0..59 and
+        // rows 1..45.
+        EXPECT_EQ(MisplacedDevicePixels(picture, scale,
+                                        [](int x, int y) {
+                                            if (x >= 3 * kColumns || y < 1 || y > 45)
+                                                return kWindowColor;
+                                            return x % 3 == 1 && (y - 1) % 3 == 1 ? kRed : kBlue;
+                                        }),
+                  0);
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -134,6 +134,20 @@ const std::vector<Kind>& Kinds() {
              data.settings.point_size = {3, 1, 16};
              view.Get(Options::DrawPointCloud)(&view.Device(), view.FrontCamera(kBlack, 0xFF00A000), cloud, 0);
          }},
+        {"glow points",
+         [](View3D& view) {
+             // One opaque and one translucent in core and glow, the second over the first's glow.
+             ZT_Rendition opaque = SolidPen(view, 0xFFFF0000);
+             opaque.set_material(
+                 ZT_Glow_Material(ZT_Glow{ZT_RGB32::from_argb(0xFF0000FF), ZT_RGB32::from_argb(0xFF00FF00), 4, 0}));
+             view->draw(ZT_Actions::Dot<ZT_Space::kDC>, opaque, ZT_Point{20.5f, 20.5f, 0}, nullptr);
+             ZT_Rendition translucent = SolidPen(view, 0x80FFFF00);
+             translucent.set_transparency(true);
+             translucent.set_material(
+                 ZT_Glow_Material(ZT_Glow{ZT_RGB32::from_argb(0x8000FFFF), ZT_RGB32::from_argb(0xFF00FF00), 3, 0}));
+             const ZT_DCI_Point markers[] = {{23, 23, 0}, {40, 30, 0}};
+             view->draw(ZT_Actions::Polymarker2DI, translucent, 2, markers);
+         }},
         {"render buffer of triangles",
          [](View3D& view) {
              std::vector<float> vertices;

@@ -139,5 +139,47 @@ TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
     }
 }
 
+// On a window of two device pixels a unit the logical window still maps onto window pixels: a glow dot, a DCI glow dot
+// and a glow marker take the square of their glow width about their mapped window pixel, the core that whole pixel.
+TEST_P(LogicalDots3D, OfTheGlowKindTakeTheirMappedWindowPixelsAtABackingScaleOfTwo) {
+    constexpr int kRow = 20;
+    constexpr int kColumns[] = {20, 30, 40};  // a DC dot, a DCI dot and a marker
+    constexpr int kScale = 2;
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const bool ordered : {false, true}) {
+            for (const uint32_t width : {1u, 3u}) {
+                SCOPED_TRACE(
+                    std::format("{}, draw order {}, glow of {}", NameOf(level), ordered ? "on" : "off", width));
+                drawOrder = ordered;
+                View3D& view = OpenAt(level, /*quibMode=*/false, float(kScale));
+                view.Get(Options::Enable2DRetainMode)(true);
+                ZT_Rendition pen = LogicalPen(view, kRed);
+                pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), width, 0}));
+                const auto logical = [](int pixel) { return 100 * pixel + 50; };
+                const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+                    view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen,
+                               ZT_Point{float(logical(kColumns[0])), float(logical(kRow)), 0}, nullptr);
+                    view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen,
+                               ZT_DCI_Point{logical(kColumns[1]), logical(kRow), 0}, nullptr);
+                    const ZT_DCI_Point marker[] = {{logical(kColumns[2]), logical(kRow), 0}};
+                    view->draw(ZT_Actions::Polymarker2DI, pen, 1, marker);
+                });
+                const int reach = int(width) - 1;
+                EXPECT_EQ(MisplacedDevicePixels(picture, kScale,
+                                                [&](int x, int y) {
+                                                    for (const int column : kColumns) {
+                                                        if (std::abs(x - column) > reach || std::abs(y - kRow) > reach)
+                                                            continue;
+                                                        return x == column && y == kRow ? kRed : kBlue;
+                                                    }
+                                                    return kWindowColor;
+                                                }),
+                          0);
+                Close(view);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -151,8 +151,10 @@ TEST_P(ScaledLines3D, MeetSmoothSegmentsOnTheMitreAsThroughTheirDevicePixels) {
 
 // The underlay of a smooth dashed line is one smooth piece a segment, which meets the next on the mitre as a smooth
 // line's segments do, by their length in the target's pixels: at a backing scale of 2 the underlays of the hairpin
-// and of the shallow zigzag, under clear dashes, draw as the ones through the doubled points at a scale of 1.
-// Measured in window units, the zigzag's segments of 1.3 were too short for the mitre, and its turns lost pixels.
+// and of the shallow zigzag, and of a line that closes on a turn between short segments, under clear dashes, draw as
+// the ones through the doubled points at a scale of 1. Measured in window units, segments shorter than a pixel and a
+// half (the zigzag's are 1.45 long, the closing ones 1.3) were too short for the mitre, and the turns between them
+// lost pixels.
 TEST_P(ScaledLines3D, MeetSmoothUnderlaysOnTheMitreAsThroughTheirDevicePixels) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i <= 30; ++i)
@@ -162,7 +164,24 @@ TEST_P(ScaledLines3D, MeetSmoothUnderlaysOnTheMitreAsThroughTheirDevicePixels) {
         {20.3f, 40.4f, 0},
         {100.3f, 40.4f, 0},
         {static_cast<float>(100.3 - 80 * std::cos(back)), static_cast<float>(40.4 + 80 * std::sin(back)), 0}};
-    for (const auto& [name, points] : {std::pair{"turning back by 172 degrees", hairpin}, {"shallow zigzag", zigzag}}) {
+    // Closed, turning by 60 degrees where it closes, between segments of 2.6 device pixels; its other turns, by 30
+    // degrees beside those segments and by 110 and 130 degrees between long ones, are on the mitre either way.
+    const auto heading = [](double degrees) {
+        const double angle = degrees * std::numbers::pi / 180;
+        return ZT_Vector_D{std::cos(angle), std::sin(angle), 0};
+    };
+    const ZT_Point_D start{40.3, 20.4, 0};
+    const ZT_Point_D second = start + heading(0) * 2.6;
+    const ZT_Point_D third = second + heading(30) * 40.0;
+    const ZT_Point_D last = start + heading(300) * -2.6;
+    // Along 140 degrees to straight above the last point, then straight down to it.
+    const ZT_Point_D fourth = third + heading(140) * ((last.x - third.x) / std::cos(140 * std::numbers::pi / 180));
+    std::vector<ZT_Point> closing;
+    for (const ZT_Point_D& point : {start, second, third, fourth, last, start})
+        closing.push_back({static_cast<float>(point.x), static_cast<float>(point.y), 0});
+    for (const auto& [name, points] : {std::pair{"turning back by 172 degrees", hairpin},
+                                       {"shallow zigzag", zigzag},
+                                       {"closing on a turn of 60 degrees", closing}}) {
         for (const uint32_t underlay : {0x80FF0000u, 0xFFFF0000u}) {
             const std::string label = std::format("{}, underlay {:08x}", name, underlay);
             SCOPED_TRACE(label);

@@ -699,6 +699,57 @@ TEST_P(HostTextures, RepeatsTheImageExactlyWithTheFilterAsked) {
     }
 }
 
+/// A texture that stays the current one, drawn picture after picture while the host changes how it repeats, draws as
+/// the texture is at each draw: the record made at the first draw does not keep its first sampling. A 2-texel image
+/// (red, blue) over parameters 0 to 2 across 40 pixels: wrap repeats it (10 red, 10 blue, twice), clamp draws blue on
+/// past the image (10 red, 30 blue), mirror turns the second repeat round (10 red, 20 blue, 10 red). The last picture
+/// draws the strip twice, clamped then wrapped again: the first strip keeps its clamp.
+TEST_P(HostTextures, ACurrentTextureDrawsWithTheAddressingTheHostGivesIt) {
+    ZT_Shared_Image image(2, 1, ZT_Raster_Format::RGB32);
+    Fill(image, [](int x, int) { return x == 0 ? kRed : kBlue; });
+    ZT_Simple_Image_Texture texture(image);
+    ZT_Rendition pen(Driver());
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    const auto drawStrip = [&](float y0) {
+        const ZT_Point strip[] = {{10, y0, 0}, {10, y0 + 10, 0}, {50, y0, 0}, {50, y0 + 10, 0}};
+        const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    };
+    // The colour of each ten pixels along the strip.
+    const auto quarters = [](const Picture& picture, int y) {
+        std::vector<uint32_t> colours;
+        for (const int x : {15, 25, 35, 45})
+            colours.push_back(picture.AtDevice(x, y));
+        return colours;
+    };
+    using enum ZT_Address_Mode;
+    const struct {
+        ZT_Address_Mode mode;
+        std::vector<uint32_t> drawn;
+    } pictures[] = {{Wrap, {kRed, kBlue, kRed, kBlue}},
+                    {Clamp, {kRed, kBlue, kBlue, kBlue}},
+                    {Mirror, {kRed, kBlue, kBlue, kRed}},
+                    {Wrap, {kRed, kBlue, kRed, kBlue}}};
+    for (const auto& [mode, drawn] : pictures) {
+        SCOPED_TRACE(testing::Message() << "u mode " << static_cast<int>(mode));
+        texture->u_mode = mode;
+        Begin();
+        drawStrip(20);
+        EXPECT_EQ(Driver().CurrentTextureRecord(), RecordOf(texture));
+        const Picture picture = EndAndRead();
+        EXPECT_EQ(quarters(picture, 25), drawn);
+    }
+    Begin();
+    texture->u_mode = Clamp;
+    drawStrip(20);
+    texture->u_mode = Wrap;
+    drawStrip(40);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "addressing_changed_in_a_picture");
+    EXPECT_EQ(quarters(picture, 25), (std::vector<uint32_t>{kRed, kBlue, kBlue, kBlue})) << "clamped";
+    EXPECT_EQ(quarters(picture, 45), (std::vector<uint32_t>{kRed, kBlue, kRed, kBlue})) << "wrapped";
+}
+
 TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
     ZT_Simple_Image_Texture texture(Gradient(8, 8));
     Begin();
