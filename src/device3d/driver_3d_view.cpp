@@ -103,7 +103,7 @@ bool VX_Driver::LostViewClip(const ZT_Rendition& view) const {
     if (m_renderOffscreen || !view.complex_clip())
         return false;
     const VX_DeviceRecord& record = Record();
-    return !record.renderState.clipStencil || record.clipStamp != view.complex_clip().Serial() ||
+    return !record.renderState.clipStencil || record.clipStamp != view.hard_complex_clip().Serial() ||
            record.clipInMask != WritesFragmentLists();
 }
 
@@ -406,7 +406,10 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
     }
 
     flush(true);
-    const ZT_Contour_Set& drawn = view->HasComplexClip() ? view->shifted_complex_clip() : *region;
+    // The region as the window sees it: moved where the view reaches past the window's left or bottom edge. The host
+    // keeps one such region for each value of the clip, so its stamp tells two views that share the region but not
+    // their offset apart.
+    const ZT_Contour_Set& drawn = view->hard_complex_clip();
     if (TakesHQClipPass()) {
         // The pass draws with the context's targets and viewport, so the level's state goes first.
         renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, *view);
@@ -420,7 +423,7 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
         DrawEngineStencilClip(*view, drawn);
     }
 
-    Record().clipStamp = region->Serial();
+    Record().clipStamp = drawn.Serial();
     Record().clipInMask = WritesFragmentLists();
     m_targetRefresh = true;
     m_clipActive = true;

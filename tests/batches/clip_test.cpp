@@ -119,5 +119,41 @@ TEST_P(SharedClip, BoundsLongTermDataDrawnIntoThePerPixelLists) {
     }
 }
 
+// Two pens share one region, one of them moved by a view that reaches 10 pixels past the window's left edge: each
+// draws within the region as its own view has it, whichever came first. Bands of rows, in turn: moved, not moved,
+// moved; a line runs through each band too. The region's pixels are x 20..79, and 10..69 moved.
+TEST_P(SharedClip, PensSharingARegionButNotTheirViewsOffsetEachDrawTheirOwn) {
+    View3D& view = Create();
+    view.SetSize(kSide, kSide);
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(view.Establish());
+        ZT_Rendition unmoved = view.ViewOf(view.Bounds(), kWhite);
+        unmoved.set_color(ZT_RGB32::from_argb(kBlack));
+        unmoved.set_complex_clip(ZT_Contour_Set({{{20, -1}, {80, -1}, {80, 99}, {20, 99}}}));
+        ZT_Rendition moved = unmoved;
+        moved.set_clip_offset({-10, 0});
+        const ZT_Rendition* pens[] = {&moved, &unmoved, &moved};
+        view.Begin(kWhite);
+        Picture expected(kSide, kSide, kWhite);
+        for (int band = 0; band < 3; ++band) {
+            // The strip covers rows 10 + 30 band to 29 + 30 band, the line row 35 + 30 band.
+            const float bottom = 9.0f + 30.0f * float(band);
+            const ZT_Point strip[] = {{0, bottom, 0}, {0, bottom + 20, 0}, {kSide, bottom, 0}, {kSide, bottom + 20, 0}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, *pens[band], 4, strip);
+            const ZT_Point line[] = {{0.5f, bottom + 25.5f, 0}, {kSide - 0.5f, bottom + 25.5f, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, *pens[band], 2, line);
+            const int left = pens[band] == &moved ? 10 : 20;
+            Fill(expected, {left, left + 59, 10 + 30 * band, 29 + 30 * band}, kBlack);
+            Fill(expected, {left, left + 59, 35 + 30 * band, 35 + 30 * band}, kBlack);
+        }
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, std::string("offsets ") + NameOf(level));
+        EXPECT_TRUE(SamePicture(picture, expected));
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
