@@ -124,18 +124,21 @@ void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
     if (!m_dirty.Has(Dirty::Clip))
         return;
 
+    // The region as the window has it, moved where the view reaches past the window's left or bottom edge: the host
+    // keeps one for each value of the clip, so its stamp tells apart two pens that share a region but not its offset.
+    const ZT_Contour_Set& wanted = rendition.complex_clip() ? rendition.hard_complex_clip() : rendition.complex_clip();
+
     // What is queued was queued under the clip that the driver still holds, and draws under it before any of this
     // rendition's clip reaches the device. A new stencil ends everything; a new rectangle ends the retained buckets,
     // which otherwise wait for the next flush (the immediate batches end when the new clip is pushed).
-    const ZT_Contour_Set& wanted = rendition.complex_clip();
     const bool keepsStencil = wanted && m_stencil.holdsClip && m_stencil.contourSerial == wanted.Serial();
     DrawQueuedUnderHeldState((wanted || m_stencil.holdsClip) && !keepsStencil);
 
     m_clip = {rendition.clip_serial(), rendition.clip_rectangle(), rendition.complex_clip()};
-    if (m_clip.contour && m_stencil.holdsClip && m_stencil.contourSerial == m_clip.contour.Serial())
+    if (wanted && m_stencil.holdsClip && m_stencil.contourSerial == wanted.Serial())
         return;
 
-    const ZT_Contour_Set contour = rendition.HasComplexClip() ? rendition.shifted_complex_clip() : m_clip.contour;
+    const ZT_Contour_Set contour = wanted;
     if (!contour) {
         if (std::exchange(m_stencil, {}).holdsClip)
             flush(true);
@@ -149,7 +152,7 @@ void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
     ApplyRenderMode();
 
     DrawStencilClip(contour);
-    m_stencil = {.holdsClip = true, .contourSerial = m_clip.contour.Serial()};
+    m_stencil = {.holdsClip = true, .contourSerial = contour.Serial()};
 }
 
 void DrawingDevice::DrawQueuedUnderHeldState(bool everything) {

@@ -81,6 +81,36 @@ TEST_P(ActionFrame, EveryPathTakesUpANewClip) {
     });
 }
 
+// Two pens share one region, one of them moved by a view that reaches 6 pixels past the window's left edge: each draws
+// within the region as its own view has it, whichever came first. Bands of rows, in turn: moved, not moved, moved.
+// Columns 8 lie in the moved region alone (it spans 4 to 24), 27 in the unmoved one alone (10 to 30), 16 in both.
+TEST_P(ActionFrame, PensSharingARegionButNotTheirViewsOffsetEachDrawTheirOwn) {
+    AtEveryLevel([&](Level) {
+        ZT_Rendition unmoved = Pen(kRed);
+        unmoved.set_complex_clip(ZT_Contour_Set({{{10, -1}, {30, -1}, {30, 47}, {10, 47}}}));
+        ZT_Rendition moved = unmoved;
+        moved.set_clip_offset({-6, 0});
+        const ZT_Rendition* pens[] = {&moved, &unmoved, &moved};
+        const Picture picture = Render([&](View& view) {
+            for (int band = 0; band < 3; ++band) {
+                const float bottom = 4.0f + 14.0f * float(band);
+                const ZT_Point strip[] = {{0, bottom}, {0, bottom + 8}, {40, bottom}, {40, bottom + 8}};
+                view.Draw(Record::Polytriangle<kDC>, *pens[band], 4, strip);
+            }
+        });
+        for (int band = 0; band < 3; ++band) {
+            SCOPED_TRACE(testing::Message() << "band " << band);
+            const int row = picture.Height() - 1 - (8 + 14 * band);
+            const bool isMoved = pens[band] == &moved;
+            EXPECT_EQ(picture.At(2, row), kWindowColor);
+            EXPECT_EQ(picture.At(8, row), isMoved ? kRed : kWindowColor);
+            EXPECT_EQ(picture.At(16, row), kRed);
+            EXPECT_EQ(picture.At(27, row), isMoved ? kWindowColor : kRed);
+            EXPECT_EQ(picture.At(35, row), kWindowColor);
+        }
+    });
+}
+
 TEST_P(ActionFrame, EveryPathKeepsItsPlaceBetweenTwoFills) {
     AtEveryLevel([&](Level) {
         for (const auto& [name, draw] : kPaths) {

@@ -121,7 +121,7 @@ enum class Path { Alone, Consolidated, LongTerm, OwnBuffers };
 // Each kind takes the colours and the opacity that its values name, and no other: the pen's alpha reaches only the
 // kinds without an opacity of their own, and never a procedural surface, lit. Unlit, each shows the pen's colour
 // weakened by its material's opacity. The same holds wherever the surface is drawn from, at every level, and when
-// the materials move one band up between pictures, the same shells drawn again.
+// the materials move one band down between pictures, the same shells drawn again.
 TEST_P(SurfaceKinds, ShowTheColourAndOpacityOfTheirValuesOnEveryPathAtEveryLevel) {
     View3D& view = Open();
     ZT_Surface_Values base;

@@ -528,8 +528,13 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
 // fills [30, 40] x [20, 30]; the bisector x + y = 60 parts them, the first segment's below it. The zigzag turns more
 // sharply than its weight (a coloured line that crosses itself far from a turn blends twice where it crosses, as two
 // lines would), the square ends where it began, a line turns straight back on itself, and an arc is cut into segments
-// far shorter than its weight. The
-// points lie a little off the pixel grid, so that no pixel's centre falls on an edge, where either side may take it.
+// far shorter than its weight. Two lines turn sharply into and out of a segment of 1.4 pixels, whose neighbours overlap
+// beyond it, and a line comes back across its first segment three segments on after two sharp turns, its last
+// segment turning gently: where a segment's neighbours reach across it, or an earlier segment crosses it, its pieces
+// are not the ones between its own two partings. A line turns by 25 degrees into a last segment of 1.4 pixels, which
+// holds the inner corner of the turn (0.99 pixels along it) but not the inner end of the first segment's last side
+// (1.9 pixels along it). The points lie a little off the pixel grid, so that no pixel's centre falls on an edge, where
+// either side may take it.
 TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPixelOnce) {
     struct Shape {
         const char* name;
@@ -542,6 +547,12 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
         {"closed square", 6, {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}}},
         {"straight back", 8, {{10, 20}, {50, 20}, {30, 20}}},
         {"arc of short segments", 9, {}},
+        {"sharp turns through short segments",
+         8,
+         {{8, 10}, {20, 30}, {21, 31}, {24, 10}, {28, 30}, {29, 29}, {40, 10}}},
+        {"crossing three segments on", 10, {{10, 10}, {40, 10}, {41, 12}, {10, 14}, {40, 30}}},
+        {"gentle turn into a short end", 9, {{23, 24}, {34, 20}, {35, 19}}},
+        {"short start into a turn", 9, {{28, 30}, {28, 29}, {22, 27}}},
     };
     std::vector<ZT_RGB32> colors;
     for (int i = 0; i < 64; ++i)
@@ -582,7 +593,7 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
                 points.push_back({32.37f + 20 * std::cos(i / 20.0f), 8.29f + 20 * std::sin(i / 20.0f), 0});
             const int count = static_cast<int>(points.size());
             const auto plain = draw([&] { renderer.draw(ZT_Actions::Polyline<k2D>, rendition, count, points.data()); });
-            ASSERT_GT(plain.size(), 300u);
+            ASSERT_GT(plain.size(), 100u);
             const auto colorList = draw([&] {
                 renderer.draw(ZT_Actions::ColorizedPolyline<k2D>, rendition, count, points.data(), colors.data(),
                               false);

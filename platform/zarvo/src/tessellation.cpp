@@ -155,13 +155,17 @@ void sweep(std::span<const std::span<const ZT_Point>> contours, std::span<const 
             if (in && run_start == active.size()) {
                 run_start = i;
             } else if (!in && run_start != active.size()) {
-                // Where the inside begins again at once, as where two pieces of a wide line abut, the run goes on.
-                if (i + 1 < active.size() && abut(*active[i], *active[i + 1], y, top)) {
-                    Surrounding beyond = surrounding;
-                    beyond.cross(*active[i + 1]);
-                    if (inside(beyond))
-                        continue;
+                // Where the inside begins again at once, as where two pieces of a wide line abut, the run goes on,
+                // also where it begins again only past several edges that lie there, as where three pieces meet.
+                Surrounding beyond = surrounding;
+                bool begins_again = false;
+                for (size_t j = i + 1; j < active.size() && !begins_again && abut(*active[i], *active[j], y, top);
+                     ++j) {
+                    beyond.cross(*active[j]);
+                    begins_again = inside(beyond);
                 }
+                if (begins_again)
+                    continue;
                 partners[run_start] = active[i];
                 run_start = active.size();
             }

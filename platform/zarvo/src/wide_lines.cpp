@@ -200,19 +200,17 @@ Outline cut(const Outline& outline, const Distance& distance) {
     return kept;
 }
 
-void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline, const Shade* shade);
-
-/// A shaded convex outline in three: before the blend, across it and beyond it.
-void draw_shaded_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline,
-                        const Shade& shade) {
+/// A shaded convex outline in three, `add` taking each part that covers something: before the blend, across it and
+/// beyond it, each of which the shade colours in proportion.
+template <class Add>
+void cut_across_shade(const Outline& outline, const Shade& shade, const Add& add) {
     const auto before = [&](const ZT_Point_D& p) { return shade.from - shade.along(p); };
     const auto beyond = [&](const ZT_Point_D& p) { return shade.along(p) - shade.to; };
     const auto after_start = [&](const ZT_Point_D& p) { return -before(p); };
     const auto short_of_end = [&](const ZT_Point_D& p) { return -beyond(p); };
     // Across the blend in two cuts, one a side: an edge may cross both, and the lesser of the two distances does not
     // change in proportion along it.
-    for (const Outline& piece :
-         {cut(outline, before), cut(cut(outline, after_start), short_of_end), cut(outline, beyond)}) {
+    for (Outline piece : {cut(outline, before), cut(cut(outline, after_start), short_of_end), cut(outline, beyond)}) {
         // A cut along an edge leaves the corners on it, which cover nothing.
         double twice_area = 0;
         for (size_t i = 0; i < piece.size(); ++i) {
@@ -221,7 +219,7 @@ void draw_shaded_convex(const Canvas& canvas, const ZT_Rendition& rendition, con
             twice_area += a.x * b.y - b.x * a.y;
         }
         if (std::abs(twice_area) > kNoArea)
-            draw_convex(canvas, rendition, piece, &shade);
+            add(std::move(piece));
     }
 }
 
@@ -419,9 +417,10 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
                                         at->at + along.times(span) + n.times(span), at->at + along.times(span)});
     }
 
-    // Whether the parting where segment j turns into the next shares out all that the two overlap there: the inner
-    // corner of the turn lies h tan(turn / 2) along each from the turn, within both, so that what the one covers
-    // beyond the parting the other covers too.
+    // Whether the parting where segment j turns into the next shares out all that the two overlap there: what the one
+    // covers beyond the parting is the triangle of the turn, the inner corner and the inner end of its last side,
+    // which the other covers where both corners lie within it. The inner corner lies h tan(turn / 2) along each from
+    // the turn, the inner end of the side h sin(turn) along the other, farther at turns under a right angle.
     const double h = rendition.line_weight() / 2.0;
     const auto parts_alone = [&](size_t j) {
         const std::optional<size_t> after = next(j);
@@ -429,29 +428,72 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
             return true;
         const Direction& u = segments[j].direction;
         const Direction& v = segments[*after].direction;
-        const double reach = h * std::abs(u.cross(v)) / std::max(1 + u.dot(v), 0.0);
+        const double sine = std::abs(u.cross(v));
+        const double reach = h * std::max(sine / std::max(1 + u.dot(v), 0.0), sine);
         return reach <= std::min(segments[j].length, segments[*after].length);
     };
+    // The parting where the line turns into segment k, where there is one.
+    const auto start_of = [&](size_t k) -> const Parting* {
+        const std::optional<size_t> before = previous(k);
+        return before && !covers[*before].empty() && segments[*before].end_parting ? &*segments[*before].end_parting
+                                                                                   : nullptr;
+    };
+    const auto end_of = [&](size_t k) -> const Parting* {
+        return next(k) && segments[k].end_parting ? &*segments[k].end_parting : nullptr;
+    };
+    // Whether a segment's two partings share out all it overlaps with its neighbours and do not meet within its
+    // reach: the partings of the line fan out across it, and it may paint what lies between its own two.
+    std::vector<char> fans(count);
+    for (size_t k = 0; k < count; ++k) {
+        const std::optional<size_t> before = previous(k);
+        const Parting* start = start_of(k);
+        const Parting* end = end_of(k);
+        fans[k] = (!before || parts_alone(*before)) && (!next(k) || parts_alone(k)) &&
+                  (!start || !end || !meet_within(*start, *end, grown(bounds[k], 1)));
+    }
+    // Whether what lies before the parting at the end of an earlier segment j, and what lies beyond the parting at
+    // the start of segment k, are apart wherever the two reach: the two partings do not cross there, and each turn
+    // lies on the other's side of the other parting, as they do along a line that does not turn back on itself.
+    const auto apart = [&](size_t j, size_t k) {
+        const Parting* before = end_of(j);
+        const Parting* after = start_of(k);
+        if (!before || !after)
+            return false;
+        const Box& a = bounds[j];
+        const Box& b = bounds[k];
+        const Box reach = grown({std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.bottom, b.bottom),
+                                 std::max(a.top, b.top)},
+                                1);
+        return !meet_within(*before, *after, reach) && before->side(after->at) > 0 && after->side(before->at) < 0;
+    };
 
+    // A segment's colour where it starts, and its blend where it has one.
+    const auto shade_of = [&](size_t k) -> std::pair<ZT_RGB32, std::optional<Shade>> {
+        const Laid_Segment& segment = segments[k];
+        const auto [first, second] = colors_of(segment.given);
+        const ZT_RGB32 start_color = lerp(first, second, segment.piece.from);
+        if (first == second)
+            return {start_color, std::nullopt};
+        return {start_color, Shade{.origin = segment.piece.start,
+                                   .direction = segment.direction.times(1),
+                                   .from = 0,
+                                   .to = planar_distance(segment.piece.start, segment.piece.end),
+                                   .first = start_color,
+                                   .last = lerp(first, second, segment.piece.to)}};
+    };
+
+    // What each segment paints, as convex pieces, each coloured alike throughout or in proportion by the segment's
+    // blend; and whether they were tessellated, their edges cutting across those of the pieces beside them.
+    std::vector<std::vector<Outline>> painted(count);
+    std::vector<char> tessellated(count);
     for (size_t k = 0; k < count; ++k) {
         if (covers[k].empty())
             continue;
-        const Laid_Segment& segment = segments[k];
-        const auto [first, second] = colors_of(segment.given);
-        ZT_Rendition painted = rendition;
-        const ZT_RGB32 start_color = lerp(first, second, segment.piece.from);
-        painted.set_color(start_color);
-        const Shade shade{.origin = segment.piece.start,
-                          .direction = segment.direction.times(1),
-                          .from = 0,
-                          .to = planar_distance(segment.piece.start, segment.piece.end),
-                          .first = start_color,
-                          .last = lerp(first, second, segment.piece.to)};
-        const bool blended = first != second;
+        const std::optional<Shade> shade = shade_of(k).second;
         const auto paint = [&](const Outline& outline) {
-            if (blended)
-                return draw_shaded_convex(canvas, painted, outline, shade);
-            draw_convex(canvas, painted, outline, nullptr);
+            if (!shade)
+                return painted[k].push_back(outline);
+            cut_across_shade(outline, *shade, [&](Outline piece) { painted[k].push_back(std::move(piece)); });
         };
 
         // The segments that may cover a pixel of this one, in order: those before it, it, and the next.
@@ -471,17 +513,18 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
             continue;
         }
 
-        // Where the partings at the segment's two ends do not meet within its reach, the partings of the line fan
-        // out across it, and each segment paints what lies between its own two: the pieces are cut, not tessellated.
-        // A line of segments far shorter than its weight, round a curve wider than its weight, costs what a segment
-        // a strip would.
+        // Where the partings of the line fan out across the segment and across those before it that reach it, each
+        // paints what lies between its own two: the pieces are cut, not tessellated. A line of segments far shorter
+        // than its weight, round a curve wider than its weight, costs what a segment a strip would. Where an earlier
+        // segment of the window is tessellated, or reaches this one from beyond the parting before it, it may own a
+        // pixel of this one, which only the tessellation asks.
         const std::optional<size_t> before = previous(k);
-        const Parting* start = before && !covers[*before].empty() && segments[*before].end_parting
-                                   ? &*segments[*before].end_parting
-                                   : nullptr;
-        const Parting* end = next(k) && segment.end_parting ? &*segment.end_parting : nullptr;
-        if ((!before || parts_alone(*before)) && (!next(k) || parts_alone(k)) &&
-            (!start || !end || !meet_within(*start, *end, grown(bounds[k], 1)))) {
+        const bool cut_alone = fans[k] && std::ranges::all_of(window, [&](size_t j) {
+                                   return j == k || j == next(k) || (fans[j] && (j == before || apart(j, k)));
+                               });
+        if (cut_alone) {
+            const Parting* start = start_of(k);
+            const Parting* end = end_of(k);
             for (const Outline& piece : covers[k]) {
                 Outline kept = piece;
                 if (start)
@@ -522,11 +565,109 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
             }
             return false;
         };
-        std::vector<Outline> owned_pieces;
-        tessellate(outlines, regions, owned,
-                   [&](std::span<const Corner> corners) { owned_pieces.push_back(trapezoid(corners)); });
-        for (const Outline& piece : owned_pieces)
-            paint(piece);
+        tessellate(outlines, regions, owned, [&](std::span<const Corner> corners) { paint(trapezoid(corners)); });
+        tessellated[k] = true;
+    }
+
+    // Where a tessellated piece meets a piece of another segment along an edge, the two have their corners in
+    // different places along it, and a pixel whose centre lies on the edge would be filled by both or by neither:
+    // the rasteriser gives such a pixel to exactly one of two triangles only where their common edge has the same two
+    // ends in both. So each piece takes the corners of its neighbours' pieces that lie on its edges as corners of its
+    // own, and both sides of the edge run through the same points.
+    for (size_t k = 0; k < count; ++k) {
+        if (painted[k].empty())
+            continue;
+        // The segments whose pieces may meet this one's: those whose window holds it, and those in its window.
+        std::vector<size_t> beside;
+        for (size_t d = 1; d <= kSegmentsLookedBack && d < count; ++d) {
+            for (const std::optional<size_t> j :
+                 {closed || k >= d ? std::optional((k + count - d) % count) : std::nullopt,
+                  closed || k + d < count ? std::optional((k + d) % count) : std::nullopt}) {
+                if (j && *j != k && !painted[*j].empty() && (tessellated[k] || tessellated[*j]) &&
+                    overlap(grown(bounds[*j], 1), bounds[k]) && std::ranges::find(beside, *j) == beside.end())
+                    beside.push_back(*j);
+            }
+        }
+        const auto [start_color, shade] = shade_of(k);
+        ZT_Rendition pen = rendition;
+        pen.set_color(start_color);
+        const Shade* blend = shade ? &*shade : nullptr;
+        if (beside.empty()) {
+            for (const Outline& piece : painted[k])
+                draw_convex(canvas, pen, piece, blend);
+            continue;
+        }
+        // As far as a corner may round off the edge it lies on, in floats, on both sides.
+        const Box& reach = bounds[k];
+        const double tolerance =
+            16 * std::numeric_limits<float>::epsilon() *
+            std::max({1.0, std::abs(reach.left), std::abs(reach.right), std::abs(reach.bottom), std::abs(reach.top)});
+        // The neighbours' corners, by height.
+        std::vector<ZT_Point_D> corners;
+        for (const size_t j : beside) {
+            for (const Outline& piece : painted[j]) {
+                for (const ZT_Point_D& c : piece) {
+                    if (c.x >= reach.left - 1 && c.x <= reach.right + 1 && c.y >= reach.bottom - 1 &&
+                        c.y <= reach.top + 1)
+                        corners.push_back(c);
+                }
+            }
+        }
+        std::ranges::sort(corners, {}, [](const ZT_Point_D& c) { return std::pair(c.y, c.x); });
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+        for (const Outline& piece : painted[k]) {
+            Outline conformed;
+            for (size_t i = 0; i < piece.size(); ++i) {
+                const ZT_Point_D& a = piece[i];
+                const ZT_Point_D& b = piece[(i + 1) % piece.size()];
+                conformed.push_back(a);
+                const double dx = b.x - a.x;
+                const double dy = b.y - a.y;
+                const double length = std::hypot(dx, dy);
+                // Level edges lie at the height of a corner of the contours that both sides were cut from, which
+                // the corners on them share.
+                if (a.y == b.y || length <= 2 * tolerance)
+                    continue;
+                std::vector<std::pair<double, ZT_Point_D>> on_edge;
+                const auto lowest = std::ranges::lower_bound(corners, std::min(a.y, b.y) - tolerance, {},
+                                                             [](const ZT_Point_D& c) { return c.y; });
+                for (auto c = lowest; c != corners.end() && c->y <= std::max(a.y, b.y) + tolerance; ++c) {
+                    const double along = ((c->x - a.x) * dx + (c->y - a.y) * dy) / length;
+                    const double off = std::abs((c->x - a.x) * dy - (c->y - a.y) * dx) / length;
+                    if (off <= tolerance && along > tolerance && along < length - tolerance)
+                        on_edge.emplace_back(along, *c);
+                }
+                std::ranges::sort(on_edge, {}, [](const auto& corner) { return corner.first; });
+                for (const auto& [along, c] : on_edge) {
+                    if (!(c == conformed.back()))
+                        conformed.push_back(c);
+                }
+            }
+            if (conformed.size() == piece.size()) {
+                draw_convex(canvas, pen, piece, blend);
+                continue;
+            }
+            // Some corners lie on a straight edge, where the triangles of a strip between the two ends of the
+            // outline would have no area or be slivers: a fan from the middle has each edge of the outline as a side
+            // of one triangle. It is one strip, through the middle every second corner, each pair of triangles
+            // joined to the next by two of no area whatever the rounding, having a corner twice.
+            ZT_Point_D middle{};
+            for (const ZT_Point_D& c : conformed)
+                middle = {middle.x + c.x / conformed.size(), middle.y + c.y / conformed.size(),
+                          middle.z + c.z / conformed.size()};
+            Outline fan{conformed[0], middle};
+            for (size_t i = 1; i <= conformed.size(); i += 2) {
+                fan.push_back(conformed[i % conformed.size()]);
+                if (i + 1 <= conformed.size()) {
+                    fan.push_back(conformed[(i + 1) % conformed.size()]);
+                    if (i + 1 < conformed.size()) {
+                        fan.push_back(conformed[i + 1]);
+                        fan.push_back(middle);
+                    }
+                }
+            }
+            draw_piece(canvas, pen, fan, blend);
+        }
     }
 }
 

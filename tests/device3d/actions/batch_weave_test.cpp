@@ -1,6 +1,6 @@
 // Primitives of every line batch crossing each other in the host's order: whatever batch each takes, the one drawn
 // later lies over the one drawn earlier, with the host's draw order on or off, at every level, in long-term data, at a
-// backing scale of 2 and with the textured smooth lines.
+// backing scale of 2, with the textured smooth lines and drawn into the incremental layer.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -194,7 +194,8 @@ struct WeaveSetting {
     Level level;
     float scale = 1;
     bool longTerm = false;
-    int32_t geometry = 0;  ///< The geometry flags: 8 takes the textured smooth lines.
+    int32_t geometry = 0;        ///< The geometry flags: 8 takes the textured smooth lines.
+    bool incrementally = false;  ///< Into the incremental layer, merged into the picture after.
 };
 
 TEST_P(BatchWeave3D, DrawsEachLineOverTheLinesDrawnBeforeItWhateverItsBatch) {
@@ -207,23 +208,32 @@ TEST_P(BatchWeave3D, DrawsEachLineOverTheLinesDrawnBeforeItWhateverItsBatch) {
         {Level::Medium, 2},
         {Level::Advanced, 1, false, /*geometry=*/8},
         {Level::Fallback, 1, false, /*geometry=*/8},
+        {Level::Medium, 1, false, 0, /*incrementally=*/true},
+        {Level::Advanced, 1, false, 0, /*incrementally=*/true},
+        {Level::Fallback, 2, false, 0, /*incrementally=*/true},
     };
     for (const std::span<const LineKind> kinds :
          {std::span<const LineKind>(kKinds), std::span<const LineKind>(kThinKinds)}) {
         for (const bool ordered : {true, false}) {
             drawOrder = ordered;
             for (const WeaveSetting& setting : settings) {
-                const std::string label =
-                    std::format("{}_{}_{}_x{}{}_g{}", kinds.size() == std::size(kKinds) ? "every" : "thin",
-                                ordered ? "ordered" : "unordered", NameOf(setting.level), int(setting.scale),
-                                setting.longTerm ? "_longterm" : "", setting.geometry);
+                const std::string label = std::format(
+                    "{}_{}_{}_x{}{}{}_g{}", kinds.size() == std::size(kKinds) ? "every" : "thin",
+                    ordered ? "ordered" : "unordered", NameOf(setting.level), int(setting.scale),
+                    setting.longTerm ? "_longterm" : "", setting.incrementally ? "_incremental" : "", setting.geometry);
                 SCOPED_TRACE(label);
                 View3D& view = OpenAt(setting.level, /*quibMode=*/false);
                 view.SetSize(kWidth, kHeight, setting.scale);
                 SetGeometryFlags(view, setting.geometry);
                 Reestablish(view);
                 view.Begin(kWhite);
+                if (setting.incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
                 view.InLongTermDataIf(setting.longTerm, [&] { DrawWeave(view, kinds); });
+                if (setting.incrementally) {
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                    view.MergeIncrementalData(kWhite);
+                }
                 view.EndAndShow();
                 const Picture picture = view.Read();
                 KeepPicture(picture.Enlarged(4 / int(setting.scale)), label);

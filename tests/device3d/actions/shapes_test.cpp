@@ -452,10 +452,22 @@ TEST_P(Shapes3D, DrawsAWideHostColouredLineJoinedAndBlendedOnceAtItsTurn) {
         int weight;
         std::vector<ZT_Point> points;
     };
-    // The right angle above, and a zigzag of weight 8 that turns by some 150 degrees at each point.
-    const Shape shapes[] = {{"right angle", 12, {{8, 10}, {34, 10}, {34, 40}}},
-                            {"zigzag", 8, {{8, 10}, {20, 30}, {24, 10}, {28, 30}, {40, 10}}}};
+    // The right angle above, a zigzag of weight 8 that turns by some 150 degrees at each point, the same turning into
+    // and out of short segments at its peaks (of 1.4 pixels, on which the parting of the second turn runs through
+    // pixel centres), a zigzag of weight 9 with one such peak, a line that comes back across its first segment three
+    // segments on, after two sharp turns, a gentle turn into a short last segment that holds the turn's inner corner
+    // but not the inner end of the first segment's last side, and a short first segment into a turn of 72 degrees,
+    // where the join and the second segment's body meet along a line through pixel centres.
+    const Shape shapes[] = {
+        {"right angle", 12, {{8, 10}, {34, 10}, {34, 40}}},
+        {"zigzag", 8, {{8, 10}, {20, 30}, {24, 10}, {28, 30}, {40, 10}}},
+        {"zigzag with short peaks", 8, {{8, 10}, {20, 30}, {21, 31}, {24, 10}, {28, 30}, {29, 29}, {40, 10}}},
+        {"zigzag with a short peak", 9, {{10, 10}, {14, 30}, {18, 10}, {22, 30}, {23, 31}, {40, 12}}},
+        {"crossing three segments on", 10, {{10, 10}, {40, 10}, {41, 12}, {10, 14}, {40, 30}}},
+        {"gentle turn into a short end", 9, {{23, 24}, {34, 20}, {35, 19}}},
+        {"short start into a turn", 9, {{28, 30}, {28, 29}, {22, 27}}}};
     const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x800000FF),
+                                ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x800000FF),
                                 ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x800000FF),
                                 ZT_RGB32::from_argb(0x80FF0000)};
     drawOrder = false;
