@@ -411,7 +411,7 @@ TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
                                 .pixels = pixels.data()};
     const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
     for (const int scale : {1, 2}) {
-        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
             for (const bool quibMode : {true, false}) {
                 SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
                              (quibMode ? ", gate open" : ", gate closed"));
@@ -442,7 +442,7 @@ TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
                                 .row_bytes = 4,
                                 .pixels = column.data()};
     const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
-    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool quibMode : {true, false}) {
             for (const bool transparency : {false, true}) {
                 SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
