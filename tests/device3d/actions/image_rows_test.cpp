@@ -411,7 +411,7 @@ TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
                                 .pixels = pixels.data()};
     const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
     for (const int scale : {1, 2}) {
-        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
             for (const bool quibMode : {true, false}) {
                 SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
                              (quibMode ? ", gate open" : ", gate closed"));
@@ -424,6 +424,53 @@ TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
                 ZD_Set_Face_Raster(nullptr);
                 EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return shown(x / scale, y / scale); }), 0);
                 KeepPicture(picture.Enlarged(2), quibMode ? "beyond_edges_open" : "beyond_edges_closed");
+                Close(view);
+            }
+        }
+    }
+}
+
+/// An image one pixel wide, each of its rows a single dot: an opaque pixel, a transparent one and a half-covering one,
+/// under a rendition with and without transparency, at every level on both paths. Without transparency every pixel is
+/// drawn opaque; with it the transparent pixel leaves the window and the half-covering one blends.
+TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
+    const std::array<uint32_t, 3> column = {0xFF2040C0, 0x0060A020, 0x80E01060};
+    constexpr ZT_DCI_Point kStart{20, 30, 0};
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = kStart,
+                                .end = {kStart.x, kStart.y - 2, 0},
+                                .row_bytes = 4,
+                                .pixels = column.data()};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool quibMode : {true, false}) {
+            for (const bool transparency : {false, true}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+                             (transparency ? ", translucent" : ", opaque"));
+                View3D& view = OpenAt(level, quibMode);
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                pen.set_transparency(transparency);
+                ZD_Set_Face_Raster(&raster);
+                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                ZD_Set_Face_Raster(nullptr);
+                for (int row = 0; row < 3; ++row) {
+                    const uint32_t pixel = column[row];
+                    const uint32_t alpha = transparency ? pixel >> 24 : 0xFF;
+                    const uint32_t shown = picture.AtDevice(kStart.x, kStart.y - row);
+                    for (const int shift : {0, 8, 16}) {
+                        const double over = double(pixel >> shift & 0xFF);
+                        const double under = double(kWindowColor >> shift & 0xFF);
+                        EXPECT_NEAR(double(shown >> shift & 0xFF), (over * alpha + under * (255 - alpha)) / 255, 1.0)
+                            << row << ", " << shift;
+                    }
+                }
+                // Nothing else but the host's own strip, away to the right.
+                int inked = 0;
+                for (int y = 0; y < picture.Height(); ++y)
+                    for (int x = 0; x < 35; ++x)
+                        inked += picture.AtDevice(x, y) != kWindowColor;
+                EXPECT_EQ(inked, transparency ? 2 : 3);
                 Close(view);
             }
         }
