@@ -28,8 +28,8 @@ std::vector<ZT_Point> Dense(const std::vector<ZT_Point>& corners, float step) {
     return points;
 }
 
-// Closed outlines of half-pixel and two-pixel steps, a diagonal of tenth-pixel steps, a wide zigzag and a line that runs
-// out and back on itself: every point between the corners lies on its side, so the thinned line is the line of its
+// Closed outlines of half-pixel and two-pixel steps, a diagonal of tenth-pixel steps, a wide zigzag and a line that
+// runs out and back on itself: every point between the corners lies on its side, so the thinned line is the line of its
 // corners, on the engine path at every backing scale. A thinning that lost a corner, a turn back or the last point, or
 // handed the glow a wrong count, would glow elsewhere.
 TEST_P(GlowThinning3D, DenseLinesGlowAsTheLinesOfTheirCorners) {
@@ -64,10 +64,8 @@ TEST_P(GlowThinning3D, DenseLinesGlowAsTheLinesOfTheirCorners) {
                 };
                 const Picture thinned = draw(dense);
                 const Picture plain = draw(c.corners);
-                KeepPicture(thinned.Enlarged(4 / scale),
-                            std::format("{}_{}_{}_dense", NameOf(level), scale, c.name));
-                KeepPicture(plain.Enlarged(4 / scale),
-                            std::format("{}_{}_{}_corners", NameOf(level), scale, c.name));
+                KeepPicture(thinned.Enlarged(4 / scale), std::format("{}_{}_{}_dense", NameOf(level), scale, c.name));
+                KeepPicture(plain.Enlarged(4 / scale), std::format("{}_{}_{}_corners", NameOf(level), scale, c.name));
                 EXPECT_TRUE(SamePicture(thinned, plain, 2));
             }
             Close(view);
