@@ -84,6 +84,12 @@ const NarrowedSeed kNarrowedSeeds[] = {
      false, "", 0, true, true},
     {"left the ordinary frame drawn over a region kept for a section that never came", kDx12, true, 244064, "69,71",
      false, "", 0, true, true},
+    // At Fallback, a translucent polyline in long-term data that overflows the per-pixel lists, and a query that asks
+    // the driver whether the screen is to be drawn again: its fallback lasts only until a level without the lists
+    // reads the memory budget again. The host took its Fallback reference under the fallback and then, at Basic,
+    // ended it: every later ordinary frame at Fallback, drawn through the lists again, was 5 pixels off that one.
+    {"left the ordinary frame unlike a reference taken under a fallback that had since ended", kDx11, true, 279614,
+     "12,15,43", false, "", 0, true},
 };
 
 /// Seeds of the mixed stream of 2D and 3D views: a table of their own, since each plays several views.

@@ -502,14 +502,18 @@ private:
     }
 
     /// The references of each kind, drawn on views of their own that go before the seeds begin.
-    void DrawMixedReferences(const Host::DriverModule& module) {
+    /// `afterFallback`: the driver has turned to its fallback for long-term transparency.
+    void DrawMixedReferences(const Host::DriverModule& module, bool afterFallback = false) {
         for (const bool device3D : {false, true}) {
             Host::View view(module, {.width = kOrdinaryWidth,
                                      .height = kOrdinaryHeight,
                                      .virtualDevice = VirtualDevice(),
                                      .device3D = device3D});
             view.Get(Options::Enable2DRetainMode)(true);
-            DrawReferences(view);
+            if (afterFallback)
+                DrawReferencesAfterFallback(view);
+            else
+                DrawReferences(view);
             m_kindReferences[device3D] = m_references;
         }
     }
@@ -601,7 +605,7 @@ private:
             if (stream->RedrawNeeded()) {
                 for (MixedView& view : stream->Views())
                     RestoreSettings(*view.view);
-                DrawMixedReferences(*module);
+                DrawMixedReferences(*module, true);
             }
             CheckEveryView(*stream);
         }
@@ -786,6 +790,15 @@ private:
         }
     }
 
+    /// The driver's fallback for long-term transparency lasts for the process only until a level without per-pixel
+    /// transparency starts and reads the memory budget again, as the first round's Basic does: a reference taken
+    /// under the fallback would then be unlike every later frame at its level. So the first round checks the
+    /// fallback's own frames, and the references are those of the second.
+    void DrawReferencesAfterFallback(Host::View& view) {
+        DrawReferences(view);
+        DrawReferences(view);
+    }
+
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
         CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(), DrawsShadowsAndLayer(),
@@ -810,11 +823,11 @@ private:
             }
             if (IsHostile()) {
                 // After the driver has turned to its fallback for long-term transparency, as it says when it asks
-                // for the screen again, the ordinary frame is compared with itself as the fallback draws it.
+                // for the screen again, the ordinary frame is drawn at every level again.
                 if (stream.RedrawNeeded()) {
                     RestoreSettings(view);
                     view.Resize(kOrdinaryWidth, kOrdinaryHeight);
-                    DrawReferences(view);
+                    DrawReferencesAfterFallback(view);
                 }
                 SpendWhatWasKept(view, stream);
                 CheckOrdinaryFrame(view, stream.CurrentLevel());

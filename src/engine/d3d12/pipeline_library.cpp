@@ -31,10 +31,12 @@ struct ViewUnmapper {
 
 class GIPipelineStateLibraryD3D12::MappedFile {
 public:
-    /// Opens or creates the file, and grows it with zeros to `minSize`. Null when any of that fails.
+    /// Opens or creates the file, and grows it with zeros to `minSize`. Null when any of that fails, and while
+    /// another process has the file open: a runtime library reads its pipelines from the mapping for as long as it
+    /// lives, so no other writer may change the file under it.
     static std::unique_ptr<MappedFile> Open(const std::wstring& path, size_t minSize) {
-        const HANDLE handle = CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, nullptr);
+        const HANDLE handle =
+            CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return nullptr;
         auto file = std::make_unique<MappedFile>();

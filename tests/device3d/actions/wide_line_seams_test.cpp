@@ -1,6 +1,7 @@
 // A wide polyline of more points than one batch fill holds, drawn by the 3D device: across the seam between two
-// fills it shows what the same line in one fill shows, in every join, at weights 2, 3 and 6, in one colour and shaded
-// between colours, translucent and opaque, in pixels and in the host's logical units, at a backing scale of 1 and 2.
+// fills it shows what the same line in one fill shows, open and closed, in every join, at weights 2, 3 and 6, in one
+// colour and shaded between colours, translucent and opaque, in pixels and in the host's logical units, at a backing
+// scale of 1 and 2.
 #include <format>
 #include <string>
 #include <vector>
@@ -28,15 +29,22 @@ constexpr size_t kCount = kFirstFillSegments + kHalf + 40;
 
 /// A line that lies beyond the window's left edge, then crosses it as a square wave of 4-pixel steps for kHalf
 /// segments either side of the first fill's end, then lies beyond its right edge. With `collapsed`, each run beyond
-/// an edge is one point: the same line in the window, in one fill.
-std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& colors) {
+/// an edge is one point: the same line in the window, in one fill. A `closed` line starts and ends at a point in the
+/// window, where it closes; its first fill holds one segment less, for the record of the point before the closing one.
+std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& colors, bool closed) {
     const auto colorAt = [&colors](size_t k) { return colors[k % colors.size()]; };
-    std::vector<LinePoint> line = {{-40, 2, colorAt(0)}, {-40, 8, colorAt(1)}};
-    const auto park = [&](double x, size_t until) {
-        // To and fro a pixel, so that no point repeats the one before, from and back to the parking point.
+    const LinePoint closing{30, 40, colorAt(1)};
+    std::vector<LinePoint> line =
+        closed ? std::vector<LinePoint>{closing} : std::vector<LinePoint>{{-40, 2, colorAt(0)}, {-40, 8, colorAt(1)}};
+    const auto park = [&](double x, size_t until, bool leftForTheWindow) {
+        // To and fro a pixel, so that no point repeats the one before, from and back to the parking point. Where the
+        // line goes on into the window, the collapsed run keeps the last step back, so that the segment into the
+        // window turns from the same direction as in the full run.
         const double outwards = x < 0 ? -1 : 1;
         const size_t first = line.size();
-        if (collapsed)
+        if (collapsed && leftForTheWindow)
+            line.insert(line.end(), {{x, 20, colorAt(2)}, {x + outwards, 20, colorAt(2)}, {x, 20, colorAt(2)}});
+        else if (collapsed)
             line.push_back({x, 20, colorAt(2)});
         else
             for (size_t k = 0; line.size() < until; ++k)
@@ -47,7 +55,7 @@ std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& c
             line.back().x = x;
         }
     };
-    park(-40, kFirstFillSegments - kHalf);
+    park(-40, kFirstFillSegments - (closed ? 1 : 0) - kHalf, true);
     double x = 10;
     bool low = true;
     for (size_t step = 0; step <= 2 * kHalf; ++step) {
@@ -57,7 +65,9 @@ std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& c
         else
             low = !low;
     }
-    park(104, collapsed ? line.size() + 1 : kCount);
+    park(104, collapsed ? line.size() + 1 : kCount - (closed ? 1 : 0), closed);
+    if (closed)
+        line.push_back(closing);
     return line;
 }
 
@@ -81,50 +91,54 @@ TEST_P(WideLineSeams3D, DrawAWidePolylineAcrossTheSeamBetweenFillsAsInOneFill) {
             for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
                 for (const int weight : {2, 3, 6}) {
                     for (const auto* colors : {&oneColor, &translucentList, &opaqueList}) {
-                        const std::string label = std::format("{}_x{}_join{}_w{}_{}", logical ? "logical" : "pixels",
-                                                              int(scale), int(join), weight,
-                                                              colors == &oneColor     ? "one"
-                                                              : colors == &opaqueList ? "opaque"
-                                                                                      : "list");
-                        SCOPED_TRACE(label);
-                        const auto draw = [&](bool collapsed) {
-                            const std::vector<LinePoint> line = SquareWave(collapsed, *colors);
-                            if (!collapsed) {
-                                EXPECT_EQ(line.size(), kCount);
-                            }
-                            std::vector<ZT_RGB32> rgb;
-                            for (const LinePoint& point : line)
-                                rgb.push_back(ZT_RGB32::from_argb(point.color));
-                            ZT_Rendition pen = Pen(view, (*colors)[0]);
-                            pen.set_transparency(true);
-                            pen.set_line_weight(weight);
-                            pen.set_line_join(join);
-                            pen.set_anti_aliasing(true);
-                            const int n = int(line.size());
-                            if (logical) {
-                                pen.set_integer_coordinates(true);
-                                std::vector<ZT_DCI_Point> points;
+                        for (const bool closed : {false, true}) {
+                            const std::string label =
+                                std::format("{}{}_x{}_join{}_w{}_{}", closed ? "closed_" : "",
+                                            logical ? "logical" : "pixels", int(scale), int(join), weight,
+                                            colors == &oneColor     ? "one"
+                                            : colors == &opaqueList ? "opaque"
+                                                                    : "list");
+                            SCOPED_TRACE(label);
+                            const auto draw = [&](bool collapsed) {
+                                const std::vector<LinePoint> line = SquareWave(collapsed, *colors, closed);
+                                if (!collapsed) {
+                                    EXPECT_EQ(line.size(), kCount);
+                                }
+                                std::vector<ZT_RGB32> rgb;
                                 for (const LinePoint& point : line)
-                                    points.push_back(Logical(point));
-                                return DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
-                                    view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, n, points.data(),
-                                               rgb.data());
-                                });
-                            }
-                            std::vector<ZT_Point> points;
-                            for (const LinePoint& point : line)
-                                points.push_back(Pixels(point));
-                            view.Begin();
-                            ForgetEntries();
-                            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, n, points.data(), rgb.data());
-                            view.EndAndShow();
-                            return view.Read();
-                        };
-                        const Picture split = draw(false);
-                        const Picture whole = draw(true);
-                        KeepPicture(split.Enlarged(8 / int(scale)), label);
-                        EXPECT_GT(InkedPixels(whole), 40 * weight * int(scale * scale));
-                        EXPECT_TRUE(SamePicture(split, whole, 2));
+                                    rgb.push_back(ZT_RGB32::from_argb(point.color));
+                                ZT_Rendition pen = Pen(view, (*colors)[0]);
+                                pen.set_transparency(true);
+                                pen.set_line_weight(weight);
+                                pen.set_line_join(join);
+                                pen.set_anti_aliasing(true);
+                                const int n = int(line.size());
+                                if (logical) {
+                                    pen.set_integer_coordinates(true);
+                                    std::vector<ZT_DCI_Point> points;
+                                    for (const LinePoint& point : line)
+                                        points.push_back(Logical(point));
+                                    return DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+                                        view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, n, points.data(),
+                                                   rgb.data());
+                                    });
+                                }
+                                std::vector<ZT_Point> points;
+                                for (const LinePoint& point : line)
+                                    points.push_back(Pixels(point));
+                                view.Begin();
+                                ForgetEntries();
+                                view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, n, points.data(),
+                                           rgb.data());
+                                view.EndAndShow();
+                                return view.Read();
+                            };
+                            const Picture split = draw(false);
+                            const Picture whole = draw(true);
+                            KeepPicture(split.Enlarged(8 / int(scale)), label);
+                            EXPECT_GT(InkedPixels(whole), 40 * weight * int(scale * scale));
+                            EXPECT_TRUE(SamePicture(split, whole, 2));
+                        }
                     }
                 }
             }

@@ -149,6 +149,30 @@ TEST_F(PipelineLibrary, AFailedStoreOrAFaultingLoadLeavesTheFileAlone) {
     EXPECT_EQ(File(), FileOf(3, "<a>"));
 }
 
+/// Two runs at once with the same folder, as two instances of a host may be: a runtime library reads its pipelines
+/// from the mapped file for as long as it lives, so the run that opened the file first keeps it to itself, and the
+/// other compiles without it. Neither writes over what the other's library reads, and the first one's pipelines stay.
+TEST_F(PipelineLibrary, IsKeptByTheFirstOfTwoRunsAtOnce) {
+    FakeLibrary secondNative;
+    const auto first = GIPipelineStateLibraryD3D12::Create(m_directory, Maker());
+    const auto second = GIPipelineStateLibraryD3D12::Create(m_directory, [&](BGBytes blob, auto& out) {
+        secondNative.blob.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+        out = &secondNative;
+        return S_OK;
+    });
+    ASSERT_TRUE(first->Open());
+    ASSERT_TRUE(second->Open()) << "the other run still has a library in memory";
+    EXPECT_TRUE(first->IsUsable());
+    EXPECT_FALSE(second->IsUsable());
+
+    const auto compile = [&] { return ComPtr<ID3D12PipelineState>(&m_native.pipeline); };
+    EXPECT_TRUE(first->LoadOrAdd(L"a", {}, compile));
+    first->StoreAndClose();
+    second->StoreAndClose();
+    EXPECT_EQ(File(), FileOf(3, "<a>"));
+    EXPECT_EQ(Run({L"a"}), 0);
+}
+
 TEST_F(PipelineLibrary, IsNotUsedWithoutItsFolderItsFileOrRuntimeSupport) {
     EXPECT_FALSE(GIPipelineStateLibraryD3D12::Create(m_directory / "missing", Maker()));
     EXPECT_FALSE(GIPipelineStateLibraryD3D12::Create(m_directory, [](BGBytes, auto&) {
