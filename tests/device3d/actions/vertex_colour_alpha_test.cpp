@@ -1,0 +1,88 @@
+// Colours per vertex that carry their own alpha, and pens and colours of alpha 0, on the engine path and through the
+// 2D pipeline: a vertex's alpha scales its coverage, interpolated across the strip, and alpha 0 leaves no trace.
+#include <cmath>
+#include <format>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using VertexColourAlpha3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(VertexColourAlpha3D);
+
+/// The colour (r, g, b) of coverage `a` blended once over the opaque `under`, rounded.
+uint32_t Over(uint32_t under, double r, double g, double b, double a) {
+    const auto ch = [&](int shift, double v) {
+        const double below = (under >> shift & 255) / 255.0;
+        return static_cast<uint32_t>(std::lround((v * a + below * (1 - a)) * 255)) << shift;
+    };
+    return 0xFF000000u | ch(16, r) | ch(8, g) | ch(0, b);
+}
+
+// A shaded strip reaching two pixels beyond each edge of the window, whose left corners are opaque red and whose
+// right ones are red of alpha 0: the alpha runs linearly across its 68 pixels, so the device pixel whose centre lies
+// x window pixels from the window's left edge is red blended over white by 1 - (x + 2) / 68, at every level, on the
+// engine path and through the 2D pipeline, at every backing scale. A strip that dropped the vertices' alpha would be
+// red throughout, one that took a corner's alpha for the whole triangle would show its diagonal.
+TEST_P(VertexColourAlpha3D, ShadedAlphaFadesAcrossTheStrip) {
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const int scale : {1, 2}) {
+                SCOPED_TRACE(std::format("{}, Quib mode {}, scale {}", NameOf(level), quib ? "on" : "off", scale));
+                View3D& view = OpenAt(level, quib, float(scale));
+                view.Begin(kWhite);
+                ZT_Rendition pen = Pen(view, 0x80FF0000);
+                pen.set_transparency(true);
+                const ZT_Point strip[] = {{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}};
+                const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000),
+                                            ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
+                view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                // The 2D pipeline draws a coordinate in pixels at that pixel's centre, half a pixel up and to the
+                // right.
+                const double offset = quib ? 0.5 : 0;
+                KeepPicture(picture.Enlarged(4 / scale), std::format("shaded_{}_{}_{}", NameOf(level), quib, scale));
+                EXPECT_EQ(PixelsApartFrom(picture,
+                                          [&](int x, int) {
+                                              const double cx = (x + 0.5) / scale - offset;
+                                              return Over(kWhite, 1, 0, 0, 1 - (cx + 2) / 68);
+                                          }),
+                          0);
+                Close(view);
+            }
+        }
+    }
+}
+
+// A translucent pen of alpha 0, and colour lists of alpha 0, draw nothing: plain, shaded and colour-list strips, plain
+// and colour-list polylines, at every drawing level, on the engine path and through the 2D pipeline.
+TEST_P(VertexColourAlpha3D, AlphaZeroLeavesNoTrace) {
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quib ? "on" : "off"));
+            View3D& view = OpenAt(level, quib);
+            view.Begin(kWhite);
+            ZT_Rendition pen = Pen(view, 0x00FF0000);
+            pen.set_transparency(true);
+            const ZT_Point strip[] = {{4, 4, 0}, {30, 4, 0}, {4, 30, 0}, {30, 30, 0}};
+            const ZT_Point line[] = {{2, 40, 0}, {60, 40, 0}, {60, 10, 0}};
+            const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0x00FF0000), ZT_RGB32::from_argb(0x00FF0000),
+                                        ZT_RGB32::from_argb(0x00FF0000), ZT_RGB32::from_argb(0x00FF0000)};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours);
+            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours, false);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, line);
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, colours, false);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("zero_{}_{}", NameOf(level), quib));
+            EXPECT_EQ(InkedPixels(picture, kWhite), 0);
+            Close(view);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
