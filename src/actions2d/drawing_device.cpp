@@ -46,7 +46,7 @@ float DrawingDevice::StepDrawOrder() {
     m_drawOrder.depthScale = 0;
     m_drawOrder.depth -= DrawOrder::kStep;
     if (m_drawOrder.depth <= 0) {
-        flush(true);
+        DrawOrderUsedUp();
         m_drawOrder.depth = DrawOrder::kFirstDepth;
     }
     return m_drawOrder.depth;

@@ -91,6 +91,8 @@ public:
     float StepDrawOrder();
     /// The depth of the next primitive with ordering off: 0, where the primitives are drawn in the order they come.
     virtual float DepthOutsideDrawOrder() { return 0; }
+    /// Before the depths start again from the far end: what was drawn at the used ones is drawn first.
+    virtual void DrawOrderUsedUp() { flush(true); }
 
     // A run of strips filled with one repeating image, as stippled strips of one pattern are. The textured batch
     // takes its image, colour and depth as constants of the draw, so it is kept open after such a strip for the next

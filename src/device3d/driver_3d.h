@@ -1135,6 +1135,10 @@ private:
     /// Outside draw order, while long-term data go into the per-pixel lists, the next depth of `m_listOrderDepth`;
     /// elsewhere 0.
     float DepthOutsideDrawOrder() override;
+    /// The 2D pipeline's depths start again from the far end, as the engine path's do when it next applies a view:
+    /// over a depth buffer cleared of the used ones, or what follows, a merge of the incremental layer above all, would
+    /// lie behind what the picture drew before.
+    void DrawOrderUsedUp() override;
     /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.
     bool DrawsTwoDPasses();
     static constexpr float kFirstListOrderDepth = 0.5f;

@@ -87,6 +87,15 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     m_listOrderDepth = kFirstListOrderDepth;
 }
 
+void VX_Driver::DrawOrderUsedUp() {
+    flush(true);
+    if (!CanClear())
+        return;
+    RedrawIncremental();
+    const ScissorGuard scissorOff(*this);
+    ClearTargets(EClear::Depth, {});
+}
+
 /// No clear can follow a clip region, so the window is painted, as a strip that the region clips: through the 2D
 /// pipeline where it runs, else through the engine path.
 void VX_Driver::FillWindow(const ZT_Rendition& view) {

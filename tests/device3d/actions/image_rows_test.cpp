@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 #include "support/guarded_bytes.h"
@@ -361,6 +363,116 @@ TEST_P(ImageRows3D, DrawsTheDotsOfAGlowingImageAsGlowPoints) {
         EXPECT_EQ(inked, box.Width() * box.Height());
         if (flags) {
             EXPECT_EQ(picture.AtDevice(kFirst, kRow), kBlue);
+        }
+    }
+}
+
+/// An image larger than the window on every side, handed back by the host's routine under a translucent rendition:
+/// every device pixel shows its window pixel's pixel of the image, blended once by its alpha, a transparent one the
+/// window, on the 2D pipeline and on the engine path at every level and backing scale, although the image's dots fill
+/// several batches and most of them lie beyond the window.
+TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
+    constexpr int kWide = 130;
+    constexpr int kHigh = 60;
+    constexpr ZT_DCI_Point kStart{-33, 52, 0};
+    const auto alphaAt = [](int row, int column) -> uint32_t {
+        switch ((row + 2 * column) % 7) {
+            case 0: return 0;
+            case 1: return 0x80;
+            default: return 0xFF;
+        }
+    };
+    const auto at = [&](int row, int column) {
+        return alphaAt(row, column) << 24 | uint32_t(column * 2) << 16 | uint32_t(row * 4) << 8 |
+               uint32_t((row + column) & 0xFF);
+    };
+    std::vector<uint32_t> pixels(size_t(kWide) * kHigh);
+    for (int row = 0; row < kHigh; ++row)
+        for (int column = 0; column < kWide; ++column)
+            pixels[size_t(row) * kWide + column] = at(row, column);
+    // What the window pixel (x, y) shows: the image's pixel over the window by its alpha.
+    const auto shown = [&](int x, int y) {
+        const int row = kStart.y - y;
+        const int column = x - kStart.x;
+        const uint32_t pixel = at(row, column);
+        const uint32_t alpha = pixel >> 24;
+        uint32_t blended = kWindowColor & 0xFF000000;
+        for (const int shift : {0, 8, 16}) {
+            const uint32_t over = pixel >> shift & 0xFF;
+            const uint32_t under = kWindowColor >> shift & 0xFF;
+            blended |= uint32_t(std::lround((over * alpha + under * (255 - alpha)) / 255.0)) << shift;
+        }
+        return blended;
+    };
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = kStart,
+                                .end = {kStart.x + kWide - 1, kStart.y - kHigh + 1, 0},
+                                .row_bytes = 4 * kWide,
+                                .pixels = pixels.data()};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    for (const int scale : {1, 2}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+            for (const bool quibMode : {true, false}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
+                             (quibMode ? ", gate open" : ", gate closed"));
+                View3D& view = OpenAt(level, quibMode, float(scale));
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                pen.set_transparency(true);
+                ZD_Set_Face_Raster(&raster);
+                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                ZD_Set_Face_Raster(nullptr);
+                EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return shown(x / scale, y / scale); }), 0);
+                KeepPicture(picture.Enlarged(2), quibMode ? "beyond_edges_open" : "beyond_edges_closed");
+                Close(view);
+            }
+        }
+    }
+}
+
+/// An image one pixel wide, each of its rows a single dot: an opaque pixel, a transparent one and a half-covering one,
+/// under a rendition with and without transparency, at every level on both paths. Without transparency every pixel is
+/// drawn opaque; with it the transparent pixel leaves the window and the half-covering one blends.
+TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
+    const std::array<uint32_t, 3> column = {0xFF2040C0, 0x0060A020, 0x80E01060};
+    constexpr ZT_DCI_Point kStart{20, 30, 0};
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = kStart,
+                                .end = {kStart.x, kStart.y - 2, 0},
+                                .row_bytes = 4,
+                                .pixels = column.data()};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool quibMode : {true, false}) {
+            for (const bool transparency : {false, true}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+                             (transparency ? ", translucent" : ", opaque"));
+                View3D& view = OpenAt(level, quibMode);
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                pen.set_transparency(transparency);
+                ZD_Set_Face_Raster(&raster);
+                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                ZD_Set_Face_Raster(nullptr);
+                for (int row = 0; row < 3; ++row) {
+                    const uint32_t pixel = column[row];
+                    const uint32_t alpha = transparency ? pixel >> 24 : 0xFF;
+                    const uint32_t shown = picture.AtDevice(kStart.x, kStart.y - row);
+                    for (const int shift : {0, 8, 16}) {
+                        const double over = double(pixel >> shift & 0xFF);
+                        const double under = double(kWindowColor >> shift & 0xFF);
+                        EXPECT_NEAR(double(shown >> shift & 0xFF), (over * alpha + under * (255 - alpha)) / 255, 1.0)
+                            << row << ", " << shift;
+                    }
+                }
+                // Nothing else but the host's own strip, away to the right.
+                int inked = 0;
+                for (int y = 0; y < picture.Height(); ++y)
+                    for (int x = 0; x < 35; ++x)
+                        inked += picture.AtDevice(x, y) != kWindowColor;
+                EXPECT_EQ(inked, transparency ? 2 : 3);
+                Close(view);
+            }
         }
     }
 }

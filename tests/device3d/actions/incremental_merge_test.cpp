@@ -282,6 +282,39 @@ TEST_P(IncrementalMerge, SmoothEdgesComeBackByWhatTheyCoverOverALighterPicture) 
             }
 }
 
+TEST_P(IncrementalMerge, WhatFollowsAMergeInDrawOrderCoversWhatCameBeforeIt) {
+    // The merge leaves the draw-order depths used up; the next primitive starts them again from the far end, through
+    // the 2D pipeline as through the engine path, so it must start them over a depth buffer cleared of the used ones:
+    // a strip and a line after the merge, over a strip before it, came out hidden under it in Quib mode.
+    const auto strip = [](View3D& view, uint32_t color, float x0, float x1, float y0, float y1) {
+        const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, color), 4, corners);
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const bool quibMode : {true, false}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), quibMode ? "Quib mode" : "the engine path"));
+            drawOrder = true;
+            View3D& view = OpenAt(level, quibMode);
+            const auto draw = [&](bool incrementally) {
+                view.Begin(kBlack);
+                strip(view, 0xFFFF0000, 5, 40, 5, 40);
+                IntoTheLayerIf(view, incrementally, [&] { strip(view, 0xFF0000FF, 50, 60, 5, 10); });
+                strip(view, 0xFF00FF00, 10, 30, 10, 30);
+                const ZT_Point line[] = {{5, 20}, {45, 20}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFFFFFFFF), 2, line);
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture plain = draw(false);
+            const Picture merged = draw(true);
+            KeepPicture(merged, std::format("after_merge_{}_{}", NameOf(level), quibMode ? "quib" : "engine"));
+            EXPECT_EQ(plain.AtDevice(20, 25), 0xFF00FF00u);
+            EXPECT_EQ(Differences(plain, merged), 0);
+            Close(view);
+        }
+    }
+}
+
 TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
     // The camera looks down from z = 10. The picture holds a red square nearer than the layer's green one over its
     // left columns 5..12 and a blue one farther over its right columns 13..20.

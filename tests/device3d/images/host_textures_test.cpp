@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <format>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -874,6 +875,35 @@ TEST_P(HostTextures, ACompressedMipmappedTextureHoldsItsColourAtEveryLevel) {
         raster.Unlock();
         EXPECT_THAT(std::span(block).first(8), testing::Each(0xFF)) << level;
         EXPECT_THAT(std::span(block).subspan(8, 4), ElementsAre(0x00, 0xF8, 0x00, 0xF8)) << level;
+    }
+}
+
+/// Compressed mipmapped textures whose levels end inside a block, or are smaller than one, keep their colour however
+/// small they are drawn: 64 x 64 goes down to levels of 2 x 2 and 1 x 1, 37 x 19 (40 x 20 in blocks) to 10 x 5 and
+/// 5 x 2, 300 x 5 (300 x 8) to 75 x 2 and 37 x 1. Each is drawn on 3, 6 and 40 pixels.
+TEST_P(HostTextures, CompressedMipmappedTexturesKeepTheirColourAtLevelsEndingInsideABlock) {
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    for (const auto& [w, h] : {std::pair{64, 64}, {37, 19}, {300, 5}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        ZT_Shared_Image image(w, h, ZT_Raster_Format::RGB32);
+        Fill(image, kRed);
+        ZT_Simple_Image_Texture texture(image);
+        texture->filter.kind = ZT_Filter_Kind::Mipmapped;
+        texture->filter.mipmap_mode = ZT_Mipmap_Mode::Linear;
+        ZT_Rendition pen(Driver());
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        Begin();
+        for (const auto& [x0, side] : {std::pair{10.0f, 3.0f}, {20.0f, 6.0f}, {30.0f, 40.0f}})
+            DrawTexturedRectangle(Driver(), pen, x0, 10, x0 + side, 10 + side);
+        ASSERT_NE(RecordOf(texture), nullptr);
+        ASSERT_NE(RecordOf(texture)->Raster(), nullptr);
+        ASSERT_EQ(RecordOf(texture)->Raster()->Attributes().format, EFormat::BC2);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture.Enlarged(2), std::format("compressed_mipmaps_{}x{}", w, h));
+        EXPECT_EQ(picture.AtDevice(11, 11), kRed) << "on 3 pixels";
+        EXPECT_EQ(picture.AtDevice(23, 13), kRed) << "on 6 pixels";
+        EXPECT_EQ(picture.AtDevice(50, 30), kRed) << "on 40 pixels";
     }
 }
 

@@ -249,12 +249,11 @@ public:
         return texture;
     }
 
-    void WriteTexture(NativeTarget& texture, const TextureLayout& layout, uint32_t subresource, const TexelBox& box,
+    void WriteTexture(NativeTarget& texture, const TextureLayout&, uint32_t subresource, const TexelBox& box,
                       const std::byte* texels, uint32_t rowPitch) override {
-        // A compressed level's box covers whole blocks, even where the level ends inside one.
-        const uint32_t side = IsCompressed(layout.format) ? kBlockSide : 1;
-        const D3D11_BOX region{
-            box.left, box.top, 0, (box.right + side - 1) / side * side, (box.bottom + side - 1) / side * side, 1};
+        // A compressed level's box ends on a block's edge or at the level's own edge, inside its last block: the
+        // runtime refuses a box that reaches past the level.
+        const D3D11_BOX region{box.left, box.top, 0, box.right, box.bottom, 1};
         m_context->UpdateSubresource(Cast(texture).texture.Get(), subresource, &region, texels, rowPitch, 0);
     }
 
