@@ -211,9 +211,9 @@ TEST_P(RenderBufferDraws, SixteenBitIndicesReachTheLastOf65536Vertices) {
         add(30, 30);
     for (const auto& [x, y] : {std::pair{20.0f, 20.0f}, {40.0f, 20.0f}, {20.0f, 40.0f}, {40.0f, 40.0f}})
         add(x, y);
-    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
-                                          std::move(vertices),
-                                          std::vector<uint16_t>{65532, 65533, 65534, 65534, 65533, 65535});
+    auto* data =
+        new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal, std::move(vertices),
+                                 std::vector<uint16_t>{65532, 65533, 65534, 65534, 65533, 65535});
     data->set_no_culling(true);
     const ZT_RenderBuffer buffer(data);
     ASSERT_TRUE(Draw(LitPixelView(), buffer));
