@@ -763,8 +763,8 @@ TEST(StandardRoutines, AWideBlendComesBackAsAFewStripsShadedAlongTheLine) {
         ZD_Standard_Draw_DC_Gouraud_Polyline(driver, rendition, 2, line, ends);
 
         EXPECT_TRUE(driver.plain.empty());
-        // The body, and a cap at each end when there are caps.
-        EXPECT_EQ(driver.gouraud.size(), cap == ZT_Line_Cap::Butt ? 1u : 3u);
+        // The body, and a cap at each end when there are caps, as one strip.
+        EXPECT_EQ(driver.gouraud.size(), 1u);
         for (const StripDriver::Strip& strip : driver.gouraud) {
             for (size_t i = 0; i < strip.points.size(); ++i) {
                 // Blue rises from 0 at x = 8 to 255 at x = 56, red falls; a cap keeps its end's colour.

@@ -224,9 +224,8 @@ void cut_across_shade(const Outline& outline, const Shade& shade, const Add& add
 }
 
 /// A convex outline as one strip, its corners taken from both ends by turns.
-void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline, const Shade* shade) {
-    if (outline.size() < 3)
-        return;
+/// A convex outline as a strip, its corners taken from both ends by turns.
+Outline convex_strip(const Outline& outline) {
     Outline strip;
     strip.reserve(outline.size());
     for (size_t front = 0, back = outline.size(); front < back;) {
@@ -234,7 +233,25 @@ void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outl
         if (front < back)
             strip.push_back(outline[--back]);
     }
-    draw_piece(canvas, rendition, strip, shade);
+    return strip;
+}
+
+void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline, const Shade* shade) {
+    if (outline.size() < 3)
+        return;
+    draw_piece(canvas, rendition, convex_strip(outline), shade);
+}
+
+/// Adds a strip to the end of another, joined by triangles that have a corner twice, which cover nothing however
+/// their corners round: the pieces of a segment go to the renderer as one primitive.
+void append_strip(Outline& strip, const Outline& more) {
+    if (more.size() < 3)
+        return;
+    if (!strip.empty()) {
+        strip.push_back(strip.back());
+        strip.push_back(more.front());
+    }
+    strip.insert(strip.end(), more.begin(), more.end());
 }
 
 /// The distinct points of a run, in order, each with the index of the point it was given as: a segment of no length
@@ -592,9 +609,12 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
         ZT_Rendition pen = rendition;
         pen.set_color(start_color);
         const Shade* blend = shade ? &*shade : nullptr;
+        Outline strip;
         if (beside.empty()) {
             for (const Outline& piece : painted[k])
-                draw_convex(canvas, pen, piece, blend);
+                append_strip(strip, convex_strip(piece));
+            if (strip.size() >= 3)
+                draw_piece(canvas, pen, strip, blend);
             continue;
         }
         // As far as a corner may round off the edge it lies on, in floats, on both sides.
@@ -644,7 +664,7 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
                 }
             }
             if (conformed.size() == piece.size()) {
-                draw_convex(canvas, pen, piece, blend);
+                append_strip(strip, convex_strip(piece));
                 continue;
             }
             // Some corners lie on a straight edge, where the triangles of a strip between the two ends of the
@@ -666,8 +686,10 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
                     }
                 }
             }
-            draw_piece(canvas, pen, fan, blend);
+            append_strip(strip, fan);
         }
+        if (strip.size() >= 3)
+            draw_piece(canvas, pen, strip, blend);
     }
 }
 

@@ -477,6 +477,87 @@ TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
     }
 }
 
+/// `ink` over `paper` by `share`, channel by channel; opaque.
+uint32_t Over(uint32_t ink, uint32_t paper, double share) {
+    uint32_t pixel = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double from = (paper >> shift) & 0xFF;
+        const double to = (ink >> shift) & 0xFF;
+        pixel |= uint32_t(std::lround(from + (to - from) * share)) << shift;
+    }
+    return pixel;
+}
+
+/// An image handed back by the host's routine in a long-term section, with and without the per-pixel lists, over an
+/// opaque strip drawn before it: each pixel lies over the strip or the window by its alpha, a transparent one leaves
+/// what was there, at every level on both paths.
+TEST_P(ImageRows3D, LayImagesOverWhatCameBeforeInALongTermSection) {
+    constexpr int kWide = 20;
+    constexpr int kHigh = 10;
+    constexpr ZT_DCI_Point kStart{5, 30, 0};
+    const auto at = [](int row, int column) {
+        const uint32_t alpha = (row + column) % 3 == 0 ? 0 : (row + column) % 3 == 1 ? 0x80 : 0xFF;
+        return alpha << 24 | uint32_t(40 + column * 8) << 8 | uint32_t(30 + row * 20);
+    };
+    std::vector<uint32_t> pixels(size_t(kWide) * kHigh);
+    for (int row = 0; row < kHigh; ++row)
+        for (int column = 0; column < kWide; ++column)
+            pixels[size_t(row) * kWide + column] = at(row, column);
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = kStart,
+                                .end = {kStart.x + kWide - 1, kStart.y - kHigh + 1, 0},
+                                .row_bytes = 4 * kWide,
+                                .pixels = pixels.data()};
+    const ZT_DCI_Point red[] = {{10, 15}, {10, 40}, {30, 15}, {30, 40}};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    const auto expected = [&](int x, int y) {
+        const bool inRed = x >= 10 && x < 30 && y >= 15 && y < 40;
+        const uint32_t under = inRed ? kRed : kWindowColor;
+        const int row = kStart.y - y;
+        const int column = x - kStart.x;
+        if (row < 0 || row >= kHigh || column < 0 || column >= kWide)
+            return under;
+        const uint32_t pixel = at(row, column);
+        return Over(pixel, under, double(pixel >> 24) / 255);
+    };
+    // Where the strip's own edges fall between pixels is the strip's affair, not the image's.
+    const auto onStripEdge = [](int x, int y) { return x == 10 || x == 30 || y == 15 || y == 40; };
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool quibMode : {true, false}) {
+            for (const bool lists : {false, true}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+                             (lists ? ", lists" : ", no lists"));
+                View3D& view = OpenAt(level, quibMode);
+                if (lists)
+                    TurnOnLists(view);
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                pen.set_transparency(true);
+                view.Begin();
+                view.InLongTermDataIf(true, [&] {
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, Pen(view, kRed), 4, red);
+                    ZD_Set_Face_Raster(&raster);
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                    ZD_Set_Face_Raster(nullptr);
+                });
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                int wrong = 0;
+                for (int y = 0; y < picture.Height(); ++y)
+                    for (int x = 0; x < 35; ++x)
+                        if (!onStripEdge(x, y) && ChannelDistance(picture.AtDevice(x, y), expected(x, y)) > 2 &&
+                            ++wrong <= 4)
+                            ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y)
+                                          << " where " << expected(x, y);
+                EXPECT_EQ(wrong, 0);
+                KeepPicture(picture.Enlarged(4),
+                            std::string(NameOf(level)) + (quibMode ? "_open" : "_closed") + (lists ? "_lists" : ""));
+                Close(view);
+            }
+        }
+    }
+}
+
 /// The host-fallback flag is what sends an image to the row routine, so a host routine that throws must not leave it
 /// raised: every later image would be drawn as dots.
 TEST_P(ImageRows3D, LowersTheHostFallbackFlagWhenTheHostsRoutineThrows) {
