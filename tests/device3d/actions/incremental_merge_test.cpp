@@ -315,6 +315,40 @@ TEST_P(IncrementalMerge, WhatFollowsAMergeInDrawOrderCoversWhatCameBeforeIt) {
     }
 }
 
+TEST_P(IncrementalMerge, WhatThePipelineDrawsWhereItsDepthsStartAgainCoversWhatCameBefore) {
+    // The 2D pipeline's ordered depths start again from the back after a 3D surface and where the host clears its
+    // draw-order byte and sets it again, as after a merge: a strip over a strip drawn before either lies over it.
+    const auto strip = [](View3D& view, uint32_t color, float x0, float x1, float y0, float y1) {
+        const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, color), 4, corners);
+    };
+    const std::pair<const char*, std::function<void(View3D&)>> betweens[] = {
+        {"a 3D surface", [](View3D& view) { view->draw(ZT_Actions::Shell3D, LitCamera(view), SquareShell()); }},
+        {"the draw-order byte cleared and set",
+         [&](View3D& view) {
+             drawOrder = false;
+             strip(view, 0xFF0000FF, 50, 60, 5, 10);
+             drawOrder = true;
+         }},
+    };
+    for (const Level level : {Level::Basic, Level::Advanced}) {
+        for (const auto& [name, between] : betweens) {
+            SCOPED_TRACE(std::format("{}, after {}", NameOf(level), name));
+            drawOrder = true;
+            View3D& view = OpenAt(level);
+            view.Begin(kBlack);
+            strip(view, 0xFFFF0000, 25, 45, 5, 30);
+            between(view);
+            strip(view, 0xFF00FF00, 30, 40, 10, 25);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(picture.AtDevice(35, 17), 0xFF00FF00u);
+            EXPECT_EQ(picture.AtDevice(27, 17), 0xFFFF0000u);
+            Close(view);
+        }
+    }
+}
+
 TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
     // The camera looks down from z = 10. The picture holds a red square nearer than the layer's green one over its
     // left columns 5..12 and a blue one farther over its right columns 13..20.

@@ -20,31 +20,38 @@ uint32_t Over(uint32_t under, double r, double g, double b, double a) {
     return 0xFF000000u | ch(16, r) | ch(8, g) | ch(0, b);
 }
 
-// A shaded strip over the whole window whose left corners are opaque red and whose right ones are red of alpha 0: the
-// alpha runs linearly across, so the device pixel whose centre lies x window pixels from the left edge is red blended
-// over white by 1 - x / 64, at every backing scale. A strip that dropped the vertices' alpha would be red throughout.
+// A shaded strip reaching two pixels beyond each edge of the window, whose left corners are opaque red and whose
+// right ones are red of alpha 0: the alpha runs linearly across its 68 pixels, so the device pixel whose centre lies
+// x window pixels from the window's left edge is red blended over white by 1 - (x + 2) / 68, at every level, on the
+// engine path and through the 2D pipeline, at every backing scale. A strip that dropped the vertices' alpha would be
+// red throughout, one that took a corner's alpha for the whole triangle would show its diagonal.
 TEST_P(VertexColourAlpha3D, ShadedAlphaFadesAcrossTheStrip) {
-    for (const Level level : {Level::Fallback, Level::Advanced}) {
-        for (const int scale : {1, 2}) {
-            SCOPED_TRACE(std::format("{} scale {}", NameOf(level), scale));
-            View3D& view = OpenAt(level, /*quibMode=*/false, float(scale));
-            view.Begin(kWhite);
-            ZT_Rendition pen = Pen(view, 0x80FF0000);
-            pen.set_transparency(true);
-            const ZT_Point strip[] = {{0, 0, 0}, {64, 0, 0}, {0, 48, 0}, {64, 48, 0}};
-            const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000),
-                                        ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
-            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours);
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            KeepPicture(picture.Enlarged(4 / scale), std::format("shaded_{}_{}", NameOf(level), scale));
-            EXPECT_EQ(PixelsApartFrom(picture,
-                                      [&](int x, int) {
-                                          const double cx = (x + 0.5) / scale;
-                                          return Over(kWhite, 1, 0, 0, 1 - cx / 64);
-                                      }),
-                      0);
-            Close(view);
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const int scale : {1, 2}) {
+                SCOPED_TRACE(std::format("{}, Quib mode {}, scale {}", NameOf(level), quib ? "on" : "off", scale));
+                View3D& view = OpenAt(level, quib, float(scale));
+                view.Begin(kWhite);
+                ZT_Rendition pen = Pen(view, 0x80FF0000);
+                pen.set_transparency(true);
+                const ZT_Point strip[] = {{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}};
+                const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000),
+                                            ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
+                view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                // The 2D pipeline draws a coordinate in pixels at that pixel's centre, half a pixel up and to the
+                // right.
+                const double offset = quib ? 0.5 : 0;
+                KeepPicture(picture.Enlarged(4 / scale), std::format("shaded_{}_{}_{}", NameOf(level), quib, scale));
+                EXPECT_EQ(PixelsApartFrom(picture,
+                                          [&](int x, int) {
+                                              const double cx = (x + 0.5) / scale - offset;
+                                              return Over(kWhite, 1, 0, 0, 1 - (cx + 2) / 68);
+                                          }),
+                          0);
+                Close(view);
+            }
         }
     }
 }
