@@ -30,9 +30,6 @@ constexpr uint32_t kDynamicUsage = 1;
 constexpr uint32_t kStaticUsage = 0;
 constexpr uint32_t kIndices16 = 0;
 constexpr uint32_t kIndices32 = 1;
-/// Above this many vertices a dedicated set stages 32-bit indices. The largest 16-bit index names no vertex:
-/// Direct3D 11 under Wine takes it for a strip cut even in a triangle list, and drops every triangle that names it.
-constexpr int32_t kMaxVerticesOf16BitIndices = 65535;
 constexpr uint32_t kWriteAccess = 2;
 constexpr uint32_t kShaderResourceState = 4;
 constexpr uint32_t kTangentFrameState = 6;

@@ -39,6 +39,9 @@ class VX_Material;
 class VX_Buffers : public BufferSet {
 public:
     static constexpr uint32_t kMaxVertices = 65536;
+    /// The most vertices that 16-bit indices may name. The largest 16-bit index names none: Direct3D 11 under Wine
+    /// takes it for a strip cut even in a triangle list, and drops every triangle that names it.
+    static constexpr int32_t kMaxVerticesOf16BitIndices = 65535;
     class TextureRing;
 
     /// A batch set for `capacity` times 1,024 vertices of the format, at most `kMaxVertices`. Without an engine
@@ -46,10 +49,11 @@ public:
     VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive, uint32_t materialKind,
                uint32_t capacity);
     /// A dedicated set for one cached geometry of `indexCount` indices and `vertexCount` vertices, made like
-    /// `pattern`, a batch set of the same material. It stages 16-bit indices up to 65,535 vertices and 32-bit ones
-    /// above; with a `source` it stages nothing, and its commit copies the source's arrays. The set has no engine
-    /// buffers (`HasEngineBuffers`) when the device stays unusable or refuses them at a second try after freeing GPU
-    /// memory; its owner then deletes it and draws the geometry through a batch.
+    /// `pattern`, a batch set of the same material. It stages 16-bit indices up to `kMaxVerticesOf16BitIndices`
+    /// vertices and 32-bit ones above; with a `source` it stages nothing, and its commit copies the source's arrays,
+    /// whose 16-bit indices must then name no vertex past that. The set has no engine buffers (`HasEngineBuffers`)
+    /// when the device stays unusable or refuses them at a second try after freeing GPU memory; its owner then
+    /// deletes it and draws the geometry through a batch.
     VX_Buffers(const VX_Buffers& pattern, uint32_t indexCount, int32_t vertexCount, const ZT_RenderBuffer_Data* source);
     /// A bare set: neither engine buffers, nor copies, nor render item, and on Direct3D 12 the rings for the buffers
     /// that a subclass adopts.

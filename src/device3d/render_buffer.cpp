@@ -247,7 +247,11 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
                       LimitedPrimitives(data) <= limits.maxPrimitiveCount;
     if (fits && !IsDrawingShadowMap()) {
         // Vertices the set takes as they are go straight from the host's arrays; others are converted into it.
-        const bool raw = RenderBufferLayoutMatches(batch->FormatBits(), data.flags()) &&
+        // 16-bit indices that can name the largest 16-bit index are staged as 32-bit ones: copied as they are, they
+        // would lose the triangles that name it on Direct3D 11 under Wine.
+        const bool reachesStripCut =
+            data.has_16bit_indices() && data.vertex_count() > VX_Buffers::kMaxVerticesOf16BitIndices;
+        const bool raw = RenderBufferLayoutMatches(batch->FormatBits(), data.flags()) && !reachesStripCut &&
                          (colors.opacity == ZT_RGB32::kOpaque || (data.flags() & ZT_Render_Buffer_Flag::Color) == 0);
         const ZT_RenderBuffer_Data* source = raw ? &data : nullptr;
         auto set = std::make_unique<VX_Buffers>(*batch, static_cast<uint32_t>(std::max(data.index_count(), 0)),

@@ -3,11 +3,13 @@
 #include <qrn/diagnostics.h>
 
 #include <bit>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device3d/cached_geometry.h"
@@ -194,6 +196,35 @@ TEST_P(RenderBufferDraws, WireframeTrianglesPutTheFillModeBack) {
     // The edges, not the inside.
     EXPECT_NE(picture.AtDevice(20, 10), kBlack);
     EXPECT_EQ(picture.AtDevice(18, 16), kBlack);
+}
+
+// A buffer of 65,536 vertices whose 16-bit indices name the last of them draws every triangle from its own copy: the
+// square at 20..40 from its last four vertices, whose second triangle names index 0xFFFF (Direct3D 11 under Wine
+// takes that index for a strip cut even in a triangle list). The vertices before all lie on one spot.
+TEST_P(RenderBufferDraws, SixteenBitIndicesReachTheLastOf65536Vertices) {
+    std::vector<float> vertices;
+    const auto add = [&vertices](float x, float y) {
+        for (const float value : {x, y, 0.0f, 0.0f, 0.0f, 1.0f})
+            vertices.push_back(value);
+    };
+    for (int i = 0; i < 65532; ++i)
+        add(30, 30);
+    for (const auto& [x, y] : {std::pair{20.0f, 20.0f}, {40.0f, 20.0f}, {20.0f, 40.0f}, {40.0f, 40.0f}})
+        add(x, y);
+    auto* data =
+        new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal, std::move(vertices),
+                                 std::vector<uint16_t>{65532, 65533, 65534, 65534, 65533, 65535});
+    data->set_no_culling(true);
+    const ZT_RenderBuffer buffer(data);
+    ASSERT_TRUE(Draw(LitPixelView(), buffer));
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "last of 65536 vertices");
+    // Inside the first triangle (corners 0, 1, 2) and inside the second (2, 1, 3), each two pixels off the diagonal.
+    EXPECT_NE(picture.AtDevice(26, 26), kBlack);
+    EXPECT_NE(picture.AtDevice(34, 34), kBlack);
+    EXPECT_EQ(picture.AtDevice(45, 45), kBlack);
+    ASSERT_TRUE(CopyOf(buffer));
+    EXPECT_TRUE(CopyOf(buffer)->IsDedicated());
 }
 
 INSTANTIATE_ON_OWN_DRIVER_SETUPS(RenderBufferDraws);
