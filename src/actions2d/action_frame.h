@@ -19,7 +19,7 @@ using SharedLevel = std::conditional_t<std::is_same_v<Level, HQ2D::HQFallback>, 
 template <class Level>
 float BeginPrimitive(DrawingDevice& device, const ZT_Rendition& rendition) {
     device.SyncDrawState<Level>(rendition);
-    return device.StepDrawOrder();
+    return device.StepDrawOrder(rendition);
 }
 
 }  // namespace Brivant::Graphics

@@ -151,7 +151,7 @@ private:
 template <class Level, class Point>
 void DrawDashedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
     static const double dashLength = DashLengthAt(device.DpiScale());
-    const float depth = device.StepDrawOrder();
+    const float depth = device.StepDrawOrder(rendition);
 
     if (!rendition.integer_coordinates()) {
         Dasher<kIsBasic<Level>> dasher(device, rendition, dashLength, depth);

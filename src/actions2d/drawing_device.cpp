@@ -35,7 +35,7 @@ void DrawingDevice::FlushForGlyphPage() {
         flush(false);
 }
 
-float DrawingDevice::StepDrawOrder() {
+float DrawingDevice::StepDrawOrder(const ZT_Rendition& rendition) {
     CloseTexturedRun();
     if (!m_drawOrder.enabled) {
         m_drawOrder.depthScale = DrawOrder::kStep;
@@ -46,7 +46,7 @@ float DrawingDevice::StepDrawOrder() {
     m_drawOrder.depthScale = 0;
     m_drawOrder.depth -= DrawOrder::kStep;
     if (m_drawOrder.depth <= 0) {
-        DrawOrderUsedUp();
+        DrawOrderUsedUp(rendition);
         m_drawOrder.depth = DrawOrder::kFirstDepth;
     }
     return m_drawOrder.depth;

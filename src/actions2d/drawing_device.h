@@ -6,7 +6,7 @@
 //     device.SyncDrawMode<Level>(rendition);           // notices what is new in the rendition
 //     if (refused) return host routine;
 //     device.SyncDrawState<Level>(rendition);          // one test, unless something is dirty
-//     Build(device, rendition, ..., device.StepDrawOrder());
+//     Build(device, rendition, ..., device.StepDrawOrder(rendition));
 #pragma once
 
 #include <zarvo/device.h>
@@ -86,13 +86,13 @@ public:
             SyncDirtyState<Level>(rendition);
     }
 
-    /// The depth of the next primitive: with ordering off, the one that `DepthOutsideDrawOrder` gives. Flushes when
-    /// the range of depths is used up.
-    float StepDrawOrder();
+    /// The depth of the next primitive, drawn in `rendition`'s view: with ordering off, the one that
+    /// `DepthOutsideDrawOrder` gives. Flushes when the range of depths is used up.
+    float StepDrawOrder(const ZT_Rendition& rendition);
     /// The depth of the next primitive with ordering off: 0, where the primitives are drawn in the order they come.
     virtual float DepthOutsideDrawOrder() { return 0; }
-    /// Before the depths start again from the far end: what was drawn at the used ones is drawn first.
-    virtual void DrawOrderUsedUp() { flush(true); }
+    /// Before the depths start again from the far end in `view`: what was drawn at the used ones is drawn first.
+    virtual void DrawOrderUsedUp(const ZT_Rendition& /*view*/) { flush(true); }
 
     // A run of strips filled with one repeating image, as stippled strips of one pattern are. The textured batch
     // takes its image, colour and depth as constants of the draw, so it is kept open after such a strip for the next

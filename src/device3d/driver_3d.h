@@ -901,6 +901,8 @@ private:
     void FillWindow(const ZT_Rendition& view);
     void FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners);
     void ClearWindowPart(const ZT_Rendition& view, const Devices::Color& color);
+    /// The depth of the view's part of the target, or of all of it where the view covers it or it is not the window.
+    void ClearViewDepth(const ZT_Rendition& view);
     void ClearBackgroundPart(const ZT_Rendition& view);
     void ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& pixels, const Devices::Color& color);
     static void SyncDrawThread();
@@ -1138,7 +1140,7 @@ private:
     /// The 2D pipeline's depths start again from the far end, as the engine path's do when it next applies a view:
     /// over a depth buffer cleared of the used ones, or what follows, a merge of the incremental layer above all, would
     /// lie behind what the picture drew before.
-    void DrawOrderUsedUp() override;
+    void DrawOrderUsedUp(const ZT_Rendition& view) override;
     /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.
     bool DrawsTwoDPasses();
     static constexpr float kFirstListOrderDepth = 0.5f;

@@ -73,13 +73,7 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     flush(true);
     ApplyView(view);
 
-    const ScissorGuard scissorOff(*this);
-    // A shadow map is one view, whole, and an image rather than the window: the window's backing scale, which would
-    // make its rectangle a part of the map, does not apply to it.
-    if (m_renderOffscreen || m_shadowMapTarget || IsFullTargetRect(view.window_rectangle()))
-        ClearTargets(EClear::Depth, {});
-    else
-        ClearBackgroundPart(view);
+    ClearViewDepth(view);
 
     // Taken first, since a change of the host's flag sets the depth back to 0.
     SyncDrawOrderFlag();
@@ -87,13 +81,23 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     m_listOrderDepth = kFirstListOrderDepth;
 }
 
-void VX_Driver::DrawOrderUsedUp() {
+void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
     flush(true);
     if (!CanClear())
         return;
     RedrawIncremental();
+    // As the background clears it: the other views of the window keep their depths.
+    ClearViewDepth(view);
+}
+
+void VX_Driver::ClearViewDepth(const ZT_Rendition& view) {
     const ScissorGuard scissorOff(*this);
-    ClearTargets(EClear::Depth, {});
+    // A shadow map is one view, whole, and an image rather than the window: the window's backing scale, which would
+    // make its rectangle a part of the map, does not apply to it.
+    if (m_renderOffscreen || m_shadowMapTarget || IsFullTargetRect(view.window_rectangle()))
+        ClearTargets(EClear::Depth, {});
+    else
+        ClearBackgroundPart(view);
 }
 
 /// No clear can follow a clip region, so the window is painted, as a strip that the region clips: through the 2D

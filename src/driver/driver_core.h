@@ -152,7 +152,7 @@ public:
     VXRetainModeImp& RetainMode() { return m_retainMode; }
     RMProcess* Process() const final { return VX_Global_Core::Current(); }
     HQ2D::HQBuildContext& BuildContext() final { return *this; }
-    float StepDrawOrder() final { return DrawingDevice::StepDrawOrder(); }
+    float StepDrawOrder(const ZT_Rendition& rendition) final { return DrawingDevice::StepDrawOrder(rendition); }
     bool PrepareAdd(const ZT_Rendition& rendition, bool perVertexColors) final;
     void SyncRendition(const ZT_Rendition& rendition) final;
     void ApplyBucketRendition(const ZT_Rendition& rendition) final;

@@ -394,7 +394,7 @@ void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
 }
 
 void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket, const ZT_Rendition& rendition) {
-    const float depth = m_driver.StepDrawOrder();
+    const float depth = m_driver.StepDrawOrder(rendition);
     if (bucket.DrawAtOnce(handle.datum, depth, rendition))
         return;
     // The lists have a fixed size: what would not fit is drawn in a batch of its own.
@@ -420,7 +420,7 @@ bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Re
 
     if (std::ranges::all_of(buckets, [&](const RMDrawBucket* bucket) { return bucket == buckets.front(); })) {
         RMDrawBucket& bucket = *buckets.front();
-        const float depth = m_driver.StepDrawOrder();
+        const float depth = m_driver.StepDrawOrder(rendition);
         for (const RMHandle& handle : handles) {
             if (bucket.DrawAtOnce(handle.datum, depth, rendition))
                 continue;

@@ -114,8 +114,9 @@ class RMDriverLink {
 public:
     virtual RMProcess* Process() const = 0;
     virtual HQ2D::HQBuildContext& BuildContext() = 0;
-    /// The depth of the next primitive. May flush the driver, and with it the retained content queued so far.
-    virtual float StepDrawOrder() = 0;
+    /// The depth of the next primitive, drawn in `rendition`'s view. May flush the driver, and with it the retained
+    /// content queued so far.
+    virtual float StepDrawOrder(const ZT_Rendition& rendition) = 0;
     /// Brings the driver's state to the rendition before an add; false when the GPU path cannot draw it.
     virtual bool PrepareAdd(const ZT_Rendition& rendition, bool perVertexColors) = 0;
     /// Brings the driver's state to the rendition of a draw by handle.

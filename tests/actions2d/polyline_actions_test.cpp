@@ -419,9 +419,9 @@ TEST_P(PolylineActions, EachPathTakesItsOwnNumberOfDepthSteps) {
             ZT_Rendition pen = Pen(kRed);
             pen.set_line_pattern(pattern);
             pen.set_line_type_set(types);
-            const float before = Device().StepDrawOrder();
+            const float before = Device().StepDrawOrder(pen);
             view.Draw(Record::Polyline<ZT_Space::kDC>, pen, count, points);
-            return std::lround((before - Device().StepDrawOrder()) / DrawOrder::kStep) - 1;
+            return std::lround((before - Device().StepDrawOrder(pen)) / DrawOrder::kStep) - 1;
         };
         EXPECT_EQ(steps(-1, {}, 2), 1);
         EXPECT_EQ(steps(18, {}, 2), 2);

@@ -167,14 +167,14 @@ TEST_F(Internals, DepthsStepDownFromJustBelowOneAndRestartWithAFlush) {
     Establish(1);
     m_driver.begin_picture_all();
     m_driver.submissions = 0;
-    EXPECT_EQ(m_driver.StepDrawOrder(), 1 - 0x4p-24f);
+    EXPECT_EQ(m_driver.StepDrawOrder(ZT_Rendition()), 1 - 0x4p-24f);
     EXPECT_EQ(m_driver.submissions, 1);
 
     m_driver.begin_picture_all();
-    EXPECT_EQ(m_driver.StepDrawOrder(), 1 - 0x5p-24f) << "a nested picture goes on from the outer one";
+    EXPECT_EQ(m_driver.StepDrawOrder(ZT_Rendition()), 1 - 0x5p-24f) << "a nested picture goes on from the outer one";
 
     int steps = 2;
-    for (; m_driver.StepDrawOrder() != DrawOrder::kFirstDepth; ++steps) {
+    for (; m_driver.StepDrawOrder(ZT_Rendition()) != DrawOrder::kFirstDepth; ++steps) {
     }
     EXPECT_EQ(steps, 16'777'212);
     EXPECT_EQ(m_driver.submissions, 2);

@@ -36,7 +36,7 @@ struct FakeProcess final : RMProcess {
 struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
     RMProcess* Process() const override { return process; }
     HQ2D::HQBuildContext& BuildContext() override { return *this; }
-    float StepDrawOrder() override { return depth -= 1.0f / 1024; }
+    float StepDrawOrder(const ZT_Rendition&) override { return depth -= 1.0f / 1024; }
     bool PrepareAdd(const ZT_Rendition&, bool) override { return true; }
     void SyncRendition(const ZT_Rendition&) override {}
     void ApplyBucketRendition(const ZT_Rendition&) override {}
@@ -98,7 +98,7 @@ protected:
         const uint64_t datum = bucket.AddDots(ZT_Rendition(), points);
         bucket.MutableStatistics().handleCount += 1;
         bucket.MutableStatistics().primitiveCount += count;
-        bucket.Queue(datum, driver.StepDrawOrder());
+        bucket.Queue(datum, driver.StepDrawOrder(ZT_Rendition()));
         return datum;
     }
 };
@@ -110,7 +110,7 @@ TEST_F(RetainedUploads, AFrameSendsOnlyWhatWasAddedSinceTheLastOne) {
     EXPECT_EQ(first, 5u);
     EXPECT_THAT(CopiesOfAFrame(bucket), testing::ElementsAre("copy 0,0-5,1 to 0,0"));
 
-    bucket.Queue(first, driver.StepDrawOrder());
+    bucket.Queue(first, driver.StepDrawOrder(ZT_Rendition()));
     EXPECT_THAT(CopiesOfAFrame(bucket), testing::IsEmpty()) << "drawing again by handle sends no record";
 
     // Elements 5 to 2053: the rest of row 0, all of row 1, the head of row 2.
@@ -134,7 +134,7 @@ TEST_F(RetainedUploads, AListThatCannotBeSentSkipsTheFrameButNotTheNext) {
     EXPECT_FALSE(bucket.Prepare(0));
     bucket.EndFrame();
 
-    bucket.Queue(dots, driver.StepDrawOrder());
+    bucket.Queue(dots, driver.StepDrawOrder(ZT_Rendition()));
     EXPECT_TRUE(bucket.Prepare(0));
 }
 
@@ -150,7 +150,7 @@ protected:
         const uint64_t datum = bucket.AddPolyline(pen, points);
         bucket.MutableStatistics().handleCount += 1;
         bucket.MutableStatistics().primitiveCount += count - 1;
-        bucket.Queue(datum, driver.StepDrawOrder());
+        bucket.Queue(datum, driver.StepDrawOrder(ZT_Rendition()));
         return datum;
     }
 };
@@ -169,7 +169,7 @@ TEST_F(RetainedLineUploads, AWideLineSendsAtMostThreeBoxesToEachRecordTexture) {
     EXPECT_THAT(CopiesOfAFrame(bucket), testing::UnorderedElementsAre("copy 0,0-1000,1 to 0,0", "copy 0,0-1,1 to 0,0",
                                                                       "copy 0,0-999,1 to 0,0"));
 
-    bucket.Queue(first, driver.StepDrawOrder());
+    bucket.Queue(first, driver.StepDrawOrder(ZT_Rendition()));
     EXPECT_THAT(CopiesOfAFrame(bucket), testing::IsEmpty()) << "drawing again by handle sends no record";
 
     // Points 1000 to 2099 and segments 999 to 2097 span three rows each; the second style is one texel.

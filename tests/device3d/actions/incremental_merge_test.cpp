@@ -349,6 +349,66 @@ TEST_P(IncrementalMerge, WhatThePipelineDrawsWhereItsDepthsStartAgainCoversWhatC
     }
 }
 
+TEST_P(IncrementalMerge, WhereItsDepthsStartAgainInOneViewTheOtherViewsKeepTheirs) {
+    // A view of the window's left half, and a camera over the whole window whose surfaces lie in the right half.
+    // Where the 2D pipeline's ordered depths start again in the left view, only that view's part loses its depths: a
+    // farther surface in the right half drawn after stays hidden behind the nearer one drawn before.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    const ZT_Int_Rectangle left{0, 31, 0, 47};
+    const auto strip = [&](View3D& view, uint32_t color, float x0, float x1, float y0, float y1,
+                           const ZT_Int_Rectangle& clip = {0, 31, 0, 47}) {
+        ZT_Rendition pen = SolidPen(view, color);
+        pen.set_window_rectangle(left);
+        pen.set_clip_rectangle(clip);
+        const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, corners);
+    };
+    // A square of the plane z over window pixels 40..56 and 10..30 of the right half, seen from z = 10.
+    const auto surface = [&](View3D& view, uint32_t color, float z) {
+        ZT_Rendition camera = view.FrontCamera(kBlack, color);
+        camera.set_depth_test(true);
+        ZT_Shell shell(
+            std::vector<ZT_Point>{{40.5f, 10.5f, z}, {56.5f, 10.5f, z}, {40.5f, 30.5f, z}, {56.5f, 30.5f, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        view->draw(ZT_Actions::Shell3D, camera, shell);
+    };
+    const std::pair<const char*, std::function<void(View3D&)>> restarts[] = {
+        {"the near surface alone", [](View3D&) {}},
+        {"a merge", [&](View3D& view) { IntoTheLayerIf(view, true, [&] { strip(view, kBlue, 5, 10, 5, 10); }); }},
+        {"the draw-order byte cleared and set",
+         [&](View3D& view) {
+             drawOrder = false;
+             strip(view, kBlue, 5, 10, 5, 10);
+             drawOrder = true;
+         }},
+    };
+    for (const Level level : {Level::Basic, Level::Advanced}) {
+        for (const auto& [name, restart] : restarts) {
+            for (const bool quibMode : {true, false}) {
+                SCOPED_TRACE(
+                    std::format("{}, {}, after {}", NameOf(level), quibMode ? "Quib mode" : "the engine path", name));
+                drawOrder = true;
+                View3D& view = OpenAt(level, quibMode);
+                view.Begin(kBlack);
+                surface(view, kRed, 1);
+                strip(view, kBlue, 5, 20, 5, 20);
+                restart(view);
+                // Cut at column 20 by its clip, which the depth clear of the view's part must leave in force.
+                strip(view, kGreen, 10, 25, 10, 25, {0, 19, 0, 47});
+                surface(view, kGreen, -1);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture,
+                            std::format("left_view_{}_{}_{}", NameOf(level), quibMode ? "quib" : "engine", name));
+                EXPECT_EQ(picture.AtDevice(48, 20), kRed);
+                EXPECT_EQ(picture.AtDevice(15, 22), kGreen);
+                EXPECT_EQ(picture.AtDevice(22, 22), kBlack);
+                Close(view);
+            }
+        }
+    }
+}
+
 TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
     // The camera looks down from z = 10. The picture holds a red square nearer than the layer's green one over its
     // left columns 5..12 and a blue one farther over its right columns 13..20.
