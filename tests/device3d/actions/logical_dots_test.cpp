@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <format>
 #include <string>
+#include <utility>
 
 #include "actions_3d_fixture.h"
 
@@ -163,17 +164,9 @@ TEST_P(LogicalDots3D, OfTheGlowKindTakeTheirMappedWindowPixelsAtABackingScaleOfT
                 const Picture picture =
                     DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] { DrawGlowDots(view, pen); });
                 const int reach = int(width) - 1;
-                EXPECT_EQ(
-                    MisplacedDevicePixels(picture, kScale,
-                                          [&](int x, int y) {
-                                              for (const int column : kGlowColumns) {
-                                                  if (std::abs(x - column) > reach || std::abs(y - kGlowRow) > reach)
-                                                      continue;
-                                                  return x == column && y == kGlowRow ? kRed : kBlue;
-                                              }
-                                              return kWindowColor;
-                                          }),
-                    0);
+                const std::pair<int, int> cores[] = {
+                    {kGlowColumns[0], kGlowRow}, {kGlowColumns[1], kGlowRow}, {kGlowColumns[2], kGlowRow}};
+                EXPECT_EQ(MisplacedDevicePixels(picture, kScale, GlowSquares(cores, reach)), 0);
                 Close(view);
             }
         }
