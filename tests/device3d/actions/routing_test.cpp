@@ -129,6 +129,55 @@ TEST_P(Routing3D, DrawsAWideClosedLineOfTheOutlineJoinAsTheOutlineOfItsArea) {
     EXPECT_TRUE(Entries().empty());
 }
 
+/// A patterned line with a colour list is dashed in its first colour on the 2D pipeline, whatever its other colours
+/// and its flag; a pattern that the driver does not dash goes to the host's coloured routine, asked for the whole line
+/// in the first colour too. Only blue may show, then: no red of the later segments, nor the pen's green.
+TEST_P(Routing3D, DashesAPatternedLineWithColoursInItsFirstColour) {
+    const ZT_Point line[] = {{4, 20}, {30, 20}, {60, 20}};
+    const ZT_Point_D doubles[] = {{4, 20, 0}, {30, 20, 0}, {60, 20, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kBlue), Rgb(kRed), Rgb(kRed)};
+    struct Pattern {
+        const char* name;
+        std::function<void(ZT_Rendition&)> set;
+        bool dashed;  ///< By the driver; the host has the others.
+    };
+    const Pattern patterns[] = {
+        {"selection", [](ZT_Rendition& pen) { pen.set_line_pattern(ZT_Line_Pattern::Selection); }, true},
+        {"12 2 6 6", [](ZT_Rendition& pen) { pen.set_custom_line_pattern({12, 2, 6, 6}); }, true},
+        {"12 2 6 5", [](ZT_Rendition& pen) { pen.set_custom_line_pattern({12, 2, 6, 5}); }, false},
+    };
+    for (const Level level : kGpuLevels) {
+        View3D& view = OpenAt(level);
+        for (const Pattern& pattern : patterns) {
+            for (const bool single : {false, true}) {
+                for (const bool inDoubles : {false, true}) {
+                    SCOPED_TRACE(std::format("{}, {}, single {}, {}", NameOf(level), pattern.name, single,
+                                             inDoubles ? "2DD" : "DC"));
+                    ZT_Rendition pen = Pen(view, 0xFF00FF00);
+                    pattern.set(pen);
+                    const Picture picture = inDoubles ? Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::k2DD>, pen,
+                                                              3, doubles, colors, single)
+                                                      : Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen,
+                                                              3, line, colors, single);
+                    // Over the window's (0x10, 0x20, 0x30), any share of red or green shows.
+                    int blue = 0;
+                    int other = 0;
+                    for (const uint32_t pixel : picture.Pixels()) {
+                        blue += Host::Blue(pixel) > 0xA0;
+                        other += Host::Red(pixel) > 0x20 || Host::Green(pixel) > 0x30;
+                    }
+                    EXPECT_GT(blue, 20);
+                    EXPECT_EQ(other, 0);
+                    const std::string host = inDoubles ? "ZD_Standard_Draw_2DD_Colorized_Polyline"
+                                                       : "ZD_Standard_Draw_DC_Colorized_Polyline";
+                    EXPECT_EQ(Routines(), pattern.dashed ? std::vector<std::string>{} : std::vector<std::string>{host});
+                }
+            }
+        }
+        Close(view);
+    }
+}
+
 /// Basic's geometry switches keep wide lines off the 2D pipeline on either API, although a device that picks its API
 /// makes the process read its geometry switches again.
 TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineAtBasicOnEitherApi) {

@@ -1035,6 +1035,36 @@ TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
     }
 }
 
+/// A convex polygon with stippled faces is the stippled strip of its corners, on every path: its colour, when it has
+/// one, takes the place of the rendition's, and the pattern's column (x mod 8 = 0) is blue in it.
+TEST_P(Shapes3D, FillsAStippledConvexPolygonWithThePatternInItsOwnColour) {
+    const ColumnStipple stipple;
+    // A hexagon whose sides lie on x = 8 to 40 at y = 8 and 40, and slant out to x = 2 and 56 at y = 24.
+    const ZT_Point hexagon[] = {{8, 8}, {40, 8}, {56, 24}, {40, 40}, {8, 40}, {2, 24}};
+    const ZT_RGB32 green = Rgb(kGreen);
+    for (const StripPath c : kStripPathsAndFallback) {
+        View3D& view = OpenAt(c.level, c.quibMode);
+        ZT_Rendition pen = Pen(view, kRed);
+        SetStipple(pen, Rgb(kBlue));
+        for (const ZT_RGB32* color : {static_cast<const ZT_RGB32*>(nullptr), &green}) {
+            SCOPED_TRACE(std::format("{}, {}", c.name, color ? "with a colour" : "without"));
+            const Picture picture = Drawn(view, ZT_Actions::Polygon2D, pen, 6, hexagon, color);
+            EXPECT_TRUE(Routines().empty());
+            const uint32_t face = color ? kGreen : kRed;
+            for (int y = 10; y < 38; ++y) {
+                for (int x = 10; x < 38; ++x) {
+                    if (picture.AtDevice(x, y) != (x % 8 == 0 ? kBlue : face))
+                        ADD_FAILURE() << x << ", " << y << ": " << std::hex << picture.AtDevice(x, y);
+                }
+            }
+            EXPECT_EQ(picture.AtDevice(1, 24), kWindowColor);
+            EXPECT_EQ(picture.AtDevice(58, 24), kWindowColor);
+            EXPECT_EQ(picture.AtDevice(24, 42), kWindowColor);
+        }
+        Close(view);
+    }
+}
+
 /// In the pattern mode that leaves the strip's own colour out, an opaque stipple shows only its second colour, the
 /// window showing through the rest; a translucent stipple blends both of its colours once over the window. Alike on
 /// the 2D pipeline at each level and on the engine path, which the Fallback level takes for every stipple.
