@@ -4,6 +4,7 @@
 #include <zarvo/values.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,6 +31,18 @@ constexpr uint32_t BlendOver(uint32_t color, uint32_t beneath) {
         blended |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
     }
     return blended;
+}
+
+/// `ink` over `paper` by `share` (0 leaves the paper, 1 gives the ink), channel by channel and rounded to the nearest;
+/// the result is opaque. A resolve that averages samples, or a blend by an alpha taken as a fraction, gives this.
+inline uint32_t MixedBy(uint32_t ink, uint32_t paper, double share) {
+    uint32_t pixel = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double from = (paper >> shift) & 0xFF;
+        const double to = (ink >> shift) & 0xFF;
+        pixel |= uint32_t(std::lround(from + (to - from) * share)) << shift;
+    }
+    return pixel;
 }
 
 /// The largest difference in a colour channel between two pixels; alpha, which a picture does not show, is left out.

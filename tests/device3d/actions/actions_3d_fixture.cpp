@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace Brivant::Graphics::Testing {
@@ -152,6 +153,16 @@ void Actions3DTest::ExpectPolygonBlendedOnce(const Picture& picture, int cornerC
 
 int InkedPixels(const Picture& picture, uint32_t background) {
     return int(std::ranges::count_if(picture.Pixels(), [background](uint32_t pixel) { return pixel != background; }));
+}
+
+std::function<uint32_t(int x, int y)> GlowSquares(std::span<const std::pair<int, int>> cores, int reach) {
+    return [cores = std::vector(cores.begin(), cores.end()), reach](int x, int y) {
+        for (const auto& [cx, cy] : cores) {
+            if (std::abs(x - cx) <= reach && std::abs(y - cy) <= reach)
+                return x == cx && y == cy ? kRed : kBlue;
+        }
+        return kWindowColor;
+    };
 }
 
 int MisplacedDevicePixels(const Picture& picture, int scale, const std::function<uint32_t(int x, int y)>& expected) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,5 +192,9 @@ int PixelsApartFrom(const Picture& picture, const std::function<uint32_t(int x, 
 /// Counts the device pixels of `picture` that do not show `expected(x, y)` of the window pixel (x, y) that holds them,
 /// in a window whose units are `scale` device pixels each way (rows upward); the first eight are reported as failures.
 int MisplacedDevicePixels(const Picture& picture, int scale, const std::function<uint32_t(int x, int y)>& expected);
+
+/// What glow points whose cores lie on the window pixels `cores` must show, for `MisplacedDevicePixels`: each core's
+/// pixel in the point's red, the square of pixels up to `reach` from it in the glow's blue, and the window elsewhere.
+std::function<uint32_t(int x, int y)> GlowSquares(std::span<const std::pair<int, int>> cores, int reach);
 
 }  // namespace Brivant::Graphics::Testing

@@ -57,17 +57,6 @@ std::optional<int> SamplesInside(const std::array<Corner, 3>& triangle, const st
     return inside;
 }
 
-/// `ink` over `paper` by `share`, channel by channel, as a resolve averages the samples.
-uint32_t Blend(uint32_t ink, uint32_t paper, double share) {
-    uint32_t pixel = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const double from = (paper >> shift) & 0xFF;
-        const double to = (ink >> shift) & 0xFF;
-        pixel |= uint32_t(std::lround(from + (to - from) * share)) << shift;
-    }
-    return pixel;
-}
-
 // A red triangle with three slanted edges over the window colour, at one sample and at four: each pixel is the share
 // of its samples inside the triangle, where a pixel's centre is (x + centre, y + centre) in the host's device
 // coordinates on its path. At four samples the edges' pixels take the steps between, so a device that kept one
@@ -110,7 +99,7 @@ TEST_P(FourSamples3D, ASlantedFillCoversEachPixelByTheShareOfItsSamplesInsideOnE
                     const double share = four ? *inside / 4.0 : *inside;
                     ++checked;
                     between += share > 0 && share < 1;
-                    const uint32_t expected = Blend(kRed, kWindowColor, share);
+                    const uint32_t expected = MixedBy(kRed, kWindowColor, share);
                     if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
                         ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y)
                                       << " where " << *inside << " samples lie inside: " << expected;
@@ -143,8 +132,8 @@ TEST_P(FourSamples3D, AnEnginePathSectionOfThePerPixelListsDrawsAsAtOneSample) {
     EXPECT_FALSE(Entries().empty()) << "the engine path was not taken";
 
     const Picture picture = view.Read();
-    const uint32_t overRed = Blend(0xFF0000FF, kRed, 128 / 255.0);
-    const uint32_t overWindow = Blend(0xFF0000FF, kWindowColor, 128 / 255.0);
+    const uint32_t overRed = MixedBy(0xFF0000FF, kRed, 128 / 255.0);
+    const uint32_t overWindow = MixedBy(0xFF0000FF, kWindowColor, 128 / 255.0);
     int wrong = 0;
     for (int y = 0; y < picture.Height(); ++y) {
         for (int x = 0; x < picture.Width(); ++x) {
@@ -181,7 +170,7 @@ TEST_P(FourSamples3D, TheRetainedScenesLineDrawnAtOnceIsThereAtFourSamplesAsAtOn
             for (int x = 0; x < shown.Width(); ++x)
                 green[four] += ChannelDistance(shown.At(x, y), Demo::kGreen) <= 16;
         // The mark at (4900, 1000) lies half under the box, which blends its blue over it at 90 of 255.
-        EXPECT_LE(ChannelDistance(shown.At(490, 597), Blend(Demo::kBlue, Demo::kInk, 90 / 255.0)), 2)
+        EXPECT_LE(ChannelDistance(shown.At(490, 597), MixedBy(Demo::kBlue, Demo::kInk, 90 / 255.0)), 2)
             << std::hex << shown.At(490, 597) << (four ? " at four samples" : " at one sample");
     }
     EXPECT_GT(green[0], 1000);

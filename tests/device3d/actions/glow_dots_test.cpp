@@ -91,15 +91,7 @@ TEST_P(GlowDots3D, CentreTheirCoreOnThePixelThatHoldsThePointWhereverItLiesInIt)
                 const Picture picture = view.Read();
                 KeepPicture(picture, std::format("scale{}_{}_{}", scale, ordered ? "ordered" : "unordered",
                                                  whole ? "dci" : "dc"));
-                EXPECT_EQ(MisplacedDevicePixels(picture, scale,
-                                                [&](int x, int y) {
-                                                    for (const auto& [cx, cy] : cores) {
-                                                        if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1)
-                                                            return x == cx && y == cy ? kRed : kBlue;
-                                                    }
-                                                    return kWindowColor;
-                                                }),
-                          0);
+                EXPECT_EQ(MisplacedDevicePixels(picture, scale, GlowSquares(cores, 1)), 0);
                 Close(view);
             }
         }
@@ -177,15 +169,8 @@ TEST_P(GlowDots3D, WiderGlowsAreSquaresOfTwiceTheirWidthLessAPixelAtEveryScale) 
             const Picture picture = view.Read();
             KeepPicture(picture, std::format("scale{}_width{}", scale, width));
             const int reach = int(width) - 1;
-            EXPECT_EQ(MisplacedDevicePixels(picture, scale,
-                                            [&](int x, int y) {
-                                                for (const auto& [cx, cy] : {std::pair{20, 20}, std::pair{45, 25}}) {
-                                                    if (std::abs(x - cx) <= reach && std::abs(y - cy) <= reach)
-                                                        return x == cx && y == cy ? kRed : kBlue;
-                                                }
-                                                return kWindowColor;
-                                            }),
-                      0);
+            const std::pair<int, int> cores[] = {{20, 20}, {45, 25}};
+            EXPECT_EQ(MisplacedDevicePixels(picture, scale, GlowSquares(cores, reach)), 0);
             Close(view);
         }
     }
@@ -254,15 +239,7 @@ TEST_P(GlowDots3D, AtTheWindowsEdgesKeepWhatLiesInsideAtEveryScale) {
             view.EndAndShow();
             const Picture picture = view.Read();
             KeepPicture(picture, std::format("edges_scale{}_{}", scale, ordered ? "ordered" : "unordered"));
-            EXPECT_EQ(MisplacedDevicePixels(picture, scale,
-                                            [&](int x, int y) {
-                                                for (const auto& [cx, cy] : cores) {
-                                                    if (std::abs(x - cx) <= 2 && std::abs(y - cy) <= 2)
-                                                        return x == cx && y == cy ? kRed : kBlue;
-                                                }
-                                                return kWindowColor;
-                                            }),
-                      0);
+            EXPECT_EQ(MisplacedDevicePixels(picture, scale, GlowSquares(cores, 2)), 0);
             Close(view);
         }
     }

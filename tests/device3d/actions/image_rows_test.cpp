@@ -477,17 +477,6 @@ TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
     }
 }
 
-/// `ink` over `paper` by `share`, channel by channel; opaque.
-uint32_t Over(uint32_t ink, uint32_t paper, double share) {
-    uint32_t pixel = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const double from = (paper >> shift) & 0xFF;
-        const double to = (ink >> shift) & 0xFF;
-        pixel |= uint32_t(std::lround(from + (to - from) * share)) << shift;
-    }
-    return pixel;
-}
-
 /// An image handed back by the host's routine in a long-term section, with and without the per-pixel lists, over an
 /// opaque strip drawn before it: each pixel lies over the strip or the window by its alpha, a transparent one leaves
 /// what was there, at every level on both paths.
@@ -518,7 +507,7 @@ TEST_P(ImageRows3D, LayImagesOverWhatCameBeforeInALongTermSection) {
         if (row < 0 || row >= kHigh || column < 0 || column >= kWide)
             return under;
         const uint32_t pixel = at(row, column);
-        return Over(pixel, under, double(pixel >> 24) / 255);
+        return MixedBy(pixel, under, double(pixel >> 24) / 255);
     };
     // Where the strip's own edges fall between pixels is the strip's affair, not the image's.
     const auto onStripEdge = [](int x, int y) { return x == 10 || x == 30 || y == 15 || y == 40; };

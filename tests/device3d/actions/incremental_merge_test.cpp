@@ -160,6 +160,12 @@ const std::vector<Kind>& Kinds() {
     return kinds;
 }
 
+/// A solid rectangle from (x0, y0) to (x1, y1) in device coordinates, drawn as a strip of two triangles.
+void DrawStrip(View3D& view, uint32_t color, float x0, float x1, float y0, float y1) {
+    const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, color), 4, corners);
+}
+
 /// Pixels whose colours differ, alpha aside.
 int Differences(const Picture& a, const Picture& b) {
     int count = 0;
@@ -169,8 +175,6 @@ int Differences(const Picture& a, const Picture& b) {
     return count;
 }
 
-/// Draws `draw` into the incremental layer and merges the layer when `incrementally`, or plainly otherwise: the two
-/// ways of drawing the same thing that the tests compare.
 /// Draws `draw` into the incremental layer: drawing incrementally is turned on before it and off after it.
 void IntoTheLayer(View3D& view, const std::function<void()>& draw) {
     view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
@@ -178,6 +182,8 @@ void IntoTheLayer(View3D& view, const std::function<void()>& draw) {
     view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
 }
 
+/// Draws `draw` into the incremental layer and merges the layer when `incrementally`, or plainly otherwise: the two
+/// ways of drawing the same thing that the tests compare.
 void IntoTheLayerIf(View3D& view, bool incrementally, const std::function<void()>& draw) {
     if (!incrementally)
         return draw();
@@ -286,10 +292,6 @@ TEST_P(IncrementalMerge, WhatFollowsAMergeInDrawOrderCoversWhatCameBeforeIt) {
     // The merge leaves the draw-order depths used up; the next primitive starts them again from the far end, through
     // the 2D pipeline as through the engine path, so it must start them over a depth buffer cleared of the used ones:
     // a strip and a line after the merge, over a strip before it, came out hidden under it in Quib mode.
-    const auto strip = [](View3D& view, uint32_t color, float x0, float x1, float y0, float y1) {
-        const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, color), 4, corners);
-    };
     for (const Level level : {Level::Fallback, Level::Advanced}) {
         for (const bool quibMode : {true, false}) {
             SCOPED_TRACE(std::format("{}, {}", NameOf(level), quibMode ? "Quib mode" : "the engine path"));
@@ -297,9 +299,9 @@ TEST_P(IncrementalMerge, WhatFollowsAMergeInDrawOrderCoversWhatCameBeforeIt) {
             View3D& view = OpenAt(level, quibMode);
             const auto draw = [&](bool incrementally) {
                 view.Begin(kBlack);
-                strip(view, 0xFFFF0000, 5, 40, 5, 40);
-                IntoTheLayerIf(view, incrementally, [&] { strip(view, 0xFF0000FF, 50, 60, 5, 10); });
-                strip(view, 0xFF00FF00, 10, 30, 10, 30);
+                DrawStrip(view, 0xFFFF0000, 5, 40, 5, 40);
+                IntoTheLayerIf(view, incrementally, [&] { DrawStrip(view, 0xFF0000FF, 50, 60, 5, 10); });
+                DrawStrip(view, 0xFF00FF00, 10, 30, 10, 30);
                 const ZT_Point line[] = {{5, 20}, {45, 20}};
                 view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFFFFFFFF), 2, line);
                 view.EndAndShow();
@@ -318,16 +320,12 @@ TEST_P(IncrementalMerge, WhatFollowsAMergeInDrawOrderCoversWhatCameBeforeIt) {
 TEST_P(IncrementalMerge, WhatThePipelineDrawsWhereItsDepthsStartAgainCoversWhatCameBefore) {
     // The 2D pipeline's ordered depths start again from the back after a 3D surface and where the host clears its
     // draw-order byte and sets it again, as after a merge: a strip over a strip drawn before either lies over it.
-    const auto strip = [](View3D& view, uint32_t color, float x0, float x1, float y0, float y1) {
-        const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, color), 4, corners);
-    };
     const std::pair<const char*, std::function<void(View3D&)>> betweens[] = {
         {"a 3D surface", [](View3D& view) { view->draw(ZT_Actions::Shell3D, LitCamera(view), SquareShell()); }},
         {"the draw-order byte cleared and set",
          [&](View3D& view) {
              drawOrder = false;
-             strip(view, 0xFF0000FF, 50, 60, 5, 10);
+             DrawStrip(view, 0xFF0000FF, 50, 60, 5, 10);
              drawOrder = true;
          }},
     };
@@ -337,9 +335,9 @@ TEST_P(IncrementalMerge, WhatThePipelineDrawsWhereItsDepthsStartAgainCoversWhatC
             drawOrder = true;
             View3D& view = OpenAt(level);
             view.Begin(kBlack);
-            strip(view, 0xFFFF0000, 25, 45, 5, 30);
+            DrawStrip(view, 0xFFFF0000, 25, 45, 5, 30);
             between(view);
-            strip(view, 0xFF00FF00, 30, 40, 10, 25);
+            DrawStrip(view, 0xFF00FF00, 30, 40, 10, 25);
             view.EndAndShow();
             const Picture picture = view.Read();
             EXPECT_EQ(picture.AtDevice(35, 17), 0xFF00FF00u);

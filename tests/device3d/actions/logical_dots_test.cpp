@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <format>
 #include <string>
+#include <utility>
 
 #include "actions_3d_fixture.h"
 
@@ -82,6 +83,21 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
     }
 }
 
+// The window pixels that the glow dots below take: a DC dot, a DCI dot and a one-point marker, in a row.
+constexpr int kGlowRow = 20;
+constexpr int kGlowColumns[] = {20, 30, 40};
+
+/// Draws the three glow dots with `pen`, each at its window pixel's centre in logical units of 100 a pixel.
+void DrawGlowDots(View3D& view, ZT_Rendition& pen) {
+    const auto logical = [](int pixel) { return 100 * pixel + 50; };
+    view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen,
+               ZT_Point{float(logical(kGlowColumns[0])), float(logical(kGlowRow)), 0}, nullptr);
+    view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{logical(kGlowColumns[1]), logical(kGlowRow), 0},
+               nullptr);
+    const ZT_DCI_Point marker[] = {{logical(kGlowColumns[2]), logical(kGlowRow), 0}};
+    view->draw(ZT_Actions::Polymarker2DI, pen, 1, marker);
+}
+
 // The glow writers place device pixels, so on the engine path a glow dot in logical coordinates drew nothing, and
 // then only its mapped pixel in the glow colour. It is placed where the view maps it, as a glowing line is, and drawn
 // there as a dot in pixels is: glow size 3 gives a glow point of half size 3.5, whose instanced quad reaches 2.5
@@ -89,8 +105,6 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
 // Without glow points it is the plain dot in the glow colour on that pixel; in a long-term section, whose per-pixel
 // lists the glow effects cannot write, the glow point goes straight into the window, as outside one.
 TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
-    constexpr int kRow = 20;
-    constexpr int kColumns[] = {20, 30, 40};  // a DC dot, a DCI dot and a marker
     for (const Level level : kLevels) {
         for (const bool ordered : {false, true}) {
             SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
@@ -108,16 +122,10 @@ TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
                 ZT_Rendition pen = LogicalPen(view, kRed);
                 const uint32_t flags = glowCase.glowPoints ? 0u : uint32_t(ZT_Glow::kNoGlowPoints);
                 pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, flags}));
-                const auto logical = [](int pixel) { return 100 * pixel + 50; };
                 const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
                     if (glowCase.longTerm)
                         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-                    view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen,
-                               ZT_Point{float(logical(kColumns[0])), float(logical(kRow)), 0}, nullptr);
-                    view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen,
-                               ZT_DCI_Point{logical(kColumns[1]), logical(kRow), 0}, nullptr);
-                    const ZT_DCI_Point marker[] = {{logical(kColumns[2]), logical(kRow), 0}};
-                    view->draw(ZT_Actions::Polymarker2DI, pen, 1, marker);
+                    DrawGlowDots(view, pen);
                     if (glowCase.longTerm)
                         view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
                 });
@@ -125,10 +133,10 @@ TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
                     KeepPicture(picture.Enlarged(4), "logical glow dots");
                 const int reach = glowPoints ? 2 : 0;
                 ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
-                    for (const int column : kColumns) {
-                        if (std::abs(x - column) > reach || std::abs(y - kRow) > reach)
+                    for (const int column : kGlowColumns) {
+                        if (std::abs(x - column) > reach || std::abs(y - kGlowRow) > reach)
                             continue;
-                        return glowPoints && x == column && y == kRow ? kRed : kBlue;
+                        return glowPoints && x == column && y == kGlowRow ? kRed : kBlue;
                     }
                     return kWindowColor;
                 });
@@ -142,8 +150,6 @@ TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
 // On a window of two device pixels a unit the logical window still maps onto window pixels: a glow dot, a DCI glow dot
 // and a glow marker take the square of their glow width about their mapped window pixel, the core that whole pixel.
 TEST_P(LogicalDots3D, OfTheGlowKindTakeTheirMappedWindowPixelsAtABackingScaleOfTwo) {
-    constexpr int kRow = 20;
-    constexpr int kColumns[] = {20, 30, 40};  // a DC dot, a DCI dot and a marker
     constexpr int kScale = 2;
     for (const Level level : {Level::Fallback, Level::Advanced}) {
         for (const bool ordered : {false, true}) {
@@ -155,26 +161,12 @@ TEST_P(LogicalDots3D, OfTheGlowKindTakeTheirMappedWindowPixelsAtABackingScaleOfT
                 view.Get(Options::Enable2DRetainMode)(true);
                 ZT_Rendition pen = LogicalPen(view, kRed);
                 pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), width, 0}));
-                const auto logical = [](int pixel) { return 100 * pixel + 50; };
-                const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
-                    view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen,
-                               ZT_Point{float(logical(kColumns[0])), float(logical(kRow)), 0}, nullptr);
-                    view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen,
-                               ZT_DCI_Point{logical(kColumns[1]), logical(kRow), 0}, nullptr);
-                    const ZT_DCI_Point marker[] = {{logical(kColumns[2]), logical(kRow), 0}};
-                    view->draw(ZT_Actions::Polymarker2DI, pen, 1, marker);
-                });
+                const Picture picture =
+                    DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] { DrawGlowDots(view, pen); });
                 const int reach = int(width) - 1;
-                EXPECT_EQ(MisplacedDevicePixels(picture, kScale,
-                                                [&](int x, int y) {
-                                                    for (const int column : kColumns) {
-                                                        if (std::abs(x - column) > reach || std::abs(y - kRow) > reach)
-                                                            continue;
-                                                        return x == column && y == kRow ? kRed : kBlue;
-                                                    }
-                                                    return kWindowColor;
-                                                }),
-                          0);
+                const std::pair<int, int> cores[] = {
+                    {kGlowColumns[0], kGlowRow}, {kGlowColumns[1], kGlowRow}, {kGlowColumns[2], kGlowRow}};
+                EXPECT_EQ(MisplacedDevicePixels(picture, kScale, GlowSquares(cores, reach)), 0);
                 Close(view);
             }
         }
