@@ -90,6 +90,15 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // ended it: every later ordinary frame at Fallback, drawn through the lists again, was 5 pixels off that one.
     {"left the ordinary frame unlike a reference taken under a fallback that had since ended", kDx11, true, 279614,
      "12,15,43", false, "", 0, true},
+    // At Advanced on Direct3D 11, a 3D line strip in long-term data: each of its glow pieces took the section up again
+    // before it (a flush, the glow properties uploaded again) and set it aside again for its own run past the section.
+    {.fault = "hung in the glow pieces of a 3D line strip in long-term data",
+     .api = kDx11,
+     .device3D = true,
+     .seed = 283699,
+     .calls = "30,35",
+     .shadowsAndLayer = true,
+     .nullAndStaleHandles = true},
 };
 
 /// Seeds of the mixed stream of 2D and 3D views: a table of their own, since each plays several views.

@@ -309,15 +309,27 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
     if (glow) {
         // The glow pieces are cut on the CPU in device pixels: a line in logical coordinates is cut where the view
         // maps it.
-        if (IsLogicalLine<P>(rendition)) {
-            DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
-                                    [this](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
-                                        DrawGlowLine(inPixels, n, placed);
-                                    });
-            return;
+        const auto drawGlow = [&] {
+            if (IsLogicalLine<P>(rendition)) {
+                DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
+                                        [this](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                            DrawGlowLine(inPixels, n, placed);
+                                        });
+                return;
+            }
+            SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
+            DrawGlowLine(rendition, count, points);
+        };
+        // A glow line goes past a long-term section, as a glyph does (`DrawGlowPastSection`), and so does its state
+        // sync: a line that the host hands over in many pieces keeps one run past the section going, composited once,
+        // where each piece's sync would take the section up again, to be set aside and composited by the next piece.
+        // A line that is dashed for want of the glow material draws into the section, and takes it up.
+        if (AcquireLineGlowBatch()) {
+            const PastSectionScope pastSectionScope{*this};
+            drawGlow();
+        } else {
+            drawGlow();
         }
-        SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
-        DrawGlowLine(rendition, count, points);
         return;
     }
     // A preview effect takes the line whatever its pattern or weight.

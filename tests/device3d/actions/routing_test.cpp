@@ -525,6 +525,32 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
     }
 }
 
+/// A glowing line handed over in many pieces one after another, as the host hands over a 3D line strip, is drawn in
+/// long-term data as outside it: its pieces go past the section together, over what the section drew before them and
+/// under what it draws after them.
+TEST_P(Routing3D, DrawsAGlowingLineOfManyPiecesInLongTermDataAsOutsideIt) {
+    // Eight pieces zigzagging between rows 18 and 22 over both strips, at row 18 in column 30.
+    std::array<ZT_Point, 9> zigzag;
+    for (size_t i = 0; i < zigzag.size(); ++i)
+        zigzag[i] = {6.0f + 6.0f * float(i), i % 2 ? 22.0f : 18.0f, 0};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        const auto [outside, inside] =
+            DrawGlowBetweenStrips(level, {{{4.5f, 14.5f}, {56.5f, 14.5f}, {4.5f, 40.5f}, {56.5f, 40.5f}}},
+                                  {{{24.5f, 10.5f}, {34.5f, 10.5f}, {24.5f, 44.5f}, {34.5f, 44.5f}}},
+                                  [&](View3D& view, const ZT_Rendition& pen) {
+                                      for (size_t i = 0; i + 1 < zigzag.size(); ++i)
+                                          view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, &zigzag[i]);
+                                  });
+        KeepPicture(inside.Enlarged(4), std::string(NameOf(level)) + "_glow_pieces_in_long_term_data");
+        EXPECT_TRUE(SamePicture(inside, outside, 2));
+        // Under both strips, the line differs from the strips alone ten rows off it.
+        EXPECT_NE(inside.AtDevice(30, 18), inside.AtDevice(30, 32));
+        // Under the first strip alone, the line differs from that strip over the window.
+        EXPECT_NE(inside.AtDevice(12, 18), inside.AtDevice(12, 32));
+    }
+}
+
 /// A glowing filled ellipse in long-term data at Advanced and Fallback is drawn with its glow on every API, between
 /// what the section drew before and after it, as outside long-term data: where the section goes into the per-pixel
 /// fragment lists (Direct3D 11), which the glow effects do not write, it goes past them into the window.
