@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "support/colors.h"
 #include "support/guarded_bytes.h"
 
 namespace Brivant::Graphics::Testing {
@@ -394,15 +394,7 @@ TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
     const auto shown = [&](int x, int y) {
         const int row = kStart.y - y;
         const int column = x - kStart.x;
-        const uint32_t pixel = at(row, column);
-        const uint32_t alpha = pixel >> 24;
-        uint32_t blended = kWindowColor & 0xFF000000;
-        for (const int shift : {0, 8, 16}) {
-            const uint32_t over = pixel >> shift & 0xFF;
-            const uint32_t under = kWindowColor >> shift & 0xFF;
-            blended |= uint32_t(std::lround((over * alpha + under * (255 - alpha)) / 255.0)) << shift;
-        }
-        return blended;
+        return BlendOver(at(row, column), kWindowColor);
     };
     const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
                                 .start = kStart,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "support/colors.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -351,7 +352,6 @@ TEST_P(IncrementalMerge, WhereItsDepthsStartAgainInOneViewTheOtherViewsKeepTheir
     // A view of the window's left half, and a camera over the whole window whose surfaces lie in the right half.
     // Where the 2D pipeline's ordered depths start again in the left view, only that view's part loses its depths: a
     // farther surface in the right half drawn after stays hidden behind the nearer one drawn before.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
     const ZT_Int_Rectangle left{0, 31, 0, 47};
     const auto strip = [&](View3D& view, uint32_t color, float x0, float x1, float y0, float y1,
                            const ZT_Int_Rectangle& clip = {0, 31, 0, 47}) {
@@ -410,7 +410,6 @@ TEST_P(IncrementalMerge, WhereItsDepthsStartAgainInOneViewTheOtherViewsKeepTheir
 TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
     // The camera looks down from z = 10. The picture holds a red square nearer than the layer's green one over its
     // left columns 5..12 and a blue one farther over its right columns 13..20.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
     const auto strip = [](float x0, float x1, float z) {
         ZT_Shell shell(std::vector<ZT_Point>{{x0, 30.5f, z}, {x1, 30.5f, z}, {x0, 50.5f, z}, {x1, 50.5f, z}});
         shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
@@ -449,7 +448,7 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
     // A host that keeps its layer merges it into each new picture, and adds to it without clearing it: the layer's
     // green square (columns 10..20, z = 0) comes back over the second picture's red one farther off and stays behind
     // its nearer blue one, and with a yellow square added in the third picture both come back.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+    constexpr uint32_t kYellow = 0xFFFFFF00;
     const auto square = [](float x0, float x1, float y0, float y1, float z) {
         ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
         shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
@@ -655,7 +654,7 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
     // over columns 44..50. A plain draw shows the green over blue and red (their depth was cleared), and red only
     // beyond the blue; the cyan lies outside a clear of the left part alone and stays behind its blue there. After the
     // merge, yellow at z = -0.5 over columns 12..14 lies in front of the green, which keeps its own depth.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kCyan = 0xFF00FFFF;
+    constexpr uint32_t kCyan = 0xFF00FFFF;
     constexpr uint32_t kYellow = 0xFFFFFF00;
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
     for (const Level level : {Level::Fallback, Level::Advanced})
@@ -697,7 +696,7 @@ TEST_P(IncrementalMerge, AfterDepthClearsOfTwoPartsOnlyWhatWasDrawnOverAClearedP
     // a second part, green as far (rows 25..29). Drawn plainly, the red stays behind the blue; the cyan lies over it
     // only in the first part, cleared before it; the green in both parts, and behind the blue outside them; beyond
     // the blue each shows. The parts lie apart (columns 0..15 and 44..63) or overlap (0..31 and 20..63).
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kCyan = 0xFF00FFFF;
+    constexpr uint32_t kCyan = 0xFF00FFFF;
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
     const int columns[] = {8, 26, 36, 50};
     const struct {
@@ -792,7 +791,6 @@ TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFront
     // near the camera (z = 1) over columns 2..30. Into the layer: red at z = 0 over columns 20..40, the exchange (to a
     // flag of the same value, and back after), then green far off (z = -1) over columns 10..24. Drawn plainly, the
     // green lies over the blue and the red, whose depth the exchange cleared, and the red only beyond the blue.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
     ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
         const bool sameFlag = drawOrder;
         const auto exchange = [&](const bool* flag) {
@@ -823,7 +821,7 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
     // Merged into a later picture with blue squares nearer (z = 1) over columns 2..30 and 42..60: the green comes back
     // over the blue, the red behind it; yellow as far off added to the layer in a third picture comes back over the
     // blue too. Once a clear of the layer's colour has emptied it, what is drawn into it is merged by depth again.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+    constexpr uint32_t kYellow = 0xFFFFFF00;
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
     // Kept over pictures under four samples a pixel too (on Direct3D 11), each sample merged as its own.
     for (const bool samples : {false, true}) {
@@ -1173,7 +1171,7 @@ TEST_P(IncrementalMerge, ImagesAndTranslucentGeometryAreMergedAsTheyAreDrawnOver
     // Images, texels and vertex colours that carry their own alpha, and translucent geometry of the 3D kinds, drawn
     // over a lighter picture: merged in their picture or kept into the next, each covers it as a plain draw does.
     constexpr uint32_t kLighter = 0xFF304060;
-    constexpr uint32_t kRed = 0xFFFF0000, kHalfGreen = 0x8000FF00;
+    constexpr uint32_t kHalfGreen = 0x8000FF00;
     const std::vector<uint32_t> texels = {kRed, kHalfGreen, kRed, kHalfGreen, kHalfGreen, kRed, kHalfGreen, kRed,
                                           kRed, kHalfGreen, kRed, kHalfGreen, kHalfGreen, kRed, kHalfGreen, kRed};
     const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, texels.data());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "support/colors.h"
 #include "support/four_texels.h"
 
 namespace Brivant::Graphics::Testing {
@@ -19,7 +20,6 @@ using StripEdgeLooks3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(StripEdgeLooks3D);
 
 constexpr uint32_t kYellow = 0xFFFFFF00;
-constexpr uint32_t kBlack = 0xFF000000;
 
 /// Device pixels from (x0, y0) to (x1, y1), inclusive, y upwards.
 struct Box {
