@@ -49,6 +49,7 @@ float DrawingDevice::StepDrawOrder(const ZT_Rendition& rendition) {
         DrawOrderUsedUp(rendition);
         m_drawOrder.depth = DrawOrder::kFirstDepth;
     }
+    EnterOrderedView(rendition);
     return m_drawOrder.depth;
 }
 

@@ -93,6 +93,8 @@ public:
     virtual float DepthOutsideDrawOrder() { return 0; }
     /// Before the depths start again from the far end in `view`: what was drawn at the used ones is drawn first.
     virtual void DrawOrderUsedUp(const ZT_Rendition& /*view*/) { flush(true); }
+    /// Before a primitive in draw order is drawn in `view`, at the depth just taken.
+    virtual void EnterOrderedView(const ZT_Rendition& /*view*/) {}
 
     // A run of strips filled with one repeating image, as stippled strips of one pattern are. The textured batch
     // takes its image, colour and depth as constants of the draw, so it is kept open after such a strip for the next

@@ -45,6 +45,7 @@
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
 #include "device3d/lights.h"
+#include "device3d/ordered_views.h"
 #include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
 #include "effects/material.h"
@@ -1141,6 +1142,18 @@ private:
     /// over a depth buffer cleared of the used ones, or what follows, a merge of the incremental layer above all, would
     /// lie behind what the picture drew before.
     void DrawOrderUsedUp(const ZT_Rendition& view) override;
+    /// The 2D pipeline's ordered primitive in `view`: a view that drew in an earlier run of depths has its depth
+    /// cleared first.
+    void EnterOrderedView(const ZT_Rendition& view) override;
+    /// Before an engine-path primitive in draw order brings its view and scissor: the same clear, where it cannot
+    /// undo them. `NoteOrderedView` follows once the primitive has its depth.
+    void ClearDepthOfEarlierRun(const ZT_Rendition& view);
+    void NoteOrderedView(const ZT_Rendition& view) {
+        if (m_drawOrder.enabled && !m_shadowMapTarget)
+            m_orderedViews.Enter(view.window_rectangle());
+    }
+    /// The views that hold depths of the draw order, with the run they drew in.
+    OrderedViews m_orderedViews;
     /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.
     bool DrawsTwoDPasses();
     static constexpr float kFirstListOrderDepth = 0.5f;

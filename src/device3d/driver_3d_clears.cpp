@@ -79,14 +79,32 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     SyncDrawOrderFlag();
     m_drawOrder.depth = DrawOrder::kFirstDepth;
     m_listOrderDepth = kFirstListOrderDepth;
+    m_orderedViews.StartRun();
 }
 
 void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
+    m_orderedViews.StartRun();
     flush(true);
     if (!CanClear())
         return;
     RedrawIncremental();
-    // As the background clears it: the other views of the window keep their depths.
+    // As the background clears it: the other views of the window keep their depths until they draw again.
+    ClearViewDepth(view);
+}
+
+void VX_Driver::EnterOrderedView(const ZT_Rendition& view) {
+    ClearDepthOfEarlierRun(view);
+    NoteOrderedView(view);
+}
+
+void VX_Driver::ClearDepthOfEarlierRun(const ZT_Rendition& view) {
+    if (!m_drawOrder.enabled || m_shadowMapTarget || !m_orderedViews.DrewInEarlierRun(view.window_rectangle()))
+        return;
+    // What the other views drew in this run is drawn before the clear, which may reach into them.
+    flush(true);
+    if (!CanClear())
+        return;
+    RedrawIncremental();
     ClearViewDepth(view);
 }
 
@@ -94,10 +112,13 @@ void VX_Driver::ClearViewDepth(const ZT_Rendition& view) {
     const ScissorGuard scissorOff(*this);
     // A shadow map is one view, whole, and an image rather than the window: the window's backing scale, which would
     // make its rectangle a part of the map, does not apply to it.
-    if (m_renderOffscreen || m_shadowMapTarget || IsFullTargetRect(view.window_rectangle()))
+    if (m_renderOffscreen || m_shadowMapTarget || IsFullTargetRect(view.window_rectangle())) {
         ClearTargets(EClear::Depth, {});
-    else
+        m_orderedViews.ClearedAll();
+    } else {
         ClearBackgroundPart(view);
+        m_orderedViews.Cleared(view.window_rectangle());
+    }
 }
 
 /// No clear can follow a clip region, so the window is painted, as a strip that the region clips: through the 2D

@@ -278,10 +278,12 @@ bool VX_Driver::sync_clip_planes(const ZT_Rendition& rendition, ZT_RGB32* color,
     SyncDrawOrderFlag();
     ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
     ChangeDepthBias(std::clamp(rendition.line_weight(), 0, 255), false);
+    ClearDepthOfEarlierRun(rendition);
     ApplyView(rendition);
 
     if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
         flush(true);
+    NoteOrderedView(rendition);
     SetGlobalStateWord(Devices::ECullMode::None);
     ClearClippingPlanes();
     SetGlobalToggle(smoothShading);

@@ -39,6 +39,8 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
 
     ChangeDepthBias(rendition.fading(), false);
 
+    // Before the clip and the view, which a clear of the view's depth would undo.
+    ClearDepthOfEarlierRun(rendition);
     // A pen's own clip cuts its primitive as on the 2D pipeline; the view step below keeps it within the view.
     SyncClipState(rendition);
     UpdateViewMatrices(rendition);
@@ -47,6 +49,7 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
     // starts them again.
     if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
         flush(true);
+    NoteOrderedView(rendition);
     // Outside draw order a primitive written into the per-pixel lists takes its turn among the 2D pipeline's.
     if (!m_drawOrder.enabled)
         DepthOutsideDrawOrder();

@@ -1,0 +1,106 @@
+// Two views of one window in draw order, drawn in turn: the draw-order depths are one run for the whole window, so
+// where they start again from the far end, for whatever reason, a view drawn into since its own background must still
+// see what it draws next lie over what it drew before.
+#include <format>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "actions_3d_fixture.h"
+#include "support/colors.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+class InterleavedViews : public Actions3DTest {};
+INSTANTIATE_ON_EVERY_SETUP(InterleavedViews);
+
+constexpr ZT_Int_Rectangle kLeft{0, 31, 0, 47};
+constexpr ZT_Int_Rectangle kRight{32, 63, 0, 47};
+
+/// The pen of the view `within`, one a view as the host keeps it: the primitives drawn with copies of it in other
+/// colours share its view and its clip, and so its serials.
+ZT_Rendition PenOf(View3D& view, const ZT_Int_Rectangle& within) {
+    ZT_Rendition pen(view.Device());
+    pen.set_window_rectangle(within);
+    pen.set_clip_rectangle(within);
+    return pen;
+}
+
+/// A solid rectangle from (x0, y0) to (x1, y1) in device coordinates, drawn with `pen` in `color` as a strip of two
+/// triangles.
+void DrawStrip(View3D& view, const ZT_Rendition& pen, uint32_t color, float x0, float x1, float y0, float y1) {
+    ZT_Rendition colored = pen;
+    colored.set_color(ZT_RGB32::from_argb(color));
+    const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, colored, 4, corners);
+}
+
+/// A square of the plane z = 0 over window pixels 40..56 and 10..30 of the right view, seen from the front.
+void DrawSurfaceOnTheRight(View3D& view) {
+    ZT_Shell shell(std::vector<ZT_Point>{{40.5f, 10.5f, 0}, {56.5f, 10.5f, 0}, {40.5f, 30.5f, 0}, {56.5f, 30.5f, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kRed), shell);
+}
+
+TEST_P(InterleavedViews, WhatAViewDrawsAfterTheDepthsStartAgainInAnotherLiesOverWhatItDrewBefore) {
+    // The left view draws three red strips, one over the other, so its depths lie three steps down the run. The right
+    // view then starts the run again at the far end; the green strip the left view draws next is only one or two
+    // steps down, behind the red ones, unless the left view's depths were cleared.
+    std::optional<ZT_Rendition> left;
+    std::optional<ZT_Rendition> right;
+    const auto onTheRight = [&](View3D& view) { DrawStrip(view, *right, kBlue, 34, 38, 5, 40); };
+    const std::pair<const char*, std::function<void(View3D&)>> restarts[] = {
+        {"the right view's background", [](View3D& view) { view.Clear(kRight, kBlack); }},
+        {"a 3D surface and a strip after it",
+         [&](View3D& view) {
+             DrawSurfaceOnTheRight(view);
+             onTheRight(view);
+         }},
+        {"the draw-order byte cleared and set",
+         [&](View3D& view) {
+             drawOrder = false;
+             onTheRight(view);
+             drawOrder = true;
+             onTheRight(view);
+         }},
+        {"a merge of the incremental layer and a strip after it",
+         [&](View3D& view) {
+             view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+             DrawStrip(view, *right, kBlue, 58, 62, 5, 10);
+             view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+             view.MergeIncrementalData(kBlack);
+             onTheRight(view);
+         }},
+    };
+    const std::pair<Level, bool> setups[] = {
+        {Level::Basic, true}, {Level::Advanced, true}, {Level::Advanced, false}, {Level::Fallback, true}};
+    for (const auto& [level, quibMode] : setups) {
+        drawOrder = true;
+        View3D& view = OpenAt(level, quibMode);
+        left = PenOf(view, kLeft);
+        right = PenOf(view, kRight);
+        for (const auto& [name, restart] : restarts) {
+            SCOPED_TRACE(std::format("{}, {}, after {}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode", name));
+            view.Begin(kBlack);
+            for (int i = 0; i < 3; ++i)
+                DrawStrip(view, *left, kRed, 5, 25, 5, 40);
+            restart(view);
+            DrawStrip(view, *left, kGreen, 10, 20, 10, 35);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("interleaved_views_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain",
+                                             name));
+            EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
+            EXPECT_EQ(picture.AtDevice(7, 24), kRed);
+            EXPECT_EQ(picture.AtDevice(36, 24), name == restarts[0].first ? kBlack : kBlue);
+        }
+        left.reset();
+        right.reset();
+        Close(view);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
