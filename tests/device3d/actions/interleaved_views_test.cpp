@@ -90,8 +90,8 @@ TEST_P(InterleavedViews, WhatAViewDrawsAfterTheDepthsStartAgainInAnotherLiesOver
             DrawStrip(view, *left, kGreen, 10, 20, 10, 35);
             view.EndAndShow();
             const Picture picture = view.Read();
-            KeepPicture(picture, std::format("interleaved_views_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain",
-                                             name));
+            KeepPicture(picture,
+                        std::format("interleaved_views_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain", name));
             EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
             EXPECT_EQ(picture.AtDevice(7, 24), kRed);
             EXPECT_EQ(picture.AtDevice(36, 24), name == restarts[0].first ? kBlack : kBlue);
