@@ -1142,8 +1142,8 @@ private:
     /// over a depth buffer cleared of the used ones, or what follows, a merge of the incremental layer above all, would
     /// lie behind what the picture drew before.
     void DrawOrderUsedUp(const ZT_Rendition& view) override;
-    /// The 2D pipeline's ordered primitive in `view`: a view that drew in an earlier run of depths has its depth
-    /// cleared first.
+    /// The 2D pipeline's ordered primitive in `view`: at the view's first of a run of depths, its part is cleared
+    /// where depths of an earlier run may lie, its own or another view's.
     void EnterOrderedView(const ZT_Rendition& view) override;
     /// Before an engine-path primitive in draw order brings its view and scissor: the same clear, where it cannot
     /// undo them. `NoteOrderedView` follows once the primitive has its depth.

@@ -98,7 +98,7 @@ void VX_Driver::EnterOrderedView(const ZT_Rendition& view) {
 }
 
 void VX_Driver::ClearDepthOfEarlierRun(const ZT_Rendition& view) {
-    if (!m_drawOrder.enabled || m_shadowMapTarget || !m_orderedViews.DrewInEarlierRun(view.window_rectangle()))
+    if (!m_drawOrder.enabled || m_shadowMapTarget || !m_orderedViews.HoldsEarlierRun(view.window_rectangle()))
         return;
     // What the other views drew in this run is drawn before the clear, which may reach into them.
     flush(true);

@@ -5,9 +5,10 @@
 // the depths are used up, and where a 3D surface, a merge of the incremental layer or the host's draw-order byte ends
 // the order. A view cleared at that point is fine. Another view that drew ordered primitives in an earlier run still
 // holds their depths, all nearer than those the new run starts with: what it draws next would lie under what it drew
-// before. So each view that draws in order is noted with its run, and one noted in an earlier run has its depth
-// cleared before it draws again; that its earlier primitives are then no longer in front of anything is what the
-// order means, since what comes later lies over them.
+// before, and so would what another view draws over it. So each view that draws in order is noted with its run, and
+// at its first primitive of a run a view over which an earlier run's depths may lie has its part cleared; that the
+// primitives drawn there before are then no longer in front of anything is what the order means, since what comes
+// later lies over them.
 #pragma once
 
 #include <zarvo/values.h>
@@ -27,11 +28,14 @@ public:
     /// The depths start again from the far end.
     void StartRun() { ++m_run; }
 
-    /// Whether the view `window` drew in an earlier run and its depth has not been cleared since: it is cleared before
-    /// the view draws again.
-    bool DrewInEarlierRun(const ZT_Int_Rectangle& window) {
-        const View* const view = Find(window);
-        return view && view->run != m_run;
+    /// Whether the depth within the view `window` may hold depths of an earlier run, before the view's first primitive
+    /// of this run: the view, or one that overlaps it, drew in an earlier run and has not been cleared since. The
+    /// view's part is then cleared before it draws, so that what it draws lies over what was drawn there before.
+    bool HoldsEarlierRun(const ZT_Int_Rectangle& window) {
+        if (const View* const view = Find(window); view && view->run == m_run)
+            return false;
+        return std::ranges::any_of(
+            m_views, [&](const View& other) { return other.run != m_run && Overlap(other.window, window); });
     }
     /// Notes that a primitive of the view `window` draws in the current run.
     void Enter(const ZT_Int_Rectangle& window) {
@@ -65,6 +69,9 @@ private:
         uint32_t run = 0;
     };
 
+    static bool Overlap(const ZT_Int_Rectangle& a, const ZT_Int_Rectangle& b) {
+        return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+    }
     static bool Within(const ZT_Int_Rectangle& inner, const ZT_Int_Rectangle& outer) {
         return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
                inner.top <= outer.top;

@@ -150,9 +150,11 @@ void DrawRow(View3D& view, int y, uint32_t color) {
     view->dispatch_draw(pen, 2, line, kStandardDrawDCI);
 }
 
-// The depths start again after a background, so the next line lies behind the last one wherever that one's depth is
-// left: inside a long-term section too, whose content is tested against what the picture drew before it.
-TEST_P(Pictures3D, BackgroundClearsTheDepthOfItsRectangleOnlyForLongTermDataToo) {
+// The depths start again at the background of a part of the window, which clears the depth of that part alone; the
+// view that drew over all of the window before it has its depth cleared before it draws again, so its next line lies
+// over its last one outside the part too: inside a long-term section as well, whose content is tested against what
+// the picture drew before it.
+TEST_P(Pictures3D, AfterTheBackgroundOfAPartTheViewThatDrewBeforeDrawsOverItsLinesForLongTermDataToo) {
     View3D& view = Open();
     UseDrawOrder(view);
     for (const bool longTerm : {false, true}) {
@@ -166,8 +168,7 @@ TEST_P(Pictures3D, BackgroundClearsTheDepthOfItsRectangleOnlyForLongTermDataToo)
         });
         view.EndAndShow();
 
-        Picture expected = Expected({0, 63, 10, 10}, kRed);
-        Fill(expected, {10, 29, 10, 10}, kGreen);
+        Picture expected = Expected({0, 63, 10, 10}, kGreen);
         Fill(expected, {0, 63, 20, 20}, kGreen);
         EXPECT_TRUE(SamePicture(view.Read(), expected)) << (longTerm ? "in a long-term section" : "outside one");
     }

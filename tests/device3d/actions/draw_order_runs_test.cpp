@@ -1,6 +1,6 @@
-// Two views of one window in draw order, drawn in turn: the draw-order depths are one run for the whole window, so
-// where they start again from the far end, for whatever reason, a view drawn into since its own background must still
-// see what it draws next lie over what it drew before.
+// The runs of draw-order depths of the 3D device: each ordered primitive takes a depth a step nearer than the one
+// before, and where the run starts again from the far end, what is drawn next must still lie over what came before,
+// in the primitive's own view and in the other views of the window.
 #include <format>
 #include <functional>
 #include <optional>
@@ -13,11 +13,13 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-class InterleavedViews : public Actions3DTest {};
-INSTANTIATE_ON_EVERY_SETUP(InterleavedViews);
+class DrawOrderRuns : public Actions3DTest {};
+INSTANTIATE_ON_EVERY_SETUP(DrawOrderRuns);
 
 constexpr ZT_Int_Rectangle kLeft{0, 31, 0, 47};
 constexpr ZT_Int_Rectangle kRight{32, 63, 0, 47};
+constexpr ZT_Int_Rectangle kMiddle{16, 47, 0, 47};
+constexpr uint32_t kYellow = 0xFFFFFF00;
 
 /// The pen of the view `within`, one a view as the host keeps it: the primitives drawn with copies of it in other
 /// colours share its view and its clip, and so its serials.
@@ -44,12 +46,14 @@ void DrawSurfaceOnTheRight(View3D& view) {
     view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kRed), shell);
 }
 
-TEST_P(InterleavedViews, WhatAViewDrawsAfterTheDepthsStartAgainInAnotherLiesOverWhatItDrewBefore) {
-    // The left view draws three red strips, one over the other, so its depths lie three steps down the run. The right
-    // view then starts the run again at the far end; the green strip the left view draws next is only one or two
-    // steps down, behind the red ones, unless the left view's depths were cleared.
+TEST_P(DrawOrderRuns, WhatAViewDrawsAfterTheDepthsStartAgainInAnotherLiesOverWhatItDrewBefore) {
+    // The left view draws six red strips, one over the other, so its depths lie six steps down the run. The right
+    // view then starts the run again at the far end; a yellow strip of a middle view over the red and the green strip
+    // the left view draws next are only a few steps down, behind the red ones, unless the depths under them were
+    // cleared.
     std::optional<ZT_Rendition> left;
     std::optional<ZT_Rendition> right;
+    std::optional<ZT_Rendition> middle;
     const auto onTheRight = [&](View3D& view) { DrawStrip(view, *right, kBlue, 34, 38, 5, 40); };
     const std::pair<const char*, std::function<void(View3D&)>> restarts[] = {
         {"the right view's background", [](View3D& view) { view.Clear(kRight, kBlack); }},
@@ -81,24 +85,62 @@ TEST_P(InterleavedViews, WhatAViewDrawsAfterTheDepthsStartAgainInAnotherLiesOver
         View3D& view = OpenAt(level, quibMode);
         left = PenOf(view, kLeft);
         right = PenOf(view, kRight);
+        middle = PenOf(view, kMiddle);
         for (const auto& [name, restart] : restarts) {
             SCOPED_TRACE(std::format("{}, {}, after {}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode", name));
             view.Begin(kBlack);
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 6; ++i)
                 DrawStrip(view, *left, kRed, 5, 25, 5, 40);
             restart(view);
+            // A view that has not drawn before, across the left one's red and the right one's, first.
+            DrawStrip(view, *middle, kYellow, 22, 28, 10, 35);
             DrawStrip(view, *left, kGreen, 10, 20, 10, 35);
             view.EndAndShow();
             const Picture picture = view.Read();
-            KeepPicture(picture,
-                        std::format("interleaved_views_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain", name));
+            KeepPicture(picture, std::format("two_views_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain", name));
             EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
             EXPECT_EQ(picture.AtDevice(7, 24), kRed);
+            EXPECT_EQ(picture.AtDevice(24, 24), kYellow);
             EXPECT_EQ(picture.AtDevice(36, 24), name == restarts[0].first ? kBlack : kBlue);
         }
         left.reset();
         right.reset();
+        middle.reset();
         Close(view);
+    }
+}
+
+TEST_P(DrawOrderRuns, WhatFollowsTheDrawOrderByteSetAgainInTheSameViewLiesOverWhatCameBefore) {
+    // One pen throughout, as a host keeps it for its view: nothing changes the view, so nothing applies it anew. The
+    // byte set again takes the depth to 0; the next primitive's step takes it past 0, and it must start the run again
+    // rather than be drawn beyond the far end, where nothing shows.
+    const std::pair<Level, bool> setups[] = {
+        {Level::Basic, true}, {Level::Advanced, true}, {Level::Advanced, false}, {Level::Fallback, true}};
+    for (const auto& [level, quibMode] : setups) {
+        for (const bool pendingOutsideOrder : {true, false}) {
+            SCOPED_TRACE(std::format("{}, {}, {}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode",
+                                     pendingOutsideOrder ? "a strip drawn outside the order" : "nothing between"));
+            drawOrder = true;
+            View3D& view = OpenAt(level, quibMode);
+            std::optional<ZT_Rendition> pen = PenOf(view, view.Bounds());
+            view.Begin(kBlack);
+            DrawStrip(view, *pen, kRed, 5, 40, 5, 40);
+            drawOrder = false;
+            if (pendingOutsideOrder)
+                DrawStrip(view, *pen, kBlue, 50, 60, 5, 40);
+            drawOrder = true;
+            DrawStrip(view, *pen, kGreen, 10, 20, 10, 35);
+            DrawStrip(view, *pen, kGreen, 25, 35, 10, 35);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("byte_set_again_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain",
+                                             pendingOutsideOrder ? "pending" : "nothing"));
+            EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
+            EXPECT_EQ(picture.AtDevice(30, 24), kGreen);
+            EXPECT_EQ(picture.AtDevice(22, 24), kRed);
+            pen.reset();
+            Close(view);
+        }
     }
 }
 
