@@ -82,8 +82,7 @@ TEST_P(BasicTest, DrawsLinesDotsAndTrianglesFromEveryPointType) {
 
     const auto draw = [&]<class T>(T) {
         const HostPoint<T> segment[] = {{10, 20}, {50, 20}};
-        // The corner turns downward. A line leaves out its last pixel, but the software rasteriser of Direct3D 12
-        // leaves out the lower end of an upward line instead, which would be the corner.
+        // The corner turns downward; the segment before it leaves out its last pixel, which the next one takes.
         const HostPoint<T> corner[] = {{5, 40}, {20, 40}, {20, 30}};
         const HostPoint<T> noLength[] = {{60, 3}, {60, 3}};
         const HostPoint<T> dots[] = {{0, 0}, {63, 47}};
