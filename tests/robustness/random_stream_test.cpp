@@ -1286,7 +1286,7 @@ TEST(ComparedPictures, PassTheLinesOfAnIncrementalDrawingAfterACallWithinItThatD
     EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(frame.dx11, frame.dx12, {})) << "the lines differ between the APIs";
     for (const auto& [name, lines] :
          {std::pair{"Direct3D 11", &frame.strokes.dx11}, std::pair{"Direct3D 12", &frame.strokes.dx12}})
-        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), lines->Pixels().size() / 4)
+        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), std::ssize(lines->Pixels()) / 4)
             << name << ": the tangle's lines";
     EXPECT_TRUE(FrameAgrees(frame));
 }
