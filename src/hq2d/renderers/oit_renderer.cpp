@@ -44,7 +44,8 @@ void RegisterPass(const HQRenderer& renderer, const FullScreenPass& pass, BGReso
                                        .rasterState = FillNoCullName(),
                                        .depthState = ZOffName(),
                                        .depthFormat = pass.depthFormat,
-                                       .targetFormats = {BGPixelFormat::R8G8B8A8Unorm, BGPixelFormat::R32Float}},
+                                       .targetFormats = {BGPixelFormat::R8G8B8A8Unorm, BGPixelFormat::R32Float},
+                                       .listTargets = true},
                                       table);
 }
 
