@@ -110,22 +110,23 @@ TEST_P(FourSamplePipelines, AreMadeAheadForTheSampleCountOfTheScreen) {
     }
 }
 
-// The per-pixel lists' targets have one sample a pixel whatever the screen's, and so have the pipelines that draw
-// into them: a section drawn through the lists finds as many of its pipelines made ahead at four samples as at one.
-TEST_P(FourSamplePipelines, OfThePerPixelListsKeepOneSample) {
-    size_t compiledInFrame[2] = {};
+// A section drawn through the per-pixel lists clears the lists' targets, which have one sample a pixel whatever the
+// screen's, draws into them, and blends them into the screen's target: each of its pipelines is made ahead for the
+// targets of its pass, at one sample as at four.
+TEST_P(FourSamplePipelines, OfThePerPixelListsAreMadeForTheTargetsOfTheirPasses) {
     for (const bool four : {false, true}) {
         SCOPED_TRACE(four ? "four samples" : "one sample");
         Establish(four);
         TurnOnLists();
         Establish(four);
-        const Host::Picture picture = DrawFrame(compiledInFrame[four], /*inLongTermSection=*/true);
+        size_t compiledInFrame = 0;
+        const Host::Picture picture = DrawFrame(compiledInFrame, /*inLongTermSection=*/true);
         KeepPicture(picture, four ? "four" : "one");
+        EXPECT_EQ(compiledInFrame, 0u);
         EXPECT_EQ(picture.AtDevice(25, 20), kRed);
         EXPECT_EQ(picture.AtDevice(50, 30), kWindow);
         driver = nullptr;
     }
-    EXPECT_EQ(compiledInFrame[1], compiledInFrame[0]);
 }
 
 }  // namespace
