@@ -81,7 +81,6 @@ TEST_P(EngineEllipses, GiveTheHostEveryEllipseButAGlowingOneOutsideLongTermData)
     EXPECT_EQ(std::ranges::count(picture.Pixels(), kGreen), 0);
 }
 
-
 // A glowing circle too small to fill is one glow point, drawn as the glowing dot of its centre in its colour: opaque
 // unless the rendition asks for transparency, whatever alpha the host's colour carries.
 TEST_P(EngineEllipses, DrawATinyGlowingCircleAsTheGlowDotOfItsCentre) {
