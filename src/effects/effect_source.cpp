@@ -58,10 +58,8 @@ void AppendShaderResource(std::wstring_view suffix, QRN::Objects::UString name, 
         text += *bytes;
 }
 
-bool BuildEffectSourceText(std::wstring_view shaderFolder, std::wstring_view suffix, DeviceKind kind,
-                           QRN::Objects::UString name, bool transparency, std::string& text) {
-    if (ClassifyShaderFolder(shaderFolder) == ShaderFolderUse::Folder)
-        return false;
+bool BuildEffectSourceText(std::wstring_view suffix, DeviceKind kind, QRN::Objects::UString name, bool transparency,
+                           std::string& text) {
     const std::optional<std::string_view> body = FindShaderResource(*name, suffix);
     if (!body)
         return false;
@@ -85,8 +83,7 @@ bool LoadSpecializationSource(std::wstring_view name, bool transparency, std::st
     if (!global)
         return false;
     const DeviceKind kind = global->GetDeviceKind();
-    return BuildEffectSourceText(global->shaderFolder, DeviceSuffix(kind), kind, QRN::Objects::Intern(name),
-                                 transparency, text);
+    return BuildEffectSourceText(DeviceSuffix(kind), kind, QRN::Objects::Intern(name), transparency, text);
 }
 
 std::string LoadDepthMergeSource() {

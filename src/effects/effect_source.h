@@ -4,8 +4,10 @@
 // The shader folder of the process-wide state decides:
 //   - empty: the resources;
 //   - beginning with "-": the resources, and the legacy effects take their "Normal" variants;
-//   - anything else names a folder: the legacy effects look for "<folder>/<name>.fx" first, and everything that can
-//     only come from the resources reports that there is no source.
+//   - anything else names a folder: the legacy effects look for "<folder>/<name>.fx" first, and the loader that the
+//     engine asks by name reports that it has nothing. The effects of lines, strips and surfaces have no file of their
+//     own: they come from the resources whatever the folder, since a host names its folder for effects it brings
+//     itself and still draws its lines and surfaces.
 #pragma once
 
 #include <qrn/strings.h>
@@ -34,11 +36,11 @@ void AppendShaderResource(std::wstring_view suffix, QRN::Objects::UString name, 
 
 /// The text that a specialization effect compiles its variants from: on Direct3D 11, when `transparency` asks for it,
 /// the pieces of the per-pixel lists; then the clip-plane and alpha-test code of the API; then the resource, ended by
-/// a NUL as the run-time compiler takes it. False, with `text` untouched, for a plain folder or a missing resource.
-bool BuildEffectSourceText(std::wstring_view shaderFolder, std::wstring_view suffix, DeviceKind kind,
-                           QRN::Objects::UString name, bool transparency, std::string& text);
+/// a NUL as the run-time compiler takes it. False, with `text` untouched, for a missing resource.
+bool BuildEffectSourceText(std::wstring_view suffix, DeviceKind kind, QRN::Objects::UString name, bool transparency,
+                           std::string& text);
 
-/// `BuildEffectSourceText` with the process's shader folder and device kind; false without the process-wide state.
+/// `BuildEffectSourceText` with the process's device kind; false without the process-wide state.
 bool LoadSpecializationSource(std::wstring_view name, bool transparency, std::string& text);
 
 /// The depth-merge effect's resource as it stands, whatever the shader folder; empty when there is none.

@@ -111,10 +111,12 @@ public:
             return m_runs.AddRun(a, b);
 
         m_position = ZD_Widen(a);
-        m_direction = ZD_Widen(b) - m_position;
+        m_segmentEnd = ZD_Widen(b);
+        m_direction = m_segmentEnd - m_position;
         const double length = ScreenLength(m_direction);
         if (!std::isfinite(length))
             return;
+        m_segmentLeft = length;
         if (m_totalLength == 0)
             m_totalLength = length;
         // One step along the direction is one unit on the screen; the depth follows the segment in proportion.
@@ -128,7 +130,7 @@ public:
         }
         rest -= WalkLineTypePattern(std::min(rest, m_totalLength - m_walked - m_endLength));
         if (const double tail = std::min(rest, m_totalLength - m_walked); tail > kNegligible)
-            WalkEnd(tail, m_position + m_direction * tail);
+            WalkEnd(tail, PositionAfter(tail));
     }
 
 private:
@@ -136,8 +138,16 @@ private:
 
     double LengthOf(double entry) const { return std::abs(m_unitLength * entry); }
 
+    /// Where a step of `length` from the current position ends. A step that reaches the end of the segment ends on its
+    /// end point itself, where the next segment begins, and not a rounding error beside it: a dash that a point cuts
+    /// then goes on from there as one run, which bends on that point as a solid line does.
+    ZT_Point_D PositionAfter(double length) const {
+        return m_segmentLeft - length <= kNegligible ? m_segmentEnd : m_position + m_direction * length;
+    }
+
     void Advance(double length, bool draw) {
-        const ZT_Point_D from = std::exchange(m_position, m_position + m_direction * length);
+        const ZT_Point_D from = std::exchange(m_position, PositionAfter(length));
+        m_segmentLeft -= length;
         m_walked += length;
         if (draw)
             m_runs.AddRunFromDouble(from, m_position);
@@ -225,6 +235,8 @@ private:
     double m_phase = 0;  ///< How far into the pattern the next stretch resumes.
     ZT_Point_D m_position;
     ZT_Vector_D m_direction;
+    ZT_Point_D m_segmentEnd;
+    double m_segmentLeft = 0;  ///< The length of the segment beyond the current position.
 };
 
 /// Float differences are taken in single precision; integer ones cannot overflow in double.

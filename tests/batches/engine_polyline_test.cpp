@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <format>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/draw_thread_queue.h"
+#include "base/module_instance.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/polyline_batch.h"
 #include "support/driver_fixture.h"
@@ -125,7 +127,10 @@ TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
 }
 
 TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {
-    VX_Driver::Global().shaderFolder = L"C:/plain folder";
+    // Effect sources are looked for in a module that has none.
+    const HMODULE module = ModuleInstance();
+    SetModuleInstance(GetModuleHandleW(L"kernel32.dll"));
+    const std::shared_ptr<void> restore(nullptr, [module](void*) { SetModuleInstance(module); });
     Begin();
     const ZT_Point line[] = {{10, 20, 0}, {60, 20, 0}};
     const ZT_RGB32 black = Rgb(kBlack);

@@ -106,16 +106,11 @@ TEST_P(ModuleEffects, DrawWhatIsStagedWhenTheHostAsksForThemAgainMidPicture) {
     DrawAndCheck("the next picture");
 }
 
-// A folder of effects gives the solid and line effects no source, so that a line drawn while the host names one is
-// not drawn; when the host names the module's own effects again, they are made anew from its sources.
-TEST_P(ModuleEffects, ComeBackFromTheModuleWhenTheHostLeavesAFolderOfEffects) {
+// A folder of effects holds the host's own: the solid and line effects first made while the host names one come from
+// the module, and when the host names the module's own effects again, they are made anew from its sources.
+TEST_P(ModuleEffects, ComeFromTheModuleWhileTheHostNamesAFolderOfEffectsAndAfter) {
     AskForTheEffectsFrom((std::filesystem::temp_directory_path() / "brivvx-no-effects").wstring());
-    Begin();
-    const ZT_RGB32 black = Rgb(kBlack);
-    const ZT_Point plain[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
-    EnqueuePolyline(Driver(), 2, plain, &black, 0);
-    const Picture picture = EndAndRead();
-    EXPECT_EQ(picture.At(30, kHeight - 1 - 20), kWhite);
+    DrawAndCheck("while the host names a folder of effects");
 
     AskForTheEffectsFrom(L"");
     DrawAndCheck("from the module again");

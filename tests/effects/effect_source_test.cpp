@@ -32,10 +32,9 @@ protected:
 
     static std::string Definition(FixedFunctionCode code) { return FixedFunctionMacro(code).definition; }
 
-    static std::string Build(DeviceKind kind, bool transparency, std::wstring_view folder = {},
-                             const wchar_t* name = L"vxsolid") {
+    static std::string Build(DeviceKind kind, bool transparency, const wchar_t* name = L"vxsolid") {
         std::string text = "untouched";
-        const bool built = BuildEffectSourceText(folder, DeviceSuffix(kind), kind, Intern(name), transparency, text);
+        const bool built = BuildEffectSourceText(DeviceSuffix(kind), kind, Intern(name), transparency, text);
         EXPECT_EQ(built, text != "untouched");
         return built ? text : std::string();
     }
@@ -80,12 +79,8 @@ TEST_F(EffectSource, EachApiHasItsOwnBodyOfEveryEffect) {
     }
 }
 
-TEST_F(EffectSource, APlainFolderOrAMissingResourceGivesNoText) {
-    EXPECT_EQ(Build(DeviceKind::Direct3D11, true, L"C:/effects"), "");
-    EXPECT_EQ(Build(DeviceKind::Direct3D11, true, {}, L"nosuchsource"), "");
-    // A leading "-" keeps the resources.
-    EXPECT_EQ(Build(DeviceKind::Direct3D12, false, L"-C:/effects"), Build(DeviceKind::Direct3D12, false));
-
+TEST_F(EffectSource, AMissingResourceGivesNoText) {
+    EXPECT_EQ(Build(DeviceKind::Direct3D11, true, L"nosuchsource"), "");
     EXPECT_EQ(LoadDepthMergeSource(), "");
 }
 
@@ -95,11 +90,17 @@ TEST_F(EffectSource, TheSpecializationSourceFollowsTheProcesssFolderAndApi) {
     VX_Global& global = *VX_Global::Current();
     std::string text;
     ASSERT_TRUE(LoadSpecializationSource(L"lineaa", false, text));
-    EXPECT_EQ(text, Build(DeviceKind::Direct3D11, false, {}, L"lineaa"));
+    EXPECT_EQ(text, Build(DeviceKind::Direct3D11, false, L"lineaa"));
 
-    global.shaderFolder = L"C:/effects";
+    // A folder of effect files holds the host's own effects; the module's come from the module whatever it names.
+    for (const wchar_t* folder : {L"C:/effects", L"-C:/effects"}) {
+        global.shaderFolder = folder;
+        text.clear();
+        ASSERT_TRUE(LoadSpecializationSource(L"lineaa", false, text));
+        EXPECT_EQ(text, Build(DeviceKind::Direct3D11, false, L"lineaa"));
+    }
     text = "untouched";
-    EXPECT_FALSE(LoadSpecializationSource(L"lineaa", false, text));
+    EXPECT_FALSE(LoadSpecializationSource(L"nosuchsource", false, text));
     EXPECT_EQ(text, "untouched");
 }
 

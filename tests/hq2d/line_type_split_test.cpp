@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <format>
+#include <numbers>
+#include <vector>
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -121,6 +124,49 @@ TEST(SplitByLineType, LaysTheLineTypeAlongTheScreenWhateverTheDepth) {
     EXPECT_EQ(depths, (std::vector<float>{0, 1e6f, 1.5e6f, 2.5e6f}));
     // A point of no finite depth leaves its segments out, as one of no finite place does.
     EXPECT_EQ(Split<ZT_Point>(one, {{0, 0, 0}, {3, 0, INFINITY}, {3, 3, 0}, {6, 3, 0}}), "3,3 5,3");
+}
+
+/// The runs of a split, each as its points.
+template <class Point>
+std::vector<std::vector<Point>> Runs(const ZT_Line_Type_Set& set, const std::vector<Point>& points) {
+    ZT_Rendition rendition;
+    rendition.set_line_type_set(set);
+    std::vector<std::vector<Point>> runs;
+    HQ2D::SplitByLineType(
+        rendition, int(points.size()), points.data(),
+        [&](const ZT_Rendition&, int count, const Point* run) { runs.emplace_back(run, run + count); });
+    return runs;
+}
+
+template <class Point>
+void ExpectTheDashThroughEachInnerPointToBendThere(const ZT_Line_Type_Set& set, const std::vector<Point>& points,
+                                                   size_t expectedRuns) {
+    const auto runs = Runs(set, points);
+    EXPECT_EQ(runs.size(), expectedRuns);
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        const auto through = std::ranges::count_if(runs, [&](const std::vector<Point>& run) {
+            return run.size() >= 3 && std::ranges::find(run.begin() + 1, run.end() - 1, points[i]) != run.end() - 1;
+        });
+        EXPECT_EQ(through, 1) << "point " << i;
+    }
+}
+
+TEST(SplitByLineType, ADashCutByAPointBendsOnThatPointExactly) {
+    // Segments of 22 sqrt 2 along the diagonals, so that the walk's own arithmetic does not land on the corner: the
+    // dash from 27 to 33 goes round it, and the turn is the corner itself, not a step beside it.
+    const ZT_Line_Type_Set set({Type({6, -3})});
+    ExpectTheDashThroughEachInnerPointToBendThere<ZT_DCI_Point>(set, {{8, 30}, {30, 8}, {52, 30}}, 7);
+    ExpectTheDashThroughEachInnerPointToBendThere<ZT_Point>(set, {{8, 30}, {30, 8}, {52, 30}}, 7);
+    ExpectTheDashThroughEachInnerPointToBendThere<ZT_Point_D>(set, {{8, 30}, {30, 8}, {52, 30}}, 7);
+    ExpectTheDashThroughEachInnerPointToBendThere<ZT_Point_D>(set, {{0.1, 0.2}, {7.3, 5.9}, {1.7, 13.1}, {9.9, 17}}, 4);
+    // The same where each segment has a line type of its own: the first one's offset puts the corner halfway along a
+    // dash, which the second one's first dash continues.
+    const ZT_Line_Type_Set perSegment({Type({6, -3}, 0, 0, 39 - 22 * std::numbers::sqrt2), Type({6, -3})});
+    ExpectTheDashThroughEachInnerPointToBendThere<ZT_Point_D>(perSegment, {{8, 30}, {30, 8}, {52, 30}}, 7);
+
+    // Integer points are truncated, but the corner is the corner.
+    EXPECT_EQ(Split<ZT_DCI_Point>(set, {{8, 30}, {30, 8}, {52, 30}}),
+              "8,30 12,25; 14,23 18,19; 20,17 24,13; 27,10 30,8 31,9; 33,11 37,15; 39,17 44,22; 46,24 50,28");
 }
 
 TEST(SplitByLineType, SkipsSegmentsThatAreNotFinite) {

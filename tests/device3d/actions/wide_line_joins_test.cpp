@@ -68,5 +68,48 @@ TEST_P(WideLineJoins3D, ATranslucentCurveOfShortSegmentsIsBlendedOnceAtEachCorne
     }
 }
 
+TEST_P(WideLineJoins3D, ATranslucentDashThatAPointCutsBendsThereAsASolidLineDoes) {
+    // Integer points at a right angle on the diagonals, whose walk along the pattern does not land on the corner
+    // exactly: the dash from 25 to 37 goes round it (22 sqrt 2 along), its ends truncated to (25, 12) and (34, 12).
+    // Bent on the corner, it is the solid line through those three points; ended a step beside the corner and begun
+    // again on it, it overlaps itself inside the turn and leaves a notch outside.
+    constexpr uint32_t kColor = 0x80FF0000;
+    constexpr int kOnce = 0xFF - 0x80;
+    const ZT_DCI_Point corner{30, 8, 0};
+    const ZT_DCI_Point points[] = {{8, 30, 0}, corner, {52, 30, 0}};
+    const ZT_DCI_Point dash[] = {{25, 12, 0}, corner, {34, 12, 0}};
+    const ZT_Line_Type dashed(ZT_Line_Type_Pattern({12, -4}), 1, 0, 0, 38 - 22 * std::numbers::sqrt2);
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
+        for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
+            SCOPED_TRACE(std::format("{} device, join {}", device3D ? "3D" : "2D", int(join)));
+            ZT_Rendition pen = view->Pen(kColor);
+            pen.set_line_weight(6);
+            pen.set_line_join(join);
+            const Picture solid = PictureOnEither(
+                *view, device3D, kPaper, {}, [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, dash); });
+            pen.set_line_type_set(ZT_Line_Type_Set({dashed}));
+            const Picture picture = PictureOnEither(
+                *view, device3D, kPaper, {}, [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, points); });
+
+            // The dashes before and after that one lie more than 8 pixels from the corner.
+            int darker = 0, apart = 0;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    const uint32_t pixel = picture.AtDevice(x, y), expected = solid.AtDevice(x, y);
+                    if (std::min(Host::Green(pixel), Host::Blue(pixel)) < kOnce - 2 && ++darker <= 4)
+                        ADD_FAILURE() << std::format("({}, {}) is {:08x}, blended twice", x, y, pixel);
+                    if (std::hypot(x - corner.x, y - corner.y) < 8 &&
+                        std::abs(Host::Green(pixel) - Host::Green(expected)) > 2 && ++apart <= 4)
+                        ADD_FAILURE() << std::format("({}, {}) is {:08x}, not {:08x}", x, y, pixel, expected);
+                }
+            }
+            EXPECT_EQ(darker, 0);
+            EXPECT_EQ(apart, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -891,8 +891,7 @@ TEST_P(DistanceText, AtEveryLevelTheLineAfterAGlyphIsClippedAndTheGlyphIsNot) {
         pen.set_color(ZT_RGB32::from_argb(kInk));
         return pen;
     };
-    // Every view draws its lines, in a section too, before the process's shader folder names the text effect: the
-    // effects of lines are made from the module's own sources only then.
+    // Every view draws its lines, in a section too, before the process's shader folder names the text effect.
     for (const Level level : kLevels) {
         for (const bool quib : {false, true}) {
             View3D& view = Create();
