@@ -52,11 +52,11 @@ std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Rast
 }
 
 /// Moves the samples of a strip textured by an image of `width` x `height` texels a 64th of a texel right and down
-/// (`ImageSampleOffset`). A whole coordinate is a pixel's centre, so a strip from whole corners that magnifies its image
-/// by a whole factor has rows and columns of pixel centres on the edges between texels, where the coordinates that each
-/// triangle interpolates round either way: the two triangles of a quad would show a staircase of the texels beside
-/// their shared diagonal. Moved so, such a centre shows the texel right of or below the edge in every triangle, as the
-/// rasteriser gives a pixel centred on an edge to the triangle right of or below it.
+/// (`ImageSampleOffset`). A whole coordinate is a pixel's centre, so a strip from whole corners that magnifies its
+/// image by a whole factor has rows and columns of pixel centres on the edges between texels, where the coordinates
+/// that each triangle interpolates round either way: the two triangles of a quad would show a staircase of the texels
+/// beside their shared diagonal. Moved so, such a centre shows the texel right of or below the edge in every triangle,
+/// as the rasteriser gives a pixel centred on an edge to the triangle right of or below it.
 inline void OffsetStripSamples(HQ2D::HQTexturedProps& texture, uint32_t width, uint32_t height) {
     const std::array<float, 2> offset = ImageSampleOffset(texture.uvScale, width, height);
     texture.uvOffset[0] += offset[0];
