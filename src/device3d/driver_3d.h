@@ -284,6 +284,23 @@ public:
         BeginRunPastSection();
         draw();
     }
+    /// Runs `draw`, a primitive's state sync and its drawing, where the primitive `glows` past a long-term section
+    /// (`DrawGlowPastSection`): the sync too then belongs to the run past the section. A glow that the host hands over
+    /// in many pieces (the segments of a line strip, dots one by one, an image's glowing dots) so keeps one run past
+    /// the section going, composited once, where each piece's sync would take the section up again, to be set aside
+    /// and composited again by the piece itself. What is drawn plain into the section syncs as anything else does.
+    template <class Draw>
+    void DrawGlowRun(bool glows, Draw draw) {
+        if (!glows) {
+            draw();
+            return;
+        }
+        const PastSectionScope scope{*this};
+        draw();
+    }
+    /// Whether a glow dot of `rendition` is drawn with its glow, which goes past a long-term section, rather than as a
+    /// plain dot in the glow colour.
+    bool GlowDotGlows(const ZT_Rendition& rendition);
     /// The glow effects can be drawn in long-term data: everywhere but where the section draws into the per-pixel
     /// lists and its targets are not the ones bound (the engine's clip pass, a bound long-term target).
     bool CanDrawGlowHere() const { return !SectionWritesFragmentLists() || CompositesAroundSurfaces(); }
@@ -562,6 +579,10 @@ public:
     /// every other is the host's.
     void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
                      double end, double rotation, const ZT_RGB32* color);
+    /// Whether the glow fill of an ellipse of `radii` is drawn as glow, which goes past a long-term section, rather
+    /// than as a plain dot in the glow colour (a tiny one whose glow point cannot be drawn). A fill drawn through the
+    /// host's and the driver's own actions goes past the section too: they take it up for themselves.
+    bool EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii);
     /// The glow fill of an ellipse grown by the glow width: a glow point when tiny, else its outline (with the centre
     /// for a sector) through `FillContour`.
     void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,

@@ -320,12 +320,20 @@ void VX_Driver::DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point&
         if (!translucent)
             color.a = 255;
         // Blending follows the rendition only where it may be translucent.
-        SyncPrimitiveState(rendition,
-                           {.blend = translucent ? BlendRule::ColorList : BlendRule::Keep, .setsShading = false});
-        SetGlobalToggle(false);
-        if (rendition.IsDrawMode7())
-            DrawGlowDot(rendition, position, color);
-        else if (DotsEveryDevicePixel(rendition))
+        const auto sync = [&] {
+            SyncPrimitiveState(rendition,
+                               {.blend = translucent ? BlendRule::ColorList : BlendRule::Keep, .setsShading = false});
+            SetGlobalToggle(false);
+        };
+        if (rendition.IsDrawMode7()) {
+            DrawGlowRun(GlowDotGlows(rendition), [&] {
+                sync();
+                DrawGlowDot(rendition, position, color);
+            });
+            return;
+        }
+        sync();
+        if (DotsEveryDevicePixel(rendition))
             ForEachDevicePixel(position.x, position.y, m_window.scale, [&](int64_t column, int64_t row) {
                 const ZT_Point_D centre{(double(column) + 0.5) * m_window.inverseScale,
                                         (double(row) + 0.5) * m_window.inverseScale, double(position.z)};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "host/allocation_counter.h"
@@ -81,8 +82,7 @@ TEST_P(BasicTest, DrawsLinesDotsAndTrianglesFromEveryPointType) {
 
     const auto draw = [&]<class T>(T) {
         const HostPoint<T> segment[] = {{10, 20}, {50, 20}};
-        // The corner turns downward. A line leaves out its last pixel, but the software rasteriser of Direct3D 12
-        // leaves out the lower end of an upward line instead, which would be the corner.
+        // The corner turns downward; the segment before it leaves out its last pixel, which the next one takes.
         const HostPoint<T> corner[] = {{5, 40}, {20, 40}, {20, 30}};
         const HostPoint<T> noLength[] = {{60, 3}, {60, 3}};
         const HostPoint<T> dots[] = {{0, 0}, {63, 47}};
@@ -370,6 +370,46 @@ TEST_P(BasicTest, PrimitivesDoNotAllocate) {
     for (int i = 0; i < 1000; ++i)
         draw();
     EXPECT_EQ(allocations.Count(), 0u);
+}
+
+// A thin line through pixel centres covers the pixel of each of its points and those between, each once, whichever way
+// it runs: the rasteriser takes a segment's first pixel and leaves out the one at its end, which the next segment or
+// the line's end dot takes. A line with a colour at each point has no end dot. A line that runs up or to the left is
+// where a rasteriser that draws lines as rectangles differs.
+TEST_P(BasicTest, ThinLinesCoverTheSamePixelsWhicheverWayTheyRun) {
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    constexpr uint32_t kOnce = 0xFF800000;
+    const ZT_RGB32 shades[] = {Rgb(kTranslucent), Rgb(kTranslucent), Rgb(kTranslucent)};
+    const int directions[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    for (const auto& [dx, dy] : directions) {
+        for (const auto& [length, start] : {std::pair{1, ZT_Point{30, 24}}, {2, {30, 24}}, {7, {31, 23}}}) {
+            const ZT_Point end{start.x + dx * length, start.y + dy * length};
+            // The polyline turns a right angle at the segment's end and runs as far again.
+            const ZT_Point turn{end.x - dy * length, end.y + dx * length};
+            for (const bool shaded : {false, true}) {
+                for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
+                    expected = Picture(kWidth, kHeight, kBlack);
+                    for (size_t k = 1; k < line.size(); ++k) {
+                        const bool last = k + 1 == line.size();
+                        for (int step = 0; step < length + (last && !shaded ? 1 : 0); ++step) {
+                            const long x = std::lround(line[k - 1].x + (line[k].x - line[k - 1].x) * step / length);
+                            const long y = std::lround(line[k - 1].y + (line[k].y - line[k - 1].y) * step / length);
+                            Paint(expected, x, y, x, y, kOnce);
+                        }
+                    }
+                    scene.Clear();
+                    const int count = static_cast<int>(line.size());
+                    if (shaded)
+                        HQBasicGouraudPolyline(scene, {}, count, line.data(), shades, scene.NextDepth());
+                    else
+                        HQBasicPolyline(scene, Colored(kTranslucent), count, line.data(), scene.NextDepth());
+                    EXPECT_EQ(CountDifferences(scene.Read(), expected, 1), 0)
+                        << (shaded ? "a shaded" : "a") << " line of " << count << " points from (" << start.x << ", "
+                        << start.y << ") running (" << dx << ", " << dy << ") for " << length << " pixels";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

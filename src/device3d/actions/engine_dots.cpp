@@ -73,8 +73,12 @@ void VX_Driver::DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color
     });
 }
 
+bool VX_Driver::GlowDotGlows(const ZT_Rendition& rendition) {
+    return AcquirePointGlowBatch() && !NoGlowPoints(rendition);
+}
+
 void VX_Driver::DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color) {
-    const bool plain = !AcquirePointGlowBatch() || NoGlowPoints(rendition);
+    const bool plain = !GlowDotGlows(rendition);
     DrawTinyEllipse(point, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width), plain);
 }
 
@@ -83,7 +87,7 @@ void VX_Driver::EnqueueGlowDots(const ZT_Rendition& rendition, int count, const 
     if (count <= 0)
         return;
     const ZT_RGB32 glow = GlowColor(rendition);
-    if (!AcquirePointGlowBatch() || NoGlowPoints(rendition)) {
+    if (!GlowDotGlows(rendition)) {
         for (int i = 0; i < count; ++i)
             EnqueueDot(*this, points[i], glow, false, false);
         return;
@@ -101,10 +105,12 @@ void VX_Driver::EnqueueGlowDots(const ZT_Rendition& rendition, int count, const 
 
 template <class P>
 void VX_Driver::DrawLogicalGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color) {
-    DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
-                            [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
-                                EnqueueGlowDots(inPixels, n, placed, color);
-                            });
+    DrawGlowRun(GlowDotGlows(rendition), [&] {
+        DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
+                                [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                    EnqueueGlowDots(inPixels, n, placed, color);
+                                });
+    });
 }
 
 template <class P>
@@ -117,11 +123,14 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
         DrawLogicalGlowDots(rendition, 1, &point, drawn);
         return;
     }
-    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     if (rendition.IsDrawMode7()) {
-        EnqueueGlowDots(rendition, 1, &point, drawn);
+        DrawGlowRun(GlowDotGlows(rendition), [&] {
+            SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+            EnqueueGlowDots(rendition, 1, &point, drawn);
+        });
         return;
     }
+    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     EnqueueDot(*this, point, drawn, rendition.integer_coordinates(), true, grid);
 }
 
@@ -163,11 +172,15 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
         DrawLogicalGlowDots(rendition, count, points, color);
         return;
     }
-    SyncPrimitiveState(rendition, {.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList});
+    const PrimitiveSyncForm form{.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList};
     if (rendition.IsDrawMode7()) {
-        EnqueueGlowDots(rendition, count, points, color);
+        DrawGlowRun(GlowDotGlows(rendition), [&] {
+            SyncPrimitiveState(rendition, form);
+            EnqueueGlowDots(rendition, count, points, color);
+        });
         return;
     }
+    SyncPrimitiveState(rendition, form);
     // The plain body lets translucency count only for markers in logical coordinates, as the host expects of it.
     const bool honourTranslucency = plain ? rendition.integer_coordinates() : true;
     for (int i = 0; i < count; ++i)

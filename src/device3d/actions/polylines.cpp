@@ -320,16 +320,8 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
             SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
             DrawGlowLine(rendition, count, points);
         };
-        // A glow line goes past a long-term section, as a glyph does (`DrawGlowPastSection`), and so does its state
-        // sync: a line that the host hands over in many pieces keeps one run past the section going, composited once,
-        // where each piece's sync would take the section up again, to be set aside and composited by the next piece.
-        // A line that is dashed for want of the glow material draws into the section, and takes it up.
-        if (AcquireLineGlowBatch()) {
-            const PastSectionScope pastSectionScope{*this};
-            drawGlow();
-        } else {
-            drawGlow();
-        }
+        // A line that is dashed for want of the glow material draws into a long-term section, and takes it up.
+        DrawGlowRun(AcquireLineGlowBatch(), drawGlow);
         return;
     }
     // A preview effect takes the line whatever its pattern or weight.
@@ -390,10 +382,12 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
         }
         // In logical coordinates the pieces need the pixel projection, and so the sync of a glow line.
         if (IsLogicalLine<P>(rendition)) {
-            DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
-                                    [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
-                                        DrawGlowPolyline(inPixels, n, placed, colors, single, false);
-                                    });
+            DrawGlowRun(true, [&] {
+                DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
+                                        [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                            DrawGlowPolyline(inPixels, n, placed, colors, single, false);
+                                        });
+            });
             return;
         }
         DrawGlowPolyline(rendition, count, points, colors, single, false);

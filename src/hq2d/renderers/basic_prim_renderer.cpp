@@ -1,6 +1,7 @@
 #include "hq2d/renderers/basic_prim_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <format>
 
@@ -78,6 +79,11 @@ void RegisterVertexFormats(BGResourceTable& table) {
 }
 
 }  // namespace
+
+bool IsLine(HQBasicKind kind) {
+    const BGTopology topology = Describe(kind).topology;
+    return topology == BGTopology::LineList || topology == BGTopology::LineStrip;
+}
 
 bool IsStrip(HQBasicKind kind) {
     const BGTopology topology = Describe(kind).topology;
@@ -214,6 +220,58 @@ uint32_t HQWriteBasicColoredVertices(RecordStream<HQBasicVertex>& stream, HostPo
     });
 }
 
+/// Pixels by which each vertex of a line in pixels is moved back along the segments that meet at it. Rasterisers take a
+/// line's pixels by one of two rules: where it leaves the diamond around a pixel's centre, or, drawing it as a
+/// rectangle one pixel wide, the pixels whose centres lie inside by the fill rule of triangles. The second takes the
+/// end of a segment through pixel centres that lies at its top or left, whichever way it runs, so a line running up
+/// or to the left would lose its first pixel and take the one at its end twice, once more as its end dot. Moved back,
+/// a segment starts inside its first pixel and stops short of the centre of the pixel at its end under both rules:
+/// far more than the rasterisers' grid of 1/256 pixel, far less than the half pixel to a diamond's edge. A vertex
+/// where the line turns moves back along both of its segments, along the bisector, by less the sharper the turn; a
+/// line that turns straight back on itself keeps that vertex where it is. Logical coordinates, which the programs
+/// map and put on pixel centres, stay as they are.
+constexpr double kLineEndsBack = 1.0 / 8.0;
+
+template <class T>
+ZT_Point_D UnitAlong(const HostPoint<T>& from, const HostPoint<T>& to) {
+    const double dx = double(to.x) - double(from.x);
+    const double dy = double(to.y) - double(from.y);
+    const double length = std::hypot(dx, dy);
+    return std::isfinite(length) && length > 0 ? ZT_Point_D{dx / length, dy / length} : ZT_Point_D{};
+}
+
+/// Point `i` of `line`, moved back along the segments that meet there.
+template <class T>
+StoredPoint BackAlongLine(HostPoints<T> line, size_t i) {
+    ZT_Point_D back{};
+    if (i > 0) {
+        const ZT_Point_D in = UnitAlong(line[i - 1], line[i]);
+        back.x += in.x;
+        back.y += in.y;
+    }
+    if (i + 1 < line.size()) {
+        const ZT_Point_D out = UnitAlong(line[i], line[i + 1]);
+        back.x += out.x;
+        back.y += out.y;
+    }
+    const double length = std::hypot(back.x, back.y);
+    const double scale = length > 1e-9 ? kLineEndsBack / length : 0.0;
+    return StoreAsFloats(ZT_Point_D{double(line[i].x) - back.x * scale, double(line[i].y) - back.y * scale});
+}
+
+/// The vertices of points `first` to `first + count - 1` of a line in pixels, with one colour or one per point.
+template <class T>
+uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQBasicPrim<T>& line, size_t first,
+                                  size_t count) {
+    const uint32_t firstVertex = stream.Size();
+    const std::span<HQBasicVertex> records = stream.Append(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ColorWord color = line.colors.empty() ? line.color : line.colors[first + i].argb();
+        records[i] = HQBasicVertex{BackAlongLine(line.points, first + i), line.style.key, color};
+    }
+    return firstVertex;
+}
+
 void WriteUVs(RecordStream<HQBasicUV>& stream, uint32_t firstVertex, HostUVs uvs) {
     // One index addresses both buffers, so the places of untextured vertices are skipped.
     stream.Append(firstVertex - stream.Size());
@@ -229,12 +287,14 @@ uint32_t AppendRun(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry
     IndexStream& indices = renderer.Indices(kind, geometry.style.opaque);
     const HQDrawKey key = geometry.style.key;
     const size_t cuts = sharedPoints != 0 ? 1 : 0;
+    const bool linesInPixels = IsLine(kind) && !key.HasIntegerCoordinates();
 
     const auto fits = [&](size_t count) { return vertices.HasRoom(count) && indices.HasRoom(count + cuts); };
     const auto write = [&](size_t first, size_t count) {
         const HostPoints<T> points = geometry.points.subspan(first, count);
         const uint32_t firstVertex =
-            geometry.colors.empty()
+            linesInPixels ? HQWriteBasicLineVertices(vertices, geometry, first, count)
+            : geometry.colors.empty()
                 ? HQWriteBasicVertices(vertices, points, geometry.color, key)
                 : HQWriteBasicColoredVertices(vertices, points, geometry.colors.subspan(first, count), key);
         if (!geometry.uvs.empty())

@@ -30,6 +30,8 @@ enum class HQBasicKind {
 
 /// Whether each run in the kind's index buffers ends with `kStripCut`.
 bool IsStrip(HQBasicKind kind);
+/// Whether the kind is drawn as the rasteriser's lines.
+bool IsLine(HQBasicKind kind);
 
 class HQBasicPrimRenderer final : public HQRenderer {
 public:

@@ -1,4 +1,5 @@
 // Images that come back while the host draws a triangle primitive for the 3D device: drawn row by row as dots.
+#include <qrn/diagnostics.h>
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -364,6 +366,60 @@ TEST_P(ImageRows3D, DrawsTheDotsOfAGlowingImageAsGlowPoints) {
         if (flags) {
             EXPECT_EQ(picture.AtDevice(kFirst, kRow), kBlue);
         }
+    }
+}
+
+/// A glowing image that the host hands back while it fills a strip in a Direct3D 11 long-term section keeps one run
+/// past the section for all its dots: the engine binds the window in place of the section's targets once for a row
+/// of eight dots as for a row of two. Each dot's state sync took the section up again, and the dot set it aside
+/// again, a composite and a flush per pixel of the image. The row is drawn as outside long-term data, on every API.
+TEST_P(ImageRows3D, KeepsOneRunPastTheSectionForTheDotsOfAGlowingImage) {
+    constexpr int kRow = 30;
+    constexpr int kFirst = 10;
+    std::array<uint32_t, 8> row{};
+    for (size_t column = 0; column < row.size(); ++column)
+        row[column] = PixelAt(0, int(column));
+    const ZT_Point strip[] = {{50, 5}, {60, 5}, {50, 10}};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        TurnOnLists(view);
+        ZT_Rendition hatch = Pen(view, kBlack);
+        hatch.set_face_mode(kImageFace);
+        ZT_Rendition glowing = Pen(view, kBlack);
+        glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3}));
+        const auto draw = [&](bool longTerm, int length, int& reopened) {
+            const std::thread::id host = std::this_thread::get_id();
+            reopened = 0;
+            bool handed = false;
+            const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+                if (routine == "ZD_Standard_Draw_DC_Polytriangle" && !std::exchange(handed, true))
+                    view->draw(ZT_Actions::Image, glowing, ZT_DCI_Point{kFirst, kRow, 0},
+                               ZT_DCI_Point{kFirst + length - 1, kRow, 0}, uint32_t(4 * length), row.data(), nullptr);
+            });
+            view.Begin();
+            view.InLongTermDataIf(longTerm, [&] {
+                QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+                    if (event.kind == QRN::Diagnostics::EventKind::AfterFrameOpen && std::this_thread::get_id() == host)
+                        ++reopened;
+                });
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, hatch, 3, strip);
+                QRN::Diagnostics::SetListener({});
+            });
+            view.EndAndShow();
+            EXPECT_TRUE(handed);
+            return view.Read();
+        };
+        int outsideReopened = 0, twoReopened = 0, eightReopened = 0;
+        const Picture outside = draw(false, 8, outsideReopened);
+        draw(true, 2, twoReopened);
+        const Picture inside = draw(true, 8, eightReopened);
+        KeepPicture(inside.Enlarged(8), std::string(NameOf(level)) + "_glowing_image_in_long_term_data");
+        EXPECT_TRUE(SamePicture(inside, outside, 2));
+        EXPECT_EQ(eightReopened, twoReopened);
+        // The glow a row below the dots.
+        EXPECT_EQ(inside.AtDevice(kFirst + 3, kRow - 1), kBlue);
+        Close(view);
     }
 }
 

@@ -1,4 +1,5 @@
 // Which way the 3D device's actions send a primitive: the 2D pipeline, the host's routines or the engine path.
+#include <qrn/diagnostics.h>
 #include <zarvo/line_type.h>
 #include <zarvo/material.h>
 
@@ -9,6 +10,7 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -669,6 +671,89 @@ TEST_P(Unstarted3D, DrawsNothingOnThe2DPathWithoutRenderers) {
     EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine)), 0);
     EXPECT_EQ(Entries(),
               std::vector<EngineEntry>({{"DispatchPolyline", "ZT_Point", "DC"}, {"DrawPolyline", "ZT_Point", "DC"}}));
+}
+
+/// A glow that the host hands over in pieces, one after another, keeps one run past a Direct3D 11 long-term section:
+/// the engine binds the window in place of the section once for eight pieces as for two. Colorized glow lines in
+/// logical coordinates and glowing dots took the section up again in each piece's state sync and set it aside again
+/// for the piece, a composite and a flush per piece. Each is drawn as outside long-term data, on every API.
+TEST_P(Routing3D, KeepsOneRunPastTheSectionForAGlowDrawnInPieces) {
+    enum class Piece { Line, ColorizedLine, LogicalColorizedLine, Dot, LogicalDot, Ellipse };
+    constexpr std::pair<Piece, const char*> kPieces[] = {{Piece::Line, "line"},
+                                                         {Piece::ColorizedLine, "colorized line"},
+                                                         {Piece::LogicalColorizedLine, "colorized logical line"},
+                                                         {Piece::Dot, "dot"},
+                                                         {Piece::LogicalDot, "logical dot"},
+                                                         {Piece::Ellipse, "filled ellipse"}};
+    const ZT_Point below[] = {{4.5f, 14.5f}, {56.5f, 14.5f}, {4.5f, 40.5f}, {56.5f, 40.5f}};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        View3D& view = OpenWithLists(level);
+        // The logical window is kept while the retained mode is on; it maps a logical unit to a pixel.
+        view.Get(Options::Enable2DRetainMode)(true);
+        for (const auto& [piece, name] : kPieces) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), name));
+            const bool logical = piece == Piece::LogicalColorizedLine || piece == Piece::LogicalDot;
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+            pen.set_integer_coordinates(logical);
+            ZT_Rendition under = Pen(view, 0x80FFFF00);
+            under.set_transparency(true);
+            const ZT_RGB32 red = Rgb(kRed);
+            // The engine's frame reopened on this thread, which binds the window in place of the section's targets.
+            const auto draw = [&](bool longTerm, int pieces, int& reopened) {
+                const std::thread::id host = std::this_thread::get_id();
+                reopened = 0;
+                view.Begin();
+                view.Get(Options::SetLogicalBound)(&view.Device(), view.Bounds(), view.Bounds());
+                view.InLongTermDataIf(longTerm, [&] {
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
+                    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+                        if (event.kind == QRN::Diagnostics::EventKind::AfterFrameOpen &&
+                            std::this_thread::get_id() == host)
+                            ++reopened;
+                    });
+                    for (int i = 0; i < pieces; ++i) {
+                        // A zigzag between rows 18 and 22, or a dot where each of its pieces starts.
+                        const int x = 6 + 6 * i;
+                        const ZT_Point line[] = {{float(x), i % 2 ? 22.0f : 18.0f, 0},
+                                                 {float(x + 6), i % 2 ? 18.0f : 22.0f, 0}};
+                        const ZT_DCI_Point ints[] = {{x, i % 2 ? 22 : 18, 0}, {x + 6, i % 2 ? 18 : 22, 0}};
+                        switch (piece) {
+                            case Piece::Line: view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line); break;
+                            case Piece::ColorizedLine:
+                                view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, line, &red, true);
+                                break;
+                            case Piece::LogicalColorizedLine:
+                                view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::k2DI>, pen, 2, ints, &red, true);
+                                break;
+                            case Piece::Dot: view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ints[0], &red); break;
+                            case Piece::LogicalDot:
+                                view->draw(ZT_Actions::Dot<ZT_Space::k2DI>, pen, ints[0], &red);
+                                break;
+                            case Piece::Ellipse:
+                                view->draw(ZT_Actions::EllipseDCI, pen, ints[0], ZT_DCI_Point{2, 2, 0}, 0.0,
+                                           2 * std::numbers::pi, 0.0, nullptr);
+                                break;
+                        }
+                    }
+                    QRN::Diagnostics::SetListener({});
+                });
+                view.EndAndShow();
+                return view.Read();
+            };
+            int outsideReopened = 0, twoReopened = 0, eightReopened = 0;
+            const Picture outside = draw(false, 8, outsideReopened);
+            draw(true, 2, twoReopened);
+            const Picture inside = draw(true, 8, eightReopened);
+            KeepPicture(inside.Enlarged(4), std::format("{}_{}_pieces_in_long_term_data", NameOf(level), name));
+            EXPECT_TRUE(SamePicture(inside, outside, 2));
+            EXPECT_EQ(eightReopened, twoReopened);
+            // The glow over the strip, a row off the first piece's start: neither the strip's colour nor the window's.
+            EXPECT_NE(inside.AtDevice(6, 19), inside.AtDevice(6, 32));
+            EXPECT_NE(inside.AtDevice(6, 19), kWindowColor);
+        }
+        Close(view);
+    }
 }
 
 }  // namespace

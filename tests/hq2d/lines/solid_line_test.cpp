@@ -293,5 +293,45 @@ TEST_P(SolidLineTest, LinesAndGlowsKeepToTheClipRegion) {
     }
 }
 
+/// The eight ways a line can run along the pixel grid, in device coordinates.
+constexpr int kGridDirections[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+// Without smoothing a thin line through pixel centres covers, on either API and whichever way it runs, the pixel of
+// each of its points and those between, each once: the rasteriser takes its first pixel and leaves out the pixel at
+// the end of each segment, and the last segment is a pixel longer. A line that runs up or to the left is where a
+// rasteriser that draws lines as rectangles differs.
+TEST_P(SolidLineTest, AliasedThinLinesCoverTheSamePixelsWhicheverWayTheyRun) {
+    const ZT_Rendition pen = Pen(1, {}, {}, kHalfBlack);
+    // Where a line lies on the screen changes how its ends round on their way through the clip space.
+    for (const auto& [dx, dy] : kGridDirections) {
+        for (const auto& [length, start] :
+             {std::pair{1, ZT_Point{30, 24}}, {1, {40, 40}}, {2, {40, 40}}, {7, {40, 40}}}) {
+            const ZT_Point end{start.x + dx * length, start.y + dy * length};
+            // The polyline turns a right angle at the segment's end and runs as far again.
+            const ZT_Point turn{end.x - dy * length, end.y + dx * length};
+            for (const Path& path : {Path{start, end}, Path{start, end, turn}}) {
+                Picture expected(80, 80, kPaper);
+                for (size_t k = 1; k < path.size(); ++k) {
+                    const ZT_Point& from = path[k - 1];
+                    const ZT_Point& to = path[k];
+                    for (int step = 0; step <= length; ++step) {
+                        const long x = std::lround(from.x + (to.x - from.x) * step / length);
+                        const long y = std::lround(from.y + (to.y - from.y) * step / length);
+                        expected.At(x, 79 - y) = 0xFF7F7F7F;
+                    }
+                }
+                const Picture picture = canvas.Shoot(kAliased, pen, path);
+                int wrong = 0;
+                for (int y = 0; y < 80; ++y) {
+                    for (int x = 0; x < 80; ++x)
+                        wrong += std::abs(Gray(picture, x, y) - Gray(expected, x, y)) > 1;
+                }
+                EXPECT_EQ(wrong, 0) << "a line of " << path.size() << " points from (" << start.x << ", " << start.y
+                                    << ") running (" << dx << ", " << dy << ") for " << length << " pixels";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

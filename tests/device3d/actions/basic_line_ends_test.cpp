@@ -1,0 +1,59 @@
+// The ends of Basic's thin lines through either device: the 2D pipeline draws them as the rasteriser's own lines, and
+// whichever way a line runs it covers the pixel of each of its points and those between, each once, on every API.
+#include <cmath>
+#include <format>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using BasicLineEnds = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(BasicLineEnds);
+
+constexpr uint32_t kPaper = 0xFFFFFFFF;
+constexpr uint32_t kTranslucentRed = 0x80FF0000;
+/// Half red over white, once: a second blend would take green and blue to 63.
+constexpr uint32_t kBlendedOnce = 0xFFFF7F7F;
+constexpr int kWidth = 64, kHeight = 48;
+
+// A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top or left, so there a
+// line that runs up or to the left would lose its first pixel and blend its end pixel twice, with its end dot.
+TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
+    const int directions[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
+        for (const auto& [dx, dy] : directions) {
+            for (const int length : {1, 6}) {
+                const ZT_Point start{30, 24, 0};
+                const ZT_Point end{start.x + dx * length, start.y + dy * length, 0};
+                // The polyline turns a right angle at the segment's end and runs as far again.
+                const ZT_Point turn{end.x - dy * length, end.y + dx * length, 0};
+                for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
+                    SCOPED_TRACE(std::format("{} device, {} points running ({}, {}) for {} pixels",
+                                             device3D ? "3D" : "2D", line.size(), dx, dy, length));
+                    Picture expected(kWidth, kHeight, kPaper);
+                    for (size_t k = 1; k < line.size(); ++k) {
+                        for (int step = 0; step <= length; ++step) {
+                            const long x = std::lround(line[k - 1].x + (line[k].x - line[k - 1].x) * step / length);
+                            const long y = std::lround(line[k - 1].y + (line[k].y - line[k - 1].y) * step / length);
+                            expected.At(x, kHeight - 1 - y) = kBlendedOnce;
+                        }
+                    }
+                    const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view->Pen(kTranslucentRed),
+                                   static_cast<int>(line.size()), line.data());
+                    });
+                    EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
