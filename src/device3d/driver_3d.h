@@ -579,6 +579,10 @@ public:
     /// every other is the host's.
     void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
                      double end, double rotation, const ZT_RGB32* color);
+    /// Whether the glow fill of an ellipse of `radii` is drawn as glow, which goes past a long-term section, rather
+    /// than as a plain dot in the glow colour (a tiny one whose glow point cannot be drawn). A fill drawn through the
+    /// host's and the driver's own actions goes past the section too: they take it up for themselves.
+    bool EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii);
     /// The glow fill of an ellipse grown by the glow width: a glow point when tiny, else its outline (with the centre
     /// for a sector) through `FillContour`.
     void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
@@ -799,6 +803,8 @@ private:
     void ReadGpuMemoryBudget(uint8_t& changes);
     void ReadAntiAliasingType();
     bool ReadStartupOptions();
+    /// Samples a pixel of the screen targets that "Full-Screen AntiAliasing" asks for, where the device can have them.
+    uint32_t RequestedSampleCount() const;
     bool EnsureStartupTargets();
     void ReadHostAddresses();
     void WriteCapabilities();

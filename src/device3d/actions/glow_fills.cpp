@@ -59,8 +59,11 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
         ZD_Standard_Draw_DCI_Ellipse(*this, rendition, center, radii, start, end, rotation, color);
         return;
     }
+    // The state sync belongs to the run past a long-term section (`DrawGlowRun`), so that glowing ellipses one after
+    // another keep one run; the fill's own pieces go past the section, or take it up, as they draw.
     if (!rendition.integer_coordinates()) {
-        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+        DrawGlowRun(EllipseFillGlows(rendition.glow(), radii),
+                    [&] { SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor}); });
         DrawEllipticalArcFill(rendition, center, radii, start, end, rotation, color);
         return;
     }
@@ -71,14 +74,25 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
         return;
     ZT_Rendition inPixels = rendition;
     inPixels.set_integer_coordinates(false);
-    SyncPrimitiveState(inPixels, {.blend = BlendRule::OneColor});
+    const auto pixel = [](double value) { return static_cast<int32_t>(std::clamp(std::round(value), -2e9, 2e9)); };
+    const ZT_DCI_Point placedRadii{pixel(arc->radii.x), pixel(arc->radii.y), radii.z};
+    DrawGlowRun(EllipseFillGlows(rendition.glow(), placedRadii),
+                [&] { SyncPrimitiveState(inPixels, {.blend = BlendRule::OneColor}); });
     // The writers add the pixel projection's offsets, as they do to every point in pixels.
     const VertexPlacement place = Placement();
-    const auto pixel = [](double value) { return static_cast<int32_t>(std::clamp(std::round(value), -2e9, 2e9)); };
     const ZT_DCI_Point placedCenter{pixel(arc->shape.center.x - place.offsetX),
                                     pixel(arc->shape.center.y - place.offsetY), center.z};
-    const ZT_DCI_Point placedRadii{pixel(arc->radii.x), pixel(arc->radii.y), radii.z};
     DrawEllipticalArcFill(inPixels, placedCenter, placedRadii, start, end, rotation, color);
+}
+
+bool VX_Driver::EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii) {
+    const auto width = static_cast<int32_t>(glow.width);
+    const int64_t grownX = int64_t{radii.x} + width;
+    const int64_t grownY = int64_t{radii.y} + width;
+    if (grownX != grownY || grownX >= kTinyRadius)
+        return true;
+    // As `DrawTinyEllipse` decides.
+    return (glow.flags & ZT_Glow::kNoGlowPoints) == 0 && (!Global().instancedGlowPoints || AcquirePointGlowBatch());
 }
 
 void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center,
@@ -109,9 +123,10 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
         return;
     const int n = (2 + static_cast<int>(std::min(pieces, kMostFillPieces))) | 1;
 
-    const ZT_RGB32 lineColor = color ? *color : rendition.color();
     if (grownX == grownY && grownX < kTinyRadius) {
-        DrawTinyEllipse(center, lineColor, glow.glow_color, width, (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
+        // The glow point is the glowing dot of the centre, as opaque as a dot unless the rendition is translucent.
+        const ZT_RGB32 dotColor = OneColor(rendition, color ? *color : rendition.color());
+        DrawTinyEllipse(center, dotColor, glow.glow_color, width, (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
         return;
     }
 

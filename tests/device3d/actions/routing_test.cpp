@@ -678,12 +678,13 @@ TEST_P(Unstarted3D, DrawsNothingOnThe2DPathWithoutRenderers) {
 /// logical coordinates and glowing dots took the section up again in each piece's state sync and set it aside again
 /// for the piece, a composite and a flush per piece. Each is drawn as outside long-term data, on every API.
 TEST_P(Routing3D, KeepsOneRunPastTheSectionForAGlowDrawnInPieces) {
-    enum class Piece { Line, ColorizedLine, LogicalColorizedLine, Dot, LogicalDot };
+    enum class Piece { Line, ColorizedLine, LogicalColorizedLine, Dot, LogicalDot, Ellipse };
     constexpr std::pair<Piece, const char*> kPieces[] = {{Piece::Line, "line"},
                                                          {Piece::ColorizedLine, "colorized line"},
                                                          {Piece::LogicalColorizedLine, "colorized logical line"},
                                                          {Piece::Dot, "dot"},
-                                                         {Piece::LogicalDot, "logical dot"}};
+                                                         {Piece::LogicalDot, "logical dot"},
+                                                         {Piece::Ellipse, "filled ellipse"}};
     const ZT_Point below[] = {{4.5f, 14.5f}, {56.5f, 14.5f}, {4.5f, 40.5f}, {56.5f, 40.5f}};
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         View3D& view = OpenWithLists(level);
@@ -728,6 +729,10 @@ TEST_P(Routing3D, KeepsOneRunPastTheSectionForAGlowDrawnInPieces) {
                             case Piece::Dot: view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ints[0], &red); break;
                             case Piece::LogicalDot:
                                 view->draw(ZT_Actions::Dot<ZT_Space::k2DI>, pen, ints[0], &red);
+                                break;
+                            case Piece::Ellipse:
+                                view->draw(ZT_Actions::EllipseDCI, pen, ints[0], ZT_DCI_Point{2, 2, 0}, 0.0,
+                                           2 * std::numbers::pi, 0.0, nullptr);
                                 break;
                         }
                     }
