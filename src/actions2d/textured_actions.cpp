@@ -54,7 +54,8 @@ void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
     Engine::BGTexture* cached = HQImageDataCache_2D::Acquire(device, image, true);
     const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
                         uint32_t(image->row_bytes())};
-    if (const auto texture = BindImage<Level>(device, raster, cached)) {
+    if (auto texture = BindImage<Level>(device, raster, cached)) {
+        OffsetStripSamples(*texture, raster.width, raster.height);
         device.flush(/*submit=*/!cached);
         DrawTexturedBatch<Level>(device, rendition, count, points, colors ? colors : &kNoTint, parameters, *texture);
     }

@@ -1,10 +1,12 @@
 /// Binding a host image as the texture of the next strip, and drawing that strip; both devices' textured paths.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "actions2d/action_frame.h"
 #include "actions2d/far_logical_strips.h"
+#include "actions2d/image_extent.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
 #include "hq2d/renderer.h"
@@ -47,6 +49,18 @@ std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Rast
         .uvScale = {float(raster.width) / float(texture->width), float(raster.height) / float(texture->height)},
         .rgbOrder = false,
         .alphaEnabled = true};
+}
+
+/// Moves the samples of a strip textured by an image of `width` x `height` texels a 64th of a texel right and down
+/// (`ImageSampleOffset`). A whole coordinate is a pixel's centre, so a strip from whole corners that magnifies its
+/// image by a whole factor has rows and columns of pixel centres on the edges between texels, where the coordinates
+/// that each triangle interpolates round either way: the two triangles of a quad would show a staircase of the texels
+/// beside their shared diagonal. Moved so, such a centre shows the texel right of or below the edge in every triangle,
+/// as the rasteriser gives a pixel centred on an edge to the triangle right of or below it.
+inline void OffsetStripSamples(HQ2D::HQTexturedProps& texture, uint32_t width, uint32_t height) {
+    const std::array<float, 2> offset = ImageSampleOffset(texture.uvScale, width, height);
+    texture.uvOffset[0] += offset[0];
+    texture.uvOffset[1] += offset[1];
 }
 
 /// How far inside an image of `width` x `height` texels, in texels, the samples on its first column and row lie. Where

@@ -6,6 +6,7 @@
 #include <qrn/sys.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 #include "device3d/settings_3d.h"
@@ -168,7 +169,13 @@ bool VX_DeviceRecord::CreateDeviceLayer() {
     if (m_kind == DeviceKind::Direct3D10)
         return true;
 
-    m_deviceLayer = SelectDevice(engine->NativeDevice(), IsDirect3D12() ? DeviceApiKind::D3D12 : DeviceApiKind::D3D11);
+    try {
+        m_deviceLayer =
+            SelectDevice(engine->NativeDevice(), IsDirect3D12() ? DeviceApiKind::D3D12 : DeviceApiKind::D3D11);
+    } catch (const std::logic_error&) {
+        // A setting that the device reads is no number (`VX_TEAR`): no device, and nothing thrown into the host.
+        m_deviceLayer = nullptr;
+    }
     if (!m_deviceLayer)
         return false;
     if (const auto* nextGen = dynamic_cast<const Devices::VirtualDeviceNextGen*>(engine.Get()))

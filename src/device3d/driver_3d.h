@@ -803,6 +803,8 @@ private:
     void ReadGpuMemoryBudget(uint8_t& changes);
     void ReadAntiAliasingType();
     bool ReadStartupOptions();
+    /// Samples a pixel of the screen targets that "Full-Screen AntiAliasing" asks for, where the device can have them.
+    uint32_t RequestedSampleCount() const;
     bool EnsureStartupTargets();
     void ReadHostAddresses();
     void WriteCapabilities();

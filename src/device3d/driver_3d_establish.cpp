@@ -95,6 +95,8 @@ int32_t VX_Driver::StartDeviceHQ() {
     const std::lock_guard lock(global.frameMutex);
     Record().viewStamp = 0;
     m_viewDirty = true;
+    // So that a level started here makes its pipelines for the targets that it will draw into.
+    global.Renderers().SetTargetSampleCount(RequestedSampleCount());
     options_changed(changes);
     if constexpr (Level::kLevel == HQLevel::Fallback || Level::kLevel == HQLevel::Advanced) {
         ReadGpuMemoryBudget(changes);
@@ -282,12 +284,16 @@ bool VX_Driver::ReadStartupOptions() {
     return true;
 }
 
+uint32_t VX_Driver::RequestedSampleCount() const {
+    const ZT_Option* fullScreen = current_options().find("Full-Screen AntiAliasing");
+    if (!fullScreen || !Record().Capabilities().fourSamples)
+        return Global().sampleCount;
+    return fullScreen->value().as_bool() ? 4 : 1;
+}
+
 bool VX_Driver::EnsureStartupTargets() {
     VX_Global& global = Global();
-    uint32_t sampleCount = global.sampleCount;
-    const ZT_Option* fullScreen = current_options().find("Full-Screen AntiAliasing");
-    if (fullScreen && Record().Capabilities().fourSamples)
-        sampleCount = fullScreen->value().as_bool() ? 4 : 1;
+    const uint32_t sampleCount = RequestedSampleCount();
 
     const bool transparency = !Configuration().geometry.Has(HQGeom::NoTransparency);
     const bool wasForTransparency =

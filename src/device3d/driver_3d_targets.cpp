@@ -314,6 +314,8 @@ bool VX_Driver::create_screen_targets() {
     }
     m_targetSize = SizeOf(*m_engineColor);
     WrapScreenTargets();
+    // Fewer samples than asked for, where memory was short.
+    Global().Renderers().SetTargetSampleCount(m_engineColor->Description().sampleCount);
 
     VX_Driver* const previousDriver = record.currentDriver;
     DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);

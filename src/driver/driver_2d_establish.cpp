@@ -1,5 +1,6 @@
 // Establishing the 2D device: its options, its drawing level, its device and its screen targets.
 #include <cwchar>
+#include <stdexcept>
 
 #include "actions2d/action_table.h"
 #include "actions2d/image_cache.h"
@@ -222,8 +223,12 @@ Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(void* 
 
 bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
     m_device = ProcessDevice(nativeDevice, api);
-    if (!m_device)
-        m_device = SelectDevice(nativeDevice, api);
+    try {
+        if (!m_device)
+            m_device = SelectDevice(nativeDevice, api);
+    } catch (const std::logic_error&) {
+        // A setting that the device reads is no number (`VX_TEAR`): no device, and nothing thrown into the host.
+    }
     if (!m_device)
         return false;
 

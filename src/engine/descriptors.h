@@ -260,6 +260,11 @@ public:
     GIHashMap<GIName, SubresourceType> subresources;
     std::vector<BGPixelFormat> targetFormats;
     BGPixelFormat depthFormat = BGPixelFormat::Unknown;
+    /// Samples a pixel of the targets, which a pipeline must match to draw into them.
+    uint32_t sampleCount = 1;
+    /// Whether the resource table gives it the sample count of the targets that its passes draw into; false for a
+    /// pipeline of targets that have one sample whatever that count.
+    bool takesTableSampleCount = true;
     /// The pipeline's name in the pipeline library; without one no pipeline is made.
     GIName name = nullptr;
 };

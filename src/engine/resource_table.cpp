@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "engine/effect_generator.h"
 #include "engine/worker_pool.h"
@@ -109,6 +110,9 @@ bool BGResourceTable::Register(GIName name, GIAutoPtrT<BGResourceDesc> descripto
     if (!descriptor || m_entries.Contains(name))
         return false;
     descriptor->registeredName = name;
+    if (auto* pipeline = dynamic_cast<BGPipelineStateDesc*>(descriptor.Get());
+        pipeline && pipeline->takesTableSampleCount)
+        pipeline->sampleCount = m_pipelineSampleCount;
     return m_entries.Insert(name, std::make_unique<ResourceEntry>(descriptor, *this));
 }
 
@@ -126,6 +130,35 @@ bool BGResourceTable::UpdateAll() {
         allRealized &= entry->Realize();
     m_context.device->EndResourceUpdate();
     return allRealized;
+}
+
+void BGResourceTable::SetPipelineSampleCount(uint32_t sampleCount) {
+    if (std::exchange(m_pipelineSampleCount, sampleCount) == sampleCount)
+        return;
+    std::vector<ResourceEntry*> remade;
+    for (const auto& [name, entry] : m_entries) {
+        auto* pipeline = dynamic_cast<BGPipelineStateDesc*>(entry->m_descriptor.Get());
+        if (!pipeline || !pipeline->takesTableSampleCount || pipeline->sampleCount == sampleCount)
+            continue;
+        pipeline->sampleCount = sampleCount;
+        // One that was never asked for is left for its first use.
+        if (entry->m_resource || entry->m_pending.valid())
+            remade.push_back(entry.get());
+    }
+    if (remade.empty())
+        return;
+
+    // The device has room for so many pipelines at a time: it lets go of those made so far, and the ones still in use
+    // are made again.
+    m_context.device->DrainDeferredReleases();
+    m_context.device->OpenPipelineLibrary();
+    m_context.device->BeginResourceUpdate();
+    for (ResourceEntry* entry : remade) {
+        entry->m_resource = nullptr;
+        entry->m_pending = {};
+        entry->Realize();
+    }
+    m_context.device->EndResourceUpdate();
 }
 
 void BGResourceTable::Shutdown() {

@@ -108,6 +108,11 @@ public:
     /// Realises every entry, carrying on past failures. True when none failed.
     bool UpdateAll();
 
+    /// The pipeline states that take the table's sample count draw into targets of `sampleCount` samples a pixel from
+    /// now on (1 at first): those made for another count are made again at once, and those registered later are made
+    /// for it.
+    void SetPipelineSampleCount(uint32_t sampleCount);
+
     /// Leaves the worker pool, destroys the entries and lets the device release what it kept for them.
     void Shutdown();
 
@@ -119,6 +124,7 @@ public:
 private:
     BGResourceCreationContext m_context;
     GIHashMap<std::unique_ptr<ResourceEntry>> m_entries;
+    uint32_t m_pipelineSampleCount = 1;
     bool m_usesWorkerPool = true;
 };
 

@@ -39,6 +39,8 @@ struct HQPipelineDesc {
     Engine::GIName depthState = nullptr;
     Engine::BGPixelFormat depthFormat = Engine::BGPixelFormat::D24UnormS8Uint;
     std::vector<Engine::BGPixelFormat> targetFormats;
+    /// Draws into the per-pixel lists' targets, which have one sample a pixel whatever the screen's.
+    bool listTargets = false;
 };
 
 /// How a primitive that is too long for its streams is cut.

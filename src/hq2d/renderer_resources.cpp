@@ -264,6 +264,7 @@ void HQRenderer::RegisterPipelineState(Name name, const HQPipelineDesc& desc, Ta
     pipeline->name = name;
     pipeline->targetFormats = desc.targetFormats;
     pipeline->depthFormat = desc.depthFormat;
+    pipeline->takesTableSampleCount = !desc.listTargets;
     table.Register(name, pipeline);
 }
 
@@ -275,8 +276,10 @@ void HQRenderer::RegisterRecordPipelineState(Name name, Name pass, Name effect, 
                         .rasterState = FillNoCullScissorName(),
                         .depthState = variant == kGlowVariant ? ZOffName() : ZLessEqualName(),
                         .targetFormats = {BGPixelFormat::R8G8B8A8Unorm}};
-    if (variant.oit)
+    if (variant.oit) {
         desc.targetFormats.push_back(BGPixelFormat::R32Float);
+        desc.listTargets = true;
+    }
     RegisterPipelineState(name, desc, table);
 }
 

@@ -49,10 +49,11 @@ enum class HQSubmitOrder {
 /// The renderers of one drawing level, with the resource table and the pattern tables that they share.
 class HQRendererSet {
 public:
-    /// Builds the renderers of `level` and all their device resources. A program or resource that cannot be made costs
-    /// only the passes that need it.
+    /// Builds the renderers of `level` and all their device resources, the pipeline states for targets of
+    /// `targetSampleCount` samples a pixel. A program or resource that cannot be made costs only the passes that need
+    /// it.
     HQRendererSet(HQLevel level, Engine::BGDeviceInterface& device, HQContext& context,
-                  std::unique_ptr<Engine::BGEffectGenerator> effectGenerator);
+                  std::unique_ptr<Engine::BGEffectGenerator> effectGenerator, uint32_t targetSampleCount = 1);
     HQRendererSet(const HQRendererSet&) = delete;
     HQRendererSet& operator=(const HQRendererSet&) = delete;
     /// Waits for the GPU.

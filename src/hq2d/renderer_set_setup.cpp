@@ -69,12 +69,13 @@ constexpr FamilySetup kFamilies[] = {
 }  // namespace
 
 HQRendererSet::HQRendererSet(HQLevel level, BGDeviceInterface& device, HQContext& context,
-                             std::unique_ptr<BGEffectGenerator> effectGenerator)
+                             std::unique_ptr<BGEffectGenerator> effectGenerator, uint32_t targetSampleCount)
     : m_level(level),
       m_device(&device),
       m_context(&context),
       m_effectGenerator(std::move(effectGenerator)),
       m_table(std::make_unique<BGResourceTable>(BGResourceCreationContext{m_device, m_effectGenerator.get()})) {
+    m_table->SetPipelineSampleCount(targetSampleCount);
     if (Reaches(level, HQLevel::Advanced))
         CreateLineTypeManagers();
     CreateRenderers();

@@ -20,12 +20,18 @@ void RMRendererSet::Start(HQLevel level, Engine::BGDeviceInterface& device,
     Reset();
     m_device = &device;
     m_context = Engine::MakeRef<VX_BGDrawContext>(&device);
-    m_set = std::make_unique<HQ2D::HQRendererSet>(level, device, *m_context, std::move(generator));
+    m_set = std::make_unique<HQ2D::HQRendererSet>(level, device, *m_context, std::move(generator), m_targetSampleCount);
     m_level = level;
     if (level == HQLevel::Medium)
         SetUpMediumRetainedModeRenderers();
     else if (level != HQLevel::Basic)
         SetUpRetainedModeRenderers();
+}
+
+void RMRendererSet::SetTargetSampleCount(uint32_t sampleCount) {
+    m_targetSampleCount = sampleCount;
+    if (m_set)
+        m_set->Table().SetPipelineSampleCount(sampleCount);
 }
 
 void RMRendererSet::SetUpRetainedModeRenderers() {

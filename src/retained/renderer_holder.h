@@ -39,6 +39,9 @@ public:
                std::unique_ptr<Engine::BGEffectGenerator> generator);
     /// Waits for the device and lets go of everything.
     void Reset();
+    /// The samples a pixel of the targets that the renderers draw into, for their pipeline states: those of a running
+    /// set are made again when it changes, and a set started later makes them for it.
+    void SetTargetSampleCount(uint32_t sampleCount);
 
     bool IsStarted() const { return m_set != nullptr; }
     /// Whether every renderer that the actions of `level` use is there. Asked for every primitive, so it reads the
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<HQ2D::HQRMTriangleRenderer> m_triangles;
     HQ2D::HQDrawHandle* m_drawHandle = nullptr;
     HQ2D::HQLevel m_level = HQ2D::HQLevel::Basic;  ///< The level of `m_set`, while there is one.
+    uint32_t m_targetSampleCount = 1;
 };
 
 }  // namespace Brivant::Graphics

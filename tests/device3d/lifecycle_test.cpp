@@ -443,6 +443,22 @@ TEST_P(Start3D, FailedDirect3D12FallsOverToDirect3D11ForGood) {
     EXPECT_TRUE(Shows(view, kGreen));
 }
 
+// A tearing setting that is no number makes no Direct3D 12 device: the 3D device falls over to Direct3D 11, the
+// second time too (where a view once found the first try's engine device without its device layer), and a 2D view
+// that asks for a Direct3D 12 device of its own fails to establish. Neither throws into the host.
+TEST_P(Start3D, ATearingSettingThatIsNoNumberMakesNoDirect3D12Device) {
+    SetEnvironment(L"VX_TEAR", L"yes");
+    View3D& view = Create();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool established = false;
+        EXPECT_NO_THROW(established = view.Establish());
+        ASSERT_TRUE(established);
+        EXPECT_EQ(view.Option("Virtual Device").as_string(), L"Dx11");
+        EXPECT_TRUE(Shows(view, attempt == 0 ? kRed : kGreen));
+    }
+    EXPECT_THROW(Host::View(Module(), {.virtualDevice = L"Dx12"}), std::runtime_error);
+}
+
 TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
     View3D& view = Create();
     View3D& other = Create();

@@ -955,6 +955,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
             PaintInWindowColor(view, m_windowColor, {-1, -1}, {view.Width(), view.Height()});
         const bool opensSection = kind.call == DrawLongTermData && !m_inLongTermData;
         m_currentCall = number;
+        m_callsWithin = 0;
         kind.call(context);
         if (opensSection)
             m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1)});
@@ -974,17 +975,25 @@ bool CallStream::LeavesOutStrokes(const ZT_Rendition& pen, int64_t call) {
 }
 
 void CallStream::CallOneWithin(CallContext& context) {
+    const std::pair<int64_t, int> place{m_currentCall, m_callsWithin++};
     const CallKind& kind = *context.Random().Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
     const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
     const bool strokes = DrawsStrokes(kind);
-    if (kind.holdsCalls || (m_strokesOnly && !strokes && !retained && !kind.changesLines) ||
-        (strokes && LeavesOutStrokes(context.pen, m_currentCall)))
-        return;
-    if (m_trace) {
-        std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);
-        std::fflush(stdout);
+    const bool leftOut = kind.holdsCalls || (m_strokesOnly && !strokes && !retained && !kind.changesLines) ||
+                         (strokes && LeavesOutStrokes(context.pen, m_currentCall));
+    if (!leftOut) {
+        if (m_trace) {
+            std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);
+            std::fflush(stdout);
+        }
+        kind.call(context);
     }
-    kind.call(context);
+    if (!m_takenUpWithin) {
+        m_numbersAfterWithin.insert_or_assign(place, context.Random());
+        return;
+    }
+    if (const auto drawn = m_takenUpWithin->find(place); drawn != m_takenUpWithin->end())
+        context.Random() = drawn->second;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -216,6 +217,15 @@ public:
     void DrawCalls(Host::View& view, StreamRandom& seeds, int count);
     /// One call of a kind that holds none, drawn up within `context`'s numbers: what a command bracket holds.
     void CallOneWithin(CallContext& context);
+    /// The numbers that each call made within another (`CallOneWithin`) left to the call that holds it, by the
+    /// holding call's number and the call's place in it, as this stream drew them.
+    using NumbersAfterCallsWithin = std::map<std::pair<int64_t, int>, StreamRandom>;
+    const NumbersAfterCallsWithin& NumbersLeftByCallsWithin() const { return m_numbersAfterWithin; }
+    /// Takes up, after each call made within another, the numbers that `drawn`, the same stream drawn with every call,
+    /// left there: a call that this stream leaves out within another, as a picture of the lines alone leaves out one
+    /// that draws none, draws up none of its numbers, and what the holding call draws after it, such as where the
+    /// incremental layer is merged, would not be what the stream drew.
+    void TakeUpNumbersAfterCallsWithin(const NumbersAfterCallsWithin& drawn) { m_takenUpWithin = &drawn; }
     /// Whether `kind` draws lines, as `CallKind::strokes` says, or dots counted as lines (`CountDotsAsLines`).
     bool DrawsStrokes(const CallKind& kind) const;
     /// Whether lines that call `call` draws with `pen` are left out (`KeepOnlyStrokesOf`, `KeepOnlyStrokesOfCall`);
@@ -357,6 +367,10 @@ private:
     std::optional<int64_t> m_onlyStrokesOf;
     /// The number of the call being made, of the stream's own calls.
     int64_t m_currentCall = -1;
+    /// How many calls the call being made has made within it so far.
+    int m_callsWithin = 0;
+    NumbersAfterCallsWithin m_numbersAfterWithin;
+    const NumbersAfterCallsWithin* m_takenUpWithin = nullptr;
     std::vector<ClippedStrokeCall> m_clippedStrokes;
     bool m_withoutClipRegions = false;
     bool m_withoutContrastLines = false;

@@ -1273,6 +1273,24 @@ TEST(ComparedPictures, DrawLogicalLinesWhereThePicturesOfTheLinesPutThemAfterAno
     }
 }
 
+// Compared seed 400001's third picture, drawn at Basic, merges the incremental layer after a Gouraud polyline and a
+// Gouraud strip drawn into it: a tangle of the APIs' own aliased lines, whose pixels each API's rasteriser chooses by
+// its own rules. The pictures of the lines alone leave the strip out, and must still merge the layer over the part of
+// the window that the stream merged it over, or the lines that they show are not those of the picture.
+TEST(ComparedPictures, PassTheLinesOfAnIncrementalDrawingAfterACallWithinItThatDrawsNoLines) {
+    const NarrowedSeed seed{
+        .seed = 400001, .name = "incremental-lines", .calls = "53", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(frame.dx11, frame.dx12, {})) << "the lines differ between the APIs";
+    for (const auto& [name, lines] :
+         {std::pair{"Direct3D 11", &frame.strokes.dx11}, std::pair{"Direct3D 12", &frame.strokes.dx12}})
+        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), std::ssize(lines->Pixels()) / 4)
+            << name << ": the tangle's lines";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 7's first picture, drawn at Medium, holds a thin polyline with the dotted pattern, which the host cuts
 // into dashes, each a line of two points in device pixels that the 3D device draws as the API's own line with the
 // line of one pixel at its open end. Two of its dashes are about one pixel long, from (54.69, 38.25) to (55.54, 37.73)

@@ -865,6 +865,9 @@ private:
         bool levelAfterChange = false;
         /// The calls that the stream was narrowed to; empty where it made them all.
         std::function<bool(int64_t)> keep;
+        /// What the calls made within others left to the calls that hold them as the stream was drawn, which the
+        /// stream drawn again takes up (`CallStream::TakeUpNumbersAfterCallsWithin`); null for none.
+        const CallStream::NumbersAfterCallsWithin* numbersAfterCallsWithin = nullptr;
         /// Where the files of the stream's picture `picture` go.
         std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
         /// What the stream drawn again sets up before each picture (`CallStream::BeforeEachPicture`); empty for
@@ -884,6 +887,8 @@ private:
             stream.SetLevelAfterEachChange();
         if (replay.beforePicture)
             stream.BeforeEachPicture(replay.beforePicture);
+        if (replay.numbersAfterCallsWithin)
+            stream.TakeUpNumbersAfterCallsWithin(*replay.numbersAfterCallsWithin);
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));
@@ -894,9 +899,12 @@ private:
     /// The pictures of where the lines of `replay`'s pictures lie and of their colours, and on the 3D device where
     /// earlier drawing shows through its long-term data and what its pictures show without their textured strips in
     /// it: what the comparison between the APIs passes as the rules of aliased lines and of long-term data allow.
-    /// `played` are its pictures as drawn, by `stream`.
-    void DrawLinesAgain(Host::View& view, const PatternPool& patterns, const Replay& replay, const CallStream& stream,
+    /// `played` are its pictures as drawn, by `stream`, whose numbers after the calls made within others each stream
+    /// drawn again takes up.
+    void DrawLinesAgain(Host::View& view, const PatternPool& patterns, const Replay& drawn, const CallStream& stream,
                         const std::vector<Picture>& played) {
+        Replay replay = drawn;
+        replay.numbersAfterCallsWithin = &stream.NumbersLeftByCallsWithin();
         for (const PlayedKind strokes :
              {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
               PlayedKind::TranslucentOverContrastStrokes, PlayedKind::UnclippedDashes})

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 
 #include "shader_effect.h"
 #include "stock_effects.h"
@@ -32,6 +33,16 @@ std::size_t TextLength(const void* data, std::size_t size) {
 bool IsText(const void* data, std::size_t size) {
     const std::size_t length = TextLength(data, size);
     return length > 0 && length + 1 >= size;
+}
+
+/// The technique, then each stage's entry points: one source holds other programs under other entry points, such as
+/// an effect's Normal variants.
+std::string StagesName(std::span<const ShaderSource> sources) {
+    std::string name = sources.front().technique ? *sources.front().technique : std::string();
+    for (const ShaderSource& source : sources)
+        for (const Objects::UStringA entry : source.entryPoints)
+            (name += '/') += entry ? *entry : std::string();
+    return name;
 }
 
 std::optional<std::string> ReadFile(const Objects::KString& path) {
@@ -93,8 +104,7 @@ Ref<IRenderEffect> EffectCache::Acquire(const ShaderSource* sources, uint32_t co
                                         uint32_t macroCount, uint64_t /*reserved*/, AVirtualDevice* /*device*/) {
     if (!sources || count == 0)
         return nullptr;
-    return Compiled({sources, sources + count}, sources[0].technique ? *sources[0].technique : std::string(), macros,
-                    macroCount);
+    return Compiled({sources, sources + count}, StagesName(std::span(sources, count)), macros, macroCount);
 }
 
 Ref<IRenderEffect> EffectCache::Acquire(const void* data, std::size_t size, Objects::UString key,

@@ -123,9 +123,10 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
         return;
     const int n = (2 + static_cast<int>(std::min(pieces, kMostFillPieces))) | 1;
 
-    const ZT_RGB32 lineColor = color ? *color : rendition.color();
     if (grownX == grownY && grownX < kTinyRadius) {
-        DrawTinyEllipse(center, lineColor, glow.glow_color, width, (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
+        // The glow point is the glowing dot of the centre, as opaque as a dot unless the rendition is translucent.
+        const ZT_RGB32 dotColor = OneColor(rendition, color ? *color : rendition.color());
+        DrawTinyEllipse(center, dotColor, glow.glow_color, width, (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
         return;
     }
 

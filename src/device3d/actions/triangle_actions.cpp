@@ -221,6 +221,7 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         return false;
     }
     props->repeats = repeats;
+    OffsetStripSamples(*props, raster.width, raster.height);
     // The host's v runs up the image and the texture's down, so a shift along the host's v moves the sample back.
     if (pattern) {
         props->uvOffset[0] += props->uvScale[0] * patternShift;

@@ -35,7 +35,7 @@ GIPipelineDescD3D12 TranslatePipeline(const BGPipelineStateDesc& pipeline, const
     std::ranges::transform(std::span(pipeline.targetFormats).first(formats.size()), formats.begin(), toTargetFormat);
 
     GIPipelineDescD3D12 desc;
-    desc.SetTargetFormats(formats, toTargetFormat(pipeline.depthFormat));
+    desc.SetTargetFormats(formats, toTargetFormat(pipeline.depthFormat), pipeline.sampleCount);
     desc.SetVertexFormat(BackendAs<GIVertexFormatD3D12>(parts.Find(VertexFormat)));
     desc.SetBlendState(BackendAs<GIBlendStateD3D12>(parts.Find(BlendState)), kAllSamples);
     desc.SetRasterState(BackendAs<GIRasterStateD3D12>(parts.Find(RasterState)));

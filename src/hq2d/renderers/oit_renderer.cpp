@@ -19,12 +19,14 @@ struct FullScreenPass {
     uint32_t programKind;
     std::wstring_view stem;
     BGPixelFormat depthFormat;
+    /// Draws into the lists' colour and depth targets; otherwise into the screen's target.
+    bool listTargets;
 
     GIName Named(std::wstring_view role) const { return HQRenderer::VariantName(stem, kPlainVariant, role); }
 };
 
-constexpr FullScreenPass kClear{0, L"OITClear", BGPixelFormat::Unknown};
-constexpr FullScreenPass kBlend{1, L"OITBlend", BGPixelFormat::D24UnormS8Uint};
+constexpr FullScreenPass kClear{0, L"OITClear", BGPixelFormat::Unknown, true};
+constexpr FullScreenPass kBlend{1, L"OITBlend", BGPixelFormat::D24UnormS8Uint, false};
 
 constexpr HQSlotDesc kBlendInputs[] = {
     {L"BackTex", L"gBackTex", L"OITBackColorTex"},
@@ -36,16 +38,18 @@ constexpr HQSlotDesc kBlendInputs[] = {
 void RegisterPass(const HQRenderer& renderer, const FullScreenPass& pass, BGResourceTable& table) {
     renderer.RegisterEffect(pass.stem, pass.programKind, kPlainVariant, table);
     HQRenderer::RegisterPrimInfo(pass.Named(L"Pass"), BGTopology::TriangleList, table);
-    HQRenderer::RegisterPipelineState(pass.Named(L"PipelineState"),
-                                      {.vertexFormat = "OITFormat"_name,
-                                       .primInfo = HQRenderer::PrimInfoName(pass.Named(L"Pass")),
-                                       .effect = pass.Named(L"Effect"),
-                                       .blendState = BlendOffName(),
-                                       .rasterState = FillNoCullName(),
-                                       .depthState = ZOffName(),
-                                       .depthFormat = pass.depthFormat,
-                                       .targetFormats = {BGPixelFormat::R8G8B8A8Unorm, BGPixelFormat::R32Float}},
-                                      table);
+    HQPipelineDesc pipeline = {.vertexFormat = "OITFormat"_name,
+                               .primInfo = HQRenderer::PrimInfoName(pass.Named(L"Pass")),
+                               .effect = pass.Named(L"Effect"),
+                               .blendState = BlendOffName(),
+                               .rasterState = FillNoCullName(),
+                               .depthState = ZOffName(),
+                               .depthFormat = pass.depthFormat,
+                               .targetFormats = {BGPixelFormat::R8G8B8A8Unorm},
+                               .listTargets = pass.listTargets};
+    if (pass.listTargets)
+        pipeline.targetFormats.push_back(BGPixelFormat::R32Float);
+    HQRenderer::RegisterPipelineState(pass.Named(L"PipelineState"), pipeline, table);
 }
 
 /// The pass with everything bound but its targets and textures.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <format>
 #include <span>
 #include <string>
 #include <vector>
@@ -451,6 +452,56 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
                             EXPECT_NEAR(int(pixel & 0xFF), level8, 3) << "column " << x << std::hex << ": " << pixel;
                         }
                     });
+    }
+}
+
+/// The 2D pipeline puts whole coordinates on pixel centres, so a quad from whole corners that magnifies its image by a
+/// whole factor has rows and columns of pixel centres on the edges between texels. Each such centre shows the texel to
+/// the right of or below the edge, as the rasteriser gives a pixel centred on an edge to the triangle right of or below
+/// it, in both triangles of the quad alike: a 4 x 4 image over 4 s x 4 s pixels from (8, 2) shows texel
+/// ((x - 8) / s, (2 + 4 s - y) / s) at every pixel (x, y) of the square, on the 2D device and through the 3D device's
+/// 2D pipeline, with no staircase of the neighbouring texels along the quad's diagonal.
+TEST_P(TexturedStrips3D, ShowsAnImageMagnifiedByAWholeFactorTexelForTexelInBothTriangles) {
+    constexpr int kSide = 4;
+    const auto texel = [](int column, int row) {
+        return 0xFF000000u | uint32_t(60 * column + 20) << 16 | uint32_t(60 * row + 20) << 8 | 0x80u;
+    };
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column)
+            pixels.push_back(texel(column, row));
+    }
+    const ZT_Shared_Image image(kSide, kSide, ZT_Raster_Format::RGB32, 0, pixels.data());
+    const ZT_Simple_Image_Texture texture(image);
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const bool device3D : {true, false}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            const auto view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            for (const int factor : {3, 5, 7, 10}) {
+                const std::string label =
+                    std::format("{} device, {}, {} times", device3D ? "3D" : "2D", NameOf(level), factor);
+                SCOPED_TRACE(label);
+                const float side = float(kSide * factor);
+                const ZT_Point quad[] = {{8, 2}, {8 + side, 2}, {8, 2 + side}, {8 + side, 2 + side}};
+                const Picture picture = PictureOnEither(*view, device3D, kWindowColor, {}, [&] {
+                    ZT_Rendition imaged = view->Pen(kWhite);
+                    imaged.set_material(ZT_Basic_Textured_Material(texture));
+                    view->Draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, quad, nullptr, once, 1,
+                               nullptr, nullptr);
+                });
+                int misplaced = 0;
+                for (int y = 3; y <= 2 + kSide * factor; ++y) {
+                    for (int x = 8; x < 8 + kSide * factor; ++x) {
+                        const uint32_t expected = texel((x - 8) / factor, (2 + kSide * factor - y) / factor);
+                        if (picture.AtDevice(x, y) != expected && ++misplaced <= 4)
+                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y)
+                                          << ", not " << expected;
+                    }
+                }
+                EXPECT_EQ(misplaced, 0) << KeepPicture(picture.Enlarged(4), label);
+                EXPECT_EQ(InkedPixels(picture), kSide * factor * kSide * factor);
+            }
+        }
     }
 }
 

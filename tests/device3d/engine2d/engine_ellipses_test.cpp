@@ -5,8 +5,10 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <numbers>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -77,6 +79,30 @@ TEST_P(EngineEllipses, GiveTheHostEveryEllipseButAGlowingOneOutsideLongTermData)
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
     EXPECT_EQ(picture.AtDevice(60, 60), kRed);
     EXPECT_EQ(std::ranges::count(picture.Pixels(), kGreen), 0);
+}
+
+// A glowing circle too small to fill is one glow point, drawn as the glowing dot of its centre in its colour: opaque
+// unless the rendition asks for transparency, whatever alpha the host's colour carries.
+TEST_P(EngineEllipses, DrawATinyGlowingCircleAsTheGlowDotOfItsCentre) {
+    VX_Driver& driver = Driver();
+    ZT_Rendition glowing(driver);
+    glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 1, 0}));
+    ZT_Rendition blended = glowing;
+    blended.set_transparency(true);
+    const ZT_RGB32 faint = ZT_RGB32::from_argb(0x40FF0000);
+    for (const auto& [what, pen, red] : {std::tuple{"opaque", glowing, 1}, std::tuple{"translucent", blended, 0}}) {
+        SCOPED_TRACE(what);
+        Begin();
+        // Grown by the glow, a radius of 1 is 2: less than a fill needs.
+        driver.DrawEllipse(pen, {60, 50, 0}, {1, 1, 0}, 0, 2 * std::numbers::pi, 0, &faint);
+        const Picture circle = EndAndRead();
+        Begin();
+        driver.DrawDots(pen, ZT_DCI_Point{60, 50, 0}, &faint);
+        const Picture dot = EndAndRead();
+        EXPECT_EQ(std::ranges::count(dot.Pixels(), kRed), red);
+        EXPECT_EQ(std::ranges::count(dot.Pixels(), kWhite), dot.Width() * dot.Height() - 1);
+        EXPECT_EQ(circle, dot);
+    }
 }
 
 }  // namespace

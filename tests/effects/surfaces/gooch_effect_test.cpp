@@ -2,6 +2,8 @@
 // table, lit by the direction the driver holds, and values copied into the nested effect only when they change.
 #include <gmock/gmock.h>
 
+#include "base/draw_thread_queue.h"
+#include "device3d/global.h"
 #include "effects/gooch_effect.h"
 #include "effects/surface_materials.h"
 #include "effects/surfaces/surface_fixture.h"
@@ -56,6 +58,34 @@ TEST_P(GoochMaterials, TonesRunFromCoolToWarmByTheLightWithTheHighlightOnTop) {
         EXPECT_TRUE(Near(At(picture, x, 25), expected[0], expected[1], expected[2])) << x;
     }
     EXPECT_EQ(Driver().Material(MaterialKind::kGooch)->VertexFlags(), 131u);
+}
+
+// A shader folder beginning with "-" asks for the normal display: each surface in the colour of its normal, each
+// component adding its size to its own channel when positive and to the two others when negative, so (0, 0, -1) shows
+// yellow. Naming the module's effects again brings the tones back.
+TEST_P(GoochMaterials, TheNormalDisplayComesAndGoesWithTheShaderFolder) {
+    normal = {0.0f, 0.0f, -1.0f};
+    const auto draw = [this] {
+        Begin();
+        DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
+        return EndAndRead();
+    };
+    const auto nameFolder = [](const wchar_t* folder) {
+        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder)};
+        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+        GetDrawThreadQueue().FlushDrawThread();
+    };
+    const uint32_t tones = At(draw(), 30, 25);
+    ASSERT_NE(tones, 0xFFFFFF00);
+
+    nameFolder(L"-normal");
+    const Picture normals = draw();
+    KeepPicture(normals, "gooch_normals");
+    EXPECT_EQ(At(normals, 30, 25), 0xFFFFFF00);
+    nameFolder(L"");
+    EXPECT_EQ(At(draw(), 30, 25), tones);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
 TEST_P(GoochMaterials, AnUpdateCopiesOnlyWhatChangedIntoTheNestedInstance) {

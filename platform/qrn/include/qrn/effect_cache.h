@@ -53,8 +53,8 @@ public:
     Ref<IRenderEffect> Acquire(Objects::UString pathName, const Objects::KString& path, Objects::UString key,
                                const ShaderMacro* macros, uint32_t macroCount, AVirtualDevice* device = nullptr);
     /// Compiles the stage sources with the macros (`macroCount` of them) into an effect under the name of the first
-    /// record's technique, or returns the one made before from the same name and macros. Null when no program of
-    /// the sources compiles; a failed compilation is not tried again.
+    /// record's technique and the records' entry points, or returns the one made before from the same name and macros.
+    /// Null when no program of the sources compiles; a failed compilation is not tried again.
     Ref<IRenderEffect> Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
                                uint32_t macroCount, uint64_t reserved, AVirtualDevice* device = nullptr);
     /// As the stage-source form, with each text read from its file; null when a file cannot be read.
