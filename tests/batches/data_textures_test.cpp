@@ -65,8 +65,8 @@ TEST_P(DataTextures, WriteEachPairIntoItsTexelOfTheSmallestSquareThatHoldsThem) 
         uint32_t pairs;
         uint32_t side;
     };
-    for (const Case& c : {Case{1, 4}, Case{7, 4}, Case{16, 4}, Case{17, 8}, Case{100, 16}}) {
-        VX_Buffers& set = SetWithStream(1024);
+    for (const Case& c : {Case{1, 4}, Case{7, 4}, Case{16, 4}, Case{17, 8}, Case{100, 16}, Case{65536, 256}}) {
+        VX_Buffers& set = SetWithStream(65536);
         std::vector<float> stream;
         for (uint32_t i = 0; i < 2 * c.pairs; ++i)
             stream.push_back(0.5f + static_cast<float>(i));
@@ -102,6 +102,27 @@ TEST_P(DataTextures, TakeTheInstancesOfOneSizeInTurnsOnDirect3D12) {
 
     set.ReleaseResources();
     EXPECT_EQ(set.DataTextures().EntryCount(), 0u);
+}
+
+// Two refills of one size within a frame: each draw reads the pairs that were written for it.
+TEST_P(DataTextures, EachRefillOfASizeKeepsItsOwnPairsForItsDraw) {
+    VX_Buffers& set = SetWithStream(1024);
+    const auto upload = [&](float value) {
+        for (uint32_t i = 0; i < 20; ++i)
+            set.AppendVertexTexture(value);
+        Devices::TextureInstance* instance = set.UploadVertexTexture();
+        set.Driver().FlushBuffers(set, false);
+        return instance;
+    };
+    Devices::TextureInstance* first = upload(1);
+    const std::vector<float> firstPairs = first ? Texels(*first, 10) : std::vector<float>{};
+    Devices::TextureInstance* second = upload(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Texels(*second, 10), std::vector<float>(20, 2.0f));
+    if (GetParam().IsDirect3D12()) {
+        EXPECT_EQ(Texels(*first, 10), std::vector<float>(20, 1.0f));
+    }
+    EXPECT_EQ(firstPairs, std::vector<float>(20, 1.0f));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct Varyings
     nointerpolation uint2 shapeAndFlags : SHAPE0;
     nointerpolation float4 ends[3] : ENDS0;  // Of the previous segment, this one and the next.
     nointerpolation float3 axes[3] : AXIS0;  // Direction and length.
+    // A cap's neighbour across its segment: the segment before an end cap, the one after a start cap.
+    nointerpolation float4 beyondEnds : ENDS3;
+    nointerpolation float3 beyondAxis : AXIS3;
 #ifdef DASHED
     nointerpolation float4 patterns[3] : PATTERN0;
 #endif
@@ -163,18 +166,31 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
     uint shape = ShapeOf(entry, record);
     Leg leg = LoadLeg(record, style);
 
-    // A segment with a length looks for its neighbours, except at ends that the guard band moved. One without has no
-    // body and no join, and looks only on behalf of its cap, or of a closed line that may have shrunk to a point.
+    // A segment with a length looks for its neighbours, except at ends that the guard band moved: a body and a join
+    // for both, a cap for the one at the segment's other end, which it keeps apart as `beyond`. One without a length
+    // has no body and no join, and looks only on behalf of its cap, or of a closed line that may have shrunk to a point.
     bool hasLength = HasLength(leg.segment);
     bool opensRing = shape == kShapeJoin && HasTag(record, kSegmentFirstBit);
-    bool needsPrevious = hasLength ? shape == kShapeBody || shape == kShapeJoin : shape == kShapeEndCap || opensRing;
-    bool needsNext = shape == (hasLength ? kShapeBody : kShapeStartCap);
+    bool needsPrevious = shape == kShapeEndCap || (hasLength ? shape == kShapeBody || shape == kShapeJoin : opensRing);
+    bool needsNext = shape == kShapeStartCap || (hasLength && shape == kShapeBody);
     Leg previous = (Leg)0;
     Leg next = (Leg)0;
     if (needsPrevious && leg.segment.trimmed.x == 0.0)
         previous = FindNeighbor(record, style, false);
     if (needsNext && leg.segment.trimmed.y == 0.0)
         next = FindNeighbor(record, style, true);
+
+    // A segment shorter than half the stroke leaves the band of its neighbour reaching past its cap.
+    Leg beyond = (Leg)0;
+    if (IsCap(shape) && hasLength)
+    {
+        if (shape == kShapeEndCap)
+            beyond = previous;
+        else
+            beyond = next;
+        previous = (Leg)0;
+        next = (Leg)0;
+    }
 
     float weight = StyleWeight(style.flags);
     float2 corner = QuadCorner(ids.vertex);
@@ -224,6 +240,8 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
         output.patterns[i] = legs[i].pattern;
 #endif
     }
+    output.beyondEnds = float4(beyond.segment.start, beyond.segment.end);
+    output.beyondAxis = float3(beyond.segment.direction, beyond.segment.size);
     output.color = style.color;
 #if VX_GLOW
     output.glow = style.glow;
@@ -243,6 +261,7 @@ struct WidePixel
     Leg previous;
     Leg leg;
     Leg next;
+    Segment beyond;
 };
 
 Leg ReceiveLeg(Varyings input, int i)
@@ -343,6 +362,11 @@ FragmentOutput PixelMain(Varyings input)
     pixel.previous = ReceiveLeg(input, 0);
     pixel.leg = ReceiveLeg(input, 1);
     pixel.next = ReceiveLeg(input, 2);
+    pixel.beyond = (Segment)0;
+    pixel.beyond.start = input.beyondEnds.xy;
+    pixel.beyond.end = input.beyondEnds.zw;
+    pixel.beyond.direction = input.beyondAxis.xy;
+    pixel.beyond.size = input.beyondAxis.z;
     Segment segment = pixel.leg.segment;
 
     WideInk ink = NoInk();
@@ -356,7 +380,7 @@ FragmentOutput PixelMain(Varyings input)
         if (JoinOwns(pixel.previous.segment, segment, pixel.center, pixel.weight))
             ink = JoinInk(pixel);
     }
-    else if (CapOwns(segment, shape == kShapeEndCap, pixel.center, pixel.weight))
+    else if (CapOwns(segment, pixel.beyond, shape == kShapeEndCap, pixel.center, pixel.weight))
     {
         ink = CapInk(pixel, shape == kShapeEndCap);
     }

@@ -46,10 +46,14 @@ bool BodyOwns(Segment previous, Segment segment, Segment next, float2 pixel, flo
     return InBand(segment, pixel, halfWidth) && !lostToPrevious && !lostToNext;
 }
 
-/// The two caps meet at the midpoint, where a segment without length has no body to part them.
-bool CapOwns(Segment segment, bool atEnd, float2 pixel, float weight)
+/// The two caps meet at the midpoint, where a segment without length has no body to part them. A cap also yields
+/// the band of `beyond`, the neighbour at the segment's other end, whose body draws all of it: a segment shorter than
+/// half the stroke that turns from it has the cap within that band, where it blended the inside of the turn twice.
+bool CapOwns(Segment segment, Segment beyond, bool atEnd, float2 pixel, float weight)
 {
-    return !InBand(segment, pixel, BandHalfWidth(weight)) && (PastMidpoint(segment, pixel) >= 0.0) == atEnd;
+    float halfWidth = BandHalfWidth(weight);
+    return !InBand(segment, pixel, halfWidth) && !InBand(beyond, pixel, halfWidth) &&
+           (PastMidpoint(segment, pixel) >= 0.0) == atEnd;
 }
 
 /// A join yields the whole of both bands, whose every pixel a body draws: where it took the outer half pixel of their

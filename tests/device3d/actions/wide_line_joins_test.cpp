@@ -111,5 +111,59 @@ TEST_P(WideLineJoins3D, ATranslucentDashThatAPointCutsBendsThereAsASolidLineDoes
     }
 }
 
+/// Counts the pixels of `picture` that two blends of a translucent colour darkened more than one would, and reports
+/// the first four.
+int BlendedTwice(const Picture& picture) {
+    constexpr int kOnce = 0xFF - 0x80;
+    int darker = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t pixel = picture.AtDevice(x, y);
+            if (std::min(Host::Green(pixel), Host::Blue(pixel)) < kOnce - 2 && ++darker <= 4)
+                ADD_FAILURE() << std::format("({}, {}) is {:08x}, blended twice", x, y, pixel);
+        }
+    }
+    return darker;
+}
+
+TEST_P(WideLineJoins3D, ATranslucentLineWhoseEndIsAStepPastATurnIsBlendedOnceThere) {
+    // The first and last segments are shorter than half the weight, so the middle one's band reaches past their caps.
+    // So does a dash that a vertex cuts two pixels from its end: with dashes of 6 and gaps of 3 at weight 6, the
+    // offsets put the corner of (40, 20) 4 and 2 pixels into the dash that goes round it. (Nearer the end, the gap
+    // beyond lies within the other leg's half weight, and the next dash's end meets that leg's side.)
+    constexpr uint32_t kColor = 0x80FF0000;
+    const std::vector<ZT_Point> hook{{10, 22, 0}, {10, 20, 0}, {40, 20, 0}, {40, 21.5f, 0}};
+    const std::vector<ZT_Point> corner{{10, 20, 0}, {40, 20, 0}, {40, 50, 0}};
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
+        for (const ZT_Line_Cap cap : {ZT_Line_Cap::Butt, ZT_Line_Cap::Round, ZT_Line_Cap::Square}) {
+            ZT_Rendition pen = view->Pen(kColor);
+            pen.set_line_weight(6);
+            pen.set_line_caps(cap, cap);
+            const auto shoot = [&](const ZT_Rendition& rendition, const std::vector<ZT_Point>& points) {
+                return PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, rendition, static_cast<int>(points.size()),
+                               points.data());
+                });
+            };
+            for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
+                SCOPED_TRACE(std::format("{} device, cap {}, join {}", device3D ? "3D" : "2D", int(cap), int(join)));
+                pen.set_line_join(join);
+                EXPECT_EQ(BlendedTwice(shoot(pen, hook)), 0);
+            }
+            if (cap != ZT_Line_Cap::Butt)
+                continue;  // Caps that reach across gaps of 3 overlap the next dash.
+            for (const double offset : {1.0, 8.0}) {
+                SCOPED_TRACE(std::format("{} device, dashes at offset {}", device3D ? "3D" : "2D", offset));
+                ZT_Rendition dashed = pen;
+                dashed.set_line_type_set(
+                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -3}), 1, 0, 0, offset)}));
+                EXPECT_EQ(BlendedTwice(shoot(dashed, corner)), 0);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
