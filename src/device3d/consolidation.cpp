@@ -486,8 +486,13 @@ bool GeometryConsolidationManager::DrawTristrip(const ZT_Rendition& rendition, c
     ZT_Rendition drawn = rendition;
     if (drawn.shading_mode() == ZT_Shading_Mode::PerPixel)
         drawn.set_shading_mode(ZT_Shading_Mode::Smooth);
+    // A stipple takes the strip's colour from its vertices only where the host colours its faces by them: one colour
+    // a point, and the rendition not told to ignore them. Otherwise the host hands each piece its own colour, or the
+    // rendition's, and the pattern takes that.
     const std::span<const ZT_RGB32> colors = strip->vertex_colors();
-    m_driver.currentStripColors = colors.empty() ? nullptr : colors.data();
+    const bool byVertex = (drawn.face_flags() & ZT_Face_Flag::IgnoreVertexColors) == 0 &&
+                          colors.size() == static_cast<size_t>(strip->point_count());
+    m_driver.currentStripColors = byVertex && !colors.empty() ? colors.data() : nullptr;
     ZD_Standard_Draw_3D_Tristrip(m_driver, drawn, strip);
     m_driver.currentStripColors = nullptr;
     return true;

@@ -60,6 +60,25 @@ public:
         return true;
     }
 
+    /// A closed polyline's closing point is one of its corners: where its first run begins there and its last run ends
+    /// there, the two are one dash that the corner cuts, and become one run, handed over last. A dot on the closing
+    /// point stays a dot.
+    void JoinAcrossClosingPoint(const Point& closingPoint) {
+        if (m_counts.size() < 2 || m_points.front() != closingPoint || m_points.back() != closingPoint)
+            return;
+        const auto first = std::span(m_points).first(static_cast<size_t>(m_counts.front()));
+        const auto last = std::span(m_points).last(static_cast<size_t>(m_counts.back()));
+        const auto isDot = [](std::span<const Point> run) { return run.size() == 2 && run[0] == run[1]; };
+        if (isDot(first) || isDot(last))
+            return;
+
+        std::vector<Point> points(m_points.begin() + m_counts.front(), m_points.end());
+        points.insert(points.end(), first.begin() + 1, first.end());
+        m_counts.back() += m_counts.front() - 1;
+        m_counts.erase(m_counts.begin());
+        m_points = std::move(points);
+    }
+
     void HandOver(const ZT_Rendition& rendition, const RunCallback<Point>& callback) const {
         const Point* run = m_points.data();
         for (const int count : m_counts) {
@@ -299,6 +318,8 @@ void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* poin
         SplitSegmentsByLineType(*set, polyline, runs);
     else
         SplitPolylineByLineType(*set, polyline, runs);
+    if (count > 3 && points[0] == points[count - 1])
+        runs.JoinAcrossClosingPoint(points[0]);
 
     ZT_Rendition plain = rendition;
     plain.set_line_type_set(ZT_Line_Type_Set::None);

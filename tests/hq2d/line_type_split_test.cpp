@@ -169,6 +169,21 @@ TEST(SplitByLineType, ADashCutByAPointBendsOnThatPointExactly) {
               "8,30 12,25; 14,23 18,19; 20,17 24,13; 27,10 30,8 31,9; 33,11 37,15; 39,17 44,22; 46,24 50,28");
 }
 
+TEST(SplitByLineType, JoinsTheDashThatTheClosingPointOfAClosedPolylineCuts) {
+    // A square of 120 with dashes of 6 and gaps of 3: the last dash runs from 117 to 120 and the first from 0 on,
+    // through the closing corner, and the two are one run, handed over last. Three points that go there and back are
+    // not a closed polyline.
+    const ZT_Line_Type_Set set({Type({6, -3})});
+    EXPECT_EQ(Split<ZT_DCI_Point>(set, {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}}),
+              "9,0 15,0; 18,0 24,0; 27,0 30,0 30,3; 30,6 30,12; 30,15 30,21; 30,24 30,30; 27,30 21,30; 18,30 12,30; "
+              "9,30 3,30; 0,30 0,24; 0,21 0,15; 0,12 0,6; 0,3 0,0 6,0");
+    EXPECT_EQ(Split<ZT_DCI_Point>(ZT_Line_Type_Set({Type({6, -2})}), {{0, 0}, {10, 0}, {0, 0}}),
+              "0,0 6,0; 8,0 10,0 6,0; 4,0 0,0");
+    // Nor is one whose walk ends in a gap.
+    EXPECT_EQ(Split<ZT_DCI_Point>(ZT_Line_Type_Set({Type({5, -3})}), {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}),
+              "0,0 4,0 4,1; 4,4 0,4 0,3");
+}
+
 TEST(SplitByLineType, SkipsSegmentsThatAreNotFinite) {
     EXPECT_EQ(Split<ZT_Point>(ZT_Line_Type_Set({Type({3, -2})}), {{INFINITY, 0}, {0, 0}, {9, 0}, {NAN, 0}}),
               "0,0 3,0; 5,0 8,0");

@@ -165,5 +165,42 @@ TEST_P(WideLineJoins3D, ATranslucentLineWhoseEndIsAStepPastATurnIsBlendedOnceThe
     }
 }
 
+TEST_P(WideLineJoins3D, ADashedSquareIsJoinedAtItsClosingCornerAsAtTheOthers) {
+    // Sides of 30 with dashes of 6 and gaps of 3: the last dash runs 3 pixels down to the closing corner and the first
+    // 6 pixels on from it. Two dashes that end there with butt caps leave the corner's outer square out and blend the
+    // inside twice; one run bent there is the solid square's corner. (The other corners fall in or beside gaps.)
+    constexpr uint32_t kColor = 0x80FF0000;
+    const ZT_Point corner{20, 20, 0};
+    const ZT_Point square[] = {corner, {50, 20, 0}, {50, 50, 0}, {20, 50, 0}, corner};
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
+        for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
+            SCOPED_TRACE(std::format("{} device, join {}", device3D ? "3D" : "2D", int(join)));
+            ZT_Rendition pen = view->Pen(kColor);
+            pen.set_line_weight(6);
+            pen.set_line_join(join);
+            const auto shoot = [&](const ZT_Rendition& rendition) {
+                return PictureOnEither(*view, device3D, kPaper, {},
+                                       [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, rendition, 5, square); });
+            };
+            const Picture solid = shoot(pen);
+            pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -3}))}));
+            const Picture dashed = shoot(pen);
+
+            // Around the corner, as far as the two dashes reach along the sides (to x 26 and y 23), less their ends.
+            int apart = 0;
+            for (int y = 14; y <= 22; ++y) {
+                for (int x = 14; x <= 25; ++x) {
+                    const uint32_t pixel = dashed.AtDevice(x, y), expected = solid.AtDevice(x, y);
+                    if (std::abs(Host::Green(pixel) - Host::Green(expected)) > 2 && ++apart <= 4)
+                        ADD_FAILURE() << std::format("({}, {}) is {:08x}, not {:08x}", x, y, pixel, expected);
+                }
+            }
+            EXPECT_EQ(apart, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

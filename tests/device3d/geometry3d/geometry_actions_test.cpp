@@ -1441,6 +1441,46 @@ TEST_P(GeometryActions, DrawAViewThatReachesPastTheWindowAtItsOwnScaleCutAtTheWi
     }
 }
 
+/// A stippled strip is drawn by the host's routine, which colours its faces by the vertices, by the pieces or in the
+/// rendition's colour, as the strip's colours and the rendition's face flags say; the pattern's own colour, between its
+/// blue columns, is the one the host gives the faces. It once took the first vertex colour whenever the strip had
+/// vertex colours, also where the rendition ignores them.
+TEST_P(GeometryActions, FillAStippledStripInTheColourTheHostGivesItsFaces) {
+    Zarvo_Global::Face_Pattern& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    struct Case {
+        const char* name;
+        bool ignoreVertexColors;
+        bool pieceColors;
+        uint32_t face;
+    };
+    for (const Case c : {Case{"by_vertex", false, false, kGreen}, Case{"vertices_ignored", true, false, kRed},
+                         Case{"by_piece", true, true, kYellow}}) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        ZT_Tristrip strip(std::vector<ZT_Point>{{8, 8, 0}, {40, 8, 0}, {8, 24, 0}, {40, 24, 0}});
+        strip.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(kGreen)));
+        if (c.pieceColors)
+            strip.Detach().set_segment_colors(std::vector<ZT_RGB32>(2, ZT_RGB32::from_argb(kYellow)));
+        ZT_Rendition view = CameraView(kRed);
+        view.set_color(ZT_RGB32::from_argb(kBlue), /*contrast=*/true);
+        view.set_face_mode(ZT_Face_Mode::Stipple);
+        view.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        if (c.ignoreVertexColors)
+            view.set_face_flags(view.face_flags() | ZT_Face_Flag::IgnoreVertexColors);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, std::string("stippled strip ") + c.name);
+        for (int y = 10; y < 22; ++y) {
+            for (int x = 10; x < 38; ++x)
+                EXPECT_EQ(At(picture, x, y), x % 8 == 0 ? kBlue : c.face) << x << ", " << y;
+        }
+    }
+    stipple = saved;
+}
+
 INSTANTIATE_ON_EVERY_SETUP(GeometryActions);
 
 }  // namespace
