@@ -135,6 +135,8 @@ public:
     /// that the next section draws over it, and keeps it there. False when the section has no targets or a copy
     /// cannot be made.
     bool KeepInSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner);
+    /// The same copy, for the open section alone: the next section does not start from it.
+    bool CopyIntoSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner);
     /// Targets made or fitted anew hold nothing that was kept, so the next section clears them.
     void ForgetKeptRegion() {
         m_skipSectionClear = false;

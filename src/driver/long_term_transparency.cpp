@@ -151,7 +151,10 @@ void VX_Driver_Core::ResumeSectionOverWindow() {
         return;
     m_windowAheadOfSection = false;
     const PixelBox box = ResolvedPixels(Global().TransparencyManager()->GetScreenTargets(Serial()));
-    if (!box.IsEmpty() && KeepInSection(m_colorTarget, box, {box.left, box.top}))
+    // The window is this section's own background, which it resolves over: nothing is kept for the next section. Else
+    // a copy of the long-term image made before it would have the next section, in the next picture, begin over this
+    // picture's window.
+    if (!box.IsEmpty() && CopyIntoSection(m_colorTarget, box, {box.left, box.top}))
         OrderDeviceLayerWork();
 }
 
@@ -203,6 +206,13 @@ void VX_Driver_Core::KeepWindowRegion(const PixelBox& box) {
 }
 
 bool VX_Driver_Core::KeepInSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner) {
+    if (!CopyIntoSection(source, box, corner))
+        return false;
+    m_keptRegions.push_back({corner.x, corner.y, corner.x + box.Width(), corner.y + box.Height()});
+    return true;
+}
+
+bool VX_Driver_Core::CopyIntoSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner) {
     HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager();
     if (!manager || !source)
         return false;
@@ -211,11 +221,8 @@ bool VX_Driver_Core::KeepInSection(Engine::BGDeviceResource* source, const Pixel
         return false;
     Engine::BGDeviceInterface& device = Global().Renderers().Device();
     const PixelBox placed{corner.x, corner.y, corner.x + box.Width(), corner.y + box.Height()};
-    if (!CopyBox(device, screen.colorTarget->Target(), corner, source, box) ||
-        !CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, placed))
-        return false;
-    m_keptRegions.push_back(placed);
-    return true;
+    return CopyBox(device, screen.colorTarget->Target(), corner, source, box) &&
+           CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, placed);
 }
 
 void VX_Driver_Core::PrepareLongTermClip() {

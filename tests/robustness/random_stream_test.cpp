@@ -1291,6 +1291,22 @@ TEST(ComparedPictures, PassTheLinesOfAnIncrementalDrawingAfterACallWithinItThatD
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 400067: a retained add within a shadow map's bracket in a long-term section at Fallback, and at
+// Advanced a long-term section that holds a polyline, a copy of the long-term image and a draw of that handle. The
+// picture after it, at Advanced, has no calls: Direct3D 11 shows its window colour but for 17 pixels, Direct3D 12
+// shows another colour at every pixel.
+TEST(ComparedPictures, ShowTheWindowColourAloneInAPictureOfNoCallsAfterACopyOfTheLongTermImage) {
+    const NarrowedSeed seed{.seed = 400067,
+                            .name = "after-long-term-copy",
+                            .calls = "22,29,61,62,63,64",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the two APIs show the same picture";
+}
+
 // Compared seed 7's first picture, drawn at Medium, holds a thin polyline with the dotted pattern, which the host cuts
 // into dashes, each a line of two points in device pixels that the 3D device draws as the API's own line with the
 // line of one pixel at its open end. Two of its dashes are about one pixel long, from (54.69, 38.25) to (55.54, 37.73)
