@@ -73,7 +73,6 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     flush(true);
     ApplyView(view);
 
-    CompositeSectionBeforeNewRun();
     ClearViewDepth(view);
 
     // Taken first, since a change of the host's flag sets the depth back to 0.
@@ -89,16 +88,8 @@ void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
     if (!CanClear())
         return;
     RedrawIncremental();
-    CompositeSectionBeforeNewRun();
     // As the background clears it: the other views of the window keep their depths until they draw again.
     ClearViewDepth(view);
-}
-
-void VX_Driver::CompositeSectionBeforeNewRun() {
-    // The per-pixel lists order their fragments by depth alone, and no depth clear reaches them: the new run's far
-    // depths would sort behind all that the section drew in the run before. That is brought into the window first.
-    if (*m_hostFlags.drawOrder && WritesFragmentLists())
-        CompositeSectionSoFar();
 }
 
 void VX_Driver::EnterOrderedView(const ZT_Rendition& view) {

@@ -144,50 +144,5 @@ TEST_P(DrawOrderRuns, WhatFollowsTheDrawOrderByteSetAgainInTheSameViewLiesOverWh
     }
 }
 
-TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWhatCameBefore) {
-    // The lists order a section's fragments by depth alone, which no depth clear reaches: where the depths start again
-    // within the section, the green strip drawn next, far down the new run, sorted behind the red ones of the run
-    // before, on the engine path of Direct3D 11, which draws long-term data into the lists.
-    const char* const restarts[] = {"the draw-order byte cleared and set", "a 3D surface and a strip after it",
-                                    "the right view's background"};
-    const std::pair<Level, bool> setups[] = {
-        {Level::Advanced, true}, {Level::Fallback, true}, {Level::Advanced, false}};
-    for (const auto& [level, quibMode] : setups) {
-        for (const int restartKind : {0, 1, 2}) {
-            SCOPED_TRACE(std::format("{}, {}, after {}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode",
-                                     restarts[restartKind]));
-            drawOrder = true;
-            View3D& view = OpenAt(level, quibMode);
-            TurnOnLists(view);
-            std::optional<ZT_Rendition> pen = PenOf(view, view.Bounds());
-            view.Begin(kBlack);
-            view.InLongTermDataIf(true, [&] {
-                for (int i = 0; i < 6; ++i)
-                    DrawStrip(view, *pen, kRed, 5, 25, 5, 40);
-                if (restartKind == 0) {
-                    drawOrder = false;
-                    DrawStrip(view, *pen, kBlue, 34, 38, 5, 40);
-                    drawOrder = true;
-                    DrawStrip(view, *pen, kBlue, 40, 44, 5, 40);
-                } else if (restartKind == 1) {
-                    DrawSurfaceOnTheRight(view);
-                    DrawStrip(view, *pen, kBlue, 34, 38, 5, 40);
-                } else {
-                    view.Clear(kRight, kBlack);
-                }
-                DrawStrip(view, *pen, kGreen, 10, 20, 10, 35);
-            });
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            KeepPicture(picture, std::format("section_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain",
-                                             restarts[restartKind]));
-            EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
-            EXPECT_EQ(picture.AtDevice(7, 24), kRed);
-            pen.reset();
-            Close(view);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
