@@ -1171,6 +1171,8 @@ private:
     /// Before an engine-path primitive in draw order brings its view and scissor: the same clear, where it cannot
     /// undo them. `NoteOrderedView` follows once the primitive has its depth.
     void ClearDepthOfEarlierRun(const ZT_Rendition& view);
+    /// Draws what is queued, then clears the depth of `view`'s part where the target can be cleared now.
+    void FlushAndClearViewDepth(const ZT_Rendition& view);
     void NoteOrderedView(const ZT_Rendition& view) {
         if (m_drawOrder.enabled && !m_shadowMapTarget)
             m_orderedViews.Enter(view.window_rectangle());

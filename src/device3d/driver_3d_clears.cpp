@@ -84,12 +84,8 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
 
 void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
     m_orderedViews.StartRun();
-    flush(true);
-    if (!CanClear())
-        return;
-    RedrawIncremental();
     // As the background clears it: the other views of the window keep their depths until they draw again.
-    ClearViewDepth(view);
+    FlushAndClearViewDepth(view);
 }
 
 void VX_Driver::EnterOrderedView(const ZT_Rendition& view) {
@@ -101,6 +97,10 @@ void VX_Driver::ClearDepthOfEarlierRun(const ZT_Rendition& view) {
     if (!m_drawOrder.enabled || m_shadowMapTarget || !m_orderedViews.HoldsEarlierRun(view.window_rectangle()))
         return;
     // What the other views drew in this run is drawn before the clear, which may reach into them.
+    FlushAndClearViewDepth(view);
+}
+
+void VX_Driver::FlushAndClearViewDepth(const ZT_Rendition& view) {
     flush(true);
     if (!CanClear())
         return;
