@@ -1168,6 +1168,9 @@ private:
     /// The 2D pipeline's ordered primitive in `view`: at the view's first of a run of depths, its part is cleared
     /// where depths of an earlier run may lie, its own or another view's.
     void EnterOrderedView(const ZT_Rendition& view) override;
+    /// Where the depths start again within a section that draws into the per-pixel lists: what the section drew so
+    /// far is composited into the window, and the section goes on over it, so that the new run lies over the old.
+    void CompositeSectionBeforeNewRun();
     /// Before an engine-path primitive in draw order brings its view and scissor: the same clear, where it cannot
     /// undo them. `NoteOrderedView` follows once the primitive has its depth.
     void ClearDepthOfEarlierRun(const ZT_Rendition& view);

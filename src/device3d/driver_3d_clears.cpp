@@ -7,6 +7,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/incremental_targets.h"
 #include "hq2d/driver_draw_context.h"
+#include "hq2d/oit_manager.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/unique_renderer.h"
 
@@ -73,6 +74,7 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     flush(true);
     ApplyView(view);
 
+    CompositeSectionBeforeNewRun();
     ClearViewDepth(view);
 
     // Taken first, since a change of the host's flag sets the depth back to 0.
@@ -84,8 +86,24 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
 
 void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
     m_orderedViews.StartRun();
+    CompositeSectionBeforeNewRun();
     // As the background clears it: the other views of the window keep their depths until they draw again.
     FlushAndClearViewDepth(view);
+}
+
+void VX_Driver::CompositeSectionBeforeNewRun() {
+    // A section's per-pixel lists order its fragments by depth alone, and no clear of the depths reaches them: the
+    // far depths that the new run starts with would sort behind all that the section drew before, opaque or not. That
+    // is composited into the window, and the section goes on over it. Where the section was composited already for
+    // what went straight into the window since (a camera's surfaces, a run past the section), it holds nothing more,
+    // and what follows takes the window in before it draws.
+    if (!CanClear() || !CompositesAroundSurfaces() || m_sectionTargetsDisplaced ||
+        m_windowAheadOfSection || m_glyphsPastSection)
+        return;
+    CompositeSectionSoFar();
+    ResumeSectionOverWindow();
+    if (BindsSectionTargets())
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), WindowTargetBesideSection(), nullptr);
 }
 
 void VX_Driver::EnterOrderedView(const ZT_Rendition& view) {

@@ -35,6 +35,7 @@ ZT_Rendition PenOf(View3D& view, const ZT_Int_Rectangle& within) {
 void DrawStrip(View3D& view, const ZT_Rendition& pen, uint32_t color, float x0, float x1, float y0, float y1) {
     ZT_Rendition colored = pen;
     colored.set_color(ZT_RGB32::from_argb(color));
+    colored.set_transparency(color >> 24 != 0xFF);
     const ZT_Point corners[] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, colored, 4, corners);
 }
@@ -138,6 +139,56 @@ TEST_P(DrawOrderRuns, WhatFollowsTheDrawOrderByteSetAgainInTheSameViewLiesOverWh
             EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
             EXPECT_EQ(picture.AtDevice(30, 24), kGreen);
             EXPECT_EQ(picture.AtDevice(22, 24), kRed);
+            pen.reset();
+            Close(view);
+        }
+    }
+}
+
+TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWhatCameBefore) {
+    // The lists order a section's fragments by depth alone, which no depth clear reaches: where the depths start again
+    // within the section, the green strip drawn next, far down the new run, sorted behind the red ones of the run
+    // before, on the engine path of Direct3D 11, which draws long-term data into the lists. The glass drawn last
+    // must blend over the red, not over the window beneath it.
+    constexpr uint32_t kGlass = 0x800000FF;
+    const char* const restarts[] = {"the draw-order byte cleared and set", "a 3D surface and a strip after it",
+                                    "the right view's background"};
+    const std::pair<Level, bool> setups[] = {
+        {Level::Advanced, true}, {Level::Fallback, true}, {Level::Advanced, false}};
+    for (const auto& [level, quibMode] : setups) {
+        for (const int restartKind : {0, 1, 2}) {
+            SCOPED_TRACE(std::format("{}, {}, after {}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode",
+                                     restarts[restartKind]));
+            drawOrder = true;
+            View3D& view = OpenAt(level, quibMode);
+            TurnOnLists(view);
+            std::optional<ZT_Rendition> pen = PenOf(view, view.Bounds());
+            view.Begin(kBlack);
+            view.InLongTermDataIf(true, [&] {
+                for (int i = 0; i < 6; ++i)
+                    DrawStrip(view, *pen, kRed, 5, 25, 5, 40);
+                if (restartKind == 0) {
+                    drawOrder = false;
+                    DrawStrip(view, *pen, kBlue, 34, 38, 5, 40);
+                    drawOrder = true;
+                    DrawStrip(view, *pen, kBlue, 40, 44, 5, 40);
+                } else if (restartKind == 1) {
+                    DrawSurfaceOnTheRight(view);
+                    DrawStrip(view, *pen, kBlue, 34, 38, 5, 40);
+                } else {
+                    view.Clear(kRight, kBlack);
+                }
+                DrawStrip(view, *pen, kGreen, 10, 20, 10, 35);
+                DrawStrip(view, *pen, kGlass, 3, 9, 15, 30);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("section_{}_{}_{}", NameOf(level), quibMode ? "quib" : "plain",
+                                             restarts[restartKind]));
+            EXPECT_EQ(picture.AtDevice(15, 24), kGreen);
+            EXPECT_EQ(picture.AtDevice(22, 24), kRed);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(7, 24), BlendOver(kGlass, kRed)), 2) << "the glass over the red";
+            EXPECT_EQ(picture.AtDevice(7, 36), kRed);
             pen.reset();
             Close(view);
         }
