@@ -97,8 +97,8 @@ void VX_Driver::CompositeSectionBeforeNewRun() {
     // is composited into the window, and the section goes on over it. Where the section was composited already for
     // what went straight into the window since (a camera's surfaces, a run past the section), it holds nothing more,
     // and what follows takes the window in before it draws.
-    if (!CanClear() || !CompositesAroundSurfaces() || m_sectionTargetsDisplaced ||
-        m_windowAheadOfSection || m_glyphsPastSection)
+    if (!CanClear() || !CompositesAroundSurfaces() || m_sectionTargetsDisplaced || m_windowAheadOfSection ||
+        m_glyphsPastSection)
         return;
     CompositeSectionSoFar();
     ResumeSectionOverWindow();
