@@ -1171,6 +1171,11 @@ private:
     /// Where the depths start again within a section that draws into the per-pixel lists: what the section drew so
     /// far is composited into the window, and the section goes on over it, so that the new run lies over the old.
     void CompositeSectionBeforeNewRun();
+    /// Composites what a section of the per-pixel lists drew so far into the window, where it holds anything that the
+    /// window does not; answers whether it did. `ResumeSectionAfterComposite` then has the section go on over the
+    /// window.
+    bool CompositeSectionInPlace();
+    void ResumeSectionAfterComposite();
     /// Before an engine-path primitive in draw order brings its view and scissor: the same clear, where it cannot
     /// undo them. `NoteOrderedView` follows once the primitive has its depth.
     void ClearDepthOfEarlierRun(const ZT_Rendition& view);

@@ -56,11 +56,18 @@ void VX_Driver::DrawWindow(const ZT_Rendition& view) {
         FillWindow(view);
     } else if (m_shadowMapTarget) {
         ClearTargets(EClear::Color, kShadowMapBackground);
-    } else if (m_renderOffscreen || IsFullTargetRect(view.window_rectangle())) {
-        ClearTargets(EClear::Color, color);
-        SetViewBackground(view.window_color());
     } else {
-        ClearWindowPart(view, color);
+        // Within a section of the per-pixel lists, what it drew so far is composited first, so that the clear reaches
+        // it; the section goes on over the cleared window.
+        const bool composited = CompositeSectionInPlace();
+        if (m_renderOffscreen || IsFullTargetRect(view.window_rectangle())) {
+            ClearTargets(EClear::Color, color);
+            SetViewBackground(view.window_color());
+        } else {
+            ClearWindowPart(view, color);
+        }
+        if (composited)
+            ResumeSectionAfterComposite();
     }
 
     if (!Configuration().geometry.Has(HQGeom::NoTransparency))
@@ -93,14 +100,24 @@ void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
 
 void VX_Driver::CompositeSectionBeforeNewRun() {
     // A section's per-pixel lists order its fragments by depth alone, and no clear of the depths reaches them: the
-    // far depths that the new run starts with would sort behind all that the section drew before, opaque or not. That
-    // is composited into the window, and the section goes on over it. Where the section was composited already for
-    // what went straight into the window since (a camera's surfaces, a run past the section), it holds nothing more,
-    // and what follows takes the window in before it draws.
+    // far depths that the new run starts with would sort behind all that the section drew before, opaque or not.
+    if (CompositeSectionInPlace())
+        ResumeSectionAfterComposite();
+}
+
+bool VX_Driver::CompositeSectionInPlace() {
+    // Where the section was composited already for what went straight into the window since (a camera's surfaces, a
+    // run past the section), it holds nothing more, and what follows takes the window in before it draws.
     if (!CanClear() || !CompositesAroundSurfaces() || m_sectionTargetsDisplaced || m_windowAheadOfSection ||
         m_glyphsPastSection)
-        return;
+        return false;
     CompositeSectionSoFar();
+    return true;
+}
+
+void VX_Driver::ResumeSectionAfterComposite() {
+    // What was posted into the window is drawn before the section copies the window in.
+    flush(true);
     ResumeSectionOverWindow();
     if (BindsSectionTargets())
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), WindowTargetBesideSection(), nullptr);

@@ -149,7 +149,8 @@ TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWha
     // The lists order a section's fragments by depth alone, which no depth clear reaches: where the depths start again
     // within the section, the green strip drawn next, far down the new run, sorted behind the red ones of the run
     // before, on the engine path of Direct3D 11, which draws long-term data into the lists. The glass drawn last
-    // must blend over the red, not over the window beneath it.
+    // must blend over the red, not over the window beneath it; and the right view's window, cleared within the
+    // section, must not show what the section drew there before.
     constexpr uint32_t kGlass = 0x800000FF;
     const char* const restarts[] = {"the draw-order byte cleared and set", "a 3D surface and a strip after it",
                                     "the right view's background"};
@@ -176,6 +177,7 @@ TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWha
                     DrawSurfaceOnTheRight(view);
                     DrawStrip(view, *pen, kBlue, 34, 38, 5, 40);
                 } else {
+                    DrawStrip(view, *pen, kBlue, 34, 38, 5, 40);
                     view.Clear(kRight, kBlack);
                 }
                 DrawStrip(view, *pen, kGreen, 10, 20, 10, 35);
@@ -189,6 +191,7 @@ TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWha
             EXPECT_EQ(picture.AtDevice(22, 24), kRed);
             EXPECT_LE(ChannelDistance(picture.AtDevice(7, 24), BlendOver(kGlass, kRed)), 2) << "the glass over the red";
             EXPECT_EQ(picture.AtDevice(7, 36), kRed);
+            EXPECT_EQ(picture.AtDevice(36, 24), restartKind == 2 ? kBlack : kBlue) << "the right view";
             pen.reset();
             Close(view);
         }
