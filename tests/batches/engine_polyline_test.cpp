@@ -4,8 +4,10 @@
 #include <qrn/diagnostics.h>
 
 #include <atomic>
+#include <cmath>
 #include <format>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@ using Host::Blue;
 using Host::Green;
 using Host::Red;
 using testing::ElementsAre;
+using testing::FloatNear;
 
 using EnginePolylines = EnginePathTest;
 INSTANTIATE_ON_EVERY_SETUP(EnginePolylines);
@@ -143,6 +146,12 @@ TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 0, -1, kBlack)));
 }
 
+/// The x of the vertices of the open line (10, 20), (20, 20), (30, 25), moved back an eighth of a pixel: the turn's
+/// along the bisector of (1, 0) and (2, 1) / sqrt(5), the last along (2, 1) / sqrt(5).
+const float kTurnX =
+    float(20 - 0.125 * (1 + 2 / std::sqrt(5.0)) / std::hypot(1 + 2 / std::sqrt(5.0), 1 / std::sqrt(5.0)));
+const float kLastX = float(30 - 0.125 * 2 / std::sqrt(5.0));
+
 /// What the writers stage, on one API: the line batch's vertices by their x, and its indices.
 class LineStaging : public EnginePathTest {
 protected:
@@ -170,8 +179,9 @@ TEST_P(LineStaging, EndAnOpenPolylineWithADot) {
     const ZT_Point open[] = {{10, 20, 0}, {20, 20, 0}, {30, 25, 0}};
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueuePolyline(Driver(), 3, open, &black, 0);
-    // With draw order off the dot is a one-pixel line of its own.
-    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 30, 31));
+    // Each vertex moved back an eighth of a pixel along the line, the turn's along the bisector of its segments. With
+    // draw order off the dot is a one-pixel line of its own.
+    EXPECT_THAT(Xs(), ElementsAre(9.875f, FloatNear(kTurnX, 1e-5f), FloatNear(kLastX, 1e-5f), 30, 31));
     EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 3, 4));
     EndAndRead();
 }
@@ -181,10 +191,11 @@ TEST_P(LineStaging, EndATranslucentPolylineWithOneMoreSegment) {
     const ZT_Point open[] = {{10, 20, 0}, {20, 20, 0}, {30, 25, 0}};
     const ZT_RGB32 translucent = ZT_RGB32::from_argb(0x80000000);
     EnqueuePolyline(Driver(), 3, open, &translucent, 0);
-    // A dot would blend twice over the line's last pixel.
+    // A dot would blend twice over the line's last pixel. The segment has a start of its own, where the line's last
+    // point lies.
     EXPECT_EQ(Driver().BufferSets().Batches().begin()->first, 0x0016010020000081u);
-    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 31));
-    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 2, 3));
+    EXPECT_THAT(Xs(), ElementsAre(9.875f, FloatNear(kTurnX, 1e-5f), FloatNear(kLastX, 1e-5f), 30, 31));
+    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 3, 4));
     EndAndRead();
 }
 
@@ -193,7 +204,9 @@ TEST_P(LineStaging, GiveAClosedPolylineNoEndPixel) {
     const ZT_DCI_Point closed[] = {{10, 20, 0}, {20, 30, 0}, {10, 20, 0}};
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueuePolyline(Driver(), 3, closed, &black, 0);
-    EXPECT_THAT(Xs(), ElementsAre(10, 20, 10));
+    // Moved back an eighth of a pixel along the diagonal, but for the point where the line turns straight back.
+    const float back = 0.125f * std::numbers::sqrt2_v<float> / 2;
+    EXPECT_THAT(Xs(), ElementsAre(FloatNear(10 - back, 1e-5f), 20, FloatNear(10 + back, 1e-5f)));
     EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2));
     EndAndRead();
 }
@@ -207,7 +220,8 @@ TEST_P(LineStaging, DrawEveryOtherStepOfADashRunAndNothingBeyondTheWindow) {
 
     // A dash, then a gap.
     EnqueueDashes(Driver(), 3, {10, 20, 0}, {30, 20, 0}, {10, 0, 0}, black, 0);
-    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30));
+    // Each point moved back an eighth of a pixel along the run.
+    EXPECT_THAT(Xs(), ElementsAre(9.875f, 19.875f, 29.875f));
     EXPECT_THAT(Indices(), ElementsAre(0, 1));
     EndAndRead();
 }
@@ -489,6 +503,40 @@ TEST_P(EnginePolylines, DrawAgainOnceTheEngineHasRestoredItsResources) {
     Begin();
     EnqueuePolyline(Driver(), 2, line, &black, 0);
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
+}
+
+// A thin line whose points lie on pixel centres covers the pixel of each point and those between, each once, whichever
+// way it runs: each segment takes its first pixel and leaves out the one at its end, which the next segment or the
+// line's last pixel takes. A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top
+// or left, so there a line that runs up or to the left would lose its first pixel and blend its end pixel twice.
+TEST_P(EnginePolylines, CoverThePixelsOfTheirPointsWhicheverWayTheyRunThroughPixelCentres) {
+    constexpr uint32_t kTranslucent = 0x80000000;
+    const ZT_RGB32 color = Rgb(kTranslucent);
+    const int directions[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    for (const auto& [dx, dy] : directions) {
+        for (const int length : {1, 3}) {
+            // The centre of the pixel in column 30 and row 24, counted upwards.
+            const ZT_Point start{30.5f, 23.5f, 0};
+            const ZT_Point end{start.x + dx * length, start.y + dy * length, 0};
+            // The polyline turns a right angle at the segment's end and runs as far again.
+            const ZT_Point turn{end.x - dy * length, end.y + dx * length, 0};
+            for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
+                SCOPED_TRACE(std::format("{} points running ({}, {}) for {} pixels", line.size(), dx, dy, length));
+                Picture expected(kWidth, kHeight, kWhite);
+                for (size_t k = 1; k < line.size(); ++k) {
+                    for (int step = 0; step <= length; ++step) {
+                        const long x = std::lround(line[k - 1].x - 0.5 + (line[k].x - line[k - 1].x) * step / length);
+                        const long y = std::lround(line[k - 1].y + 0.5 + (line[k].y - line[k - 1].y) * step / length);
+                        expected.At(x, kHeight - 1 - y) = 0xFF7F7F7F;
+                    }
+                }
+                Begin();
+                EnqueuePolyline(Driver(), static_cast<uint32_t>(line.size()), line.data(), &color, 0);
+                const Picture picture = EndAndRead();
+                EXPECT_EQ(CountDifferences(picture, expected, 2), 0);
+            }
+        }
+    }
 }
 
 }  // namespace
