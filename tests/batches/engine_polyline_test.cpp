@@ -7,7 +7,6 @@
 #include <cmath>
 #include <format>
 #include <memory>
-#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -146,12 +145,6 @@ TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 0, -1, kBlack)));
 }
 
-/// The x of the vertices of the open line (10, 20), (20, 20), (30, 25), moved back an eighth of a pixel: the turn's
-/// along the bisector of (1, 0) and (2, 1) / sqrt(5), the last along (2, 1) / sqrt(5).
-const float kTurnX =
-    float(20 - 0.125 * (1 + 2 / std::sqrt(5.0)) / std::hypot(1 + 2 / std::sqrt(5.0), 1 / std::sqrt(5.0)));
-const float kLastX = float(30 - 0.125 * 2 / std::sqrt(5.0));
-
 /// What the writers stage, on one API: the line batch's vertices by their x, and its indices.
 class LineStaging : public EnginePathTest {
 protected:
@@ -179,9 +172,8 @@ TEST_P(LineStaging, EndAnOpenPolylineWithADot) {
     const ZT_Point open[] = {{10, 20, 0}, {20, 20, 0}, {30, 25, 0}};
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueuePolyline(Driver(), 3, open, &black, 0);
-    // Each vertex moved back an eighth of a pixel along the line, the turn's along the bisector of its segments. With
-    // draw order off the dot is a one-pixel line of its own.
-    EXPECT_THAT(Xs(), ElementsAre(9.875f, FloatNear(kTurnX, 1e-5f), FloatNear(kLastX, 1e-5f), 30, 31));
+    // With draw order off the dot is a one-pixel line of its own.
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 30, 31));
     EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 3, 4));
     EndAndRead();
 }
@@ -194,7 +186,7 @@ TEST_P(LineStaging, EndATranslucentPolylineWithOneMoreSegment) {
     // A dot would blend twice over the line's last pixel. The segment has a start of its own, where the line's last
     // point lies.
     EXPECT_EQ(Driver().BufferSets().Batches().begin()->first, 0x0016010020000081u);
-    EXPECT_THAT(Xs(), ElementsAre(9.875f, FloatNear(kTurnX, 1e-5f), FloatNear(kLastX, 1e-5f), 30, 31));
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 30, 31));
     EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 3, 4));
     EndAndRead();
 }
@@ -204,9 +196,7 @@ TEST_P(LineStaging, GiveAClosedPolylineNoEndPixel) {
     const ZT_DCI_Point closed[] = {{10, 20, 0}, {20, 30, 0}, {10, 20, 0}};
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueuePolyline(Driver(), 3, closed, &black, 0);
-    // Moved back an eighth of a pixel along the diagonal, but for the point where the line turns straight back.
-    const float back = 0.125f * std::numbers::sqrt2_v<float> / 2;
-    EXPECT_THAT(Xs(), ElementsAre(FloatNear(10 - back, 1e-5f), 20, FloatNear(10 + back, 1e-5f)));
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 10));
     EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2));
     EndAndRead();
 }
@@ -220,9 +210,24 @@ TEST_P(LineStaging, DrawEveryOtherStepOfADashRunAndNothingBeyondTheWindow) {
 
     // A dash, then a gap.
     EnqueueDashes(Driver(), 3, {10, 20, 0}, {30, 20, 0}, {10, 0, 0}, black, 0);
-    // Each point moved back an eighth of a pixel along the run.
-    EXPECT_THAT(Xs(), ElementsAre(9.875f, 19.875f, 29.875f));
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30));
     EXPECT_THAT(Indices(), ElementsAre(0, 1));
+    EndAndRead();
+}
+
+// Only points on pixel centres move back an eighth of a pixel along the line (a turn's along the bisector of its
+// segments): elsewhere a move would only shift which pixels a rasteriser takes at the line's ends.
+TEST_P(LineStaging, MoveOnlyThePointsOnPixelCentresBackAlongTheLine) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point open[] = {{10.5f, 20.5f, 0}, {20.5f, 20.5f, 0}, {20.5f, 30.5f, 0}, {25.25f, 30.5f, 0}};
+    EnqueuePolyline(Driver(), 4, open, &black, 0);
+    // A dash run moves its points alike.
+    EnqueueDashes(Driver(), 3, {10.5, 20.5, 0}, {30.25, 20.5, 0}, {10, 0, 0}, black, 0);
+    // Both turns are right angles, so their vertices move along (1, 1) / sqrt(2). The open end's dot follows the line.
+    const float turn = float(20.5 - 0.125 / std::sqrt(2.0));
+    EXPECT_THAT(Xs(), ElementsAre(10.375f, FloatNear(turn, 1e-5f), FloatNear(turn, 1e-5f), 25.25f, 25.25f, 26.25f,
+                                  10.375f, 20.375f, 30.25f));
     EndAndRead();
 }
 
