@@ -1308,13 +1308,16 @@ TEST(ComparedPictures, ShowTheWindowColourAloneInAPictureOfNoCallsAfterACopyOfTh
 }
 
 // Compared seed 400098 lays its window at (27, 3) of a target of its size, so that the target's top three rows lie
-// above the window. Its third picture, at Medium, holds a shell; the stream draws shadow passes before the fourth, which
-// holds a polygon that reaches far above the window, under the same clip rectangle as the shell, and a filled ellipse.
-// The passes left the engine scissoring to the whole target, and the polygon reached the row above the window on
-// Direct3D 11. Both APIs now draw the same picture, with nothing above the window.
+// above the window. Its third picture, at Medium, holds a shell; the stream draws shadow passes before the fourth,
+// which holds a polygon that reaches far above the window, under the same clip rectangle as the shell, and a filled
+// ellipse. The passes left the engine scissoring to the whole target, and the polygon reached the row above the window
+// on Direct3D 11. Both APIs now draw the same picture, with nothing above the window.
 TEST(ComparedPictures, DrawNothingAboveTheWindowUnderTheSameClipAfterAShadowPass) {
-    const NarrowedSeed seed{
-        .seed = 400098, .name = "clip-after-shadow-pass", .calls = "71,74,82", .shadowsAndLayer = true, .records3D = true};
+    const NarrowedSeed seed{.seed = 400098,
+                            .name = "clip-after-shadow-pass",
+                            .calls = "71,74,82",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
     ASSERT_EQ(frame.level, Host::Level::Medium);
