@@ -82,6 +82,30 @@ TEST_P(ShellValues, EachFaceTakesItsOwnColourUnlitLitAndByTheHost) {
     }
 }
 
+// Face colours given in the host's other colour form, beside colours at the points that the rendition ignores: the
+// faces take their own colours, as they do when given in the 32-bit form. They once took the rendition's grey, the
+// face colours never made into the form that the driver reads.
+TEST_P(ShellValues, FacesTakeColoursOfTheOtherFormWhereThePointsColoursAreIgnored) {
+    for (const bool otherForm : {false, true}) {
+        SCOPED_TRACE(otherForm ? "other form" : "32-bit form");
+        View3D& view = Open();
+        ASSERT_TRUE(view.Establish());
+        ZT_Shell shell = TwoSquares();
+        shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(8, ZT_RGB32::from_argb(kGreen)));
+        if (otherForm)
+            shell.Detach().set_segment_colors(std::vector<ZT_RGBA>{{1, 0, 0, 1}, {0, 0, 1, 1}});
+        else
+            shell.Detach().set_segment_colors(
+                std::vector<ZT_RGB32>{ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)});
+        ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFF808080);
+        rendition.set_face_flags(rendition.face_flags() | ZT_Face_Flag::IgnoreVertexColors);
+        const Picture picture = Drawn(view, rendition, shell, otherForm ? "other form" : "32-bit form");
+        EXPECT_EQ(At(picture, 16, 24), kRed);
+        EXPECT_EQ(At(picture, 44, 24), kBlue);
+        Close(view);
+    }
+}
+
 TEST_P(ShellValues, EachFaceIsLitByItsOwnNormal) {
     // A white surface under a grey light of 0.5 from the viewer, with no specular colour nor ambient light: a face
     // whose normal makes the angle a with the light reflects 0.5 cos a. The second face's normal (0, 0.6, 0.8) makes
