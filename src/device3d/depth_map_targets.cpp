@@ -290,7 +290,8 @@ void VX_Driver::DrawShadowMapOverlay() {
             const auto rows = static_cast<size_t>(lastRow - firstRow + 1);
             thumbnail.resize(columns * rows);
             for (size_t row = 0; row < rows; ++row) {
-                const auto texelRow = static_cast<size_t>(uint64_t(firstRow + int64_t(row)) * mapHeight / uint64_t(side));
+                const auto texelRow =
+                    static_cast<size_t>(uint64_t(firstRow + int64_t(row)) * mapHeight / uint64_t(side));
                 for (size_t column = 0; column < columns; ++column) {
                     const size_t texel =
                         texelRow * mapWidth +
