@@ -97,6 +97,10 @@ public:
     virtual float LineThickness() const = 0;
     /// Lowers the draw-order depth by `step`, whether or not the driver draws in draw order, and answers the new depth.
     virtual float LowerDrawOrderDepth(float step) = 0;
+    /// Lowers the depth of the primitive being written by one step, so that what is written after lies in front of
+    /// what was written of it before: in draw order the draw-order depth, in the per-pixel lists the depth of the
+    /// lists' order. `Placement` then gives the new depth.
+    virtual void StepPrimitiveDepth() = 0;
     /// Shortens a dash run far longer than the device to the steps from where it enters a window of `width` by
     /// `height`: `position` and `count` move past the skipped steps, `on` follows their parity and `clipped` says
     /// whether the run was that long. False when the run never enters the window.

@@ -362,25 +362,40 @@ void EnqueueTexAAPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
         return;
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](size_t i) -> const ZT_RGB32& { return colors[colorStride != 0 ? i : 0]; };
-    const auto writeRun = [&](size_t first, size_t n) {
-        return WriteTexAAStrip(
-            driver, *set, place, static_cast<uint32_t>(n), [&](uint32_t i) -> const P& { return points[first + i]; },
-            [&](uint32_t i) -> const ZT_RGB32& { return colorOf(first + i); });
+    const bool triangleDepths = TrianglesTakeDepths(facts, {colors, colorStride != 0 ? count : 1}, colorStride != 0);
+    TriangleDepths depths(driver);
+    // Points `first` to `first + n - 1` of `pointAt`, each vertex in `colorAt`.
+    const auto writeRun = [&](size_t first, size_t n, const auto& pointAt, const auto& colorAt) {
+        if (!triangleDepths) {
+            return WriteTexAAStrip(
+                driver, *set, place, static_cast<uint32_t>(n),
+                [&](uint32_t i) -> decltype(auto) { return pointAt(first + i); },
+                [&](uint32_t i) -> const ZT_RGB32& { return colorAt(first + i); });
+        }
+        bool written = true;
+        for (size_t t = first; t + 2 < first + n; ++t) {
+            written = WriteTexAAStrip(
+                          driver, *set, depths.Next(), 3, [&](uint32_t c) -> decltype(auto) { return pointAt(t + c); },
+                          [&](uint32_t c) -> const ZT_RGB32& { return colorAt(t + c); }) &&
+                      written;
+        }
+        return written;
     };
+    const auto pointOf = [&](size_t i) -> const P& { return points[i]; };
     if (bands) {
         bool written = true;
         ForEachCutColoredStripPart(
             *bands, strip, colorOf, colorStride != 0 && facts.smoothShading,
-            [&](size_t first, size_t n) { written = writeRun(first, n) && written; },
+            [&](size_t first, size_t n) { written = writeRun(first, n, pointOf, colorOf) && written; },
             [&](const std::array<ZT_Point_D, 3>& at, const std::array<ZT_RGB32, 3>& atColors) {
-                written = WriteTexAAStrip(
-                              driver, *set, place, 3, [&](uint32_t i) -> const ZT_Point_D& { return at[i]; },
-                              [&](uint32_t i) -> const ZT_RGB32& { return atColors[i]; }) &&
+                written = writeRun(
+                              0, 3, [&](size_t c) -> const ZT_Point_D& { return at[c]; },
+                              [&](size_t c) -> const ZT_RGB32& { return atColors[c]; }) &&
                           written;
             });
         if (!written)
             return;
-    } else if (!writeRun(0, count)) {
+    } else if (!writeRun(0, count, pointOf, colorOf)) {
         return;
     }
     ReportUsageOnce(g_texAAPolytriangleUsage, facts);

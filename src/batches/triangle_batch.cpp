@@ -95,16 +95,32 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     // The engine's vertex material reads float positions only.
     const bool integers = integerCoordinates && !vertexMaterial;
     const auto colorOf = [&](size_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
-    if (!bands) {
-        WriteStripRun(*set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), integers); });
-    } else {
-        const auto run = [&](size_t first, size_t n) {
+    const bool triangleDepths = TrianglesTakeDepths(facts, {colors, perPoint ? count : 1}, perPoint);
+    TriangleDepths depths(driver);
+    // Points `first` to `first + n - 1` of `pointAt`, each vertex in `colorAt`.
+    const auto writeRun = [&](size_t first, size_t n, const auto& pointAt, const auto& colorAt, bool integral) {
+        if (!triangleDepths) {
             WriteStripRun(*set, static_cast<uint32_t>(n), [&](uint32_t i) {
-                WritePointVertex(*set, place, points[first + i], colorOf(first + i), false);
+                WritePointVertex(*set, place, pointAt(first + i), colorAt(first + i), integral);
             });
-        };
+            return;
+        }
+        for (size_t t = first; t + 2 < first + n; ++t) {
+            const VertexPlacement& own = depths.Next();
+            WriteStripRun(*set, 3, [&](uint32_t c) {
+                WritePointVertex(*set, own, pointAt(t + c), colorAt(t + c), integral);
+            });
+        }
+    };
+    const auto pointOf = [&](size_t i) -> const P& { return points[i]; };
+    if (!bands) {
+        writeRun(0, count, pointOf, colorOf, integers);
+    } else {
+        const auto run = [&](size_t first, size_t n) { writeRun(first, n, pointOf, colorOf, false); };
         const auto triangle = [&](const std::array<ZT_Point_D, 3>& at, const std::array<ZT_RGB32, 3>& atColors) {
-            WriteStripRun(*set, 3, [&](uint32_t c) { WritePointVertex(*set, place, at[c], atColors[c], false); });
+            writeRun(
+                0, 3, [&](size_t c) -> const ZT_Point_D& { return at[c]; },
+                [&](size_t c) -> const ZT_RGB32& { return atColors[c]; }, false);
         };
         ForEachCutColoredStripPart(*bands, std::span(points, count), colorOf, perPoint && facts.smoothShading, run,
                                    triangle);

@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "base/guard_band.h"
 #include "batches/buffer_set.h"
@@ -78,6 +79,35 @@ void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex, bool flushOth
             set.Driver().FlushBuffers(set, flushOthers);
     }
 }
+
+/// Whether a strip's triangles are each to lie at a depth of their own. In the per-pixel lists, whose resolve orders
+/// fragments by depth alone, an opaque fragment hides a translucent one at its own depth: a strip whose points differ
+/// in alpha can be opaque in one triangle and translucent in a later one over it, which would be lost. There such a
+/// strip is written a triangle at a time, each below the one before, as each primitive lies below the one before it.
+inline bool TrianglesTakeDepths(const BatchFacts& facts, std::span<const ZT_RGB32> colors, bool perPoint) {
+    return facts.linkedLists && perPoint &&
+           std::ranges::any_of(colors, [&](const ZT_RGB32& color) { return color.a != colors.front().a; });
+}
+
+/// The placements of a strip written a triangle at a time: the first triangle at the primitive's own depth, each after
+/// it a step below the one before.
+class TriangleDepths {
+public:
+    explicit TriangleDepths(BatchDriver& driver) : m_driver(driver), m_place(driver.Placement()) {}
+    /// The placement of the next triangle.
+    const VertexPlacement& Next() {
+        if (!std::exchange(m_first, false)) {
+            m_driver.StepPrimitiveDepth();
+            m_place = m_driver.Placement();
+        }
+        return m_place;
+    }
+
+private:
+    BatchDriver& m_driver;
+    VertexPlacement m_place;
+    bool m_first = true;
+};
 
 /// The bands by which a strip in device pixels is cut when a point of it lies far beyond the window, where the
 /// rasteriser's own cut is not to be relied on; none for a strip that stays near, and for logical coordinates, which

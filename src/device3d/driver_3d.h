@@ -519,6 +519,7 @@ public:
     IntSize DeviceSize() const override { return Window().deviceSize; }
     float LineThickness() const override { return current_renderer_options().line_thickness(); }
     float LowerDrawOrderDepth(float step) override { return m_drawOrder.depth -= step; }
+    void StepPrimitiveDepth() override;
     bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width, double height,
                        bool& on, bool& clipped) const override {
         return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);

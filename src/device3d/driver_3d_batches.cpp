@@ -76,6 +76,15 @@ float VX_Driver::DepthOutsideDrawOrder() {
     return m_listOrderDepth = std::max(m_listOrderDepth - DrawOrder::kStep, 0.0f);
 }
 
+void VX_Driver::StepPrimitiveDepth() {
+    // Within a primitive the depth stays at 0 once there, as it does from one primitive to the next; in draw order
+    // the next primitive then draws what is queued and starts the depths again.
+    if (m_drawOrder.enabled)
+        m_drawOrder.depth = std::max(m_drawOrder.depth - DrawOrder::kStep, 0.0f);
+    else
+        DepthOutsideDrawOrder();
+}
+
 FragmentFacts VX_Driver::Fragments() const {
     // A camera's primitives, drawn into the window in place of the section, write no fragments into the lists.
     const bool lists = WritesFragmentLists() && !m_sectionTargetsDisplaced;

@@ -69,6 +69,7 @@ public:
     IntSize DeviceSize() const override { return {EnginePathTest::kWidth, EnginePathTest::kHeight}; }
     float LineThickness() const override { return 1; }
     float LowerDrawOrderDepth(float step) override { return -step; }
+    void StepPrimitiveDepth() override {}
     bool SkipDashSteps(int32_t&, const ZT_Vector_D&, ZT_Point_D&, double, double, bool&, bool&) const override {
         return true;
     }
