@@ -852,6 +852,12 @@ Host::Picture CallStream::EndPicture(View& view) {
     return EndAndRead(view);
 }
 
+bool LinesFadeInLongTermData(const ZT_Device_Data& device) {
+    const ZT_Option_Table& options = device.current_options();
+    const int32_t level = options.find("LineFadingLevel")->value().as_int();
+    return options.find("LineFading")->value().as_int() == 1 && level >= 1 && level <= 3;
+}
+
 uint32_t LayerColorOver(uint32_t windowColor) {
     constexpr uint32_t kHalf = 0x80000000;
     const auto channel = [windowColor](int shift) { return int((windowColor >> shift) & 0xFF); };
@@ -958,7 +964,8 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         m_callsWithin = 0;
         kind.call(context);
         if (opensSection)
-            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1)});
+            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1),
+                                  LinesFadeInLongTermData(view.Device())});
     }
 }
 

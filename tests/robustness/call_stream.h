@@ -151,7 +151,13 @@ struct LongTermSection {
     int64_t last;          ///< Its last call, or `first` where it holds none.
     /// The last of its calls that clears its targets, or makes a call that does: -1 where none does.
     int64_t lastClear = -1;
+    /// Whether the device's line fading was on as the section began: where the per-pixel lists hold its data, their
+    /// resolve then fades every fragment of a pixel but the nearest (`LinesFadeInLongTermData`).
+    bool linesFade = false;
 };
+
+/// Whether the options of `device` switch its line fading on, at one of its levels.
+bool LinesFadeInLongTermData(const ZT_Device_Data& device);
 
 /// A call that draws lines with a pen of a complex clip region, and the picture that holds it.
 struct ClippedStrokeCall {

@@ -382,7 +382,10 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 /// keep the translucent data of the same calls, which so shows on both APIs, over what each API kept beneath it.
 /// And the lists keep four fragments at a pixel, and approximate those beyond them by the farthest kept one with the
 /// mean opacity of all: where more long-term data lies on a pixel, Direct3D 11 blends it otherwise than Direct3D 12,
-/// which blends each in the order drawn. Such pixels pass too (`crowdedInLongTermData`), and only there.
+/// which blends each in the order drawn. While the device's line fading is on, their resolve also fades every fragment
+/// of a pixel but the nearest, by the fading power raised to the fragments' count over the fading level, which
+/// Direct3D 12's straight blend knows nothing of: there a pixel of two layers or more blends otherwise. Such pixels
+/// pass too (`crowdedInLongTermData`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
                                                           const Picture& underLongTermData = {},
@@ -1035,8 +1038,8 @@ TEST(ComparedPictures, PassWhereMoreLongTermDataLiesOnAPixelThanTheListsKeep) {
 }
 
 // Layers of the window colour's layer colour at an opacity of 128/255, each blended as an API rounds it, are marked
-// from the fifth on, over a window that takes white layers and one that takes black ones; a pixel of another colour is
-// not, however near the layer colour it lies in one channel.
+// from the fifth on, or from the second where the lines fade, over a window that takes white layers and one that takes
+// black ones; a pixel of another colour is not, however near the layer colour it lies in one channel.
 // The mixed compared seed 7 with the 3D device's own records, narrowed to the picture of a 3D view at Advanced with
 // the Quib mode off whose long-term section holds two translucent triangle strips, each three layers deep where they
 // overlap. Direct3D 11 draws them into the per-pixel lists: the resolve blends the four nearest fragments exactly, and
@@ -1065,6 +1068,23 @@ TEST(ComparedPictures, PassTheCrowdedSectionOfTheMixedStreamsCiSeed) {
         "the six layers blended straight on Direct3D 12 alone");
 }
 
+// Compared seed 400271's third picture, drawn at Advanced with the Quib mode off and line fading on at its third level
+// (a power of 1.75 for every five fragments), holds a long-term section of one shaded strip of 136 random points of
+// random alpha. Direct3D 11's lists resolve fades every fragment of a pixel but the nearest, by 1.75 raised to the
+// count over five, so where two to four triangles of the strip lie on a pixel it is blended otherwise than on
+// Direct3D 12, which blends them straight. The picture passes only where more than one layer lies on a pixel.
+TEST(ComparedPictures, PassWhereTheListsFadeALongTermStripOnDirect3D11) {
+    const NarrowedSeed seed{
+        .seed = 400271, .name = "faded-section", .calls = "37,38", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
+        "the faded layers of the strip on Direct3D 11 alone");
+}
+
 TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
     constexpr int kMostLayers = 8;
     for (const uint32_t window : {0xFF3060A0u, 0xFFE0C020u}) {
@@ -1084,12 +1104,15 @@ TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
         }
         // Near the layer colour in blue alone.
         layers.At(kMostLayers + 1, 0) = (layer & 0xFF) | 0xFF808000;
-        Picture marked(kMostLayers + 2, 1, kNoLine);
-        MarkWhereTheListsKeepTooFew(layers, window, marked);
-        for (int count = 0; count <= kMostLayers; ++count)
-            EXPECT_EQ(marked.At(count, 0) == kLine, count > kFragmentsKept)
-                << std::format("{:08X}, {} layers", window, count);
-        EXPECT_EQ(marked.At(kMostLayers + 1, 0), kNoLine) << std::format("{:08X}", window);
+        // As many as the lists keep, and one where the lines fade.
+        for (const int kept : {kFragmentsKept, 1}) {
+            Picture marked(kMostLayers + 2, 1, kNoLine);
+            MarkWhereTheListsKeepTooFew(layers, window, marked, kept);
+            for (int count = 0; count <= kMostLayers; ++count)
+                EXPECT_EQ(marked.At(count, 0) == kLine, count > kept)
+                    << std::format("{:08X}, {} layers, {} kept", window, count, kept);
+            EXPECT_EQ(marked.At(kMostLayers + 1, 0), kNoLine) << std::format("{:08X}, {} kept", window, kept);
+        }
     }
 }
 

@@ -281,7 +281,7 @@ void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uin
     }
 }
 
-void MarkWhereTheListsKeepTooFew(const Picture& layers, uint32_t windowColor, Picture& marked) {
+void MarkWhereTheListsKeepTooFew(const Picture& layers, uint32_t windowColor, Picture& marked, int fragmentsKept) {
     if (layers.Width() != marked.Width() || layers.Height() != marked.Height())
         throw std::logic_error(std::format("a section's layers are {} x {} in a picture of {} x {}", layers.Width(),
                                            layers.Height(), marked.Width(), marked.Height()));
@@ -298,7 +298,7 @@ void MarkWhereTheListsKeepTooFew(const Picture& layers, uint32_t windowColor, Pi
     const int widest = channel(windowColor, widestShift) - channel(layer, widestShift);
     // Between what one layer more and one layer less than the lists keep leave of it, a factor of 2 from each, so
     // that the rounding of each blend tips neither.
-    const double threshold = std::abs(widest) / std::pow(2.0, kFragmentsKept + 0.5);
+    const double threshold = std::abs(widest) / std::pow(2.0, fragmentsKept + 0.5);
     // The rounding of a few blends in a channel.
     constexpr double kBlendRounding = 3;
     for (size_t i = 0; i < marked.Pixels().size(); ++i) {
@@ -1108,8 +1108,10 @@ private:
             if (m_job.api == kDx12) {
                 const Redrawn layers =
                     DrawAgainUpTo(view, patterns, replay, section, section.first, {0, -1}, false, false, true);
+                // Fading lines, the resolve fades every fragment of a pixel but the nearest.
                 MarkWhereTheListsKeepTooFew(layers.picture, layers.windowColor,
-                                            crowded.at(static_cast<size_t>(section.picture)));
+                                            crowded.at(static_cast<size_t>(section.picture)),
+                                            section.linesFade ? 1 : kFragmentsKept);
             }
             // What the section drew before the clear can show after its end, as what the incremental layer merges
             // later does: the whole picture is compared, and so are its lines alone, for the rules of lines.
