@@ -1342,12 +1342,9 @@ TEST(ComparedPictures, DrawARegionReadBackWhereItWasReadAsWindowPixelsOfItsPictu
     constexpr int kScale = 2, kLeft = 24, kTop = 3, kWidth = 40, kHeight = 136;
     FrameOnBothApis before;
     FrameOnBothApis after;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed({.seed = 400317,
-                                              .name = "region-before-read-back",
-                                              .calls = "83",
-                                              .shadowsAndLayer = true,
-                                              .records3D = true},
-                                             3, before));
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(
+        {.seed = 400317, .name = "region-before-read-back", .calls = "83", .shadowsAndLayer = true, .records3D = true},
+        3, before));
     // The blocks that differ lie beyond the rules of lines, which look a pixel about each: this frame is compared here.
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed({.seed = 400317,
                                               .name = "region-drawn-back",
@@ -1357,8 +1354,8 @@ TEST(ComparedPictures, DrawARegionReadBackWhereItWasReadAsWindowPixelsOfItsPictu
                                               .tieInFrame = true},
                                              3, after));
     ASSERT_EQ(after.level, Host::Level::Advanced);
-    for (const auto& [api, was, is] : {std::tuple{"Direct3D 11", &before.dx11, &after.dx11},
-                                       std::tuple{"Direct3D 12", &before.dx12, &after.dx12}}) {
+    for (const auto& [api, was, is] :
+         {std::tuple{"Direct3D 11", &before.dx11, &after.dx11}, std::tuple{"Direct3D 12", &before.dx12, &after.dx12}}) {
         SCOPED_TRACE(api);
         ASSERT_EQ(was->Width(), 55 * kScale);
         ASSERT_EQ(is->Height(), was->Height());

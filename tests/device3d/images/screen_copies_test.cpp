@@ -563,11 +563,11 @@ TEST_P(ScreenCopies3D, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereT
                     // Texel (i, j) of the image lies on window pixel (20 + i, 7 + j) from the top.
                     const int i = x / scale - kFirst.x, j = y / scale - kFirst.y;
                     const bool inImage = i >= 0 && i < pixels->width() && j >= 0 && j < pixels->height();
-                    const uint32_t expected = inImage ? original.At(kFirst.x * scale + i, kFirst.y * scale + j)
-                                                      : original.At(x, y);
+                    const uint32_t expected =
+                        inImage ? original.At(kFirst.x * scale + i, kFirst.y * scale + j) : original.At(x, y);
                     if (restored.At(x, y) != expected && ++misplaced <= 4)
-                        ADD_FAILURE() << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x,
-                                                     y, restored.At(x, y), expected);
+                        ADD_FAILURE() << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
+                                                     restored.At(x, y), expected);
                 }
             EXPECT_EQ(misplaced, 0);
             if (scale == 1) {
