@@ -107,9 +107,8 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
         }
         for (size_t t = first; t + 2 < first + n; ++t) {
             const VertexPlacement& own = depths.Next();
-            WriteStripRun(*set, 3, [&](uint32_t c) {
-                WritePointVertex(*set, own, pointAt(t + c), colorAt(t + c), integral);
-            });
+            WriteStripRun(*set, 3,
+                          [&](uint32_t c) { WritePointVertex(*set, own, pointAt(t + c), colorAt(t + c), integral); });
         }
     };
     const auto pointOf = [&](size_t i) -> const P& { return points[i]; };

@@ -130,48 +130,52 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfAGlowingStripAndAnOpaqueStripInLongTe
 // A shaded strip whose first triangle is opaque and whose last, translucent, lies partly over it, and the same strip
 // with the two colours exchanged; the two triangles between are empty. A strip's triangles lay at one depth, and in
 // long-term data Direct3D 11's lists, whose resolve orders fragments by depth alone, hid the translucent triangle
-// behind the opaque one drawn before it (compared seed 400271: a shaded strip of 136 points of random colours and
-// alpha in a section at Advanced). The later triangle must lie over the earlier one, in and outside draw order.
+// behind the opaque one drawn before it, as an opaque fragment hides a translucent one at its own depth. The later
+// triangle must lie over the earlier one, in and outside draw order, plain and on the textured smooth lines' batch.
 TEST_P(Compared3DCases, DrawTheTrianglesOfAStripOfOpaqueAndTranslucentPointsInTheirOrderInLongTermData) {
-  for (const bool smooth : {false, true}) {
-    SCOPED_TRACE(smooth ? "smooth, with the smooth lines textured" : "plain");
-    View3D& view = OpenWithLists();
-    ZT_Rendition pen = Pen(view, 0x80FF0000);
-    if (smooth) {
-        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
-        Reestablish(view);
-        pen.set_anti_aliasing(true);
-    }
-    constexpr uint32_t kOpaque = 0xFF7BA3D6;
-    constexpr uint32_t kTranslucent = 0x80FF0000;
-    const ZT_Point strip[] = {{10, 10}, {40, 10}, {10, 40}, {10, 40}, {30, 5}, {50, 30}};
-    const auto drawStrip = [&](uint32_t first, uint32_t last) {
-        const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(first), ZT_RGB32::from_argb(first),
-                                   ZT_RGB32::from_argb(first), ZT_RGB32::from_argb(last),
-                                   ZT_RGB32::from_argb(last),  ZT_RGB32::from_argb(last)};
-        view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 6, strip, colors);
-    };
-    // (20, 26) lies in both triangles, (40, 25) in the last one alone, (12, 12) in the first one alone.
-    const auto alike = [](uint32_t color, uint32_t expected) { return ChannelDistance(color, expected) <= 2; };
-    for (const bool ordered : {false, true}) {
-        drawOrder = ordered;
-        for (const Place place : {Place::Outside, Place::InLongTermData}) {
-            SCOPED_TRACE(std::string(NameOf(place)) + (ordered ? ", in draw order" : ""));
-            const Picture over = DrawnOnTheEnginePath(view, place, [&] { drawStrip(kOpaque, kTranslucent); }, [] {});
-            KeepPicture(over, std::string(NameOf(place)) + ", translucent triangle over an opaque one of its strip");
-            EXPECT_PRED2(alike, over.AtDevice(20, 26), BlendOver(kTranslucent, kOpaque));
-            EXPECT_PRED2(alike, over.AtDevice(40, 25), BlendOver(kTranslucent, kWindowColor));
-            EXPECT_EQ(over.AtDevice(12, 12), kOpaque);
-
-            const Picture under = DrawnOnTheEnginePath(view, place, [&] { drawStrip(kTranslucent, kOpaque); }, [] {});
-            KeepPicture(under, std::string(NameOf(place)) + ", opaque triangle over a translucent one of its strip");
-            EXPECT_EQ(under.AtDevice(20, 26), kOpaque);
-            EXPECT_EQ(under.AtDevice(40, 25), kOpaque);
-            EXPECT_PRED2(alike, under.AtDevice(12, 12), BlendOver(kTranslucent, kWindowColor));
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth, with the smooth lines textured" : "plain");
+        View3D& view = OpenWithLists();
+        ZT_Rendition pen = Pen(view, 0x80FF0000);
+        if (smooth) {
+            SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
+            Reestablish(view);
+            pen.set_anti_aliasing(true);
         }
+        constexpr uint32_t kOpaque = 0xFF7BA3D6;
+        constexpr uint32_t kTranslucent = 0x80FF0000;
+        const ZT_Point strip[] = {{10, 10}, {40, 10}, {10, 40}, {10, 40}, {30, 5}, {50, 30}};
+        const auto drawStrip = [&](uint32_t first, uint32_t last) {
+            const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(first), ZT_RGB32::from_argb(first),
+                                       ZT_RGB32::from_argb(first), ZT_RGB32::from_argb(last),
+                                       ZT_RGB32::from_argb(last),  ZT_RGB32::from_argb(last)};
+            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 6, strip, colors);
+        };
+        // (20, 26) lies in both triangles, (40, 25) in the last one alone, (12, 12) in the first one alone.
+        const auto alike = [](uint32_t color, uint32_t expected) { return ChannelDistance(color, expected) <= 2; };
+        for (const bool ordered : {false, true}) {
+            drawOrder = ordered;
+            for (const Place place : {Place::Outside, Place::InLongTermData}) {
+                SCOPED_TRACE(std::string(NameOf(place)) + (ordered ? ", in draw order" : ""));
+                const Picture over =
+                    DrawnOnTheEnginePath(view, place, [&] { drawStrip(kOpaque, kTranslucent); }, [] {});
+                KeepPicture(over,
+                            std::string(NameOf(place)) + ", translucent triangle over an opaque one of its strip");
+                EXPECT_PRED2(alike, over.AtDevice(20, 26), BlendOver(kTranslucent, kOpaque));
+                EXPECT_PRED2(alike, over.AtDevice(40, 25), BlendOver(kTranslucent, kWindowColor));
+                EXPECT_EQ(over.AtDevice(12, 12), kOpaque);
+
+                const Picture under =
+                    DrawnOnTheEnginePath(view, place, [&] { drawStrip(kTranslucent, kOpaque); }, [] {});
+                KeepPicture(under,
+                            std::string(NameOf(place)) + ", opaque triangle over a translucent one of its strip");
+                EXPECT_EQ(under.AtDevice(20, 26), kOpaque);
+                EXPECT_EQ(under.AtDevice(40, 25), kOpaque);
+                EXPECT_PRED2(alike, under.AtDevice(12, 12), BlendOver(kTranslucent, kWindowColor));
+            }
+        }
+        Close(view);
     }
-    Close(view);
-  }
 }
 
 // Six translucent layers at a pixel in long-term data on the engine path: three of blue at alpha 0x80, then three of

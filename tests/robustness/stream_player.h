@@ -175,8 +175,8 @@ void MarkWhereEarlierDrawingShows(const Host::Picture& over, const Host::Picture
 /// farthest kept one, with the mean opacity of all.
 inline constexpr int kFragmentsKept = 4;
 /// Marks as `kLine` in `marked` the pixels of `layers`, a section's layers (`CallStream::DrawLayersInLongTermData`)
-/// over the window colour `windowColor`, where more than `fragmentsKept` layers lie: `kFragmentsKept`, or 1 where the lines
-/// fade (`LongTermSection::linesFade`), since the resolve then fades every fragment but the nearest.
+/// over the window colour `windowColor`, where more than `fragmentsKept` layers lie: `kFragmentsKept`, or 1 where the
+/// lines fade (`LongTermSection::linesFade`), since the resolve then fades every fragment but the nearest.
 void MarkWhereTheListsKeepTooFew(const Host::Picture& layers, uint32_t windowColor, Host::Picture& marked,
                                  int fragmentsKept = kFragmentsKept);
 
