@@ -729,7 +729,10 @@ const CallKind kCallKinds[] = {
              c.stream.PaintBeforeNextSection(lower, kept);
          else
              PaintInWindowColor(c.view, c.stream.WindowColor(), lower, kept);
-     }},
+     },
+     // What it keeps of a picture's lines comes back in the next section's picture, so a picture of the lines alone
+     // keeps it too: there those lines are among the later picture's.
+     false, false, true},
     {"long-term data", 4, true, DrawLongTermData, false, true},
     // Outside long-term data these are refused, and drawn immediately; inside it they come more often.
     {"retained add", 2, true, AddRetained},

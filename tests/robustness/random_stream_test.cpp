@@ -1085,6 +1085,23 @@ TEST(ComparedPictures, PassWhereTheListsFadeALongTermStripOnDirect3D11) {
         "the faded layers of the strip on Direct3D 11 alone");
 }
 
+// Compared seed 400301, narrowed: its second picture, at Advanced, draws thin lines incrementally and keeps a region
+// of the picture with "CopyQuibBackBufferImage", and the third picture's long-term section brings that region back,
+// lines and all. The engine path's thin aliased lines differ between the APIs at their steps, as the rules of lines
+// allow where the picture's lines lie; the pictures of the lines alone left the kept region out, and so knew nothing of
+// the lines that it brought into the third picture. They keep it now, and the picture passes only by its lines.
+TEST(ComparedPictures, PassTheLinesThatAKeptRegionBringsIntoTheNextPicture) {
+    const NarrowedSeed seed{
+        .seed = 400301, .name = "kept-lines", .calls = "34,49,61", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_GT(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.strokes = {}; },
+        "the lines of the kept region, whose steps differ between the APIs");
+}
+
 TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
     constexpr int kMostLayers = 8;
     for (const uint32_t window : {0xFF3060A0u, 0xFFE0C020u}) {
