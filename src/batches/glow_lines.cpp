@@ -441,10 +441,13 @@ void DrawThickPolyline(BatchDriver& driver, const ZT_Rendition& rendition, int c
         DrawThickSegments(driver, rendition, count, points, &color, true);
         return;
     }
-    if (ZD_Clip(Grown(device, margin), count, points, outcodes.Data()) == 0)
+    // The pieces reach their extent beyond the line, which a wide glow takes past that margin: the rectangle that
+    // rejects points and segments also holds everything that comes within that reach of the window, and a pixel more.
+    const Stroke stroke = MeasureStroke(driver, rendition, color);
+    const int64_t reach = std::max<int64_t>(margin, static_cast<int64_t>(std::ceil(stroke.e)) + 1);
+    if (ZD_Clip(Grown(device, reach), count, points, outcodes.Data()) == 0)
         return;
     const int first = FirstDistinct(count, points);
-    const Stroke stroke = MeasureStroke(driver, rendition, color);
     DrawPieces(driver, stroke, count - first, points + first, {outcodes.Data() + first});
 }
 

@@ -2,6 +2,7 @@
 // the window's pixels at every backing scale, and a glow fill keeps the host's place among translucent strips.
 #include <zarvo/material.h>
 
+#include <algorithm>
 #include <cmath>
 #include <format>
 #include <string>
@@ -124,6 +125,52 @@ TEST_P(Glow3D, FillsKeepTheirPlaceAmongTranslucentStrips) {
                                        picture.At(sample.x, picture.Height() - 1 - sample.y));
                 Close(view);
             }
+        }
+    }
+}
+
+// A glow wider than the margin that a line is clipped by reaches into the window from a line that lies beyond it: a
+// white line of weight 1 glowing white 12 pixels wide, smoothed, over black, 8 window pixels beyond the left or the
+// right edge, alone or as the last segment of a line that comes from inside. Its glow fades from 1.5 pixels to nothing
+// at 13.5 (the width, the pixel that smoothing adds and the half weight): 255 x (1 - (r - 1.5) / 12) at r pixels from
+// the line, so the 5 columns nearest to it show the glow's outer part.
+TEST_P(Glow3D, LinesBeyondTheWindowShowTheGlowThatReachesIntoIt) {
+    constexpr int kGlowWidth = 12;
+    const auto shade = [](double r) { return r <= 1.5 ? 255.0 : std::max(0.0, 255.0 * (1 - (r - 1.5) / kGlowWidth)); };
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+        double lineX;
+    };
+    const Case kCases[] = {
+        {"left", {{-8, 10.5f, 0}, {-8, 40.5f, 0}}, -8},
+        {"left_after_a_turn", {{40, 2.5f, 0}, {-8, 2.5f, 0}, {-8, 40.5f, 0}}, -8},
+        {"right", {{72, 10.5f, 0}, {72, 40.5f, 0}}, 72},
+        {"right_after_a_turn", {{20, 2.5f, 0}, {72, 2.5f, 0}, {72, 40.5f, 0}}, 72},
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const Case& line : kCases) {
+            const std::string label = std::format("{}_{}", NameOf(level), line.name);
+            SCOPED_TRACE(label);
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin();
+            const ZT_Point all[] = {{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kBlack), 4, all);
+            ZT_Rendition glow = Pen(view, kWhite);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kWhite), Rgb(kWhite), kGlowWidth, 0}));
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, glow, int(line.line.size()), line.line.data());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), label);
+            // Rows well inside the line's ends and beyond the glow of the segment that comes from inside.
+            for (int y = 20; y <= 30; ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const double r = std::abs(x + 0.5 - line.lineX);
+                    const int red = static_cast<int>((picture.At(x, picture.Height() - 1 - y) >> 16) & 0xFF);
+                    EXPECT_NEAR(red, shade(r), 2) << std::format("at ({}, {}), {} pixels from the line", x, y, r);
+                }
+            }
+            Close(view);
         }
     }
 }
