@@ -134,10 +134,8 @@ bool ReadsTextureEdge(EAddressMode mode) {
 // The record
 
 VX_CachedTexture::VX_CachedTexture(VX_GlobalCaches& caches, VX_Driver* owner)
-    : ZT_Cached_Data(&VX_Global::kCachedDataTag), m_caches(caches), m_owner(owner) {
-    const std::lock_guard lock(m_caches.mutex);
-    m_caches.cachedTextures.insert(this);
-    m_registered = true;
+    : ZT_Cached_Data(&VX_Global::kCachedDataTag), m_owner(owner) {
+    List(caches);
 }
 
 VX_CachedTexture::~VX_CachedTexture() {
@@ -175,11 +173,10 @@ void VX_CachedTexture::SetRaster(Ref<ASimpleTexture> raster, TextureRecordState 
         m_state = m_raster ? state : TextureRecordState::None;
         m_instance = m_raster ? MakeRef<TextureInstance>(m_raster) : nullptr;
     }
-    if (!m_registered && VX_Global::Current()) {
-        const std::lock_guard lock(m_caches.mutex);
-        m_caches.cachedTextures.insert(this);
-        m_registered = true;
-    }
+    // The host's texture, and the record on it, may outlive the process-wide state that listed it: the record is
+    // listed where the views that draw with it now keep theirs.
+    if (VX_Global* global = VX_Global::Current(); global && !m_registered)
+        List(global->caches);
 }
 
 void VX_CachedTexture::AdoptInstance(Ref<TextureInstance> instance) {
@@ -205,11 +202,19 @@ void VX_CachedTexture::Release() {
     Unlist();
 }
 
+void VX_CachedTexture::List(VX_GlobalCaches& caches) {
+    const std::lock_guard lock(caches.mutex);
+    caches.cachedTextures.insert(this);
+    m_caches = &caches;
+    m_registered = true;
+}
+
 void VX_CachedTexture::Unlist() {
     if (!m_registered)
         return;
-    const std::lock_guard lock(m_caches.mutex);
-    m_caches.cachedTextures.erase(this);
+    const std::lock_guard lock(m_caches->mutex);
+    m_caches->cachedTextures.erase(this);
+    m_caches = nullptr;
     m_registered = false;
 }
 

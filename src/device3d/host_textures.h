@@ -59,8 +59,8 @@ public:
     static VX_CachedTexture* Of(const ZT_Cached_Data* data);
 
     /// Takes `raster` in place of the current one, with a new texture instance on it; the current one is released
-    /// unless it is the driver's render texture. Nothing when it is the current one. Lists the record again if the
-    /// device's loss took it off.
+    /// unless it is the driver's render texture. Nothing when it is the current one. Lists the record again, in the
+    /// process-wide state of the views there are now, if the device's loss or the end of the views before took it off.
     void SetRaster(QRN::Objects::Ref<QRN::Devices::ASimpleTexture> raster, TextureRecordState state);
     /// A render texture takes the ring's next instance, and its texture, in place of the ones it has; the ring keeps
     /// those for the draws queued with them.
@@ -88,11 +88,14 @@ public:
     bool decal = false;
 
 private:
+    /// Enters the record in the list of `caches`, whose state then lets go of it before it goes itself.
+    void List(VX_GlobalCaches& caches);
     void Unlist();
     /// Every live driver whose current record this is draws what it holds and lets go of it.
     void LeaveEveryDriver() const;
 
-    VX_GlobalCaches& m_caches;
+    /// The list that holds the record while it is listed.
+    VX_GlobalCaches* m_caches = nullptr;
     VX_Driver* m_owner = nullptr;
     QRN::Objects::Ref<QRN::Devices::ASimpleTexture> m_raster;
     QRN::Objects::Ref<QRN::Devices::TextureInstance> m_instance;

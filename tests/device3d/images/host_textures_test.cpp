@@ -447,6 +447,33 @@ TEST_P(HostTextures, HostDroppingARecordThatAnotherViewMadeLeavesNoViewWithIt) {
     }
 }
 
+// A host texture outlives the process-wide state of the views that drew it: once every view is gone, its record stays
+// on the texture, and the next view draws with it. The record is listed then in the state of the views that draw it
+// now, and leaves that list as the host lets go of the texture. (The block that holds the old state's memory keeps the
+// new state from taking its place.)
+TEST_P(HostTextures, ARecordOutlivingEveryViewIsListedWhereTheNextViewsKeepTheirs) {
+    std::optional<ZT_Simple_Image_Texture> texture(Gradient(2, 2));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(*texture)));
+    const VX_CachedTexture* record = RecordOf(*texture);
+    ASSERT_NE(record, nullptr);
+    EndAndRead();
+    DestroyDriver();
+    ASSERT_EQ(VX_Global::Current(), nullptr);
+    const auto oldState = std::make_unique<std::byte[]>(sizeof(VX_Global));
+
+    ReplaceDriver();
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(*texture)));
+    ASSERT_EQ(RecordOf(*texture), record);
+    VX_GlobalCaches& caches = VX_Driver::Global().caches;
+    EXPECT_TRUE(caches.cachedTextures.contains(const_cast<VX_CachedTexture*>(record)));
+    EXPECT_EQ(Driver().CurrentTextureRecord(), record);
+    EndAndRead();
+    texture.reset();
+    EXPECT_FALSE(caches.cachedTextures.contains(const_cast<VX_CachedTexture*>(record)));
+}
+
 /// Each draw shows the texels its texture held when it was drawn: a texture the host gives back while its batch is
 /// still pending, followed by another of the same size (which the engine's cache may hand the same texture), and a
 /// texture whose image the host changes and whose cached data it drops, drawn again.
