@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <type_traits>
 
 #include "base/guard_band.h"
@@ -70,6 +71,74 @@ P OnePixelRight(P point) {
     }
     point.x += 1;
     return point;
+}
+
+/// Device pixels by which a vertex of a line in pixels that lies on a device pixel's centre is moved back along the
+/// segments that meet at it. Rasterisers take a line's pixels by one of two rules: where it leaves the diamond around
+/// a pixel's centre, or, drawing it as a rectangle one pixel wide, the pixels whose centres lie inside by the fill rule
+/// of triangles. The second takes the end of a segment through pixel centres that lies at its top or left, whichever
+/// way it runs, so a line running up or to the left would lose its first pixel and take the one at its end, which its
+/// last pixel takes again. Moved back, a segment starts inside its first pixel and stops short of the centre of the
+/// pixel at its end under both rules: far more than the rasterisers' grid of 1/256 pixel, far less than the half pixel
+/// to a diamond's edge. A vertex where the line turns moves back along the bisector, by less the sharper the turn; one
+/// where it turns straight back stays.
+constexpr double kLineEndsBack = 1.0 / 8.0;
+
+/// How near a device pixel's centre, in device pixels along each axis, a vertex must lie to be moved back: points
+/// meant for a centre and carried there in floats. Only those are moved. Elsewhere the two rules already part at a
+/// line's ends as they do along its body, and a move would only shift which pixels the diamond rule takes: a dash of
+/// about a pixel, ending just past a diamond, would end inside it and lose that pixel.
+constexpr double kOnPixelCentre = 1.0 / 32.0;
+
+/// One device pixel in host units.
+double PixelStep(const VertexPlacement& place) {
+    return place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
+}
+
+/// Whether `point`, once the placement's offsets have moved it, lies on the centre of a device pixel.
+template <class P>
+bool OnAPixelCentre(const P& point, const VertexPlacement& place) {
+    const double step = PixelStep(place);
+    const auto nearCentre = [step](double coordinate, double offset) {
+        const double pixels = (coordinate + offset) / step;
+        return std::abs(pixels - std::floor(pixels) - 0.5) <= kOnPixelCentre;
+    };
+    return nearCentre(double(point.x), double(place.offsetX)) && nearCentre(double(point.y), double(place.offsetY));
+}
+
+template <class P>
+ZT_Point_D UnitAlong(const P& from, const P& to) {
+    const double dx = double(to.x) - double(from.x);
+    const double dy = double(to.y) - double(from.y);
+    const double length = std::hypot(dx, dy);
+    return std::isfinite(length) && length > 0 ? ZT_Point_D{dx / length, dy / length, 0} : ZT_Point_D{};
+}
+
+/// `point` moved back an eighth of a device pixel against the unit vector `along` (x and y; z is kept) when it lies
+/// on a pixel's centre, else `point` itself.
+template <class P>
+ZT_Point_D MovedBack(const P& point, const ZT_Point_D& along, const VertexPlacement& place) {
+    const double distance = OnAPixelCentre(point, place) ? kLineEndsBack * PixelStep(place) : 0.0;
+    return {double(point.x) - along.x * distance, double(point.y) - along.y * distance, double(point.z)};
+}
+
+/// Point `i` of `line`, moved back along the segments that meet there when it lies on a pixel's centre.
+template <class P>
+ZT_Point_D BackAlongLine(std::span<const P> line, size_t i, const VertexPlacement& place) {
+    ZT_Point_D back{};
+    if (i > 0) {
+        const ZT_Point_D in = UnitAlong(line[i - 1], line[i]);
+        back.x += in.x;
+        back.y += in.y;
+    }
+    if (i + 1 < line.size()) {
+        const ZT_Point_D out = UnitAlong(line[i], line[i + 1]);
+        back.x += out.x;
+        back.y += out.y;
+    }
+    const double length = std::hypot(back.x, back.y);
+    const ZT_Point_D along = length > 1e-9 ? ZT_Point_D{back.x / length, back.y / length, 0} : ZT_Point_D{};
+    return MovedBack(line[i], along, place);
 }
 
 }  // namespace
@@ -154,15 +223,15 @@ void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_
         EnqueueDot(driver, last, color, false, true);
         return;
     }
+    // Its own start, since the line's last vertex may have moved back along the line.
     const VertexPlacement place = driver.Placement();
-    if (set.VertexRoom() < 1 || set.IndexRoom() < 2) {
+    if (set.VertexRoom() < 2 || set.IndexRoom() < 2)
         driver.FlushBuffers(set, true);
-        WritePointVertex(set, place, last, color, false);
-    }
-    const uint32_t end = set.NextVertexIndex();
+    const uint32_t start = set.NextVertexIndex();
+    WritePointVertex(set, place, last, color, false);
     WritePointVertex(set, place, OnePixelRight(last), color, false);
-    set.AppendIndex(static_cast<uint16_t>(end - 1));
-    set.AppendIndex(static_cast<uint16_t>(end));
+    set.AppendIndex(static_cast<uint16_t>(start));
+    set.AppendIndex(static_cast<uint16_t>(start + 1));
 }
 
 // A logical line's last pixel goes to the logical point batch, so a host's dashes of a logical line would take turns
@@ -261,13 +330,19 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     if (cut) {
         lastPointWritten = false;
         ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& piece) {
-            const ZT_Point_D ends[] = {piece.start, piece.end};
+            const ZT_Point_D along = UnitAlong(piece.start, piece.end);
+            const ZT_Point_D ends[] = {MovedBack(piece.start, along, place), MovedBack(piece.end, along, place)};
             const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(piece, colorOf(i), colorOf(i + 1));
             WriteLineRun(
                 *set, 2, [&](uint32_t k) { WritePointVertex(*set, place, ends[k], endColors[k], false); },
                 [](uint32_t) { return true; });
             lastPointWritten = EndsTheLine(piece, i, count);
         });
+    } else if (facts.projection == ProjectionKind::Pixel && !logical) {
+        WriteLineRun(
+            *set, count,
+            [&](uint32_t i) { WritePointVertex(*set, place, BackAlongLine(line, i, place), colorOf(i), false); },
+            [](uint32_t) { return true; });
     } else {
         WriteLineRun(
             *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },
@@ -369,9 +444,14 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
     VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
     if (!set)
         return;
+    // The run is straight: its points on pixel centres move back along it alike.
     const VertexPlacement place = driver.Placement();
+    const ZT_Point_D along = facts.projection == ProjectionKind::Pixel
+                                 ? UnitAlong(ZT_Point_D{}, ZT_Point_D{step.x, step.y, 0})
+                                 : ZT_Point_D{};
     WriteLineRun(
-        *set, points, [&](uint32_t i) { WritePointVertex(*set, place, pointAt(i), color, false); },
+        *set, points,
+        [&](uint32_t i) { WritePointVertex(*set, place, MovedBack(pointAt(i), along, place), color, false); },
         [on](uint32_t i) { return (i % 2 == 0) == on; });
 }
 

@@ -482,7 +482,10 @@ public:
     /// Text drawn with a face pattern other than solid is highlighted.
     bool TextHighlight() const override { return m_textHighlight; }
     bool PerVertexColors() const override { return m_perVertexColors; }
-    void SetPerVertexColors(bool on) { m_perVertexColors = on; }
+    /// The lit surfaces' materials take their vertex layout and the source of their diffuse colour from the flag as
+    /// they are readied: on a change, what they hold readied under the other value is drawn first, and they are
+    /// readied again for the next batch.
+    void SetPerVertexColors(bool on);
     /// The application's bytes, read as bytes: any value but 0 is set.
     bool PremultipliedUV() const { return *m_hostFlags.premultipliedUV != 0; }
     bool PixelShader3Enabled() const { return *m_hostFlags.pixelShader3 != 0; }

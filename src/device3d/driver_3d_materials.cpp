@@ -1,4 +1,6 @@
 // The 3D device's materials by kind, and what lets go of them together.
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "device3d/driver_3d.h"
@@ -89,6 +91,23 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kTextDT: return std::make_unique<VX_TextDTMaterial>(*this, names[kTextDTEffectName]);
         default: return nullptr;
     }
+}
+
+void VX_Driver::SetPerVertexColors(bool on) {
+    if (on == m_perVertexColors)
+        return;
+    const std::array dependent = {m_materials[MaterialKind::kBasic].get(),
+                                  m_materials[MaterialKind::kBasicTexture].get(), m_fallbackMaterial.get()};
+    // A shell without colours readied them without colours in their vertices and with the rendition's diffuse colour:
+    // a shell with colours batched with it would be drawn in that colour.
+    if (std::ranges::any_of(dependent,
+                            [](const VX_Material* material) { return material && material->IsPrepared(); })) {
+        flush(true);
+        for (VX_Material* material : dependent)
+            if (material)
+                material->ClearPrepared();
+    }
+    m_perVertexColors = on;
 }
 
 VX_Material& VX_Driver::FallbackMaterial() {

@@ -409,10 +409,11 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     bool faceColors = false;
     if (!shadowPass) {
         ValidateVertexColors(Writable(set));
-        if (set->vertex_colors().empty() && set->segment_colors().empty())
+        const bool vertexColorsIgnored = (rendition.face_flags() & ZT_Face_Flag::IgnoreVertexColors) != 0;
+        // The faces' colours count where the vertices have none, or the rendition ignores theirs.
+        if (set->vertex_colors().empty() || vertexColorsIgnored)
             ValidateSegmentColors(Writable(set));
-        vertexColors =
-            !set->vertex_colors().empty() && (rendition.face_flags() & ZT_Face_Flag::IgnoreVertexColors) == 0;
+        vertexColors = !set->vertex_colors().empty() && !vertexColorsIgnored;
         faceColors = !set->segment_colors().empty() && (rendition.face_flags() & ZT_Face_Flag::IgnoreFaceColors) == 0;
         if (normals || gooch || zebra)
             SetMaterialValues(rendition);

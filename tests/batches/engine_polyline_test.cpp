@@ -4,6 +4,7 @@
 #include <qrn/diagnostics.h>
 
 #include <atomic>
+#include <cmath>
 #include <format>
 #include <memory>
 #include <set>
@@ -24,6 +25,7 @@ using Host::Blue;
 using Host::Green;
 using Host::Red;
 using testing::ElementsAre;
+using testing::FloatNear;
 
 using EnginePolylines = EnginePathTest;
 INSTANTIATE_ON_EVERY_SETUP(EnginePolylines);
@@ -181,10 +183,11 @@ TEST_P(LineStaging, EndATranslucentPolylineWithOneMoreSegment) {
     const ZT_Point open[] = {{10, 20, 0}, {20, 20, 0}, {30, 25, 0}};
     const ZT_RGB32 translucent = ZT_RGB32::from_argb(0x80000000);
     EnqueuePolyline(Driver(), 3, open, &translucent, 0);
-    // A dot would blend twice over the line's last pixel.
+    // A dot would blend twice over the line's last pixel. The segment has a start of its own, where the line's last
+    // point lies.
     EXPECT_EQ(Driver().BufferSets().Batches().begin()->first, 0x0016010020000081u);
-    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 31));
-    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 2, 3));
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 30, 31));
+    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 3, 4));
     EndAndRead();
 }
 
@@ -209,6 +212,22 @@ TEST_P(LineStaging, DrawEveryOtherStepOfADashRunAndNothingBeyondTheWindow) {
     EnqueueDashes(Driver(), 3, {10, 20, 0}, {30, 20, 0}, {10, 0, 0}, black, 0);
     EXPECT_THAT(Xs(), ElementsAre(10, 20, 30));
     EXPECT_THAT(Indices(), ElementsAre(0, 1));
+    EndAndRead();
+}
+
+// Only points on pixel centres move back an eighth of a pixel along the line (a turn's along the bisector of its
+// segments): elsewhere a move would only shift which pixels a rasteriser takes at the line's ends.
+TEST_P(LineStaging, MoveOnlyThePointsOnPixelCentresBackAlongTheLine) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point open[] = {{10.5f, 20.5f, 0}, {20.5f, 20.5f, 0}, {20.5f, 30.5f, 0}, {25.25f, 30.5f, 0}};
+    EnqueuePolyline(Driver(), 4, open, &black, 0);
+    // A dash run moves its points alike.
+    EnqueueDashes(Driver(), 3, {10.5, 20.5, 0}, {30.25, 20.5, 0}, {10, 0, 0}, black, 0);
+    // Both turns are right angles, so their vertices move along (1, 1) / sqrt(2). The open end's dot follows the line.
+    const float turn = float(20.5 - 0.125 / std::sqrt(2.0));
+    EXPECT_THAT(Xs(), ElementsAre(10.375f, FloatNear(turn, 1e-5f), FloatNear(turn, 1e-5f), 25.25f, 25.25f, 26.25f,
+                                  10.375f, 20.375f, 30.25f));
     EndAndRead();
 }
 
@@ -489,6 +508,40 @@ TEST_P(EnginePolylines, DrawAgainOnceTheEngineHasRestoredItsResources) {
     Begin();
     EnqueuePolyline(Driver(), 2, line, &black, 0);
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
+}
+
+// A thin line whose points lie on pixel centres covers the pixel of each point and those between, each once, whichever
+// way it runs: each segment takes its first pixel and leaves out the one at its end, which the next segment or the
+// line's last pixel takes. A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top
+// or left, so there a line that runs up or to the left would lose its first pixel and blend its end pixel twice.
+TEST_P(EnginePolylines, CoverThePixelsOfTheirPointsWhicheverWayTheyRunThroughPixelCentres) {
+    constexpr uint32_t kTranslucent = 0x80000000;
+    const ZT_RGB32 color = Rgb(kTranslucent);
+    const int directions[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    for (const auto& [dx, dy] : directions) {
+        for (const int length : {1, 3}) {
+            // The centre of the pixel in column 30 and row 24, counted upwards.
+            const ZT_Point start{30.5f, 23.5f, 0};
+            const ZT_Point end{start.x + dx * length, start.y + dy * length, 0};
+            // The polyline turns a right angle at the segment's end and runs as far again.
+            const ZT_Point turn{end.x - dy * length, end.y + dx * length, 0};
+            for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
+                SCOPED_TRACE(std::format("{} points running ({}, {}) for {} pixels", line.size(), dx, dy, length));
+                Picture expected(kWidth, kHeight, kWhite);
+                for (size_t k = 1; k < line.size(); ++k) {
+                    for (int step = 0; step <= length; ++step) {
+                        const long x = std::lround(line[k - 1].x - 0.5 + (line[k].x - line[k - 1].x) * step / length);
+                        const long y = std::lround(line[k - 1].y + 0.5 + (line[k].y - line[k - 1].y) * step / length);
+                        expected.At(x, kHeight - 1 - y) = 0xFF7F7F7F;
+                    }
+                }
+                Begin();
+                EnqueuePolyline(Driver(), static_cast<uint32_t>(line.size()), line.data(), &color, 0);
+                const Picture picture = EndAndRead();
+                EXPECT_EQ(CountDifferences(picture, expected, 2), 0);
+            }
+        }
+    }
 }
 
 }  // namespace

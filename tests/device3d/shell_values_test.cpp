@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <format>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -82,6 +83,30 @@ TEST_P(ShellValues, EachFaceTakesItsOwnColourUnlitLitAndByTheHost) {
     }
 }
 
+// Face colours given in the host's other colour form, beside colours at the points that the rendition ignores: the
+// faces take their own colours, as they do when given in the 32-bit form. They once took the rendition's grey, the
+// face colours never made into the form that the driver reads.
+TEST_P(ShellValues, FacesTakeColoursOfTheOtherFormWhereThePointsColoursAreIgnored) {
+    for (const bool otherForm : {false, true}) {
+        SCOPED_TRACE(otherForm ? "other form" : "32-bit form");
+        View3D& view = Open();
+        ASSERT_TRUE(view.Establish());
+        ZT_Shell shell = TwoSquares();
+        shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(8, ZT_RGB32::from_argb(kGreen)));
+        if (otherForm)
+            shell.Detach().set_segment_colors(std::vector<ZT_RGBA>{{1, 0, 0, 1}, {0, 0, 1, 1}});
+        else
+            shell.Detach().set_segment_colors(
+                std::vector<ZT_RGB32>{ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)});
+        ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFF808080);
+        rendition.set_face_flags(rendition.face_flags() | ZT_Face_Flag::IgnoreVertexColors);
+        const Picture picture = Drawn(view, rendition, shell, otherForm ? "other form" : "32-bit form");
+        EXPECT_EQ(At(picture, 16, 24), kRed);
+        EXPECT_EQ(At(picture, 44, 24), kBlue);
+        Close(view);
+    }
+}
+
 TEST_P(ShellValues, EachFaceIsLitByItsOwnNormal) {
     // A white surface under a grey light of 0.5 from the viewer, with no specular colour nor ambient light: a face
     // whose normal makes the angle a with the light reflects 0.5 cos a. The second face's normal (0, 0.6, 0.8) makes
@@ -105,6 +130,42 @@ TEST_P(ShellValues, EachFaceIsLitByItsOwnNormal) {
                 << std::format("{:08X} at {}, {}", color, x, y);
     }
     Close(view);
+}
+
+// The lit surfaces' material takes its vertex layout and where its diffuse colour comes from as it is readied for a
+// batch: a shell with colours drawn after one without under the same rendition, or the other way round, takes its own.
+TEST_P(ShellValues, ALitShellWithColoursAndOneWithoutEachTakeTheirOwnInOnePicture) {
+    // One square of side 16 on rows 16 to 32 from `x`, facing the viewer; with `color`, that is its face's colour.
+    const auto square = [](float x, std::optional<uint32_t> color) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x, 16, 0}, {x + 16, 16, 0}, {x, 32, 0}, {x + 16, 32, 0}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        shell.Detach().set_segment_normals(std::vector<ZT_Vector>{{0, 0, 1}});
+        if (color)
+            shell.Detach().set_segment_colors(std::vector<ZT_RGB32>{ZT_RGB32::from_argb(*color)});
+        return shell;
+    };
+    constexpr uint32_t kGrey = 0xFF808080;
+    for (const bool colouredFirst : {false, true}) {
+        SCOPED_TRACE(colouredFirst ? "coloured first" : "plain first");
+        View3D& view = Open();
+        ASSERT_TRUE(view.Establish());
+        // A full white light from the viewer: each face reflects its colour, or the rendition's, unchanged.
+        ZT_Rendition rendition = view.FrontCamera(kWindow, kGrey);
+        rendition.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        const ZT_Shell plain = square(8, std::nullopt);
+        const ZT_Shell coloured = square(36, kRed);
+        view.Begin(kWindow);
+        for (const ZT_Shell* shell : colouredFirst ? std::array{&coloured, &plain} : std::array{&plain, &coloured})
+            view->draw(ZT_Actions::Shell3D, rendition, *shell);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, colouredFirst ? "coloured then plain" : "plain then coloured");
+        for (const auto& [x, y] : {std::pair{9, 17}, std::pair{16, 24}, std::pair{23, 31}}) {
+            EXPECT_EQ(At(picture, x, y), kGrey) << "at " << x << ", " << y;
+            EXPECT_EQ(At(picture, x + 28, y), kRed) << "at " << x + 28 << ", " << y;
+        }
+        Close(view);
+    }
 }
 
 TEST_P(ShellValues, EachCornerTakesTheTextureCoordinatesOfItsPoint) {

@@ -32,12 +32,6 @@ ZT_Rendition SelectionPen(VX_Driver& driver, uint32_t color) {
 /// The corner at (17, 20): 7 pixels along x, then 10 up y, from (10, 20).
 const std::vector<ZT_Point> kCorner = {Centre(10, 20), Centre(17, 20), Centre(17, 30)};
 
-/// Of a one-pixel line from pixel centre y0 up to y1, Direct3D 11's rasteriser takes [y0, y1) and Direct3D 12's
-/// (y0, y1]: the same length, one pixel apart.
-int FirstRowUp(int y0, bool direct3D12) {
-    return direct3D12 ? y0 + 1 : y0;
-}
-
 TEST_P(PatternedLines, CarryTheDashPhaseAroundACorner) {
     Begin();
     const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
@@ -50,7 +44,7 @@ TEST_P(PatternedLines, CarryTheDashPhaseAroundACorner) {
     for (int x : {10, 11, 12, 16})
         expected.At(x, kHeight - 1 - 20) = kBlack;
     for (int y : {20, 21, 25, 26, 27})
-        expected.At(17, kHeight - 1 - FirstRowUp(y, GetParam().IsDirect3D12())) = kBlack;
+        expected.At(17, kHeight - 1 - y) = kBlack;
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
@@ -69,8 +63,7 @@ TEST_P(PatternedLines, LayTheDashesOverASolidUnderlayInTheSecondColour) {
     for (int x = 10; x < 17; ++x)
         expected.At(x, kHeight - 1 - 20) = (x < 13 || x == 16) ? kBlack : kRed;
     for (int y = 20; y < 30; ++y) {
-        expected.At(17, kHeight - 1 - FirstRowUp(y, GetParam().IsDirect3D12())) =
-            (y < 22 || (y >= 25 && y < 28)) ? kBlack : kRed;
+        expected.At(17, kHeight - 1 - y) = (y < 22 || (y >= 25 && y < 28)) ? kBlack : kRed;
     }
     EXPECT_TRUE(SamePicture(picture, expected));
 }
@@ -95,8 +88,8 @@ void Ink(Picture& expected, int x, int y) {
 // A segment of more dash steps than the window is long walks to the window before it writes anything; what it writes
 // there keeps the phase of the line's first point, 3000 pixels away, also when a short first segment leaves the
 // second one starting inside a dash. From the left, rightward: pixel x is x + 3000 pixels along. From the right,
-// leftward: 3000 - x along on Direct3D 11, whose rasteriser takes a leftward run's start pixel and leaves its end
-// pixel, and 3000 - (x + 1) on Direct3D 12, which takes each one pixel further left. From above, downward: 5000 - y.
+// leftward: 3000 - x along, the rasteriser taking a run's start pixel and leaving its end pixel. From above,
+// downward: 5000 - y.
 TEST_P(PatternedLines, KeepTheDashPhaseOfAFarFirstPointWhereTheLineEntersTheWindow) {
     Begin();
     const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
@@ -117,9 +110,8 @@ TEST_P(PatternedLines, KeepTheDashPhaseOfAFarFirstPointWhereTheLineEntersTheWind
             Ink(expected, x, 40);
         }
     }
-    const int leftward = GetParam().IsDirect3D12() ? 1 : 0;
     for (int x = 100; x < kWidth; ++x)
-        if (x + leftward > 100 && InDash(3000 - (x + leftward)))
+        if (x > 100 && InDash(3000 - x))
             Ink(expected, x, 60);
     for (int y = 11; y < kHeight; ++y)
         if (InDash(5000 - y))
