@@ -491,8 +491,13 @@ void VX_Driver::BindScreenTargets() {
 }
 
 void VX_Driver::draw_depth_pass() {
-    if (m_engineColor)
-        DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);
+    if (!m_engineColor)
+        return;
+    DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);
+    // Binding scissors the engine to the whole target while the record keeps the box of the last clip: it is put back,
+    // as every return to the screen's targets puts it back, or the next primitive under that clip, as the next
+    // picture's first after a shadow pass, would find it applied already and be drawn unclipped.
+    RestoreScissorBox();
 }
 
 }  // namespace Brivant::Graphics

@@ -1307,6 +1307,30 @@ TEST(ComparedPictures, ShowTheWindowColourAloneInAPictureOfNoCallsAfterACopyOfTh
     EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the two APIs show the same picture";
 }
 
+// Compared seed 400098 lays its window at (27, 3) of a target of its size, so that the target's top three rows lie
+// above the window. Its third picture, at Medium, holds a shell; the stream draws shadow passes before the fourth,
+// which holds a polygon that reaches far above the window, under the same clip rectangle as the shell, and a filled
+// ellipse. The passes left the engine scissoring to the whole target, and the polygon reached the row above the window
+// on Direct3D 11. Both APIs now draw the same picture, with nothing above the window.
+TEST(ComparedPictures, DrawNothingAboveTheWindowUnderTheSameClipAfterAShadowPass) {
+    const NarrowedSeed seed{.seed = 400098,
+                            .name = "clip-after-shadow-pass",
+                            .calls = "71,74,82",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the two APIs show the same picture";
+    constexpr int kRowAboveTheWindow = 2;
+    for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}}) {
+        int drawn = 0;
+        for (int x = 0; x < picture->Width(); ++x)
+            drawn += picture->At(x, kRowAboveTheWindow) != picture->At(0, 0) ? 1 : 0;
+        EXPECT_EQ(drawn, 0) << name << ": pixels drawn in the row above the window";
+    }
+}
+
 // Compared seed 7's first picture, drawn at Medium, holds a thin polyline with the dotted pattern, which the host cuts
 // into dashes, each a line of two points in device pixels that the 3D device draws as the API's own line with the
 // line of one pixel at its open end. Two of its dashes are about one pixel long, from (54.69, 38.25) to (55.54, 37.73)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 
 #include "actions_3d_fixture.h"
 
@@ -228,6 +229,58 @@ TEST_P(EngineClip3D, MovesTheCutWithEachPensRectangle) {
         ExpectCut(picture, {"first, another pen", 31, 38}, kFirst);
         ExpectCut(picture, {"glow line of the second", 44, 58}, kSecond);
         ExpectCut(picture, {"thin line of the first", 60, 63}, kFirst);
+        Close(view);
+    }
+}
+
+/// Draws one pass into a shadow map of `side` texels, as a host does for a light between its pictures: the map is
+/// the device's target for a picture of the light's window, and the window's own targets are bound again as it ends.
+void DrawShadowPass(View3D& view, int side) {
+    ZT_Shadow_Map map(ZT_Shared_Image(side, side, ZT_Raster_Format::RGB32), ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                      ZT_Camera({.position = {side / 2.0, side / 2.0, 40},
+                                 .target = {side / 2.0, side / 2.0, 0},
+                                 .field_width = double(side),
+                                 .field_height = double(side),
+                                 .projection = 1},
+                                ZT_Precision::Single));
+    ZT_Device_Data& device = view.Device();
+    device.set_option("Render Shadow Map Target", static_cast<const void*>(&map));
+    ASSERT_TRUE(view.Establish());
+    ZT_Rendition light(device);
+    const ZT_Int_Rectangle whole{0, side - 1, 0, side - 1};
+    light.set_window_rectangle(whole);
+    light.set_view_rectangle(whole);
+    light.set_window_sub_rectangle(whole);
+    light.set_camera(map->camera);
+    device.begin_picture_all();
+    view->draw(ZT_Actions::Window, light);
+    view->draw(ZT_Actions::Background, light);
+    device.end_picture_all();
+    device.set_option("Render Shadow Map Target", nullptr);
+    ASSERT_TRUE(view.Establish());
+}
+
+/// A shadow pass between two pictures binds the window's targets again as it ends, which scissors the engine to the
+/// whole target: the next picture's first primitive under the same clip rectangle as the last one before the pass is
+/// cut to it all the same (after a pass, a picture's polygon reached the row above a window that lay inside its
+/// target on Direct3D 11).
+TEST_P(EngineClip3D, CutsToTheSameClipRectangleAfterAShadowPass) {
+    constexpr Columns kKept{30, 89};
+    for (const Path& path : kEnginePaths) {
+        SCOPED_TRACE(path.name);
+        View3D& view = OpenFor(path);
+        ZT_Rendition clipped = Pen(view, kRed);
+        clipped.set_clip_rectangle({kKept.left, kKept.right, 0, kHeight - 1});
+        ClipSheet sheet(view, path);
+        const std::vector<ZT_Point> strip = StripAcross(2, 7);
+        for (const int picture : {1, 2}) {
+            SCOPED_TRACE(picture);
+            view.Begin();
+            sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, strip.data());
+            view.EndAndShow();
+            ExpectCut(view.Read(), {"strip", 1, 8}, kKept);
+            ASSERT_NO_FATAL_FAILURE(DrawShadowPass(view, 32));
+        }
         Close(view);
     }
 }
