@@ -64,7 +64,8 @@ TEST_P(PatternedLines, DashALineAlongTheWindowsOutermostPixelsAsOneFurtherIn) {
             for (const Edge& edge : kEdges) {
                 SCOPED_TRACE(std::format("{} {}", edge.vertical ? "column" : "row", edge.at));
                 Begin();
-                const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+                ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+                pen.set_anti_aliasing(smooth);
                 for (const int line : {edge.at, edge.at + 3 * edge.inward}) {
                     const ZT_Point ends[] = {edge.vertical ? centre(line, kFrom) : centre(kFrom, line),
                                              edge.vertical ? centre(line, kTo) : centre(kTo, line)};
