@@ -50,11 +50,15 @@ PendingBufferTable::Mask PendingBufferTable::RegisterPendingBuffers(std::unique_
     const bool overlay = IsOverlayKind(set->MaterialKind());
     const bool ordered =
         (format & (kColorBit | kNormalBit)) == kColorBit || KeepsColorsInPointRecords(set->MaterialKind());
+    // A set of the basic lit material takes the current texture when it is drawn, as its environment where the texture
+    // is looked up by three coordinates: a change of texture draws it first, so that what was batched without an
+    // environment is drawn without one, and what follows takes the new texture.
+    const bool textured = (format & kTextureCoordinateBits) || set->MaterialKind() == kBasicMaterial;
     *free = std::move(set);
 
     if (ordered)
         m_ordered |= bit;
-    if (!overlay && (format & kTextureCoordinateBits))
+    if (!overlay && textured)
         m_textured |= bit;
     if (!overlay)
         m_fading |= bit;

@@ -13,8 +13,10 @@
 namespace Brivant::Graphics {
 
 /// The kinds of material that the table treats apart: the glows and the face overlay, whose geometry is drawn over the
-/// picture whatever its texture and fading, and the instanced lines, whose colours lie outside their vertex format.
+/// picture whatever its texture and fading, the instanced lines, whose colours lie outside their vertex format, and the
+/// basic lit material, which reflects the current texture as its environment without coordinates in its vertices.
 enum MaterialKindNumber : uint32_t {
+    kBasicMaterial = 3,
     kLineGlowMaterial = 13,
     kPointGlowMaterial = 14,
     kLineInstanceAAMaterial = 16,

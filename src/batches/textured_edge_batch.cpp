@@ -22,8 +22,9 @@ constexpr double kEdgeFarReach = 0x1p20;
 constexpr double kEdgeCutMargin = 0x1p16;
 
 /// Writes one piece of `count` points, point i at `pointAt(i)` in `colorAt(i)` with its index `indexAt(i)` along the
-/// whole line of `lineCount` points; `sign` is -1 for the wide stroke. Each point is asked for in order, and once
-/// more where a piece that does not fit goes on in the emptied batch.
+/// whole line of `lineCount` points; `sign` is -1 for the wide stroke. Where the piece does not fit, it stops, and goes
+/// on in the emptied batch from the point where it stopped; the point on either side of that fill is asked for once
+/// more, as the neighbour of the segment beside it.
 template <class PointAt, class ColorAt, class IndexAt>
 void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement& place, uint32_t count,
                     uint32_t lineCount, float sign, PointAt pointAt, ColorAt colorAt, IndexAt indexAt) {
@@ -33,28 +34,39 @@ void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement&
         set.AppendFloat(sign * static_cast<float>(pointsCounted));
     };
     // A segment takes one vertex and four indices; the piece's last point one more vertex.
-    const auto lacksRoom = [&set] { return set.VertexRoom() < 2 || set.IndexRoom() < 4; };
-    if (lacksRoom())
+    if (set.VertexRoom() < 2 || set.IndexRoom() < 4)
         driver.FlushBuffers(set, true);
     uint32_t first = 0;
     for (;;) {
         const uint32_t remaining = count - first;
-        const uint32_t segments = TexturedEdgeSegments(remaining, set.VertexRoom(), set.IndexRoom());
+        // A piece that goes on from a fill starts with the point before it.
+        const int32_t lead = first > 0 ? 1 : 0;
+        uint32_t segments = TexturedEdgePieceSegments(remaining, set.VertexRoom() - lead, set.IndexRoom());
+        if (segments == 0 && remaining > 1) {
+            driver.FlushBuffers(set, true);
+            segments = TexturedEdgePieceSegments(remaining, set.VertexRoom() - lead, set.IndexRoom());
+            if (segments == 0)
+                return;
+        }
+        const bool stops = segments + 1 < remaining;
+        const uint32_t before = set.NextVertexIndex();
+        if (lead)
+            vertex(first - 1, lineCount);
         const uint32_t base = set.NextVertexIndex();
+        const uint32_t after = base + segments + (stops ? 1 : 0);
         for (uint32_t i = 0; i < segments; ++i) {
             vertex(first + i, lineCount);
-            set.AppendIndex(i > 0 ? base + i - 1 : base);
+            set.AppendIndex(i > 0 ? base + i - 1 : before);
             set.AppendIndex(base + i);
             set.AppendIndex(base + i + 1);
-            set.AppendIndex(std::min(base + i + 2, base + segments));
+            set.AppendIndex(i + 2 <= segments ? base + i + 2 : after);
         }
         vertex(first + segments, remaining - segments);
-        first += segments;
-        if (count - first <= 1 || segments == 0)
+        if (!stops)
             return;
+        vertex(first + segments + 1, lineCount);
+        first += segments;
         driver.FlushBuffers(set, true);
-        if (lacksRoom())
-            driver.FlushBuffers(set, true);
     }
 }
 

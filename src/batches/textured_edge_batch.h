@@ -4,7 +4,9 @@
 //
 // Vertex (line_records.h): the plain line vertex, then the point's index along the polyline and the polyline's point
 // count, negative for a wide line. A polyline that does not fit goes on in the emptied batch from its last point,
-// written again, with the same index and count, so that its stroke runs on where it stopped.
+// written again, with the same index and count, so that its stroke runs on where it stopped. The piece that stops
+// writes the point after its last one too, and the piece that goes on the point before its first, each seen only as
+// the neighbour of the segment beside the fill: the bands there meet edge to edge, as they do within a piece.
 #pragma once
 
 #include <zarvo/values.h>
@@ -26,6 +28,17 @@ static_assert(TexturedEdgeSegments(4, 100, 100) == 3);
 static_assert(TexturedEdgeSegments(40, 11, 1000) == 10);
 static_assert(TexturedEdgeSegments(40, 100, 19) == 4);
 static_assert(TexturedEdgeSegments(1, 100, 100) == 0);
+
+/// The same for a piece after which the line goes on in the emptied batch: such a piece keeps a vertex for the point
+/// after its last, which its last segment sees as its neighbour.
+constexpr uint32_t TexturedEdgePieceSegments(uint32_t points, int32_t vertexRoom, uint32_t indexRoom) {
+    const uint32_t segments = TexturedEdgeSegments(points, vertexRoom, indexRoom);
+    return segments + 1 < points ? TexturedEdgeSegments(points, vertexRoom - 1, indexRoom) : segments;
+}
+static_assert(TexturedEdgePieceSegments(4, 4, 100) == 3);
+static_assert(TexturedEdgePieceSegments(40, 11, 1000) == 9);
+static_assert(TexturedEdgePieceSegments(40, 2, 1000) == 0);
+static_assert(TexturedEdgePieceSegments(2, 2, 100) == 1);
 
 /// A textured-edge polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) a
 /// point; `wide` for a line of weight 2 or more.

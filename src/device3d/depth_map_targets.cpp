@@ -240,11 +240,12 @@ std::vector<uint32_t> MakeDepthDisplayTexture(std::span<const float> depths) {
 }
 
 void VX_Driver::DrawShadowMapOverlay() {
-    const auto setting = static_cast<int32_t>(g_debugSwitches.debugView);
+    // The setting's magnitude, which its most negative value has too.
+    const int64_t side = std::abs(int64_t{static_cast<int32_t>(g_debugSwitches.debugView)});
     DepthMapLists& lists = Global().depthMaps;
-    if (setting == 0 || lists.maps.empty() || !Record().engine)
+    if (side == 0 || lists.maps.empty() || !Record().engine)
         return;
-    const int32_t side = std::abs(setting);
+    const bool labelled = static_cast<int32_t>(g_debugSwitches.debugView) < 0;
     const int32_t width = m_window.size.width;
     const int32_t height = m_window.size.height;
     // The targets are read on this thread, once what is queued for them has been drawn.
@@ -254,9 +255,11 @@ void VX_Driver::DrawShadowMapOverlay() {
     ZT_Rendition rendition(*this);
     rendition.set_window_rectangle({0, width - 1, 0, height - 1});
     SetDepthCompareMode(kAlwaysPasses);
-    int32_t x = width - side - kOverlayGap;
-    int32_t y = height - side - kOverlayGap;
-    std::vector<uint32_t> thumbnail(size_t(side) * side);
+    // Lower-left corners, y upwards; a thumbnail can reach far past the window, and only its part in the window is
+    // made and drawn.
+    int64_t x = width - side - kOverlayGap;
+    int64_t y = height - side - kOverlayGap;
+    std::vector<uint32_t> thumbnail;
     for (DepthMapLists::Map& map : lists.maps) {
         if (!map.target)
             continue;
@@ -276,25 +279,44 @@ void VX_Driver::DrawShadowMapOverlay() {
         const uint32_t level = distant ? 255 : std::min<uint32_t>(255, static_cast<uint32_t>(256.0f / largest));
         if (distant && map.display.empty())
             map.display = MakeDepthDisplayTexture(depths);
-        for (int32_t row = 0; row < side; ++row) {
-            for (int32_t column = 0; column < side; ++column) {
-                const size_t texel =
-                    size_t(uint64_t(row) * mapHeight / side) * mapWidth + size_t(uint64_t(column) * mapWidth / side);
-                // The texel in the colour (level, level, level, 192): a float map shows as red.
-                const uint32_t value =
-                    distant ? (map.display[texel] & 0xFFu) * level / 255
-                            : static_cast<uint32_t>(std::clamp(depths[texel] * float(level), 0.0f, 255.0f));
-                thumbnail[size_t(row) * side + column] = kThumbnailAlpha << 24 | (distant ? value : value << 16);
+        // The thumbnail's columns and rows (from its top) that lie in the window.
+        const int64_t top = y + side - 1;
+        const int64_t firstColumn = std::max<int64_t>(0, -x);
+        const int64_t lastColumn = std::min<int64_t>(side - 1, width - 1 - x);
+        const int64_t firstRow = std::max<int64_t>(0, top - (height - 1));
+        const int64_t lastRow = std::min<int64_t>(side - 1, top);
+        if (firstColumn <= lastColumn && firstRow <= lastRow) {
+            const auto columns = static_cast<size_t>(lastColumn - firstColumn + 1);
+            const auto rows = static_cast<size_t>(lastRow - firstRow + 1);
+            thumbnail.resize(columns * rows);
+            for (size_t row = 0; row < rows; ++row) {
+                const auto texelRow =
+                    static_cast<size_t>(uint64_t(firstRow + int64_t(row)) * mapHeight / uint64_t(side));
+                for (size_t column = 0; column < columns; ++column) {
+                    const size_t texel =
+                        texelRow * mapWidth +
+                        static_cast<size_t>(uint64_t(firstColumn + int64_t(column)) * mapWidth / uint64_t(side));
+                    // The texel in the colour (level, level, level, 192): a float map shows as red.
+                    const uint32_t value =
+                        distant ? (map.display[texel] & 0xFFu) * level / 255
+                                : static_cast<uint32_t>(std::clamp(depths[texel] * float(level), 0.0f, 255.0f));
+                    thumbnail[row * columns + column] = kThumbnailAlpha << 24 | (distant ? value : value << 16);
+                }
             }
+            const auto left = static_cast<int32_t>(x + firstColumn);
+            const auto right = static_cast<int32_t>(x + lastColumn);
+            DrawImageTexture(rendition, {left, static_cast<int32_t>(top - firstRow), 0},
+                             {right, static_cast<int32_t>(top - lastRow), 0}, static_cast<uint32_t>(columns) * 4,
+                             thumbnail.data());
         }
-        DrawImageTexture(rendition, {x, y + side - 1, 0}, {x + side - 1, y, 0}, uint32_t(side) * 4, thumbnail.data());
 
-        if (setting < 0 && m_overlayFont) {
+        if (labelled && m_overlayFont) {
             const char* kind = map.lightClass == ZT_Light_Class::Spot ? "S" : "P";
             const std::string label = distant ? std::format("D\n{}x{}", mapWidth, mapHeight)
                                               : std::format("{} <= {:.3g}\n{}x{}", kind, largest, mapWidth, mapHeight);
             m_overlayFont->DrawText(std::wstring(label.begin(), label.end()),
-                                    {x + kOverlayGap + m_window.origin.x, m_window.origin.y + height - y - side},
+                                    {static_cast<int32_t>(x + kOverlayGap + m_window.origin.x),
+                                     static_cast<int32_t>(m_window.origin.y + height - y - side)},
                                     kLabelColor);
         }
 

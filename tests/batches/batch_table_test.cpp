@@ -48,7 +48,8 @@ TEST(PendingBuffers, AreDrawnLastFirstWithTheTransparentAfterwardsAndOutliveThei
     for (const auto& [kind, format] : {std::pair{0u, 0x81u}, {1u, 0x10083u}, {kLineGlowMaterial, 0x10081u}, {3u, 0x3u}})
         table.RegisterPendingBuffers(std::make_unique<FakeBufferSet>(kind, format, drawn));
     EXPECT_EQ(table.Ordered(), 0b0101u);
-    EXPECT_EQ(table.Textured(), 0b0010u);
+    // The basic lit material (kind 3) takes the current texture as its environment, with or without coordinates.
+    EXPECT_EQ(table.Textured(), 0b1010u);
     EXPECT_EQ(table.Fading(), 0b1011u);
 
     table.MarkPending(0b1111);

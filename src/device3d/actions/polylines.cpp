@@ -374,23 +374,25 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
         single = true;
     }
 
-    // A colorized glow line runs no state sync; without the glow material it is dashed, without its colours.
+    // Without the glow material a colorized glow line is dashed, without its colours. With it, it runs the sync of a
+    // glow line, as one of one colour does: its pieces are placed in its own view and cut to its own clip, not to
+    // those of the primitive before it, which may have been a camera's surface.
     if (IsSolid(rendition) && rendition.IsDrawMode7()) {
         if (!AcquireLineGlowBatch()) {
             DrawPatternedPolyline(rendition, count, points);
             return;
         }
-        // In logical coordinates the pieces need the pixel projection, and so the sync of a glow line.
-        if (IsLogicalLine<P>(rendition)) {
-            DrawGlowRun(true, [&] {
+        DrawGlowRun(true, [&] {
+            if (IsLogicalLine<P>(rendition)) {
                 DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
                                         [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
                                             DrawGlowPolyline(inPixels, n, placed, colors, single, false);
                                         });
-            });
-            return;
-        }
-        DrawGlowPolyline(rendition, count, points, colors, single, false);
+                return;
+            }
+            SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
+            DrawGlowPolyline(rendition, count, points, colors, single, false);
+        });
         return;
     }
     if (UsesPreviewEffect()) {

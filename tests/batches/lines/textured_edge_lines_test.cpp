@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <format>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -173,7 +174,8 @@ TEST_P(TexturedEdgeLines, WriteEachPointWithItsIndexAndTheLinesCount) {
 }
 
 // A polyline that does not fit goes on in the emptied batch from the point where it stopped, with that point's index
-// along the whole line and the whole line's count, so that its stroke runs on.
+// along the whole line and the whole line's count, so that its stroke runs on; the point before it comes first, as the
+// neighbour of the first segment.
 TEST_P(TexturedEdgeLines, CarryTheIndexAndCountOnWhereABatchFills) {
     Begin();
     std::vector<ZT_Point> points;
@@ -184,17 +186,18 @@ TEST_P(TexturedEdgeLines, CarryTheIndexAndCountOnWhereABatchFills) {
     EnqueueTexturedEdgePolyline(Driver(), kPoints, points.data(), &black, false, 0);
     const VX_Buffers* set = EdgeBatch(Driver());
     ASSERT_NE(set, nullptr);
-    // The first piece took 32,767 segments, as many as the 32,768 vertices hold; the second the 7,232 left.
+    // The first piece took 32,766 segments, as many as the 32,768 vertices hold with the point after its last; the
+    // second starts with the point before its first, 32,765, and takes the 7,233 segments left.
     const std::vector<std::pair<float, float>> places = Places(*set);
-    ASSERT_EQ(places.size(), kPoints - 32767u);
-    EXPECT_EQ(places.front(), Place(32767, kPoints));
-    EXPECT_EQ(places[1], Place(32768, kPoints));
+    ASSERT_EQ(places.size(), kPoints - 32765u);
+    EXPECT_EQ(places.front(), Place(32765, kPoints));
+    EXPECT_EQ(places[1], Place(32766, kPoints));
     EXPECT_EQ(places.back(), Place(kPoints - 1, 1));
     const std::vector<uint32_t> indices = Indices(*set);
-    ASSERT_EQ(indices.size(), 4u * (kPoints - 32768u));
-    EXPECT_THAT(std::vector<uint32_t>(indices.begin(), indices.begin() + 4), ElementsAre(0, 0, 1, 2));
+    ASSERT_EQ(indices.size(), 4u * (kPoints - 32767u));
+    EXPECT_THAT(std::vector<uint32_t>(indices.begin(), indices.begin() + 4), ElementsAre(0, 1, 2, 3));
     EXPECT_THAT(std::vector<uint32_t>(indices.end() - 4, indices.end()),
-                ElementsAre(kPoints - 32770u, kPoints - 32769u, kPoints - 32768u, kPoints - 32768u));
+                ElementsAre(kPoints - 32768u, kPoints - 32767u, kPoints - 32766u, kPoints - 32766u));
     EndAndRead();
 }
 
@@ -323,6 +326,50 @@ TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
     }
     // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
     EXPECT_GT(dark, 35);
+}
+
+// Where the batch fills at a point where the line turns, the band on either side of it still meets its neighbour edge
+// to edge: the piece that stops there and the piece that goes on in the emptied batch each see the segment beyond, so
+// the corner is drawn as it is where the line fits, neither left open outside the turn nor laid twice inside it.
+TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereTheBatchFillsAtATurn) {
+    // What one textured-edge batch holds.
+    constexpr uint32_t kBatchVertices = 32 * 1024;
+    // The stroke a third of the way along at the corner, where both strokes are dark across the band.
+    const ZT_Point corner[] = {{-300, 50, 0}, {100, 50, 0}, {100, 250, 0}, {100, 450, 0}};
+    // In a driver of its own, whose batch starts empty: `room` vertices are left when the corner's line comes.
+    const auto draw = [&](uint32_t room, float weight) {
+        ReplaceDriver();
+        if (!(*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1))
+            throw std::runtime_error("The preview effect was refused");
+        Begin();
+        // Far below the window, so that only the batch's room tells the pictures apart.
+        std::vector<ZT_Point> away;
+        for (uint32_t i = 0; i < kBatchVertices - room; ++i)
+            away.push_back({static_cast<float>(i % 2), -2000.0f - static_cast<float>(i), 0});
+        Driver().DrawPolyline(Pen(), static_cast<int>(away.size()), away.data(), kStandardDrawDC);
+        const VX_Buffers* set = EdgeBatch(Driver());
+        EXPECT_TRUE(set && set->VertexRoom() == static_cast<int32_t>(room)) << room;
+        Driver().DrawPolyline(Pen(weight), 4, corner, kStandardDrawDC);
+        return EndAndRead();
+    };
+    for (const float weight : {1.0f, 2.0f}) {
+        const Picture whole = draw(kBatchVertices - 2, weight);
+        int drawn = 0;
+        for (int x = 80; x <= 115; ++x)
+            for (int row = 30; row <= 70; ++row)
+                drawn += whole.AtDevice(x, row) != kWhite;
+        ASSERT_GT(drawn, 60) << "the corner is drawn at weight " << weight;
+        // With 2 vertices left the batch fills at the corner, with 3 it stops after the corner's segment and the point
+        // after it, and the rest of the line starts from the point before the corner.
+        for (const uint32_t room : {2u, 3u}) {
+            const Picture split = draw(room, weight);
+            KeepPicture(split.Enlarged(4), std::format("textured_edge_corner_at_a_fill_{}_{}", weight, room));
+            for (int x = 80; x <= 115; ++x)
+                for (int row = 30; row <= 70; ++row)
+                    EXPECT_EQ(split.AtDevice(x, row), whole.AtDevice(x, row))
+                        << "weight " << weight << ", room " << room << ": " << x << ", " << row;
+        }
+    }
 }
 
 /// The thin stroke's red at `p` on the square-ended band of the segment from `a` to `b`, read in the stroke's first

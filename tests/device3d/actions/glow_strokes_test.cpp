@@ -1,5 +1,6 @@
 // Glowing lines and glow fills of the 3D device's engine path, drawn through the host's actions: a glow's width counts
 // the window's pixels at every backing scale, and a glow fill keeps the host's place among translucent strips.
+#include <zarvo/geometry3d.h>
 #include <zarvo/material.h>
 
 #include <algorithm>
@@ -125,6 +126,63 @@ TEST_P(Glow3D, FillsKeepTheirPlaceAmongTranslucentStrips) {
                                        picture.At(sample.x, picture.Height() - 1 - sample.y));
                 Close(view);
             }
+        }
+    }
+}
+
+// A glowing line handed over with its colours is placed as one of the pen's colour alone, whatever the primitive
+// before it: a strip whose pen clips to the window's left third, or a strip seen through a camera that enlarges it. It
+// once took over that primitive's state: cut to the other pen's clip, or drawn through the camera and lost.
+TEST_P(Glow3D, ColouredLinesTakeTheirOwnViewAndClipAsOneColouredLines) {
+    enum class Before { Nothing, ClippedStrip, CameraSurface };
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const Before before : {Before::Nothing, Before::ClippedStrip, Before::CameraSurface}) {
+            SCOPED_TRACE(std::format("{}, before {}", NameOf(level), int(before)));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            const auto draw = [&](int colours) {
+                view.Begin(kWhite);
+                if (before == Before::ClippedStrip) {
+                    ZT_Rendition clipped = Pen(view, kBlue);
+                    clipped.set_clip_rectangle({0, 20, 0, 47});
+                    const ZT_Point strip[] = {{2, 2}, {10, 2}, {2, 10}, {10, 10}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, strip);
+                } else if (before == Before::CameraSurface) {
+                    ZT_Rendition model = view.ViewOf(view.Bounds(), kWhite);
+                    model.set_camera(ZT_Camera({.position = {0, 0, 10},
+                                                .target = {0, 0, 0},
+                                                .field_width = 16,
+                                                .field_height = 12,
+                                                .projection = 1},
+                                               ZT_Precision::Double));
+                    model.set_color(ZT_RGB32::from_argb(kBlue));
+                    const ZT_Tristrip square(std::vector<ZT_Point>{{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}});
+                    view->draw(ZT_Actions::Tristrip3D, model, square);
+                }
+                ZT_Rendition glow = Pen(view, kRed);
+                glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kGreen), Rgb(kGreen), 3, 0}));
+                const ZT_Point line[] = {{4, 30}, {40, 30}, {58, 40}};
+                const ZT_RGB32 reds[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+                if (colours == 0)
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, glow, 3, line);
+                else
+                    view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, glow, 3, line, reds, colours == 1);
+                view.EndAndShow();
+                Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4),
+                            std::format("{}_before{}_colours{}", NameOf(level), int(before), colours));
+                return picture;
+            };
+            const Picture alone = draw(0);
+            // Beyond the left third the line and its glow, 6 pixels wide along some 36 pixels of the line, are drawn.
+            int beyondThird = 0;
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 24; x < 64; ++x)
+                    beyondThird += alone.AtDevice(x, y) != kWhite;
+            }
+            EXPECT_GT(beyondThird, 150);
+            EXPECT_TRUE(SamePicture(draw(1), alone));
+            EXPECT_TRUE(SamePicture(draw(3), alone));
+            Close(view);
         }
     }
 }

@@ -1219,6 +1219,57 @@ TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesWithTheTextureAsIt
     }
 }
 
+// The basic lit material takes the current texture as its environment when it is readied for a batch: a square
+// without a texture and one with a cube map as its environment, drawn in one picture in either order, each show their
+// own under a grey light of 0.5, the first that grey and the second, as the lit colour multiplied by the texel, the
+// cube's face that the reflected view meets at half its level.
+TEST_P(GeometryActions, DrawASurfaceWithATextureAsItsEnvironmentBesideOneWithout) {
+    constexpr int32_t kFace = 2;
+    constexpr uint32_t kReflected = 0xFF4080C0;
+    std::vector<uint32_t> sheet(2 * kFace * 3 * kFace, kReflected);
+    ZT_Cube_Map_Texture cube(ZT_Shared_Image(2 * kFace, 3 * kFace, ZT_Raster_Format::RGB32, 0, sheet.data()));
+    cube->filter.sampling = 4;
+    // A square of side 16 on rows 16 to 32 from `x`, facing the viewer, with texture coordinates where it reflects.
+    const auto square = [](float x, bool reflects) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x, 16, 0}, {x + 16, 16, 0}, {x, 32, 0}, {x + 16, 32, 0}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        if (reflects)
+            shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
+        shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+        shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const ZT_Shell plain = square(4, false);
+    const ZT_Shell reflecting = square(36, true);
+    for (const bool reflectingFirst : {false, true}) {
+        SCOPED_TRACE(reflectingFirst ? "reflecting first" : "plain first");
+        ZT_Rendition plainView = CameraView(0xFFFFFFFF);
+        plainView.set_light_list(ZT_Light_List({ZT_Light::distant({0.5, 0.5, 0.5}, {0, 0, -1})}));
+        ZT_Rendition reflectingView = plainView;
+        plainView.set_surface(ZT_Surface({.diffuse = {1, 1, 1, 1}}));
+        reflectingView.set_surface(ZT_Surface({.diffuse = {1, 1, 1, 1}, .texture = cube}));
+        Begin();
+        if (reflectingFirst) {
+            Driver().draw(ZT_Actions::Shell3D, reflectingView, reflecting);
+            Driver().draw(ZT_Actions::Shell3D, plainView, plain);
+        } else {
+            Driver().draw(ZT_Actions::Shell3D, plainView, plain);
+            Driver().draw(ZT_Actions::Shell3D, reflectingView, reflecting);
+        }
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, reflectingFirst ? "reflecting first" : "plain first");
+        for (const auto& [x, y] : {std::pair{5, 17}, std::pair{12, 24}, std::pair{19, 31}}) {
+            const uint32_t grey = At(picture, x, y);
+            for (const int shift : {0, 8, 16})
+                EXPECT_NEAR(static_cast<int>((grey >> shift) & 0xFF), 0x80, 1) << "at " << x << ", " << y;
+            const uint32_t pixel = At(picture, x + 32, y);
+            EXPECT_NEAR(Red(pixel), 0x20, 1) << "at " << x + 32 << ", " << y;
+            EXPECT_NEAR(Green(pixel), 0x40, 1) << "at " << x + 32 << ", " << y;
+            EXPECT_NEAR(Blue(pixel), 0x60, 1) << "at " << x + 32 << ", " << y;
+        }
+    }
+}
+
 TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) {
     const std::vector<ZT_Parameter> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     for (const bool decal : {false, true}) {

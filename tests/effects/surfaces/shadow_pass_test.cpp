@@ -464,6 +464,24 @@ TEST_P(ShadowPass, TheOverlayShowsEachMapAsAThumbnailFromTheTopRight) {
         EXPECT_EQ(picture.At(column, row), kWhite) << column << ", " << row;
 }
 
+// A thumbnail larger than the window shows its top right corner, 4 pixels in from the window's, as any thumbnail does;
+// what lies beyond the window is not made. Of 100,000 pixels a side (and of 2^31, which the host's setting gives as
+// the most negative number) the 196 x 96 pixels in the window all show the map's top right texel (63, 0), the
+// thumbnail's columns from 99,804 on taking 64 / 100,000 of a texel each.
+TEST_P(ShadowPass, AThumbnailLargerThanTheWindowShowsItsTopRightCorner) {
+    DrawDepthMap();
+    const uint32_t corner = 0xFF000000u | static_cast<uint32_t>((1 - MapTexel(kMapSide - 1, 0)) * 255.99f);
+    for (const uint32_t thumbnail : {100000u, 0x80000000u}) {
+        const Picture picture = OverlayPicture(thumbnail);
+        KeepPicture(picture, std::format("overlay of {}", thumbnail));
+        // Beside and below the statistics panel, which covers the top left.
+        for (const auto& [column, row] : {std::pair{195, 4}, {195, 99}, {0, 99}, {150, 30}, {100, 60}})
+            EXPECT_EQ(picture.At(column, row), corner) << thumbnail << ": " << column << ", " << row;
+        for (const auto& [column, row] : {std::pair{196, 50}, {199, 99}, {150, 3}})
+            EXPECT_EQ(picture.At(column, row), kWhite) << thumbnail << ": " << column << ", " << row;
+    }
+}
+
 TEST_P(ShadowPass, EachMapKeepsOneRecordAndMapsOfOneSizeShareOneDepthBuffer) {
     const DepthMapLists& lists = VX_Global::Current()->depthMaps;
     const size_t maps = lists.maps.size();
