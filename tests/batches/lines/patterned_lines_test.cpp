@@ -35,9 +35,9 @@ ZT_Rendition SelectionPen(VX_Driver& driver, uint32_t color) {
 /// The corner at (17, 20): 7 pixels along x, then 10 up y, from (10, 20).
 const std::vector<ZT_Point> kCorner = {Centre(10, 20), Centre(17, 20), Centre(17, 30)};
 
-// A dashed line on the window's outermost rows and columns of pixels is dashed there as it is one pixel further in:
-// the selection pattern along the last column, the first row, the last row and the first column, each against the same
-// line one pixel in, its pixels along the line alike. Without draw order a point in pixels moves up a row as it is
+// A dashed line on the window's outermost rows and columns of pixels is dashed there as it is further in: the
+// selection pattern along the last column, the first row, the last row and the first column, each against the same
+// line three pixels in, its pixels along the line alike. Without draw order a point in pixels moves up a row as it is
 // placed, so the first row's centres lie below 0; with it the host's points are placed as they are, and the last
 // row's centres lie above the window's height less one. Both ways and smooth or not.
 TEST_P(PatternedLines, DashALineAlongTheWindowsOutermostPixelsAsOneFurtherIn) {
