@@ -3,6 +3,7 @@
 // its resources up and taken them back.
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
+#include <zarvo/lighting.h>
 
 #include <string>
 #include <utility>
@@ -119,6 +120,41 @@ TEST_P(RenderBufferRecovery, AfterTheEngineReleasesItsResourcesTheyAreDrawnAsBef
         const Host::Picture after = Read();
         KeepPicture(after, std::string("after the release, ") + draw);
         ExpectEveryKind(after);
+    }
+}
+
+// A copy too large for one fill of the shared batch is drawn a chunk at a time, and each chunk in every light pass: a
+// triangle in the first chunk and one in the last are lit alike, as from the buffer's own copy. Nine lights of 0.05
+// at the vertices take two passes; each adds 0.05 of white diffuse and 0.05 of white specular light to a white surface
+// facing it, so that the nine give 0.9 of white: 230.
+TEST_P(RenderBufferRecovery, EveryChunkOfASharedCopyIsLitByEveryLightPass) {
+    ZT_Rendition view = PixelView();
+    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    view.set_light_list(ZT_Light_List(std::vector<ZT_Light>(9, ZT_Light::distant({0.05f, 0.05f, 0.05f}, {0, 0, -1}))));
+    // A triangle at x 5 first and one at x 40 last, with more vertices than the shared batch holds between them,
+    // in one corner away from the view.
+    constexpr int kTriangles = 7000;
+    std::vector<std::pair<float, float>> corners = {{5, 10}, {15, 10}, {5, 20}};
+    for (int triangle = 2; triangle < kTriangles; ++triangle)
+        corners.insert(corners.end(), {{-5, -5}, {-5, -5}, {-5, -5}});
+    corners.insert(corners.end(), {{40, 10}, {50, 10}, {40, 20}});
+    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                          Vertices(ZT_Render_Buffer_Flag::Normal, corners));
+    data->set_no_culling(true);
+    const ZT_RenderBuffer buffer(data);
+    // A small one first, so that the shared batch has its buffers before any is refused.
+    ASSERT_TRUE(DrawAll(view, EveryKind(), false));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "through the shared batch" : "from its own copy");
+        ASSERT_TRUE(DrawAll(view, {buffer}, refused));
+        const Host::Picture picture = Read();
+        KeepPicture(picture, refused ? "chunked" : "own");
+        for (const int x : {7, 42}) {
+            const uint32_t pixel = picture.AtDevice(x, 12);
+            for (const int shift : {0, 8, 16})
+                EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), 230, 2) << std::hex << pixel << " at " << x;
+        }
+        EXPECT_EQ(CopyOf(buffer) && CopyOf(buffer)->IsDedicated(), !refused);
     }
 }
 
