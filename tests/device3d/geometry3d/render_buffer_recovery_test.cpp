@@ -158,6 +158,56 @@ TEST_P(RenderBufferRecovery, EveryChunkOfASharedCopyIsLitByEveryLightPass) {
     }
 }
 
+// On a device that draws fewer vertices or primitives at once than a buffer holds (the limits of 16-bit indices), the
+// buffer gets no copy of its own and is de-indexed into the shared batch at every draw: a triangle by its first
+// indices and one by its last are both drawn, in the rendition's blue, with nothing between them.
+TEST_P(RenderBufferRecovery, BuffersBeyondTheDevicesLimitsAreDrawnThroughTheSharedBatchAtEveryDraw) {
+    struct Case {
+        const char* name;
+        QRN::Diagnostics::Faults limits;
+        int repeats;  ///< Degenerate triangles between the two, to pass the primitive limit.
+    };
+    constexpr int kVertices = 65536 + 4464;
+    for (const Case& c : {Case{"beyond the vertex limit", {.maxVertexIndex = 65535}, 0},
+                          Case{"beyond the primitive limit", {.maxPrimitiveCount = 65535}, 66000}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<float, float>> corners(kVertices, {-5.0f, -5.0f});
+        const uint32_t last = kVertices - 1;
+        corners[0] = {5, 10};
+        corners[1] = {15, 10};
+        corners[2] = {5, 20};
+        corners[last - 2] = {40, 10};
+        corners[last - 1] = {50, 10};
+        corners[last] = {40, 20};
+        std::vector<uint32_t> indices = {0, 1, 2};
+        for (int repeat = 0; repeat < c.repeats; ++repeat)
+            indices.insert(indices.end(), {3, 4, 5});
+        indices.insert(indices.end(), {last - 2, last - 1, last});
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                              Vertices(ZT_Render_Buffer_Flag::Normal, corners), std::move(indices));
+        data->set_no_culling(true);
+        const ZT_RenderBuffer buffer(data);
+        // A device's limits are read as it is established.
+        driver.reset();
+        QRN::Diagnostics::SetFaults(c.limits);
+        Open();
+        const ZT_Rendition view = BlueView();
+        for (const char* draw : {"first", "second"}) {
+            // Drawn here, not by DrawAll, which would lift the limits after the first draw.
+            BeginPicture(view);
+            const bool drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer);
+            EndPicture();
+            ASSERT_TRUE(drawn) << draw;
+            const Host::Picture picture = Read();
+            KeepPicture(picture, std::string(c.name) + ", " + draw);
+            EXPECT_EQ(picture.AtDevice(7, 12), kBlue) << draw;
+            EXPECT_EQ(picture.AtDevice(42, 12), kBlue) << draw;
+            EXPECT_EQ(picture.AtDevice(25, 12), kBlack) << draw;
+            EXPECT_FALSE(CopyOf(buffer) && CopyOf(buffer)->IsDedicated()) << draw;
+        }
+    }
+}
+
 INSTANTIATE_ON_OWN_DRIVER_SETUPS(RenderBufferRecovery);
 
 }  // namespace
