@@ -1262,5 +1262,30 @@ TEST_P(IncrementalMerge, ImagesAndTranslucentGeometryAreMergedAsTheyAreDrawnOver
             }
 }
 
+TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterDrawingIncrementallyIsSwitchedOffShowsInThePicture) {
+    // Outside Quib mode the line takes the engine path, which Direct3D 12 draws without the per-pixel lists: it must
+    // land in the picture, as it does without the layer, and not in the layer that the host no longer draws into.
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool layerUsed : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), layerUsed ? ", after drawing incrementally" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            TurnOnLists(view);
+            view.Begin(kBlack);
+            if (layerUsed)
+                IntoTheLayer(view, [] {});
+            view.InLongTermDataIf(true, [&] {
+                const ZT_Point line[] = {{5, 10}, {50, 30}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            // One pixel a column from x 5 to 50, the last left out.
+            EXPECT_GE(InkedPixels(picture, kBlack), 45);
+            // Host y upwards: the line's first pixel.
+            EXPECT_EQ(picture.At(5, 47 - 10) & kRgb, 0x0000FFu);
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
