@@ -470,6 +470,7 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
 void VX_Driver::RedrawIncremental() {
     const VX_DeviceRecord& record = Record();
     if (m_drawsIncrementally && !m_shadowMapTarget) {
+        const bool remade = !m_incremental || !m_incremental->Target(IncrementalSlot::kColor);
         if (!m_incremental)
             m_incremental = std::make_unique<VX_IncrementalTargets>(*this);
         // After a release of the targets the layer is made again; without it, the picture is drawn as usual.
@@ -477,6 +478,10 @@ void VX_Driver::RedrawIncremental() {
             const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
             if (record.currentTarget != color.Get() || record.currentDriver != this)
                 BindLayerDrawTargets();
+            // Made again, it starts as switching drawing incrementally on starts it: what is drawn into it from here
+            // on is merged, or the host would lose all it draws incrementally after a resize.
+            if (remade)
+                m_incrementalBound = true;
             return;
         }
     }

@@ -1287,5 +1287,37 @@ TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterDrawingIncrementallyIsSwi
         }
 }
 
+TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
+    // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
+    // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
+    // layer, and without draw order the line takes the engine path, into the layer.
+    drawOrder = false;
+    const ZT_Point line[] = {{5, 10}, {50, 30}};
+    for (const bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "resized" : "as it was");
+        View3D& view = OpenAt(Level::Advanced);
+        view.Begin(kBlack);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        view.EndAndShow();
+        if (resized) {
+            view.SetSize(60, 40);
+            uint8_t changes = 0;
+            view->resize(changes);
+            view.Get(Options::SetViewport)(&view.Device(), {.size = {60, 40}, .hostOrigin = {}, .driverOrigin = {}});
+        }
+        view.Begin(kBlack);
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+        view.MergeIncrementalData(kBlack);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        ASSERT_EQ(picture.Width(), resized ? 60 : 64);
+        // One blue pixel a column from x 5 to 50.
+        EXPECT_GE(std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return (pixel & kRgb) == 0x0000FF; }),
+                  45);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
