@@ -1319,5 +1319,36 @@ TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged)
     }
 }
 
+TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesThePicturesDepth) {
+    // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red one
+    // farther off (z = -1) across it: the blue one stays in front, as without the clear.
+    const auto square = [](float x0, float x1, float y0, float y1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const bool quibMode : {false, true})
+        for (const bool cleared : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", quibMode ? "Quib mode" : "plain", cleared ? ", layer cleared" : ""));
+            View3D& view = OpenAt(Level::Advanced, quibMode);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
+            camera.set_depth_test(true);
+            view.Begin(kBlack);
+            camera.set_color(ZT_RGB32::from_argb(kBlue));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
+            if (cleared)
+                view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kBlack),
+                                                             ZT_Int_Rectangle{40, 50, 30, 40});
+            camera.set_color(ZT_RGB32::from_argb(kRed));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(at(picture, 10, 10), kBlue & kRgb);
+            EXPECT_EQ(at(picture, 25, 10), kRed & kRgb);
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
