@@ -725,8 +725,12 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     };
 
     WideRun<P> run(*set, points, colors, colorStride, rendition, integer, place);
-    const uint32_t fit = FitWide(*set, count + closing + 1, closing + 2);
-    if (fit < closing + 2)
+    // A line whose first point repeats starts with a segment of no length: the segment after it tells from its own
+    // flag that the one before is the line's start cap, which it has only in the first fill. So the first fill takes
+    // both, or the line goes whole into the next.
+    const uint32_t leading = SamePoint(points[0], points[1]) ? 1 : 0;
+    const uint32_t fit = FitWide(*set, count + closing + 1, closing + 2 + leading);
+    if (fit < closing + 2 + leading)
         return;
     if (closed)
         run.Record(count - 2);

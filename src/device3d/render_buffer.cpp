@@ -202,11 +202,12 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
         const bool points = data.kind() == ZT_Render_Buffer_Kind::Points;
         layout = points ? LayoutCode::kConstantColor : LayoutCode::kLineConstantColor;
         if (data.has_constant_color()) {
-            // The one-colour materials take their colour from the surface values.
+            // The one-colour materials take their colour from the surface values. The buffer's colour gives red,
+            // green and blue alone: the pen's alpha blends it, as it blends a buffer that takes the pen's colour.
             const ZT_RGB32 color = data.color();
             SurfaceValues values = m_surface;
             values.diffuse = {color.r * kByteScale, color.g * kByteScale, color.b * kByteScale};
-            values.opacity = 1;
+            values.opacity = rendition.color().a * kByteScale;
             StoreSurfaceValues(values);
             colors.fallback = color.argb();
             slot = data.shading() ? MaterialKind::kSimple : MaterialKind::kVertexOneColor;

@@ -67,7 +67,8 @@ void VX_VertexMaterial::SetParameters() {
 void VX_VertexMaterial::Flush(VX_Buffers&) {
     if (Kind() != MaterialKind::kVertexOneColor)
         return;
-    const Devices::Color color = Opaque(Driver().SurfaceAttributes().diffuse);
+    const SurfaceValues& surface = Driver().SurfaceAttributes();
+    const Devices::Color color = {surface.diffuse[0], surface.diffuse[1], surface.diffuse[2], surface.opacity};
     WriteParameters([color](Devices::EffectInstance& instance) {
         if (Devices::SolidEffectInstance* solid = AsSolid(instance))
             solid->Color(color);

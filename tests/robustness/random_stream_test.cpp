@@ -1343,6 +1343,49 @@ TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawi
         << "Direct3D 12 draws them too, inking a pixel more where a line passes between two";
 }
 
+// Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
+// polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top read into memory (40 x 136 device
+// pixels) and drawn back as a DCI image at (24, 69), the region's top left pixel. An image's pixels are window pixels,
+// so on each API the region comes back twice its size from that corner: texel (i, j), device pixel (48 + i, 6 + j) of
+// the picture before, covers window pixel (24 + i, 3 + j) from the top, and the rest of the picture stays. The APIs'
+// own thin lines differ by a device pixel here and there, so their pictures differ in blocks of 2 x 2 where such a
+// pixel comes back; each API's picture is its own picture before, drawn back so.
+TEST(ComparedPictures, DrawARegionReadBackWhereItWasReadAsWindowPixelsOfItsPicture) {
+    constexpr int kScale = 2, kLeft = 24, kTop = 3, kWidth = 40, kHeight = 136;
+    FrameOnBothApis before;
+    FrameOnBothApis after;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(
+        {.seed = 400317, .name = "region-before-read-back", .calls = "83", .shadowsAndLayer = true, .records3D = true},
+        3, before));
+    // The blocks that differ lie beyond the rules of lines, which look a pixel about each: this frame is compared here.
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed({.seed = 400317,
+                                              .name = "region-drawn-back",
+                                              .calls = "83,85",
+                                              .shadowsAndLayer = true,
+                                              .records3D = true,
+                                              .tieInFrame = true},
+                                             3, after));
+    ASSERT_EQ(after.level, Host::Level::Advanced);
+    for (const auto& [api, was, is] :
+         {std::tuple{"Direct3D 11", &before.dx11, &after.dx11}, std::tuple{"Direct3D 12", &before.dx12, &after.dx12}}) {
+        SCOPED_TRACE(api);
+        ASSERT_EQ(was->Width(), 55 * kScale);
+        ASSERT_EQ(is->Height(), was->Height());
+        // At least one thin-line pixel of the region comes back, so the image is not all window colour.
+        int misplaced = 0, inked = 0;
+        for (int y = 0; y < is->Height(); ++y)
+            for (int x = 0; x < is->Width(); ++x) {
+                const int i = x / kScale - kLeft, j = y / kScale - kTop;
+                const bool inImage = i >= 0 && i < kWidth && j >= 0 && j < kHeight;
+                const uint32_t expected = inImage ? was->At(kLeft * kScale + i, kTop * kScale + j) : was->At(x, y);
+                misplaced += is->At(x, y) != expected;
+                inked += inImage && expected != was->At(x, y);
+            }
+        EXPECT_EQ(misplaced, 0);
+        EXPECT_GT(inked, 0) << "the image moves some of the line";
+    }
+}
+
 // Compared seed 7's first picture, drawn at Medium, holds a thin polyline with the dotted pattern, which the host cuts
 // into dashes, each a line of two points in device pixels that the 3D device draws as the API's own line with the
 // line of one pixel at its open end. Two of its dashes are about one pixel long, from (54.69, 38.25) to (55.54, 37.73)

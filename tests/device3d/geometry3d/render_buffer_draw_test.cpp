@@ -227,6 +227,46 @@ TEST_P(RenderBufferDraws, SixteenBitIndicesReachTheLastOf65536Vertices) {
     EXPECT_TRUE(CopyOf(buffer)->IsDedicated());
 }
 
+// A buffer's one colour gives red, green and blue alone: the pen's transparency reaches its points and lines as it
+// does those that take the pen's own colour, from their first draw and from the copy of their own.
+TEST_P(RenderBufferDraws, TheOneColourOfPointsAndLinesBlendsByThePensAlpha) {
+    struct Case {
+        const char* name;
+        ZT_Render_Buffer_Kind kind;
+        bool constant;
+        bool shading;
+    };
+    const Case cases[] = {
+        {"points in the pen's colour", ZT_Render_Buffer_Kind::Points, false, false},
+        {"points of one colour", ZT_Render_Buffer_Kind::Points, true, false},
+        {"shaded points of one colour", ZT_Render_Buffer_Kind::Points, true, true},
+        {"lines of one colour", ZT_Render_Buffer_Kind::Lines, true, false},
+        {"shaded lines of one colour", ZT_Render_Buffer_Kind::Lines, true, true},
+    };
+    // Green at an alpha of 128 over black: 255 x 128 / 255.
+    constexpr uint32_t kHalfGreen = 0x80;
+    for (const Case& c : cases) {
+        auto* data = new ZT_RenderBuffer_Data(c.kind, 0, {10, 10, 0, 30, 10, 0}, std::vector<uint32_t>{0, 1});
+        if (c.constant)
+            data->set_color(ZT_RGB32::from_argb(kGreen), true);
+        data->set_shading(c.shading);
+        const ZT_RenderBuffer buffer(data);
+        ZT_Rendition view = PixelView();
+        // The pen's red and blue are the buffer's to replace; its alpha is not.
+        view.set_color(ZT_RGB32::from_argb(c.constant ? 0x80FF00FF : 0x8000FF00));
+        for (const char* draw : {"first", "second"}) {
+            ASSERT_TRUE(DrawInOnePicture(view, {&buffer})) << c.name;
+            const Host::Picture picture = Read();
+            KeepPicture(picture, std::string(c.name) + " " + draw);
+            const uint32_t pixel = picture.AtDevice(10, 10);
+            EXPECT_EQ(pixel & 0xFF00FF, 0u) << c.name << " " << draw;
+            EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>(kHalfGreen), 1)
+                << c.name << " " << draw;
+        }
+        EXPECT_TRUE(CopyOf(buffer) && CopyOf(buffer)->IsDedicated()) << c.name;
+    }
+}
+
 INSTANTIATE_ON_OWN_DRIVER_SETUPS(RenderBufferDraws);
 
 }  // namespace

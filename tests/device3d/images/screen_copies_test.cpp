@@ -518,6 +518,66 @@ TEST_P(ScreenCopies3D, APixelReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale)
     }
 }
 
+/// A region read into memory and drawn back in the same picture as an image whose top left pixel is the region's, as a
+/// host puts back what it saved: its pixels are device pixels and an image's are window pixels, so at a backing scale
+/// of 2 device pixel (i, j) of the region comes back as window pixel (i, j) from that corner, 2 x 2 device pixels, and
+/// at 1 the picture is as it was. Every device pixel shows that, and the rest of the picture is untouched, on the 2D
+/// pipeline and on the engine path.
+TEST_P(ScreenCopies3D, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereTheyWereRead) {
+    // Tiles of 3 x 3 pixels, each of its own colour, crossed by a thin line, so that a pixel moved or read twice shows.
+    const auto draw = [](View3D& view) {
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 22; ++column) {
+                const auto color =
+                    static_cast<uint32_t>(0xFF000000 | column * 11 << 16 | row * 15 << 8 | (row + column) * 5);
+                DrawBox(view, Pen(view, color), {3 * column, 3 * column + 2, 3 * row, 3 * row + 2});
+            }
+        const ZT_Point line[] = {{18.5f, 44.5f}, {41.5f, 9.5f}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, line);
+    };
+    // Columns 20 to 39, rows 7 to 27 from the top: the image's top left pixel is host row 47 - 7.
+    constexpr ZT_DCI_Point kFirst{20, 7, 0}, kSecond{39, 27, 0};
+    for (const int scale : {1, 2}) {
+        for (const bool quibMode : kBothPaths) {
+            SCOPED_TRACE(PathName(quibMode) + " at scale " + std::to_string(scale));
+            View3D& view = OpenAt(Level::Advanced, quibMode, float(scale));
+            view.Begin();
+            draw(view);
+            view.EndAndShow();
+            const Picture original = view.Read();
+
+            view.Begin();
+            draw(view);
+            const ZT_Shared_Image pixels = Read(view, Pen(view, kBlack), kFirst, kSecond, ZT_Raster_Format::RGB32);
+            ASSERT_TRUE(pixels);
+            ASSERT_EQ(pixels->width(), 20 * scale);
+            ASSERT_EQ(pixels->height(), 21 * scale);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kFirst.x, 47 - kFirst.y, 0}, pixels);
+            view.EndAndShow();
+            const Picture restored = view.Read();
+            KeepPicture(restored.Enlarged(4), "drawn_back_" + PathName(quibMode) + "_x" + std::to_string(scale));
+
+            int misplaced = 0;
+            for (int y = 0; y < restored.Height(); ++y)
+                for (int x = 0; x < restored.Width(); ++x) {
+                    // Texel (i, j) of the image lies on window pixel (20 + i, 7 + j) from the top.
+                    const int i = x / scale - kFirst.x, j = y / scale - kFirst.y;
+                    const bool inImage = i >= 0 && i < pixels->width() && j >= 0 && j < pixels->height();
+                    const uint32_t expected =
+                        inImage ? original.At(kFirst.x * scale + i, kFirst.y * scale + j) : original.At(x, y);
+                    if (restored.At(x, y) != expected && ++misplaced <= 4)
+                        ADD_FAILURE() << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
+                                                     restored.At(x, y), expected);
+                }
+            EXPECT_EQ(misplaced, 0);
+            if (scale == 1) {
+                EXPECT_TRUE(SamePicture(restored, original));
+            }
+            Close(view);
+        }
+    }
+}
+
 /// With four samples a pixel, a region read into memory holds the resolved pixels of the picture, and the image target
 /// brings the whole picture back as it was, at backing scales 1 and 2, on the 2D pipeline and on the engine path.
 TEST_P(ScreenCopies3D, PixelsReadBackAndThePictureComeBackAtFourSamples) {
