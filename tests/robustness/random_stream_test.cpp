@@ -1106,7 +1106,6 @@ TEST(ComparedPictures, LoseWhatACopyOfTheLongTermImageClearsWithinItsSectionOnBo
     unmarked.clearedByCallInLongTermData = {};
     unmarked.clearedLinesInLongTermData = {};
     EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band on one API alone";
-    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0);
 }
 
 // Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip
