@@ -380,22 +380,52 @@ bool HasLeft(const ZT_Point_D& point, const ZT_Vector_D& step, double right, dou
            (step.y < 0 && point.y < 0);
 }
 
+/// Window pixels by which a dash run may pass the window's edges and still be drawn: a smooth dash's quad reaches a
+/// pixel and a half past its line.
+constexpr double kDashReach = 2;
+
+/// The frame in which a dash run is tested against the window: its origin at the window's lower left corner less the
+/// reach, in the points' units. The placement moves a point in pixels onto the device's pixels (a point on the bottom
+/// row's centres lies below 0 without draw order), and a window unit is `pixelStep` of the device's pixels.
+struct DashFrame {
+    ZT_Vector_D shift{};  ///< From a point to the frame.
+    double right = 0;
+    double top = 0;
+
+    DashFrame(const IntSize& device, const VertexPlacement& place, bool inPixels) {
+        if (!inPixels) {
+            right = device.width - 1;
+            top = device.height - 1;
+            return;
+        }
+        const double unit = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
+        shift = {double(place.offsetX) + kDashReach, double(place.offsetY) + kDashReach, 0};
+        right = device.width * unit + 2 * kDashReach;
+        top = device.height * unit + 2 * kDashReach;
+    }
+    ZT_Point_D In(const ZT_Point_D& point) const { return {point.x + shift.x, point.y + shift.y, point.z}; }
+    ZT_Point_D Out(const ZT_Point_D& point) const { return {point.x - shift.x, point.y - shift.y, point.z}; }
+    uint32_t OutcodeOf(const ZT_Point_D& point) const { return Outcode(In(point), right, top); }
+};
+
 }  // namespace
 
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
                    const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth, bool goesOn,
                    uint32_t startCut, uint32_t endCut) {
-    const IntSize device = driver.DeviceSize();
-    const double right = device.width - 1;
-    const double top = device.height - 1;
+    const BatchFacts facts = driver.Facts();
+    const VertexPlacement place = driver.Placement();
+    const DashFrame frame(driver.DeviceSize(), place, facts.projection == ProjectionKind::Pixel);
     ZT_Point_D position = start + step * phase;
-    if ((Outcode(position, right, top) & Outcode(end, right, top)) != 0)
+    if ((frame.OutcodeOf(position) & frame.OutcodeOf(end)) != 0)
         return;
     bool on = true;
     bool clipped = false;
     auto steps = static_cast<int32_t>(std::min<uint32_t>(count, std::numeric_limits<int32_t>::max()));
-    if (!driver.SkipDashSteps(steps, step, position, right, top, on, clipped))
+    ZT_Point_D framed = frame.In(position);
+    if (!driver.SkipDashSteps(steps, step, framed, frame.right, frame.top, on, clipped))
         return;
+    position = frame.Out(framed);
     // Before the phase point the run starts at the piece's own start.
     const ZT_Point_D first = phase < 0 ? start : position;
     const bool startsAtStart = first.x == start.x && first.y == start.y;
@@ -408,7 +438,7 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         ZT_Point_D walk = position;
         for (uint32_t i = 1; i + 1 < points; ++i) {
             walk = walk + step;
-            if (HasLeft(walk, step, right, top)) {
+            if (HasLeft(frame.In(walk), step, frame.right, frame.top)) {
                 points = i + 1;
                 endsAtEnd = false;
                 break;
@@ -439,13 +469,11 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         return;
     }
 
-    const BatchFacts facts = driver.Facts();
     const bool translucent = !color.is_opaque();
     VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
     if (!set)
         return;
     // The run is straight: its points on pixel centres move back along it alike.
-    const VertexPlacement place = driver.Placement();
     const ZT_Point_D along = facts.projection == ProjectionKind::Pixel
                                  ? UnitAlong(ZT_Point_D{}, ZT_Point_D{step.x, step.y, 0})
                                  : ZT_Point_D{};

@@ -220,7 +220,8 @@ public:
     virtual Rect4f GetScissorRect() const = 0;
 
     /// At most eight targets and eight buffers; entries may be null. Direct3D 11 binds the buffers to the slots after
-    /// the targets. Direct3D 12 takes them from the effect's parameters instead, and ignores a call without targets.
+    /// the targets. Direct3D 12 takes them from the effect's parameters instead, and ignores a call with neither
+    /// targets nor a depth buffer.
     virtual void SetTargets(std::span<BGTarget* const> targets, BGZBuffer* zBuffer,
                             std::span<BGRWBuffer* const> rwBuffers = {}) = 0;
 

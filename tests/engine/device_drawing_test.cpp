@@ -78,6 +78,16 @@ TEST_P(DeviceDrawing, ADepthClearLeavesTheStencilAndACopyCarriesBoth) {
     EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 2, 2}, kGreen}}));
 }
 
+TEST_P(DeviceDrawing, ADepthBufferWithoutAColourTargetIsBoundAndWritten) {
+    Scene scene(m_device);
+    scene.pass.Bind(BGSlot::Target(0), nullptr);
+    scene.DrawBox({0, 0, 4, 8}, kRed);  // Depth 0.5 on the left half, and no colour anywhere.
+    scene.pass.Bind(BGSlot::Target(0), "Target"_name);
+    scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Less});
+    scene.DrawBox(Scene::kWhole, kGreen);
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{4, 0, 8, 8}, kGreen}}));
+}
+
 TEST_P(DeviceDrawing, IndexedAndInstancedDrawsStartWhereTheyAreTold) {
     constexpr std::string_view kShiftedBoxes = R"(
         float4 gBox, gColor;

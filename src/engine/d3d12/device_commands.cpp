@@ -165,7 +165,7 @@ void BGDeviceImpl_D3D12::SetScissorRect(const Rect4f* rectangle) {
 
 void BGDeviceImpl_D3D12::SetTargets(std::span<BGTarget* const> targets, BGZBuffer* zBuffer,
                                     std::span<BGRWBuffer* const>) {
-    if (targets.empty())
+    if (targets.empty() && !zBuffer)
         return;
 
     // Empty slots at the end only make room for Direct3D 11's read-write buffers, and no pipeline lists them.

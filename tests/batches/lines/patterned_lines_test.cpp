@@ -4,11 +4,14 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <format>
 #include <iterator>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -31,6 +34,60 @@ ZT_Rendition SelectionPen(VX_Driver& driver, uint32_t color) {
 
 /// The corner at (17, 20): 7 pixels along x, then 10 up y, from (10, 20).
 const std::vector<ZT_Point> kCorner = {Centre(10, 20), Centre(17, 20), Centre(17, 30)};
+
+// A dashed line on the window's outermost rows and columns of pixels is dashed there as it is further in: the
+// selection pattern along the last column, the first row, the last row and the first column, each against the same
+// line three pixels in, its pixels along the line alike. Without draw order a point in pixels moves up a row as it is
+// placed, so the first row's centres lie below 0; with it the host's points are placed as they are, and the last
+// row's centres lie above the window's height less one. Both ways and smooth or not.
+TEST_P(PatternedLines, DashALineAlongTheWindowsOutermostPixelsAsOneFurtherIn) {
+    constexpr int kFrom = 10, kTo = 40;
+    for (const bool smooth : {false, true}) {
+        for (const bool order : {false, true}) {
+            const std::string label = std::format("{}{}", smooth ? "smooth" : "hard", order ? "_draw_order" : "");
+            SCOPED_TRACE(label);
+            ReplaceDriver();
+            if (smooth)
+                TurnSmoothingOn();
+            bool ordered = order;
+            Driver().ExchangeDrawOrderFlag(&ordered);
+            // The point on the centre of pixel (x, y), rows upward.
+            const auto centre = [order](int x, int y) {
+                return order ? ZT_Point{x + 0.5f, y + 0.5f, 0} : Centre(x, y);
+            };
+            struct Edge {
+                bool vertical;
+                int at;      ///< The column or row.
+                int inward;  ///< Towards the window's inside.
+            };
+            const Edge kEdges[] = {{true, kWidth - 1, -1}, {false, 0, 1}, {false, kHeight - 1, -1}, {true, 0, 1}};
+            for (const Edge& edge : kEdges) {
+                SCOPED_TRACE(std::format("{} {}", edge.vertical ? "column" : "row", edge.at));
+                Begin();
+                ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+                pen.set_anti_aliasing(smooth);
+                for (const int line : {edge.at, edge.at + 3 * edge.inward}) {
+                    const ZT_Point ends[] = {edge.vertical ? centre(line, kFrom) : centre(kFrom, line),
+                                             edge.vertical ? centre(line, kTo) : centre(kTo, line)};
+                    Driver().DrawPolyline(pen, 2, ends, kStandardDrawDC);
+                }
+                const Picture picture =
+                    EndReadAndKeep(std::format("{}_{}{}", label, edge.vertical ? "column" : "row", edge.at), 4);
+                const auto along = [&](int line, int i) {
+                    return edge.vertical ? picture.At(line, kHeight - 1 - i) : picture.At(i, kHeight - 1 - line);
+                };
+                int inked = 0;
+                for (int i = 0; i < std::max(kWidth, kHeight) && i < (edge.vertical ? kHeight : kWidth); ++i) {
+                    EXPECT_LE(ChannelDistance(along(edge.at, i), along(edge.at + 3 * edge.inward, i)), 2)
+                        << std::format("pixel {} along the line", i);
+                    inked += along(edge.at, i) != kWhite;
+                }
+                EXPECT_GT(inked, 10);
+            }
+            Driver().ExchangeDrawOrderFlag(nullptr);
+        }
+    }
+}
 
 TEST_P(PatternedLines, CarryTheDashPhaseAroundACorner) {
     Begin();
