@@ -1,8 +1,10 @@
-// A straight run of a line's points: whether a segment from its first point can stand for all of them.
+// Plane geometry of a line's points: the directions along it, and a straight run of them, whether a segment from its
+// first point can stand for all of them.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace Brivant::Graphics {
 namespace Plane {
@@ -28,6 +30,28 @@ inline double Dot(const Vec& a, const Vec& b) {
 /// `unit` turned by the angle whose sine and cosine are given, counterclockwise for a positive sine.
 inline Vec Turned(const Vec& unit, double sine, double cosine) {
     return {unit.x * cosine - unit.y * sine, unit.x * sine + unit.y * cosine};
+}
+
+/// The unit vector from `from` to `to` in x and y; zero where they coincide or lie too far apart to measure.
+template <class P>
+Vec UnitAlong(const P& from, const P& to) {
+    const Vec offset{double(to.x) - double(from.x), double(to.y) - double(from.y)};
+    const double length = offset.Length();
+    return std::isfinite(length) && length > 0 ? Vec{offset.x / length, offset.y / length} : Vec{};
+}
+
+/// The unit vector against which point `i` of `line` moves back along the segments that meet there: at an end, its
+/// one segment's direction; where the line turns, the bisector of the two, so that the point moves back along both
+/// alike. Zero where the line turns straight back on itself or has no length there.
+template <class Line>
+Vec BackAlongLine(const Line& line, size_t i) {
+    Vec back;
+    if (i > 0)
+        back = back + UnitAlong(line[i - 1], line[i]);
+    if (i + 1 < line.size())
+        back = back + UnitAlong(line[i], line[i + 1]);
+    const double length = back.Length();
+    return length > 1e-9 ? Vec{back.x / length, back.y / length} : Vec{};
 }
 
 }  // namespace Plane

@@ -305,6 +305,10 @@ void VX_FaceOverlay::Flush(VX_Buffers& set) {
 
 // The writers
 
+float GlowWidthAndKind(float width, uint32_t kind) {
+    return std::min(width, kWidestGlow) * 256 + static_cast<float>(kind);
+}
+
 GlowPiece GlowColorPair(ZT_RGB32 glow) {
     const uint32_t c = glow.argb();
     GlowPiece piece;

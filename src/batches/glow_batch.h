@@ -135,6 +135,13 @@ struct GlowPiece {
     float endY = -1;
 };
 
+/// The widest glow a record can say: the glow program reads its width x 256 + its kind rounded by adding a half, which
+/// a float holds only below 2^23. A glow this wide covers any window, so a wider one is drawn as this one.
+constexpr float kWidestGlow = 32'767;
+
+/// A record's first value: the glow width, at most `kWidestGlow`, x 256 + the piece's kind.
+float GlowWidthAndKind(float width, uint32_t kind);
+
 /// The glow colour as the record's pair: red x 256 + green, blue x 256 + alpha.
 GlowPiece GlowColorPair(ZT_RGB32 glow);
 

@@ -119,7 +119,8 @@ Stroke MeasureStroke(BatchDriver& driver, const ZT_Rendition& rendition, const Z
     Stroke stroke;
     const float w = std::max(1.0f, driver.LineThickness() * static_cast<float>(rendition.line_weight()));
     stroke.h = 0.5f * w;
-    stroke.g = static_cast<float>(glow.width) + (driver.AntiAliasing() ? 1.0f : 0.0f);
+    // The pieces reach no farther than their records let the glow go.
+    stroke.g = std::min(static_cast<float>(glow.width) + (driver.AntiAliasing() ? 1.0f : 0.0f), kWidestGlow);
     stroke.e = stroke.g + stroke.h;
     stroke.color = stroke.h < kThinHalfWeight ? color : glow.highlight_color;
     stroke.colorPair = GlowColorPair(glow.glow_color);
@@ -210,7 +211,7 @@ private:
     template <size_t N>
     void Between(const ZT_Point& a, const ZT_Point& b, const ZT_Point (&points)[N], uint32_t kind) const {
         GlowPiece piece = m_stroke.colorPair;
-        piece.widthAndKind = m_stroke.g * 256 + static_cast<float>(kind);
+        piece.widthAndKind = GlowWidthAndKind(m_stroke.g, kind);
         piece.halfWeight = m_stroke.h;
         piece.startX = a.x;
         piece.startY = a.y;
@@ -342,7 +343,7 @@ ZT_Int_Rectangle Grown(const ZT_Int_Rectangle& r, int64_t by) {
 /// The record of a piece measured from `start` alone.
 GlowPiece MeasuredPiece(float startX, float startY, float g, float h, const GlowPiece& colorPair, uint32_t kind) {
     GlowPiece piece = colorPair;
-    piece.widthAndKind = g * 256 + static_cast<float>(kind);
+    piece.widthAndKind = GlowWidthAndKind(g, kind);
     piece.halfWeight = h;
     piece.startX = startX;
     piece.startY = startY;

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "base/guard_band.h"
+#include "base/straight_run.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/textured_line_batch.h"
 #include "batches/usage_waypoint.h"
@@ -106,39 +107,12 @@ bool OnAPixelCentre(const P& point, const VertexPlacement& place) {
     return nearCentre(double(point.x), double(place.offsetX)) && nearCentre(double(point.y), double(place.offsetY));
 }
 
-template <class P>
-ZT_Point_D UnitAlong(const P& from, const P& to) {
-    const double dx = double(to.x) - double(from.x);
-    const double dy = double(to.y) - double(from.y);
-    const double length = std::hypot(dx, dy);
-    return std::isfinite(length) && length > 0 ? ZT_Point_D{dx / length, dy / length, 0} : ZT_Point_D{};
-}
-
 /// `point` moved back an eighth of a device pixel against the unit vector `along` (x and y; z is kept) when it lies
 /// on a pixel's centre, else `point` itself.
 template <class P>
-ZT_Point_D MovedBack(const P& point, const ZT_Point_D& along, const VertexPlacement& place) {
+ZT_Point_D MovedBack(const P& point, const Plane::Vec& along, const VertexPlacement& place) {
     const double distance = OnAPixelCentre(point, place) ? kLineEndsBack * PixelStep(place) : 0.0;
     return {double(point.x) - along.x * distance, double(point.y) - along.y * distance, double(point.z)};
-}
-
-/// Point `i` of `line`, moved back along the segments that meet there when it lies on a pixel's centre.
-template <class P>
-ZT_Point_D BackAlongLine(std::span<const P> line, size_t i, const VertexPlacement& place) {
-    ZT_Point_D back{};
-    if (i > 0) {
-        const ZT_Point_D in = UnitAlong(line[i - 1], line[i]);
-        back.x += in.x;
-        back.y += in.y;
-    }
-    if (i + 1 < line.size()) {
-        const ZT_Point_D out = UnitAlong(line[i], line[i + 1]);
-        back.x += out.x;
-        back.y += out.y;
-    }
-    const double length = std::hypot(back.x, back.y);
-    const ZT_Point_D along = length > 1e-9 ? ZT_Point_D{back.x / length, back.y / length, 0} : ZT_Point_D{};
-    return MovedBack(line[i], along, place);
 }
 
 }  // namespace
@@ -330,7 +304,7 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     if (cut) {
         lastPointWritten = false;
         ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& piece) {
-            const ZT_Point_D along = UnitAlong(piece.start, piece.end);
+            const Plane::Vec along = Plane::UnitAlong(piece.start, piece.end);
             const ZT_Point_D ends[] = {MovedBack(piece.start, along, place), MovedBack(piece.end, along, place)};
             const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(piece, colorOf(i), colorOf(i + 1));
             WriteLineRun(
@@ -341,7 +315,10 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     } else if (facts.projection == ProjectionKind::Pixel && !logical) {
         WriteLineRun(
             *set, count,
-            [&](uint32_t i) { WritePointVertex(*set, place, BackAlongLine(line, i, place), colorOf(i), false); },
+            [&](uint32_t i) {
+                WritePointVertex(*set, place, MovedBack(line[i], Plane::BackAlongLine(line, i), place), colorOf(i),
+                                 false);
+            },
             [](uint32_t) { return true; });
     } else {
         WriteLineRun(
@@ -474,9 +451,9 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
     if (!set)
         return;
     // The run is straight: its points on pixel centres move back along it alike.
-    const ZT_Point_D along = facts.projection == ProjectionKind::Pixel
-                                 ? UnitAlong(ZT_Point_D{}, ZT_Point_D{step.x, step.y, 0})
-                                 : ZT_Point_D{};
+    const Plane::Vec along = facts.projection == ProjectionKind::Pixel
+                                 ? Plane::UnitAlong(Plane::Vec{}, Plane::Vec{step.x, step.y})
+                                 : Plane::Vec{};
     WriteLineRun(
         *set, points,
         [&](uint32_t i) { WritePointVertex(*set, place, MovedBack(pointAt(i), along, place), color, false); },

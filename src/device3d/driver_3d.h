@@ -449,8 +449,10 @@ public:
     bool DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Rendition& rendition);
     /// Draws the buffer's valid copy of its own, or makes one within the device's limits and draws it; otherwise
     /// copies the buffer into the shared batch of its material and answers that batch. `built` receives the copy.
+    /// With more than one light pass, each chunk of a shared copy that the batch cannot hold whole is drawn in every
+    /// pass as the batch fills; the caller draws the last chunk's further passes from the batch answered.
     VX_Buffers* CacheRenderBuffer(const ZT_RenderBuffer& buffer, const VertexOptions& options,
-                                  VX_CachedData** built = nullptr);
+                                  VX_CachedData** built = nullptr, size_t lightPasses = 1);
 
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);

@@ -140,7 +140,12 @@ void VX_Driver::SetAntiAliasing(int32_t type) {
         return;
 
     m_texturedLinesRequested = textured;
-    antiAliasing = on && AntiAliasingReady();
+    const bool smooth = on && AntiAliasingReady();
+    // What is queued was written for the smoothing it was queued under, which its materials read again as they draw
+    // it: the wide and glowing lines are drawn before the smoothing changes.
+    if (smooth != antiAliasing)
+        flush(true);
+    antiAliasing = smooth;
     if (!antiAliasing)
         return;
     // The buffer sets were made for the materials of the old technique.

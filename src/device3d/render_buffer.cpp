@@ -171,14 +171,14 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     }
     ApplyStateChanges(PendingBufferTable::kAll);
     VX_CachedData* copy = nullptr;
-    VX_Buffers* batch = CacheRenderBuffer(buffer, options, &copy);
+    VX_Buffers* batch = CacheRenderBuffer(buffer, options, &copy, passes);
     if (copy)
         DrawExtraLightPasses(batch, *copy, passes);
     return true;
 }
 
 VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const VertexOptions& options,
-                                         VX_CachedData** built) {
+                                         VX_CachedData** built, size_t lightPasses) {
     const ZT_RenderBuffer_Data& data = *buffer;
     const ZT_Rendition& rendition = *options.rendition;
     SetPerVertexColors(options.vertexColors || options.faceColors);
@@ -267,7 +267,13 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
             return nullptr;
         }
     }
-    AppendRenderBufferVertices(*batch, data, colors);
+    // A chunk drawn to make room is drawn in every light pass, as the last one is after the copy.
+    AppendRenderBufferVertices(*batch, data, colors, [&](VX_Buffers& set) {
+        if (lightPasses > 1)
+            DrawExtraLightPasses(&set, copy, lightPasses);
+        else
+            FlushBuffers(set, true);
+    });
     return batch;
 }
 

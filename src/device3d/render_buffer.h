@@ -93,10 +93,11 @@ constexpr bool RenderBufferLayoutMatches(uint32_t formatBits, uint32_t sourceFla
 
 /// Copies a render buffer into the shared batch, one vertex for each index (or each vertex, without indices), in
 /// chunks of whole primitives within the batch's vertex room and, except for points, its index room; the batch is
-/// drawn between chunks. The indices of the copies are new and consecutive. A batch too small for one primitive takes
-/// nothing. (The host keeps every index within the vertices.)
-template <RenderBufferBatch Target>
-void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffer, const RenderBufferColors& colors) {
+/// drawn between chunks by `drawChunk(batch)`, which leaves it empty. The indices of the copies are new and
+/// consecutive. A batch too small for one primitive takes nothing. (The host keeps every index within the vertices.)
+template <RenderBufferBatch Target, class DrawChunk>
+void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffer, const RenderBufferColors& colors,
+                                DrawChunk&& drawChunk) {
     const uint32_t perPrimitive = RenderBufferPrimitiveVertices(buffer.kind());
     if (perPrimitive == 0)
         return;
@@ -121,7 +122,7 @@ void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffe
         };
         uint32_t chunk = fitting();
         if (chunk == 0) {
-            batch.Driver().FlushBuffers(batch, true);
+            drawChunk(batch);
             chunk = fitting();
             if (chunk == 0)
                 return;
@@ -137,6 +138,12 @@ void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffe
         batch.MarkPending();
         done += chunk;
     }
+}
+
+/// The same, each chunk drawn by the batch's own flush.
+template <RenderBufferBatch Target>
+void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffer, const RenderBufferColors& colors) {
+    AppendRenderBufferVertices(batch, buffer, colors, [](Target& set) { set.Driver().FlushBuffers(set, true); });
 }
 
 }  // namespace Brivant::Graphics

@@ -47,6 +47,7 @@ constexpr wchar_t kJobArgument[] = L"--stream-job=";
 /// rasteriser cut each of its shaded triangles into pieces row by row: frames of 85 to 95 seconds were measured on a
 /// loaded machine, and a watcher of 90 seconds took them for hangs.
 constexpr auto kHangTime = std::chrono::seconds(180);
+constexpr char kStart[] = "start";
 constexpr char kDone[] = "done";
 /// What a player that stops on an error of its own answers. Never 1: Wine gives that status to a process that a
 /// signal killed, so that a 1 always says the player had no say in its end.
@@ -136,6 +137,19 @@ Progress ReadProgress(const PlayerJob& job) {
         progress.frame = frame;
     }
     return progress;
+}
+
+/// Where a player stood as it ended: at its seed and frame, or at its progress text placed among its seeds. "start"
+/// comes before the first seed, and "done" after the last, as the player lets its view and module go; any other text
+/// names its own seed.
+std::string WhereItStood(const Progress& progress, const PlayerJob& part) {
+    if (progress.seed)
+        return std::format("seed {} frame {}", *progress.seed, progress.frame);
+    if (progress.done)
+        return std::format("\"{}\" after seed {}", progress.text, part.lastSeed);
+    if (progress.text.empty() || progress.text.starts_with(kStart))
+        return std::format("\"{}\" before seed {}", progress.text, part.firstSeed);
+    return std::format("\"{}\"", progress.text);
 }
 
 std::wstring Widen(const std::string& text) {
@@ -417,8 +431,7 @@ PlayerReport Play(const PlayerJob& job) {
             break;
 
         const uint64_t seed = progress.seed.value_or(part.firstSeed);
-        const std::string where = progress.seed ? std::format("seed {} frame {}", seed, progress.frame)
-                                                : std::format("\"{}\" before seed {}", progress.text, seed);
+        const std::string where = WhereItStood(progress, part);
         report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}{}", job.api.name,
                                                          job.api.name, *exitCode, where,
                                                          EndingOf(*exitCode, Slurp(EndingPath(part))))
@@ -454,7 +467,7 @@ public:
     Player& operator=(const Player&) = delete;
 
     void Run() {
-        SetProgress("start");
+        SetProgress(kStart);
         ReportProgramMisses();
         // The module reads the font-engine setting when it first starts a level.
         if (m_job.api == kDx12)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <format>
 
+#include "base/straight_run.h"
 #include "hq2d/record_writers.h"
 
 namespace Brivant::Graphics::HQ2D {
@@ -232,31 +233,12 @@ uint32_t HQWriteBasicColoredVertices(RecordStream<HQBasicVertex>& stream, HostPo
 /// map and put on pixel centres, stay as they are.
 constexpr double kLineEndsBack = 1.0 / 8.0;
 
-template <class T>
-ZT_Point_D UnitAlong(const HostPoint<T>& from, const HostPoint<T>& to) {
-    const double dx = double(to.x) - double(from.x);
-    const double dy = double(to.y) - double(from.y);
-    const double length = std::hypot(dx, dy);
-    return std::isfinite(length) && length > 0 ? ZT_Point_D{dx / length, dy / length} : ZT_Point_D{};
-}
-
 /// Point `i` of `line`, moved back along the segments that meet there.
 template <class T>
-StoredPoint BackAlongLine(HostPoints<T> line, size_t i) {
-    ZT_Point_D back{};
-    if (i > 0) {
-        const ZT_Point_D in = UnitAlong(line[i - 1], line[i]);
-        back.x += in.x;
-        back.y += in.y;
-    }
-    if (i + 1 < line.size()) {
-        const ZT_Point_D out = UnitAlong(line[i], line[i + 1]);
-        back.x += out.x;
-        back.y += out.y;
-    }
-    const double length = std::hypot(back.x, back.y);
-    const double scale = length > 1e-9 ? kLineEndsBack / length : 0.0;
-    return StoreAsFloats(ZT_Point_D{double(line[i].x) - back.x * scale, double(line[i].y) - back.y * scale});
+StoredPoint MovedBackAlongLine(HostPoints<T> line, size_t i) {
+    const Plane::Vec back = Plane::BackAlongLine(line, i);
+    return StoreAsFloats(
+        ZT_Point_D{double(line[i].x) - back.x * kLineEndsBack, double(line[i].y) - back.y * kLineEndsBack});
 }
 
 /// The vertices of points `first` to `first + count - 1` of a line in pixels, with one colour or one per point.
@@ -267,7 +249,7 @@ uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQB
     const std::span<HQBasicVertex> records = stream.Append(count);
     for (size_t i = 0; i < count; ++i) {
         const ColorWord color = line.colors.empty() ? line.color : line.colors[first + i].argb();
-        records[i] = HQBasicVertex{BackAlongLine(line.points, first + i), line.style.key, color};
+        records[i] = HQBasicVertex{MovedBackAlongLine(line.points, first + i), line.style.key, color};
     }
     return firstVertex;
 }

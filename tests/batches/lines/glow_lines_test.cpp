@@ -392,6 +392,39 @@ TEST_P(SharpGlow, PaintEachGlowingMarkerAsTheGlowPointOfADot) {
 namespace Brivant::Graphics::Testing {
 namespace {
 
+// A record holds its glow width x 256 + its kind in a float, which the glow program reads back rounded by adding a
+// half: a float keeps that half below 2^23, a width of 32,768 x 256. From there a segment's kind 3 came back as 4,
+// and the line lost its core between its ends; from 65,536 on a cap's 1 came back as a body's 0, measured to the
+// line toward (-1, -1): a line in the core's colour across the window. A glow that wide covers the window whatever
+// its width; its pieces keep their kind, and the core is the line's own pixels.
+TEST_P(SharpGlow, KeepTheKindOfEachPieceOfAGlowWiderThanItsRecordCanCount) {
+    // A segment quad along row 30; caps and bodies along row 70.
+    const std::vector<ZT_Point> segment = {Centre(20, 30), Centre(120, 30)};
+    const std::vector<ZT_Point> straight = {Centre(20, 70), Centre(90, 70), Centre(150, 70)};
+    for (const uint32_t width : {4u, 1000u, 32'767u, 32'768u, 65'536u, 1u << 20, 4'000'000'000u}) {
+        for (const std::vector<ZT_Point>* line : {&segment, &straight}) {
+            SCOPED_TRACE(std::format("width {}, {} points", width, line->size()));
+            Begin();
+            Driver().DrawPolyline(GlowPen(width, 1), static_cast<int>(line->size()), line->data(), kStandardDrawDC);
+            const Picture picture = EndReadAndKeep(std::format("glow_{}_{}", width, line->size()), 2);
+
+            // A thin sharp core is the pixels whose centres the line passes through; the rest is glow.
+            const auto onLine = [&](int x, int y) {
+                return line == &segment ? y == 30 && x >= 20 && x <= 120 : y == 70 && x >= 20 && x <= 150;
+            };
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    if ((pixel == kBlack) != onLine(x, y) && ++wrong <= 4)
+                        ADD_FAILURE() << std::format("({}, {}) is {:08x}", x, y, pixel);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     Begin();
     // Radii 20 and 10 grown by the glow width 3: pixels within the larger radius of the centre take the highlight

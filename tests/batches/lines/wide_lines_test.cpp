@@ -137,6 +137,38 @@ TEST_P(WideLines, SmoothTheEdgeOfAWeightOfTwoAsThreePixels) {
     }
 }
 
+// The device's smoothing is chosen as the device is set up, which a host may do within a picture: the wide and
+// glowing lines queued before are drawn as they were queued, smoothed or not, and not as the smoothing asked for
+// after them would draw them.
+TEST_P(WideLines, DrawWhatWasQueuedInItsOwnSmoothingWhenTheSmoothingChangesWithinAPicture) {
+    ZT_Rendition glow = Pen(Driver(), 1);
+    glow.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kRed), 4}));
+    const ZT_Point wide[] = {Centre(20, 30), Centre(180, 40)};
+    const ZT_Point glowing[] = {Centre(20, 70), Centre(180, 80)};
+    bool ordered = true;
+    const auto setUp = [&](bool smooth) {
+        Driver().set_option("AAType", smooth ? 1 : 0);
+        ASSERT_EQ(Driver().establish_all(), kEstablished);
+        ASSERT_EQ(Driver().AntiAliasing(), smooth);
+        // Setting the device up forgets the host's draw-order flag.
+        Driver().ExchangeDrawOrderFlag(&ordered);
+    };
+    for (const bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "smoothing turned off" : "smoothing turned on");
+        const auto picture = [&](bool changed) {
+            setUp(smooth);
+            Begin();
+            Driver().DrawPolyline(Pen(Driver(), 5), 2, wide, kStandardDrawDC);
+            Driver().DrawPolyline(glow, 2, glowing, kStandardDrawDC);
+            if (changed)
+                setUp(!smooth);
+            return EndReadAndKeep(std::format("{}{}", smooth ? "smooth" : "hard", changed ? "_changed" : ""), 3);
+        };
+        const Picture unchanged = picture(false);
+        EXPECT_TRUE(SamePicture(picture(true), unchanged, 2));
+    }
+}
+
 TEST_P(HardWideLines, KeepTheirOddWidthAndCutEachCapToItsShape) {
     // W = 5 (h 2.5), the ends on pixel centres. Beyond an end, at dx columns and dy rows from it: a round cap keeps
     // dx^2 + dy^2 <= h^2 (5 + 3 pixels), a square one dx <= h (5 + 5), a diamond |dx| + |dy| <= h (3 + 1), a butt

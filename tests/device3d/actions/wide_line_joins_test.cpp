@@ -13,11 +13,31 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using WideLineJoins3D = Actions3DTest;
-INSTANTIATE_ON_EVERY_SETUP(WideLineJoins3D);
-
 constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr int kSize = 80;
+/// Red of alpha 128: half of the paper's green and blue is what one blend of it leaves where it covers a pixel wholly.
+constexpr uint32_t kTranslucentRed = 0x80FF0000;
+
+class WideLineJoins3D : public Actions3DTest {
+protected:
+    /// Runs `draw(view, device3D, pen)` on a view of each device at Advanced, with a translucent red pen of weight 6
+    /// and each of the three joins.
+    template <class Draw>
+    void OnEachDeviceWithEachJoin(const Draw& draw) {
+        for (const bool device3D : {true, false}) {
+            const std::unique_ptr<Host::View> view =
+                OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
+            for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
+                SCOPED_TRACE(std::format("{} device, join {}", device3D ? "3D" : "2D", int(join)));
+                ZT_Rendition pen = view->Pen(kTranslucentRed);
+                pen.set_line_weight(6);
+                pen.set_line_join(join);
+                draw(*view, device3D, pen);
+            }
+        }
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(WideLineJoins3D);
 
 /// A closed circle of 128 segments, each about 1.5 pixels long, around the middle of the view.
 std::vector<ZT_Point> Circle() {
@@ -32,9 +52,7 @@ std::vector<ZT_Point> Circle() {
 }
 
 TEST_P(WideLineJoins3D, ATranslucentCurveOfShortSegmentsIsBlendedOnceAtEachCorner) {
-    // Half of the paper's green and blue is what one blend of the line's colour leaves where it covers a pixel wholly;
-    // two blends of a soft edge over each other leave less.
-    constexpr uint32_t kColor = 0x80FF0000;
+    // Two blends of a soft edge over each other leave less than one blend of the line's colour.
     constexpr int kOnce = 0xFF - 0x80;
     for (const bool device3D : {true, false}) {
         const std::unique_ptr<Host::View> view =
@@ -42,7 +60,7 @@ TEST_P(WideLineJoins3D, ATranslucentCurveOfShortSegmentsIsBlendedOnceAtEachCorne
         for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
             for (const int weight : {2, 3, 4, 6}) {
                 SCOPED_TRACE(std::format("{} device, join {}, weight {}", device3D ? "3D" : "2D", int(join), weight));
-                ZT_Rendition pen = view->Pen(kColor);
+                ZT_Rendition pen = view->Pen(kTranslucentRed);
                 pen.set_line_weight(weight);
                 pen.set_line_join(join);
                 const auto points = Circle();
@@ -73,42 +91,33 @@ TEST_P(WideLineJoins3D, ATranslucentDashThatAPointCutsBendsThereAsASolidLineDoes
     // exactly: the dash from 25 to 37 goes round it (22 sqrt 2 along), its ends truncated to (25, 12) and (34, 12).
     // Bent on the corner, it is the solid line through those three points; ended a step beside the corner and begun
     // again on it, it overlaps itself inside the turn and leaves a notch outside.
-    constexpr uint32_t kColor = 0x80FF0000;
     constexpr int kOnce = 0xFF - 0x80;
     const ZT_DCI_Point corner{30, 8, 0};
     const ZT_DCI_Point points[] = {{8, 30, 0}, corner, {52, 30, 0}};
     const ZT_DCI_Point dash[] = {{25, 12, 0}, corner, {34, 12, 0}};
     const ZT_Line_Type dashed(ZT_Line_Type_Pattern({12, -4}), 1, 0, 0, 38 - 22 * std::numbers::sqrt2);
-    for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
-        for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
-            SCOPED_TRACE(std::format("{} device, join {}", device3D ? "3D" : "2D", int(join)));
-            ZT_Rendition pen = view->Pen(kColor);
-            pen.set_line_weight(6);
-            pen.set_line_join(join);
-            const Picture solid = PictureOnEither(
-                *view, device3D, kPaper, {}, [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, dash); });
-            pen.set_line_type_set(ZT_Line_Type_Set({dashed}));
-            const Picture picture = PictureOnEither(
-                *view, device3D, kPaper, {}, [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, points); });
+    OnEachDeviceWithEachJoin([&](Host::View& view, bool device3D, ZT_Rendition pen) {
+        const Picture solid = PictureOnEither(view, device3D, kPaper, {},
+                                              [&] { view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, dash); });
+        pen.set_line_type_set(ZT_Line_Type_Set({dashed}));
+        const Picture picture = PictureOnEither(
+            view, device3D, kPaper, {}, [&] { view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, points); });
 
-            // The dashes before and after that one lie more than 8 pixels from the corner.
-            int darker = 0, apart = 0;
-            for (int y = 0; y < kSize; ++y) {
-                for (int x = 0; x < kSize; ++x) {
-                    const uint32_t pixel = picture.AtDevice(x, y), expected = solid.AtDevice(x, y);
-                    if (std::min(Host::Green(pixel), Host::Blue(pixel)) < kOnce - 2 && ++darker <= 4)
-                        ADD_FAILURE() << std::format("({}, {}) is {:08x}, blended twice", x, y, pixel);
-                    if (std::hypot(x - corner.x, y - corner.y) < 8 &&
-                        std::abs(Host::Green(pixel) - Host::Green(expected)) > 2 && ++apart <= 4)
-                        ADD_FAILURE() << std::format("({}, {}) is {:08x}, not {:08x}", x, y, pixel, expected);
-                }
+        // The dashes before and after that one lie more than 8 pixels from the corner.
+        int darker = 0, apart = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y), expected = solid.AtDevice(x, y);
+                if (std::min(Host::Green(pixel), Host::Blue(pixel)) < kOnce - 2 && ++darker <= 4)
+                    ADD_FAILURE() << std::format("({}, {}) is {:08x}, blended twice", x, y, pixel);
+                if (std::hypot(x - corner.x, y - corner.y) < 8 &&
+                    std::abs(Host::Green(pixel) - Host::Green(expected)) > 2 && ++apart <= 4)
+                    ADD_FAILURE() << std::format("({}, {}) is {:08x}, not {:08x}", x, y, pixel, expected);
             }
-            EXPECT_EQ(darker, 0);
-            EXPECT_EQ(apart, 0);
         }
-    }
+        EXPECT_EQ(darker, 0);
+        EXPECT_EQ(apart, 0);
+    });
 }
 
 /// Counts the pixels of `picture` that two blends of a translucent colour darkened more than one would, and reports
@@ -131,14 +140,13 @@ TEST_P(WideLineJoins3D, ATranslucentLineWhoseEndIsAStepPastATurnIsBlendedOnceThe
     // So does a dash that a vertex cuts two pixels from its end: with dashes of 6 and gaps of 3 at weight 6, the
     // offsets put the corner of (40, 20) 4 and 2 pixels into the dash that goes round it. (Nearer the end, the gap
     // beyond lies within the other leg's half weight, and the next dash's end meets that leg's side.)
-    constexpr uint32_t kColor = 0x80FF0000;
     const std::vector<ZT_Point> hook{{10, 22, 0}, {10, 20, 0}, {40, 20, 0}, {40, 21.5f, 0}};
     const std::vector<ZT_Point> corner{{10, 20, 0}, {40, 20, 0}, {40, 50, 0}};
     for (const bool device3D : {true, false}) {
         const std::unique_ptr<Host::View> view =
             OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
         for (const ZT_Line_Cap cap : {ZT_Line_Cap::Butt, ZT_Line_Cap::Round, ZT_Line_Cap::Square}) {
-            ZT_Rendition pen = view->Pen(kColor);
+            ZT_Rendition pen = view->Pen(kTranslucentRed);
             pen.set_line_weight(6);
             pen.set_line_caps(cap, cap);
             const auto shoot = [&](const ZT_Rendition& rendition, const std::vector<ZT_Point>& points) {
@@ -169,37 +177,28 @@ TEST_P(WideLineJoins3D, ADashedSquareIsJoinedAtItsClosingCornerAsAtTheOthers) {
     // Sides of 30 with dashes of 6 and gaps of 3: the last dash runs 3 pixels down to the closing corner and the first
     // 6 pixels on from it. Two dashes that end there with butt caps leave the corner's outer square out and blend the
     // inside twice; one run bent there is the solid square's corner. (The other corners fall in or beside gaps.)
-    constexpr uint32_t kColor = 0x80FF0000;
     const ZT_Point corner{20, 20, 0};
     const ZT_Point square[] = {corner, {50, 20, 0}, {50, 50, 0}, {20, 50, 0}, corner};
-    for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
-        for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
-            SCOPED_TRACE(std::format("{} device, join {}", device3D ? "3D" : "2D", int(join)));
-            ZT_Rendition pen = view->Pen(kColor);
-            pen.set_line_weight(6);
-            pen.set_line_join(join);
-            const auto shoot = [&](const ZT_Rendition& rendition) {
-                return PictureOnEither(*view, device3D, kPaper, {},
-                                       [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, rendition, 5, square); });
-            };
-            const Picture solid = shoot(pen);
-            pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -3}))}));
-            const Picture dashed = shoot(pen);
+    OnEachDeviceWithEachJoin([&](Host::View& view, bool device3D, ZT_Rendition pen) {
+        const auto shoot = [&](const ZT_Rendition& rendition) {
+            return PictureOnEither(view, device3D, kPaper, {},
+                                   [&] { view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, rendition, 5, square); });
+        };
+        const Picture solid = shoot(pen);
+        pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -3}))}));
+        const Picture dashed = shoot(pen);
 
-            // Around the corner, as far as the two dashes reach along the sides (to x 26 and y 23), less their ends.
-            int apart = 0;
-            for (int y = 14; y <= 22; ++y) {
-                for (int x = 14; x <= 25; ++x) {
-                    const uint32_t pixel = dashed.AtDevice(x, y), expected = solid.AtDevice(x, y);
-                    if (std::abs(Host::Green(pixel) - Host::Green(expected)) > 2 && ++apart <= 4)
-                        ADD_FAILURE() << std::format("({}, {}) is {:08x}, not {:08x}", x, y, pixel, expected);
-                }
+        // Around the corner, as far as the two dashes reach along the sides (to x 26 and y 23), less their ends.
+        int apart = 0;
+        for (int y = 14; y <= 22; ++y) {
+            for (int x = 14; x <= 25; ++x) {
+                const uint32_t pixel = dashed.AtDevice(x, y), expected = solid.AtDevice(x, y);
+                if (std::abs(Host::Green(pixel) - Host::Green(expected)) > 2 && ++apart <= 4)
+                    ADD_FAILURE() << std::format("({}, {}) is {:08x}, not {:08x}", x, y, pixel, expected);
             }
-            EXPECT_EQ(apart, 0);
         }
-    }
+        EXPECT_EQ(apart, 0);
+    });
 }
 
 }  // namespace

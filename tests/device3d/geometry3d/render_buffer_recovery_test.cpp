@@ -3,6 +3,7 @@
 // its resources up and taken them back.
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
+#include <zarvo/lighting.h>
 
 #include <string>
 #include <utility>
@@ -119,6 +120,91 @@ TEST_P(RenderBufferRecovery, AfterTheEngineReleasesItsResourcesTheyAreDrawnAsBef
         const Host::Picture after = Read();
         KeepPicture(after, std::string("after the release, ") + draw);
         ExpectEveryKind(after);
+    }
+}
+
+// A copy too large for one fill of the shared batch is drawn a chunk at a time, and each chunk in every light pass: a
+// triangle in the first chunk and one in the last are lit alike, as from the buffer's own copy. Nine lights of 0.05
+// at the vertices take two passes; each adds 0.05 of white diffuse and 0.05 of white specular light to a white surface
+// facing it, so that the nine give 0.9 of white: 230.
+TEST_P(RenderBufferRecovery, EveryChunkOfASharedCopyIsLitByEveryLightPass) {
+    ZT_Rendition view = PixelView();
+    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    view.set_light_list(ZT_Light_List(std::vector<ZT_Light>(9, ZT_Light::distant({0.05f, 0.05f, 0.05f}, {0, 0, -1}))));
+    // A triangle at x 5 first and one at x 40 last, with more vertices than the shared batch holds between them,
+    // in one corner away from the view.
+    constexpr int kTriangles = 7000;
+    std::vector<std::pair<float, float>> corners = {{5, 10}, {15, 10}, {5, 20}};
+    for (int triangle = 2; triangle < kTriangles; ++triangle)
+        corners.insert(corners.end(), {{-5, -5}, {-5, -5}, {-5, -5}});
+    corners.insert(corners.end(), {{40, 10}, {50, 10}, {40, 20}});
+    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                          Vertices(ZT_Render_Buffer_Flag::Normal, corners));
+    data->set_no_culling(true);
+    const ZT_RenderBuffer buffer(data);
+    // A small one first, so that the shared batch has its buffers before any is refused.
+    ASSERT_TRUE(DrawAll(view, EveryKind(), false));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "through the shared batch" : "from its own copy");
+        ASSERT_TRUE(DrawAll(view, {buffer}, refused));
+        const Host::Picture picture = Read();
+        KeepPicture(picture, refused ? "chunked" : "own");
+        for (const int x : {7, 42}) {
+            const uint32_t pixel = picture.AtDevice(x, 12);
+            for (const int shift : {0, 8, 16})
+                EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), 230, 2) << std::hex << pixel << " at " << x;
+        }
+        EXPECT_EQ(CopyOf(buffer) && CopyOf(buffer)->IsDedicated(), !refused);
+    }
+}
+
+// On a device that draws fewer vertices or primitives at once than a buffer holds (the limits of 16-bit indices), the
+// buffer gets no copy of its own and is de-indexed into the shared batch at every draw: a triangle by its first
+// indices and one by its last are both drawn, in the rendition's blue, with nothing between them.
+TEST_P(RenderBufferRecovery, BuffersBeyondTheDevicesLimitsAreDrawnThroughTheSharedBatchAtEveryDraw) {
+    struct Case {
+        const char* name;
+        QRN::Diagnostics::Faults limits;
+        int repeats;  ///< Degenerate triangles between the two, to pass the primitive limit.
+    };
+    constexpr int kVertices = 65536 + 4464;
+    for (const Case& c : {Case{"beyond the vertex limit", {.maxVertexIndex = 65535}, 0},
+                          Case{"beyond the primitive limit", {.maxPrimitiveCount = 65535}, 66000}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<float, float>> corners(kVertices, {-5.0f, -5.0f});
+        const uint32_t last = kVertices - 1;
+        corners[0] = {5, 10};
+        corners[1] = {15, 10};
+        corners[2] = {5, 20};
+        corners[last - 2] = {40, 10};
+        corners[last - 1] = {50, 10};
+        corners[last] = {40, 20};
+        std::vector<uint32_t> indices = {0, 1, 2};
+        for (int repeat = 0; repeat < c.repeats; ++repeat)
+            indices.insert(indices.end(), {3, 4, 5});
+        indices.insert(indices.end(), {last - 2, last - 1, last});
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                              Vertices(ZT_Render_Buffer_Flag::Normal, corners), std::move(indices));
+        data->set_no_culling(true);
+        const ZT_RenderBuffer buffer(data);
+        // A device's limits are read as it is established.
+        driver.reset();
+        QRN::Diagnostics::SetFaults(c.limits);
+        Open();
+        const ZT_Rendition view = BlueView();
+        for (const char* draw : {"first", "second"}) {
+            // Drawn here, not by DrawAll, which would lift the limits after the first draw.
+            BeginPicture(view);
+            const bool drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer);
+            EndPicture();
+            ASSERT_TRUE(drawn) << draw;
+            const Host::Picture picture = Read();
+            KeepPicture(picture, std::string(c.name) + ", " + draw);
+            EXPECT_EQ(picture.AtDevice(7, 12), kBlue) << draw;
+            EXPECT_EQ(picture.AtDevice(42, 12), kBlue) << draw;
+            EXPECT_EQ(picture.AtDevice(25, 12), kBlack) << draw;
+            EXPECT_FALSE(CopyOf(buffer) && CopyOf(buffer)->IsDedicated()) << draw;
+        }
     }
 }
 
