@@ -439,7 +439,8 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
         return;
     }
 
-    if (m_drawingLongTermData && Configuration().UsesLinkedListTransparency()) {
+    const bool intoSection = m_drawingLongTermData && Configuration().UsesLinkedListTransparency();
+    if (intoSection) {
         // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
         // another count: a multisampled one is left out.
         const auto wrap = [&](size_t index) {
@@ -448,9 +449,12 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
             return WrapColorTarget(*record.DeviceLayer(), fits ? colorTargets[index] : nullptr);
         };
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), wrap(0), wrap(1));
-    } else {
-        record.engine.PostTargetSetup(colorTargets, depthTarget);
     }
+    // On Direct3D 12 only the 2D pipeline draws a section into the lists; the engine path draws it into the engine's
+    // targets, which would otherwise stay those bound before: after drawing incrementally, the layer's, which the host
+    // no longer merges.
+    if (!intoSection || record.IsDirect3D12())
+        record.engine.PostTargetSetup(colorTargets, depthTarget);
     // Binding makes the whole target the engine's viewport. The view applied before is otherwise still current, so
     // the next draw puts its own viewport back: a camera's, one pixel short of the window, or a part of it.
     m_forceViewUpdate = true;
@@ -466,6 +470,7 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
 void VX_Driver::RedrawIncremental() {
     const VX_DeviceRecord& record = Record();
     if (m_drawsIncrementally && !m_shadowMapTarget) {
+        const bool remade = !m_incremental || !m_incremental->Target(IncrementalSlot::kColor);
         if (!m_incremental)
             m_incremental = std::make_unique<VX_IncrementalTargets>(*this);
         // After a release of the targets the layer is made again; without it, the picture is drawn as usual.
@@ -473,6 +478,10 @@ void VX_Driver::RedrawIncremental() {
             const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
             if (record.currentTarget != color.Get() || record.currentDriver != this)
                 BindLayerDrawTargets();
+            // Made again, it starts as switching drawing incrementally on starts it: what is drawn into it from here
+            // on is merged, or the host would lose all it draws incrementally after a resize.
+            if (remade)
+                m_incrementalBound = true;
             return;
         }
     }

@@ -330,6 +330,9 @@ void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_I
         if (!pixels.IsEmpty())
             Record().engine.PostClearTask(flags, value, pixels);
     };
+    const VX_DeviceRecord& record = Record();
+    const bool pictureBound = !m_drawsIncrementally && m_engineColor && record.currentDriver == this &&
+                              record.currentTarget == m_engineColor.Get();
     BindLayerDrawTargets();
     clear(Devices::EClear::Color | Devices::EClear::Depth, layerColor);
     // The clear gave the depth values the layer's colour too.
@@ -337,6 +340,12 @@ void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_I
         m_incremental->ClearDepthValues({pixels.left, pixels.top}, {pixels.right, pixels.bottom});
         if (m_incremental->NoteColorClear(pixels))
             BindLayerDrawTargets();
+    }
+    // Between the picture's own primitives its targets are bound again with what they hold: the next primitive's
+    // return from the layer would clear the picture's depth, and its surfaces would cover nearer ones drawn before.
+    if (pictureBound) {
+        DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/true);
+        RestoreScissorBox();
     }
 }
 

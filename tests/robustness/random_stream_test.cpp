@@ -1134,24 +1134,18 @@ TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
 }
 
 // Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an opaque band into the
-// incremental layer and merges it, and then copies the long-term image, which clears the section's targets. Direct3D
-// 11 draws the section into the per-pixel lists, whose targets lose the band at the clear, as the copy asks; Direct3D
-// 12 drew it onto the picture, where it stays. The band passes where it shows on Direct3D 12 alone, in the picture and
-// in its lines, and the rest of the seed is compared as ever.
-TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
+// incremental layer and merges it, and then copies the long-term image, which clears the section's targets. The band
+// goes with them on both APIs, as the copy asks, and the picture agrees without the rule that passes what such a
+// clear leaves on Direct3D 12 alone.
+TEST(ComparedPictures, LoseWhatACopyOfTheLongTermImageClearsWithinItsSectionOnBothApis) {
     const NarrowedSeed seed{.seed = 46, .name = "cleared-section", .calls = "61-62,66", .shadowsAndLayer = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    EXPECT_GT(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
-    EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(
-        frame,
-        [](FrameOnBothApis& unmarked) {
-            unmarked.clearedInLongTermData = {};
-            unmarked.clearedByCallInLongTermData = {};
-            unmarked.clearedLinesInLongTermData = {};
-        },
-        "the band drawn on Direct3D 12 alone");
+    FrameOnBothApis unmarked = frame;
+    unmarked.clearedInLongTermData = {};
+    unmarked.clearedByCallInLongTermData = {};
+    unmarked.clearedLinesInLongTermData = {};
+    EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band on one API alone";
 }
 
 // Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip
@@ -1369,6 +1363,23 @@ TEST(ComparedPictures, DrawNothingAboveTheWindowUnderTheSameClipAfterAShadowPass
             drawn += picture->At(x, kRowAboveTheWindow) != picture->At(0, 0) ? 1 : 0;
         EXPECT_EQ(drawn, 0) << name << ": pixels drawn in the row above the window";
     }
+}
+
+// Compared seed 400362's fourth picture, at Fallback, holds an incremental drawing (a glyph blit and extra line
+// patterns, and drawing incrementally switched off again at its end), and then a long-term section that holds a
+// retained add, which the host draws at once on the engine path: its lines, 392 pixels on Direct3D 11, show on both
+// APIs, as the engine's own aliased lines of each.
+TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawing) {
+    const NarrowedSeed seed{
+        .seed = 400362, .name = "section-after-layer", .calls = "58,60,62", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+    const Picture window(frame.dx11.Width(), frame.dx11.Height(), frame.dx11.At(0, 0));
+    EXPECT_GT(Host::CountDifferences(frame.dx11, window), 300) << "the lines are drawn";
+    EXPECT_GE(Host::CountDifferences(frame.dx12, window), Host::CountDifferences(frame.dx11, window))
+        << "Direct3D 12 draws them too, inking a pixel more where a line passes between two";
 }
 
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin

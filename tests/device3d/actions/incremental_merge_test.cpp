@@ -1262,5 +1262,93 @@ TEST_P(IncrementalMerge, ImagesAndTranslucentGeometryAreMergedAsTheyAreDrawnOver
             }
 }
 
+TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterDrawingIncrementallyIsSwitchedOffShowsInThePicture) {
+    // Outside Quib mode the line takes the engine path, which Direct3D 12 draws without the per-pixel lists: it must
+    // land in the picture, as it does without the layer, and not in the layer that the host no longer draws into.
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool layerUsed : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), layerUsed ? ", after drawing incrementally" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            TurnOnLists(view);
+            view.Begin(kBlack);
+            if (layerUsed)
+                IntoTheLayer(view, [] {});
+            view.InLongTermDataIf(true, [&] {
+                const ZT_Point line[] = {{5, 10}, {50, 30}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            // One pixel a column from x 5 to 50, the last left out.
+            EXPECT_GE(InkedPixels(picture, kBlack), 45);
+            // Host y upwards: the line's first pixel.
+            EXPECT_EQ(picture.At(5, 47 - 10) & kRgb, 0x0000FFu);
+            Close(view);
+        }
+}
+
+TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
+    // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
+    // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
+    // layer, and without draw order the line takes the engine path, into the layer.
+    drawOrder = false;
+    const ZT_Point line[] = {{5, 10}, {50, 30}};
+    for (const bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "resized" : "as it was");
+        View3D& view = OpenAt(Level::Advanced);
+        view.Begin(kBlack);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        view.EndAndShow();
+        if (resized) {
+            view.SetSize(60, 40);
+            uint8_t changes = 0;
+            view->resize(changes);
+            view.Get(Options::SetViewport)(&view.Device(), {.size = {60, 40}, .hostOrigin = {}, .driverOrigin = {}});
+        }
+        view.Begin(kBlack);
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+        view.MergeIncrementalData(kBlack);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        ASSERT_EQ(picture.Width(), resized ? 60 : 64);
+        // One blue pixel a column from x 5 to 50.
+        EXPECT_GE(std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return (pixel & kRgb) == 0x0000FF; }),
+                  45);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        Close(view);
+    }
+}
+
+TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesThePicturesDepth) {
+    // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red one
+    // farther off (z = -1) across it: the blue one stays in front, as without the clear.
+    const auto square = [](float x0, float x1, float y0, float y1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const bool quibMode : {false, true})
+        for (const bool cleared : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", quibMode ? "Quib mode" : "plain", cleared ? ", layer cleared" : ""));
+            View3D& view = OpenAt(Level::Advanced, quibMode);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
+            camera.set_depth_test(true);
+            view.Begin(kBlack);
+            camera.set_color(ZT_RGB32::from_argb(kBlue));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
+            if (cleared)
+                view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kBlack),
+                                                             ZT_Int_Rectangle{40, 50, 30, 40});
+            camera.set_color(ZT_RGB32::from_argb(kRed));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(at(picture, 10, 10), kBlue & kRgb);
+            EXPECT_EQ(at(picture, 25, 10), kRed & kRgb);
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
