@@ -175,6 +175,10 @@ VX_Buffers* VX_Driver::SharedBatch(VX_Material& material, BatchType type) {
 
 void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material) {
     VX_Buffers& set = *copy.packed.buffers;
+    // The copy's own buffers are drawn at once, while the shared batches draw what they hold when they are flushed:
+    // what the host drew before the copy is drawn first, or it would cover the copy wherever no depth test orders the
+    // two, and a translucent copy would be blended under it.
+    ApplyStateChanges(PendingBufferTable::kAll);
     set.SetMaterial(&material);
     material.Prepare();
     set.SubmitDraw();

@@ -246,6 +246,51 @@ TEST_P(GeometryActions, DedicateAnOftenDrawnLargeCopyOnItsFourthDrawAndReleaseIt
     EXPECT_EQ(copy->Owner(), nullptr);
 }
 
+/// A shell over x `x` to `x` + 20 and y 20 to 40, of 18 x 18 cells of two triangles each: 648 in all, more than a
+/// shared copy keeps.
+ZT_Shell FineSquareAt(float x) {
+    constexpr int kCells = 18;
+    std::vector<ZT_Point> points;
+    for (int row = 0; row <= kCells; ++row)
+        for (int column = 0; column <= kCells; ++column)
+            points.push_back({x + 20.0f * float(column) / kCells, 20 + 20.0f * float(row) / kCells, 0});
+    std::vector<int32_t> sizes;
+    std::vector<int32_t> corners;
+    for (int row = 0; row < kCells; ++row)
+        for (int column = 0; column < kCells; ++column) {
+            const int corner = row * (kCells + 1) + column;
+            corners.insert(corners.end(), {corner, corner + 1, corner + kCells + 1, corner + 1, corner + kCells + 2,
+                                           corner + kCells + 1});
+            sizes.insert(sizes.end(), {3, 3});
+        }
+    ZT_Shell shell(points);
+    shell.Detach().set_polygons(sizes, corners);
+    return shell;
+}
+
+// Without the depth test the host's order decides what covers what. A copy drawn from its own buffers comes after what
+// the shared batch holds from before it: a red square drawn just before the fourth draw of a fine green one, which
+// that draw dedicates, lies under it where they overlap, as it does under the third.
+TEST_P(GeometryActions, DrawADedicatedCopyAfterWhatTheSharedBatchHoldsFromBeforeIt) {
+    const ZT_Shell fine = FineSquareAt(30);
+    ZT_Shell square = SquareRun();
+    const ZT_Rendition green = CameraView(0xFF00FF00);
+    ZT_Rendition red = green;
+    red.set_color(ZT_RGB32::from_argb(0xFFFF0000));
+    for (int draw = 1; draw <= 5; ++draw) {
+        SCOPED_TRACE(std::format("draw {}", draw));
+        Begin();
+        Driver().draw(ZT_Actions::Shell3D, red, square);
+        Driver().draw(ZT_Actions::Shell3D, green, fine);
+        EXPECT_EQ(CopyOn(*fine)->IsDedicated(), draw >= 4);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, std::format("red then green, draw {}", draw));
+        EXPECT_EQ(At(picture, 25, 30), 0xFFFF0000u);
+        EXPECT_EQ(At(picture, 35, 30), 0xFF00FF00u) << std::hex << At(picture, 35, 30);
+        EXPECT_EQ(At(picture, 45, 30), 0xFF00FF00u);
+    }
+}
+
 TEST_P(GeometryActions, RebuildACopyWhoseGeometryOrColourChanged) {
     Begin();
     ZT_Shell shell = SquareRun();
