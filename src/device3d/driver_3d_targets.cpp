@@ -451,9 +451,10 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), wrap(0), wrap(1));
     }
     // On Direct3D 12 only the 2D pipeline draws a section into the lists; the engine path draws it into the engine's
-    // targets, which would otherwise stay those bound before: after drawing incrementally, the layer's, which the host
-    // no longer merges.
-    if (!intoSection || record.IsDirect3D12())
+    // targets, which would otherwise stay those bound before when the screen's are bound again: after drawing
+    // incrementally, the layer's, which the host no longer merges.
+    const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
+    if (!intoSection || (record.IsDirect3D12() && screen))
         record.engine.PostTargetSetup(colorTargets, depthTarget);
     // Binding makes the whole target the engine's viewport. The view applied before is otherwise still current, so
     // the next draw puts its own viewport back: a camera's, one pixel short of the window, or a part of it.

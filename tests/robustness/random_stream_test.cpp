@@ -1134,18 +1134,24 @@ TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
 }
 
 // Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an opaque band into the
-// incremental layer and merges it, and then copies the long-term image, which clears the section's targets. The band
-// goes with them on both APIs, as the copy asks, and the picture agrees without the rule that passes what such a
-// clear leaves on Direct3D 12 alone.
-TEST(ComparedPictures, LoseWhatACopyOfTheLongTermImageClearsWithinItsSectionOnBothApis) {
+// incremental layer and merges it, and then copies the long-term image, which clears the section's targets. Direct3D
+// 11 draws the section into the per-pixel lists, whose targets lose the band at the clear, as the copy asks; Direct3D
+// 12 drew it onto the picture, where it stays. The band passes where it shows on Direct3D 12 alone, in the picture and
+// in its lines, and the rest of the seed is compared as ever.
+TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
     const NarrowedSeed seed{.seed = 46, .name = "cleared-section", .calls = "61-62,66", .shadowsAndLayer = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    FrameOnBothApis unmarked = frame;
-    unmarked.clearedInLongTermData = {};
-    unmarked.clearedByCallInLongTermData = {};
-    unmarked.clearedLinesInLongTermData = {};
-    EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band on one API alone";
+    EXPECT_GT(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
+    EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& unmarked) {
+            unmarked.clearedInLongTermData = {};
+            unmarked.clearedByCallInLongTermData = {};
+            unmarked.clearedLinesInLongTermData = {};
+        },
+        "the band drawn on Direct3D 12 alone");
 }
 
 // Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip
