@@ -218,6 +218,32 @@ TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachAp
         << " and the lists' resolve " << resolved;
 }
 
+// Two translucent layers in long-term data on the engine path while line fading is on, at its third level (a fading
+// count of 5) and a fading power above 1: a grey square at alpha 0xE6, then a faint red one over it. Direct3D 11's
+// lists resolve raises the farther fragment's opacity by 2^(2/5), past 1: it is to cover what lies behind it, not to be
+// blended beyond its own colour (which took the grey past 0x80, away from the window's colour). Direct3D 12 draws the
+// engine path without the lists, and so without fading: the two layers blend straight.
+TEST_P(Compared3DCases, FadeNoFragmentOfLongTermDataPastFullOpacity) {
+    View3D& view = OpenWithLists();
+    view->set_option("LineFading", int32_t{1});
+    view->set_option("LineFadingLevel", int32_t{3});
+    view->set_option("FadingPower", 2.0f);
+    Reestablish(view);
+    constexpr uint32_t kGrey = 0xE6808080;
+    constexpr uint32_t kFaintRed = 0x10FF0000;
+    const auto drawLayers = [&] {
+        for (const uint32_t color : {kGrey, kFaintRed})
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, color), 4, kSquare);
+    };
+    const uint32_t faded = BlendOver(kFaintRed, kGrey | 0xFF000000);
+    const uint32_t straight = BlendOver(kFaintRed, BlendOver(kGrey, kWindowColor));
+    const Picture inside = DrawnOnTheEnginePath(view, Place::InLongTermData, drawLayers, [] {});
+    KeepPicture(inside, "two layers faded in long-term data");
+    EXPECT_LE(ChannelDistance(inside.AtDevice(25, 25), GetParam().IsDirect3D12() ? straight : faded), 2)
+        << std::hex << inside.AtDevice(25, 25) << " where blended straight gives " << straight << " and the lists' "
+        << faded;
+}
+
 // A clip region drawn outside long-term data, in the same picture or an earlier one, then an opaque strip in long-term
 // data: each draws what it draws without the section. The region's stencil triangles, drawn without colour, left the
 // call site of coloured strips a batch made for translucent ones, which outside the per-pixel lists serves both; in a

@@ -88,7 +88,9 @@ float4 Opacities(Layers layers)
     if (gLineFadingLevel != kFadingOff)
         fade = pow(abs(gFadingPower), float(layers.count) / float(gLineFadingLevel));
 
-    float4 opacities = float4(layers.colors >> 24) / 255.0 * float4(1.0, fade, fade, fade);
+    // A fading power above 1 raises the opacity of what lies behind the nearest: at most to hide what lies behind it,
+    // never to blend past its own colour.
+    float4 opacities = saturate(float4(layers.colors >> 24) / 255.0 * float4(1.0, fade, fade, fade));
     if (layers.count > kKeptFragments)
     {
         float meanAlpha = float(layers.alphaSum) / float(layers.count) / 255.0;
