@@ -157,6 +157,13 @@ protected:
         Reestablish(view);
         return view;
     }
+
+    /// A pen of `view` in `color` whose clip rectangle keeps the columns `kept` over the picture's whole height.
+    static ZT_Rendition PenKeeping(View3D& view, uint32_t color, Columns kept) {
+        ZT_Rendition pen = Pen(view, color);
+        pen.set_clip_rectangle({kept.left, kept.right, 0, kHeight - 1});
+        return pen;
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(EngineClip3D);
 
@@ -170,8 +177,7 @@ TEST_P(EngineClip3D, CutsEveryKindToThePensClipRectangle) {
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         View3D& view = OpenFor(path);
-        ZT_Rendition clipped = Pen(view, kBlack);
-        clipped.set_clip_rectangle({kKept.left, kKept.right, 0, kHeight - 1});
+        ZT_Rendition clipped = PenKeeping(view, kBlack, kKept);
         ClipSheet sheet(view, path);
         view.Begin();
         ForgetEntries();
@@ -198,12 +204,9 @@ TEST_P(EngineClip3D, MovesTheCutWithEachPensRectangle) {
     for (const Path& path : kEnginePaths) {
         SCOPED_TRACE(path.name);
         View3D& view = OpenFor(path);
-        ZT_Rendition first = Pen(view, kRed);
-        first.set_clip_rectangle({kFirst.left, kFirst.right, 0, kHeight - 1});
-        ZT_Rendition second = Pen(view, kRed);
-        second.set_clip_rectangle({kSecond.left, kSecond.right, 0, kHeight - 1});
-        ZT_Rendition firstAgain = Pen(view, kRed);
-        firstAgain.set_clip_rectangle({kFirst.left, kFirst.right, 0, kHeight - 1});
+        ZT_Rendition first = PenKeeping(view, kRed, kFirst);
+        ZT_Rendition second = PenKeeping(view, kRed, kSecond);
+        ZT_Rendition firstAgain = PenKeeping(view, kRed, kFirst);
         ZT_Rendition glowing = second;
         glowing.set_material(Glow());
 
@@ -269,8 +272,7 @@ TEST_P(EngineClip3D, CutsToTheSameClipRectangleAfterAShadowPass) {
     for (const Path& path : kEnginePaths) {
         SCOPED_TRACE(path.name);
         View3D& view = OpenFor(path);
-        ZT_Rendition clipped = Pen(view, kRed);
-        clipped.set_clip_rectangle({kKept.left, kKept.right, 0, kHeight - 1});
+        ZT_Rendition clipped = PenKeeping(view, kRed, kKept);
         ClipSheet sheet(view, path);
         const std::vector<ZT_Point> strip = StripAcross(2, 7);
         for (const int picture : {1, 2}) {
