@@ -1322,7 +1322,8 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOuts
                 view.InLongTermDataIf(inSection, [&] { merge(view, view.Bounds()); });
                 view.EndAndShow();
                 const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), label + (inSection ? ", merged within a section" : ", merged outside"));
+                KeepPicture(picture.Enlarged(4),
+                            label + (inSection ? ", merged within a section" : ", merged outside"));
                 Close(view);
                 return picture;
             };
