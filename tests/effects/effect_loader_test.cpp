@@ -151,6 +151,23 @@ TEST_P(EffectLoader, LegacyEffectsComeFromTheFolderFirstAndFromTheResourcesWhere
     std::filesystem::remove_all(folder);
 }
 
+TEST_P(EffectLoader, AFolderFileThatGivesNoEffectLeavesTheEffectToItsResource) {
+    // The folder's file of the solid effect holds no program, as a file half written or meant for another API may:
+    // the cache makes nothing of it, under the same key that the resource's text then comes with.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brivvx_broken_effects_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "vxsolid.fx", std::ios::binary) << "\r\n  \r\n";
+    Global().shaderFolder = folder.wstring();
+
+    const BasicShaderMacros macros;
+    const Ref<IRenderEffect> effect = AcquireLegacyEffect(Device(), SolidDesc(macros));
+    EXPECT_TRUE(effect);
+    // Once made from the resource, the effect is the one that the key gives, the folder's file notwithstanding.
+    EXPECT_EQ(AcquireLegacyEffect(Device(), SolidDesc(macros)), effect);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_P(EffectLoader, TheResetTerminatesTheActiveEffectUnlessTheQueueHasStopped) {
     const Ref<IRenderEffect> effect = Device().Caches().Effects().Acquire(Intern(QRN::Devices::kStockSolid));
     ASSERT_TRUE(effect);
