@@ -137,8 +137,14 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // targets only the pixels that it drew with their depth: the merge would be lost there. So the layer goes straight
     // into the window, by the window's depth, over what the section has drawn so far, which is composited first; the
     // section goes on over it, as after a run of glyphs. The engine's own target is the window's, whatever was bound
-    // within the section, the layer's among them.
+    // within the section, the layer's among them. On Direct3D 12, where the engine path draws a section into the
+    // window, what the 2D pipeline drew into the section before the merge is composited first all the same, or the
+    // section's resolve would lay it over the merged layer; the section goes on over the window there too.
     const PastSectionScope pastSection{*this};
+    if (!SectionWritesFragmentLists() && CompositesAroundSurfaces()) {
+        CompositeSectionSoFar();
+        m_windowAheadOfSection = true;
+    }
     if (BeginRunPastSection()) {
         record.engine.PostTargetSetup({&m_engineColor, 1}, m_engineDepth);
         RestoreScissorBox();

@@ -1336,6 +1336,32 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOuts
         }
 }
 
+TEST_P(IncrementalMerge, AMergeWithinALongTermSectionLiesOverWhatTheSectionDrewBeforeIt) {
+    // In Quib mode with the draw-order byte set, a blue strip of the 2D pipeline within the section, over the
+    // columns of a green square that the engine path drew into the layer before it, and then the merge: the layer
+    // comes back over the strip, as it does with no section about them.
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool inSection : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), inSection ? ", within a section" : ""));
+            View3D& view = OpenAt(level);
+            TurnOnLists(view);
+            view.Begin(kBlack);
+            IntoTheLayer(view, [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+            view.InLongTermDataIf(inSection, [&] {
+                const ZT_Point strip[] = {{2.5f, 30.5f}, {40.5f, 30.5f}, {2.5f, 40.5f}, {40.5f, 40.5f}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kBlue), 4, strip);
+                view.MergeIncrementalData(kBlack);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), inSection ? "within a section" : "outside");
+            // Host y upwards: the square over x 5..20 and y 35..45, the strip over x 2..40 and y 30..40.
+            EXPECT_EQ(picture.At(10, 47 - 37) & kRgb, kGreen & kRgb) << "the layer over the strip";
+            EXPECT_EQ(picture.At(30, 47 - 37) & kRgb, kBlue & kRgb) << "the strip beside it";
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
     // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
     // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
