@@ -1405,6 +1405,22 @@ TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawi
         << "Direct3D 12 draws them too, inking a pixel more where a line passes between two";
 }
 
+// Compared seed 400459's third picture, at Fallback, draws a translucent colorized strip into the incremental layer and
+// merges the layer over a part of the window; then, within a long-term section, it draws an opaque strip
+// incrementally and merges the layer over the whole window. Direct3D 11 merged it into the section's targets, whose
+// resolve kept none of the quad's pixels, so the translucent strip beyond the first merge's part showed on Direct3D 12
+// alone (from column 24 of row 8 on). Both APIs now show it, and draw the same picture.
+TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
+    const NarrowedSeed seed{
+        .seed = 400459, .name = "merge-in-section", .calls = "67,69,71", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+    for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}})
+        EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
+}
+
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
 // polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top read into memory (40 x 136 device
 // pixels) and drawn back as a DCI image at (24, 69), the region's top left pixel. An image's pixels are window pixels,
