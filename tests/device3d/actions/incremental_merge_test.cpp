@@ -1346,7 +1346,8 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionLiesOverWhatTheSectionDrewB
             View3D& view = OpenAt(level);
             TurnOnLists(view);
             view.Begin(kBlack);
-            IntoTheLayer(view, [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+            IntoTheLayer(view,
+                         [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
             view.InLongTermDataIf(inSection, [&] {
                 const ZT_Point strip[] = {{2.5f, 30.5f}, {40.5f, 30.5f}, {2.5f, 40.5f}, {40.5f, 40.5f}};
                 view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kBlue), 4, strip);
