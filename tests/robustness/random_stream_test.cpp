@@ -1102,6 +1102,20 @@ TEST(ComparedPictures, PassTheLinesThatAKeptRegionBringsIntoTheNextPicture) {
         "the lines of the kept region, whose steps differ between the APIs");
 }
 
+// Compared seed 400453, narrowed: its first picture draws a 3D line strip incrementally and merges the layer, and the
+// second picture's long-term section, at Advanced with the per-pixel lists, merges the layer again, which nothing has
+// emptied since. Direct3D 11 drew that merge into the section's targets, whose resolve lost it, and showed none of the
+// strip; the merge now goes into the window beneath the rest of the section, as on Direct3D 12.
+TEST(ComparedPictures, MergeTheLayerWithinALongTermSectionOnBothApis) {
+    const NarrowedSeed seed{
+        .seed = 400453, .name = "merged-in-section", .calls = "0,19,26", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_GT(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0) << "the strip merged on Direct3D 11";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
     constexpr int kMostLayers = 8;
     for (const uint32_t window : {0xFF3060A0u, 0xFFE0C020u}) {

@@ -133,6 +133,7 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // Into the picture, never into the layer that the quad samples, even while drawing incrementally goes on: the next
     // engine-path primitive binds the layer again.
     BindScreenTargets();
+    DrawMergeIntoWindowPastSection();
     RenderStateBlock& state = record.renderState;
     ChangeRenderState(state.depthTest, true);
     m_drawOrder.offsetX = 0;
@@ -166,6 +167,18 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
         }
     }
     state.depthComparison = comparison;
+}
+
+void VX_Driver::DrawMergeIntoWindowPastSection() {
+    // The depth-merge program writes no fragments for the per-pixel lists: drawn into a section's targets, the quad
+    // would be lost as the section resolves. So it goes into the window, as a camera's surfaces do, over all that the
+    // section has drawn so far, which is composited first; the section goes on over it (ResumeSectionAfterCameraDrawing).
+    if (m_sectionTargetsDisplaced || !WritesFragmentLists() || !CompositesAroundSurfaces() || !m_engineColor)
+        return;
+    CompositeSectionSoFar();
+    m_sectionTargetsDisplaced = true;
+    // In a section the screen's targets are bound for the lists alone; the engine may still hold the layer's.
+    Record().engine.PostTargetSetup({&m_engineColor, 1}, m_engineDepth);
 }
 
 void VX_Driver::CopyLayerDepthValuesBySamples(const PixelBox& box) {

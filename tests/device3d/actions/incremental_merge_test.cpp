@@ -9,6 +9,7 @@
 #include <format>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1285,6 +1286,46 @@ TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterDrawingIncrementallyIsSwi
             EXPECT_EQ(picture.At(5, 47 - 10) & kRgb, 0x0000FFu);
             Close(view);
         }
+}
+
+TEST_P(IncrementalMerge, ALayerMergedWithinALongTermSectionComesBackWhereAPlainDrawPutsIt) {
+    // A host that merges its layer while it draws long-term data, into the picture that the layer was drawn in or
+    // into a later one, finds it in the picture as it finds it merged outside the section, and what the section draws
+    // after the merge, a red line across it, lies over it. With the per-pixel lists on, the section's own drawing is
+    // composited as it ends; the merge is no part of it.
+    const auto crossing = [](View3D& view) {
+        const ZT_Point line[] = {{15.5f, 2}, {15.5f, 46}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kRed), 2, line);
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const std::string_view name : {"thin line", "unlit shell"})
+            for (const bool nextPicture : {false, true}) {
+                const Kind& kind = *std::ranges::find(Kinds(), name, &Kind::name);
+                SCOPED_TRACE(std::format("{}, {}{}", NameOf(level), name, nextPicture ? ", next picture" : ""));
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                kind.draw(view);
+                view.InLongTermDataIf(true, [&] { crossing(view); });
+                view.EndAndShow();
+                const Picture plain = view.Read();
+                ASSERT_GT(InkedPixels(plain, kBlack), 0);
+
+                view.Begin(kBlack);
+                IntoTheLayer(view, [&] { kind.draw(view); });
+                if (nextPicture) {
+                    view.MergeIncrementalData(kBlack);
+                    view.EndAndShow();
+                    view.Begin(kBlack);
+                }
+                view.InLongTermDataIf(true, [&] {
+                    view.MergeIncrementalData(kBlack);
+                    crossing(view);
+                });
+                view.EndAndShow();
+                EXPECT_EQ(Differences(plain, view.Read()), 0);
+                Close(view);
+            }
 }
 
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
