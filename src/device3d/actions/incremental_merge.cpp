@@ -172,7 +172,7 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
 void VX_Driver::DrawMergeIntoWindowPastSection() {
     // The depth-merge program writes no fragments for the per-pixel lists: drawn into a section's targets, the quad
     // would be lost as the section resolves. So it goes into the window, as a camera's surfaces do, over all that the
-    // section has drawn so far, which is composited first; the section goes on over it (ResumeSectionAfterCameraDrawing).
+    // section has drawn so far, which is composited first; the section goes on over it.
     if (m_sectionTargetsDisplaced || !WritesFragmentLists() || !CompositesAroundSurfaces() || !m_engineColor)
         return;
     CompositeSectionSoFar();
