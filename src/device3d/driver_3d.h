@@ -152,9 +152,6 @@ public:
     /// the copy that the engine makes of part of a target only while it has one sample a pixel. Binds the layer's
     /// draw targets again.
     void CopyLayerDepthValuesBySamples(const PixelBox& box);
-    /// In long-term data whose engine path writes the per-pixel lists, has the merge draw into the window, over what
-    /// the section has drawn so far, in place of the section's targets.
-    void DrawMergeIntoWindowPastSection();
     /// Null until incremental drawing or a clear of the layer first needs it.
     const VX_IncrementalTargets* IncrementalTargets() const { return m_incremental.get(); }
     /// The layer has been bound since it was last emptied: it may hold something to merge.
