@@ -1326,118 +1326,119 @@ TEST_P(IncrementalMerge, AClearOfTheLayerWithinALongTermSectionClearsTheLayerAnd
                 EXPECT_EQ(at(picture, 8, 40), 0u);
                 Close(view);
             }
-    TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
-        // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
-        // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
-        // merge wrote the layer's depth, the one within the section must not blend the green again. Each picture must
-        // be that of the same merges with no section about them. The layer outlives a picture, so each is drawn on a
-        // view of its own.
-        const ZT_Int_Rectangle firstPart{0, 45, 0, 47};
-        const auto merge = [](View3D& view, const ZT_Int_Rectangle& part) {
-            const float noBlend[4] = {};
-            view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
-            view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
-            view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(part, kBlack));
-        };
-        drawOrder = false;
-        for (const Level level : {Level::Fallback, Level::Advanced})
-            for (const bool partFirst : {false, true}) {
-                const std::string label = std::format("{}{}", NameOf(level), partFirst ? ", a part merged first" : "");
-                SCOPED_TRACE(label);
-                const auto draw = [&](bool inSection) {
-                    View3D& view = OpenAt(level, /*quibMode=*/false);
-                    TurnOnLists(view);
-                    view.Begin(kBlack);
-                    IntoTheLayer(view, [&] {
-                        const ZT_Point red[] = {{4.5f, 10.5f}, {28.5f, 10.5f}, {4.5f, 38.5f}, {28.5f, 38.5f}};
-                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kRed), 4, red);
-                        ZT_Rendition pen = SolidPen(view, 0x8000FF00);
-                        pen.set_transparency(true);
-                        const ZT_Point green[] = {{34.5f, 10.5f}, {58.5f, 10.5f}, {34.5f, 38.5f}, {58.5f, 38.5f}};
-                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, green);
-                    });
-                    if (partFirst)
-                        merge(view, firstPart);
-                    view.InLongTermDataIf(inSection, [&] { merge(view, view.Bounds()); });
-                    view.EndAndShow();
-                    const Picture picture = view.Read();
-                    KeepPicture(picture.Enlarged(4),
-                                label + (inSection ? ", merged within a section" : ", merged outside"));
-                    Close(view);
-                    return picture;
-                };
-                const Picture plain = draw(false);
-                EXPECT_EQ(plain.At(16, 24) & kRgb, kRed & kRgb);
-                // Half the green over black, blended once on either side of column 45.
-                for (const int x : {40, 50})
-                    EXPECT_NEAR(static_cast<int>((plain.At(x, 24) >> 8) & 0xFF), 0x80, 2) << "column " << x;
-                EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
-            }
-    }
+}
 
-    TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
-        // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
-        // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
-        // layer, and without draw order the line takes the engine path, into the layer.
-        drawOrder = false;
-        const ZT_Point line[] = {{5, 10}, {50, 30}};
-        for (const bool resized : {false, true}) {
-            SCOPED_TRACE(resized ? "resized" : "as it was");
-            View3D& view = OpenAt(Level::Advanced);
-            view.Begin(kBlack);
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-            view.EndAndShow();
-            if (resized) {
-                view.SetSize(60, 40);
-                uint8_t changes = 0;
-                view->resize(changes);
-                view.Get(Options::SetViewport)(&view.Device(),
-                                               {.size = {60, 40}, .hostOrigin = {}, .driverOrigin = {}});
-            }
-            view.Begin(kBlack);
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
-            view.MergeIncrementalData(kBlack);
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            ASSERT_EQ(picture.Width(), resized ? 60 : 64);
-            // One blue pixel a column from x 5 to 50.
-            EXPECT_GE(
-                std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return (pixel & kRgb) == 0x0000FF; }), 45);
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-            Close(view);
-        }
-    }
-
-    TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesThePicturesDepth) {
-        // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red
-        // one farther off (z = -1) across it: the blue one stays in front, as without the clear.
-        const auto square = [](float x0, float x1, float y0, float y1, float z) {
-            ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
-            shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-            return shell;
-        };
-        const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
-        for (const bool quibMode : {false, true})
-            for (const bool cleared : {false, true}) {
-                SCOPED_TRACE(std::format("{}{}", quibMode ? "Quib mode" : "plain", cleared ? ", layer cleared" : ""));
-                View3D& view = OpenAt(Level::Advanced, quibMode);
-                ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
-                camera.set_depth_test(true);
+TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
+    // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
+    // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
+    // merge wrote the layer's depth, the one within the section must not blend the green again. Each picture must
+    // be that of the same merges with no section about them. The layer outlives a picture, so each is drawn on a
+    // view of its own.
+    const ZT_Int_Rectangle firstPart{0, 45, 0, 47};
+    const auto merge = [](View3D& view, const ZT_Int_Rectangle& part) {
+        const float noBlend[4] = {};
+        view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
+        view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
+        view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(part, kBlack));
+    };
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool partFirst : {false, true}) {
+            const std::string label = std::format("{}{}", NameOf(level), partFirst ? ", a part merged first" : "");
+            SCOPED_TRACE(label);
+            const auto draw = [&](bool inSection) {
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                TurnOnLists(view);
                 view.Begin(kBlack);
-                camera.set_color(ZT_RGB32::from_argb(kBlue));
-                view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
-                if (cleared)
-                    view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kBlack),
-                                                                 ZT_Int_Rectangle{40, 50, 30, 40});
-                camera.set_color(ZT_RGB32::from_argb(kRed));
-                view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+                IntoTheLayer(view, [&] {
+                    const ZT_Point red[] = {{4.5f, 10.5f}, {28.5f, 10.5f}, {4.5f, 38.5f}, {28.5f, 38.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kRed), 4, red);
+                    ZT_Rendition pen = SolidPen(view, 0x8000FF00);
+                    pen.set_transparency(true);
+                    const ZT_Point green[] = {{34.5f, 10.5f}, {58.5f, 10.5f}, {34.5f, 38.5f}, {58.5f, 38.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, green);
+                });
+                if (partFirst)
+                    merge(view, firstPart);
+                view.InLongTermDataIf(inSection, [&] { merge(view, view.Bounds()); });
                 view.EndAndShow();
                 const Picture picture = view.Read();
-                EXPECT_EQ(at(picture, 10, 10), kBlue & kRgb);
-                EXPECT_EQ(at(picture, 25, 10), kRed & kRgb);
+                KeepPicture(picture.Enlarged(4),
+                            label + (inSection ? ", merged within a section" : ", merged outside"));
                 Close(view);
-            }
+                return picture;
+            };
+            const Picture plain = draw(false);
+            EXPECT_EQ(plain.At(16, 24) & kRgb, kRed & kRgb);
+            // Half the green over black, blended once on either side of column 45.
+            for (const int x : {40, 50})
+                EXPECT_NEAR(static_cast<int>((plain.At(x, 24) >> 8) & 0xFF), 0x80, 2) << "column " << x;
+            EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
+        }
+}
+
+TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
+    // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
+    // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
+    // layer, and without draw order the line takes the engine path, into the layer.
+    drawOrder = false;
+    const ZT_Point line[] = {{5, 10}, {50, 30}};
+    for (const bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "resized" : "as it was");
+        View3D& view = OpenAt(Level::Advanced);
+        view.Begin(kBlack);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        view.EndAndShow();
+        if (resized) {
+            view.SetSize(60, 40);
+            uint8_t changes = 0;
+            view->resize(changes);
+            view.Get(Options::SetViewport)(&view.Device(), {.size = {60, 40}, .hostOrigin = {}, .driverOrigin = {}});
+        }
+        view.Begin(kBlack);
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+        view.MergeIncrementalData(kBlack);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        ASSERT_EQ(picture.Width(), resized ? 60 : 64);
+        // One blue pixel a column from x 5 to 50.
+        EXPECT_GE(std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return (pixel & kRgb) == 0x0000FF; }),
+                  45);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        Close(view);
     }
+}
+
+TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesThePicturesDepth) {
+    // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red
+    // one farther off (z = -1) across it: the blue one stays in front, as without the clear.
+    const auto square = [](float x0, float x1, float y0, float y1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const bool quibMode : {false, true})
+        for (const bool cleared : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", quibMode ? "Quib mode" : "plain", cleared ? ", layer cleared" : ""));
+            View3D& view = OpenAt(Level::Advanced, quibMode);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
+            camera.set_depth_test(true);
+            view.Begin(kBlack);
+            camera.set_color(ZT_RGB32::from_argb(kBlue));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
+            if (cleared)
+                view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kBlack),
+                                                             ZT_Int_Rectangle{40, 50, 30, 40});
+            camera.set_color(ZT_RGB32::from_argb(kRed));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(at(picture, 10, 10), kBlue & kRgb);
+            EXPECT_EQ(at(picture, 25, 10), kRed & kRgb);
+            Close(view);
+        }
+}
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
