@@ -9,7 +9,6 @@
 #include <format>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1331,9 +1330,9 @@ TEST_P(IncrementalMerge, AClearOfTheLayerWithinALongTermSectionClearsTheLayerAnd
 TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
     // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
     // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
-    // merge wrote the layer's depth, the one within the section must not blend the green again. Each picture must
-    // be that of the same merges with no section about them. The layer outlives a picture, so each is drawn on a
-    // view of its own.
+    // merge wrote the layer's depth, the one within the section must not blend the green again. Each picture must be
+    // that of the same merges with no section about them. The layer outlives a picture, so each is drawn on a view of
+    // its own.
     const ZT_Int_Rectangle firstPart{0, 45, 0, 47};
     const auto merge = [](View3D& view, const ZT_Int_Rectangle& part) {
         const float noBlend[4] = {};
@@ -1410,8 +1409,8 @@ TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged)
 }
 
 TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesThePicturesDepth) {
-    // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red
-    // one farther off (z = -1) across it: the blue one stays in front, as without the clear.
+    // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red one
+    // farther off (z = -1) across it: the blue one stays in front, as without the clear.
     const auto square = [](float x0, float x1, float y0, float y1, float z) {
         ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
         shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
