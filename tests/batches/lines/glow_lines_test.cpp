@@ -751,3 +751,40 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// A glow width is a count of pixels without a sign: one beyond the signed range grows a filled ellipse, a sector and a
+// glow point as the widest glow does, over the whole window, where taken as a negative count it lost the fill or
+// shrank it below its own outline, and shrank the point to its core.
+TEST_P(SharpGlow, GrowFillsAndPointsByAGlowBeyondTheSignedRangeAsByTheWidestSignedOne) {
+    const auto draw = [&](uint32_t width) {
+        Begin();
+        const ZT_Rendition pen = GlowPen(width, 1);
+        Driver().DrawEllipse(pen, {60, 50, 0}, {20, 10, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+        Driver().DrawEllipse(pen, {150, 50, 0}, {20, 20, 0}, 0, std::numbers::pi / 2, 0, nullptr);
+        const Picture fills = EndReadAndKeep(std::format("fills {}", width), 2);
+        Begin();
+        ZT_Rendition dotPen = GlowPen(width, 1);
+        dotPen.set_color(Rgb(kRed));
+        Driver().DrawDots(dotPen, Centre(50, 50), nullptr);
+        const Picture dots = EndReadAndKeep(std::format("dots {}", width), 2);
+        return std::pair{fills, dots};
+    };
+    const auto [widestFills, widestDots] = draw(0x7FFFFFFF);
+    // The glow reaches past the window from every shape.
+    for (const auto& [x, y] : {std::pair{60, 50}, std::pair{160, 60}, std::pair{10, 10}, std::pair{190, 90}}) {
+        EXPECT_NE(widestFills.AtDevice(x, y), kWhite);
+        EXPECT_NE(widestDots.AtDevice(x, y), kWhite);
+    }
+    for (const uint32_t width : {0x80000000u, 0xC0000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(width);
+        const auto [fills, dots] = draw(width);
+        EXPECT_TRUE(fills == widestFills);
+        EXPECT_TRUE(dots == widestDots);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
