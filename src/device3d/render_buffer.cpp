@@ -129,6 +129,8 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
         // Drawn unlit: the normals go, once, from the host's own vertices.
         if (normals)
             CompactRenderBufferVertices(const_cast<ZT_RenderBuffer&>(buffer).Detach());
+        // Lines blend the colours of their vertices, as shaded triangles do, whatever the draw before left.
+        SetGlobalToggle((buffer->flags() & ZT_Render_Buffer_Flag::Color) != 0);
         CacheRenderBuffer(buffer, options);
         return true;
     }
