@@ -777,18 +777,35 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, narrowed.seed, frame, true, played));
 }
 
-// Compared seed 32's second picture, drawn at Advanced with the Quib mode off, holds a textured strip in a long-term
-// section that the 2D pipeline refuses: Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path.
-// The picture passes as the two APIs' pictures without the strip, and so does the rest of the seed.
+// A textured strip in a long-term section, at Advanced with the Quib mode off, which the 2D pipeline refuses there:
+// Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
+// pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
+// faces; compared seed 400550's fourth one with stippled faces, which the 3D device hands to the host, and the host
+// back with solid faces, so that it takes the same path.
 TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
-    const NarrowedSeed seed{.seed = 32, .name = "dropped-strip", .calls = "39-40"};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
-    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-        << "Direct3D 11 draws it, and the picture without it leaves it out";
-    EXPECT_TRUE(FrameAgrees(frame));
+    const struct {
+        NarrowedSeed seed;
+        int frame;
+    } cases[] = {
+        {{.seed = 32, .name = "dropped-strip", .calls = "39-40"}, 1},
+        {{.seed = 400550,
+          .name = "dropped-stippled-strip",
+          .calls = "97,99",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         3},
+    };
+    for (const auto& [seed, picture] : cases) {
+        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+        EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
+        ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the strip counts as a textured strip";
+        EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+        EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+            << "Direct3D 11 draws it, and the picture without it leaves it out";
+        EXPECT_TRUE(FrameAgrees(frame));
+    }
 }
 
 /// A wide stippled `what` in a long-term section, which the host draws as strips of its pen that the 2D pipeline
@@ -1386,6 +1403,22 @@ TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawi
     EXPECT_GT(Host::CountDifferences(frame.dx11, window), 300) << "the lines are drawn";
     EXPECT_GE(Host::CountDifferences(frame.dx12, window), Host::CountDifferences(frame.dx11, window))
         << "Direct3D 12 draws them too, inking a pixel more where a line passes between two";
+}
+
+// Compared seed 400459's third picture, at Fallback, draws a translucent colorized strip into the incremental layer and
+// merges the layer over a part of the window; then, within a long-term section, it draws an opaque strip
+// incrementally and merges the layer over the whole window. Direct3D 11 merged it into the section's targets, whose
+// resolve kept none of the quad's pixels, so the translucent strip beyond the first merge's part showed on Direct3D 12
+// alone (from column 24 of row 8 on). Both APIs now show it, and draw the same picture.
+TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
+    const NarrowedSeed seed{
+        .seed = 400459, .name = "merge-in-section", .calls = "67,69,71", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+    for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}})
+        EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
 }
 
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
