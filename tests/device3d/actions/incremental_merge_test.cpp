@@ -1287,6 +1287,46 @@ TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterDrawingIncrementallyIsSwi
         }
 }
 
+TEST_P(IncrementalMerge, AClearOfTheLayerWithinALongTermSectionClearsTheLayerAndLeavesThePicture) {
+    // The layer holds the green square (window columns 5..20), the picture a blue line; the host clears columns 0..12
+    // of the layer in red, while drawing long-term data or not, and with drawing incrementally on or off, and merges
+    // the layer after the section. The line stays, no red lies anywhere, and only the square's right part comes back.
+    // With the per-pixel lists on, the layer was bound for the lists alone within the section, and the clear painted
+    // the whole picture red.
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    const Kind& square = *std::ranges::find(Kinds(), "unlit shell", &Kind::name);
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool section : {false, true})
+            for (const bool incrementally : {false, true}) {
+                SCOPED_TRACE(std::format("{}{}{}", NameOf(level), section ? ", in a section" : "",
+                                         incrementally ? ", drawing incrementally" : ""));
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                IntoTheLayer(view, [&] { square.draw(view); });
+                const ZT_Point line[] = {{5, 10}, {50, 30}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kBlue), 2, line);
+                view.InLongTermDataIf(section, [&] {
+                    if (incrementally)
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                    view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kRed),
+                                                                 ZT_Int_Rectangle{0, 12, 0, 47});
+                    if (incrementally)
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                });
+                view.MergeIncrementalData(kBlack);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                EXPECT_EQ(std::ranges::count_if(picture.Pixels(),
+                                                [](uint32_t pixel) { return (pixel & kRgb) == (kRed & kRgb); }),
+                          0);
+                EXPECT_EQ(at(picture, 5, 10), kBlue & kRgb);
+                EXPECT_EQ(at(picture, 16, 40), 0x00A000u);
+                EXPECT_EQ(at(picture, 8, 40), 0u);
+                Close(view);
+            }
+}
+
 TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
     // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
     // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
