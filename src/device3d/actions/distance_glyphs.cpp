@@ -30,7 +30,9 @@ std::array<float, 12> GlyphTextureCoordinates(const FontMapGlyph& glyph) {
 void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_DCI_Point* corners,
                                         const ZT_RGB32* color, int width, int height, int stride, uint32_t code,
                                         const uint8_t* bitmap) {
-    if (!corners)
+    // A light's depth map takes surfaces alone, and the pass that shadows the picture with it draws the surfaces
+    // again: text goes into neither, or it would cast shadows, or be blended twice over itself.
+    if (!corners || IsDrawingShadowMap())
         return;
     // The glyph's own flushes and state keep a run of glyphs past the section going. Within a run, what those
     // flushes draw is the run's glyphs queued so far, which go into the window as outside the lists.

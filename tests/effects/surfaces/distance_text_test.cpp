@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <ranges>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "device3d/depth_map_targets.h"
 #include "device3d/device_3d_fixture.h"
 #include "device3d/font_map_pages.h"
 #include "device3d/host_interface_3d.h"
@@ -704,6 +706,51 @@ TEST_P(DistanceText, DriversWithGlyphPagesAndShadowMapsGoOneByOneAndTheModuleUnl
     EXPECT_EQ(QRN::Objects::ObjModel::MemoryMonitor().GetUsedDeviceMemory(), 0u);
 }
 
+// The host draws its picture once more for each map of an active shadow-map set, its text with it, and only the
+// surfaces are to take the map's shadows in that pass: a translucent glyph is blended over the picture once, red at
+// 128 / 255 over white, not twice.
+TEST_P(DistanceText, AGlyphIsBlendedOnceAcrossItsShadowingPass) {
+    View3D& view = OpenWithTextEffect();
+    ZT_Device_Data& device = view.Device();
+    const ZT_Camera camera(
+        {.position = {16, 16, 10}, .target = {16, 16, 0}, .field_width = 32, .field_height = 32, .projection = 1},
+        ZT_Precision::Single);
+    const ZT_Shadow_Map map(ZT_Shared_Image(32, 32, ZT_Raster_Format::RGB32), ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                            camera);
+    device.set_option("Render Shadow Map Target", &map);
+    ASSERT_TRUE(view.Establish());
+    device.begin_picture_all();
+    ZT_Rendition pass(device);
+    const ZT_Int_Rectangle side{0, 31, 0, 31};
+    pass.set_window_rectangle(side);
+    pass.set_view_rectangle(side);
+    pass.set_window_sub_rectangle(side);
+    pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    pass.set_camera(camera);
+    device.draw(ZT_Actions::Window, pass);
+    device.draw(ZT_Actions::Background, pass);
+    device.end_picture_all();
+    device.set_option("Render Shadow Map Target", nullptr);
+    ASSERT_TRUE(view.Establish());
+
+    ZT_Shadow_Map_Set set{.maps = {map}};
+    device.set_option("Shadow Map Set", &set);
+    ASSERT_TRUE(view.Establish());
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    view.Begin(0xFFFFFFFF);
+    const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    for (const uint32_t index : {ZT_Shadow_Map_Set::kIdle, 0u}) {
+        set.index = index;
+        Glyph(view, pen, 'h', inside, 8, 8, 30, 37, 30, 37, 0x80FF0000);
+    }
+    set.index = ZT_Shadow_Map_Set::kIdle;
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    device.set_option("Shadow Map Set", nullptr);
+    const double white = 255 * (1 - 128.0 / 255);
+    EXPECT_TRUE(ChannelsNear(HostPixel(picture, 33, 33), 255, white, white));
+}
+
 // A glyph of the platform's font, as its distance field, drawn at the field's own size: every texel that lies well
 // inside the outline is ink, every one well outside is paper, and the outline itself falls between them.
 TEST_P(DistanceText, AFontsGlyphIsInkWellInsideItsOutlineAndPaperWellOutside) {
@@ -1026,6 +1073,47 @@ protected:
     ZT_Rendition m_pen{Driver()};
 };
 INSTANTIATE_ON_EVERY_SETUP(DistanceTextBatch);
+
+// A light's depth map is drawn as a picture of its own, and the host's text may come with it: a glyph writes nothing
+// into the map, which keeps the far depth of its clear under the glyph.
+TEST_P(DistanceTextBatch, AGlyphLeavesTheDepthMapOfALightAsItWas) {
+    Begin();
+    EndAndRead();
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    VX_Driver::Global().shaderFolder = folder;
+    const ZT_Camera camera(
+        {.position = {16, 16, 10}, .target = {16, 16, 0}, .field_width = 32, .field_height = 32, .projection = 1},
+        ZT_Precision::Single);
+    const ZT_Shadow_Map map(ZT_Shared_Image(32, 32, ZT_Raster_Format::RGB32), ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                            camera);
+    Driver().set_option("Render Shadow Map Target", &map);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Driver().begin_picture_all();
+    ZT_Rendition pass(Driver());
+    const ZT_Int_Rectangle side{0, 31, 0, 31};
+    pass.set_window_rectangle(side);
+    pass.set_view_rectangle(side);
+    pass.set_window_sub_rectangle(side);
+    pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    pass.set_camera(camera);
+    Driver().draw(ZT_Actions::Window, pass);
+    Driver().draw(ZT_Actions::Background, pass);
+    Glyph('a', Columns(8, 8, [](int) { return 255; }), 8, 8, 10, 17, 10, 17, &pass);
+    Driver().end_picture_all();
+    Driver().set_option("Render Shadow Map Target", nullptr);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+
+    GetDrawThreadQueue().FlushDrawThread();
+    const DepthMapCache* cache = DepthMapCache::Of(map->image->cached_data());
+    ASSERT_NE(cache, nullptr);
+    const Devices::FrameData* frame = cache->DepthMap()->GetFrameData();
+    ASSERT_NE(frame, nullptr);
+    // Texel (13, 18) from the top lies under the glyph's host row 13.
+    float depth = -1;
+    std::memcpy(&depth, &frame->bytes.at((size_t(18) * 32 + 13) * 4), 4);
+    EXPECT_EQ(depth, 1.0f);
+}
 
 // The material takes the highlight once for its batch: glyphs queued together with and without it each keep theirs.
 TEST_P(DistanceTextBatch, GlyphsQueuedTogetherKeepTheirOwnHighlight) {
