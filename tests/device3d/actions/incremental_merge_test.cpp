@@ -1350,7 +1350,6 @@ TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesTheP
         }
 }
 
-
 /// A view whose window is a part of the target: 30 x 20 pixels whose top left corner lies at (20, 10) of the 64 x 48
 /// target. A window pixel (x, y) of the host lies at the target's device pixel (20 + x, 18 + y).
 constexpr VX_Viewport kWindowPart{.size = {30, 20}, .hostOrigin = {}, .driverOrigin = {20, 10}};
