@@ -91,6 +91,12 @@ bool VX_Driver::CreateDevice() {
         global.caches.InvalidateImageData();
         global.caches.ReleaseCachedGeometry();
         global.caches.ReleaseCachedTextures();
+        // So are every view's materials, whose effect instances the next device would not draw: each view makes its
+        // own again on the new device.
+        for (VX_Driver_Core* driver : global.LiveDrivers()) {
+            if (auto* view = dynamic_cast<VX_Driver*>(driver))
+                view->ReleaseDriverStateCaches(/*drawPending=*/false);
+        }
     }
     global.memoryFigures = {};
     global.CloseDeviceFrame();

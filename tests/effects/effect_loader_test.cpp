@@ -151,6 +151,45 @@ TEST_P(EffectLoader, LegacyEffectsComeFromTheFolderFirstAndFromTheResourcesWhere
     std::filesystem::remove_all(folder);
 }
 
+TEST_P(EffectLoader, AFolderFileThatGivesNoEffectLeavesTheEffectToItsResource) {
+    // The folder's file of the solid effect gives nothing, as one half written or meant for another API may; the cache
+    // makes nothing of it under the key that the resource's text then comes with. What the run-time compiler is asked
+    // for here is the folder's, and no program the store should hold.
+    QRN::Diagnostics::SetListener({});
+    std::string nested = "technique11 Main { pass P0 { SetVertexShader(";
+    for (int depth = 0; depth < 1000; ++depth)
+        nested += "f(";
+    const struct {
+        const char* what;
+        std::string text;
+    } files[] = {
+        {"blank lines", "\r\n  \r\n"},
+        {"a conditional without its end", "#ifdef DX10_CLIPPING_CODE\nfloat4 VS_Solid() : SV_Position { return 0; }\n"},
+        {"a technique without its end",
+         "technique11 Main { pass P0 { SetVertexShader(CompileShader(vs_5_0, VS_Solid()));"},
+        {"a string without its end", "float4 VS_Solid() : SV_Position { return \"0; }"},
+        {"calls nested without end", nested},
+        {"an include of itself", "#include \"vxsolid.fx\"\n"},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brivvx_broken_effects_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    Global().shaderFolder = folder.wstring();
+    const BasicShaderMacros macros;
+    for (const auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        // Each on a device of its own, whose cache has not yet made the effect from the resource.
+        m_device = nullptr;
+        QRN::Devices::Sys::Reset();
+        std::ofstream(folder / "vxsolid.fx", std::ios::binary) << text;
+        const Ref<IRenderEffect> effect = AcquireLegacyEffect(Device(), SolidDesc(macros));
+        EXPECT_TRUE(effect);
+        // Once made from the resource, the effect is the one that the key gives.
+        EXPECT_EQ(AcquireLegacyEffect(Device(), SolidDesc(macros)), effect);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_P(EffectLoader, TheResetTerminatesTheActiveEffectUnlessTheQueueHasStopped) {
     const Ref<IRenderEffect> effect = Device().Caches().Effects().Acquire(Intern(QRN::Devices::kStockSolid));
     ASSERT_TRUE(effect);

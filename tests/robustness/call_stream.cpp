@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "calls_3d.h"
+#include "device3d/actions/strip_routes.h"
 #include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
 #include "host/typeface.h"
@@ -399,16 +400,12 @@ bool DotsAmongStrokes(const CallContext& context) {
 }
 
 /// Whether the strip of `context` is one that the stream leaves out as a textured strip in long-term data
-/// (`CallStream::LeaveOutTexturedStripsInLongTermData`); `textured` for the textured strip's record. The 3D device
-/// sends such a strip to the 2D pipeline's textured path: a textured strip of a textured pen with solid faces (with
-/// other faces the host draws it), and any other strip of a stippled pen in pattern mode 0 or 1, which is drawn as a
-/// texture. Called once its numbers are drawn up, so that the calls after it keep theirs.
+/// (`CallStream::LeaveOutTexturedStripsInLongTermData`); `textured` for the textured strip's record. Those are the
+/// strips that the 3D device sends to the 2D pipeline's textured path alone there, by its own rule. Called once its
+/// numbers are drawn up, so that the calls after it keep theirs.
 bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
-    const ZT_Rendition& pen = context.pen;
-    const bool forTheTexturedPath = textured && pen.texture() ? pen.face_mode() == ZT_Face_Mode::Solid
-                                                              : pen.face_mode() == ZT_Face_Mode::Stipple &&
-                                                                    static_cast<uint32_t>(pen.pattern_mode()) < 2;
-    return context.stream.InLongTermData() && forTheTexturedPath && context.stream.MeetTexturedStrip();
+    return context.stream.InLongTermData() && TakesOnlyTheTexturedPathInLongTermData(context.pen, textured) &&
+           context.stream.MeetTexturedStrip();
 }
 
 /// Draws up, and drops, what a call left out as textured strips would have drawn up after its check: a call made
@@ -420,12 +417,11 @@ void DropDrawnUp(const Drawn&...) {}
 
 /// Whether the line or arc of `context` is one that the stream leaves out as textured strips in long-term data, as
 /// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line or arc with faces that are not solid to the
-/// host, which draws it as strips of the line's pen, a rectangle a piece: with a stippled pen in pattern mode 0 or 1
-/// each of them is such a strip. Called once its points are drawn up.
+/// host, which draws it as strips of the line's pen, a rectangle a piece: each of them is such a strip where a plain
+/// strip of that pen is. Called once its points are drawn up.
 bool LeftOutAsHostStrips(CallContext& context) {
     const ZT_Rendition& pen = context.pen;
-    const bool stripsForTheTexturedPath = pen.line_weight() > 1 && pen.face_mode() == ZT_Face_Mode::Stipple &&
-                                          static_cast<uint32_t>(pen.pattern_mode()) < 2;
+    const bool stripsForTheTexturedPath = pen.line_weight() > 1 && TakesOnlyTheTexturedPathInLongTermData(pen, false);
     return context.stream.InLongTermData() && stripsForTheTexturedPath && context.stream.MeetTexturedStrip();
 }
 

@@ -777,18 +777,35 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, narrowed.seed, frame, true, played));
 }
 
-// Compared seed 32's second picture, drawn at Advanced with the Quib mode off, holds a textured strip in a long-term
-// section that the 2D pipeline refuses: Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path.
-// The picture passes as the two APIs' pictures without the strip, and so does the rest of the seed.
+// A textured strip in a long-term section, at Advanced with the Quib mode off, which the 2D pipeline refuses there:
+// Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
+// pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
+// faces; compared seed 400550's fourth one with stippled faces, which the 3D device hands to the host, and the host
+// back with solid faces, so that it takes the same path.
 TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
-    const NarrowedSeed seed{.seed = 32, .name = "dropped-strip", .calls = "39-40"};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
-    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-        << "Direct3D 11 draws it, and the picture without it leaves it out";
-    EXPECT_TRUE(FrameAgrees(frame));
+    const struct {
+        NarrowedSeed seed;
+        int frame;
+    } cases[] = {
+        {{.seed = 32, .name = "dropped-strip", .calls = "39-40"}, 1},
+        {{.seed = 400550,
+          .name = "dropped-stippled-strip",
+          .calls = "97,99",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         3},
+    };
+    for (const auto& [seed, picture] : cases) {
+        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+        EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
+        ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the strip counts as a textured strip";
+        EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+        EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+            << "Direct3D 11 draws it, and the picture without it leaves it out";
+        EXPECT_TRUE(FrameAgrees(frame));
+    }
 }
 
 /// A wide stippled `what` in a long-term section, which the host draws as strips of its pen that the 2D pipeline

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "call_stream.h"
+#include "device3d/actions/strip_routes.h"
 #include "driver/host_interface.h"
 #include "option_calls.h"
 
@@ -213,14 +214,13 @@ ZT_Rendition LogicalPen(CallContext& context) {
 }
 
 /// Whether a refused add of `primitive`, which the host draws immediately, is left out as strips for the 2D
-/// pipeline's textured path in long-term data (`CallStream::LeaveOutTexturedStripsInLongTermData`): the strips of a
-/// stippled pen in pattern mode 0 or 1 are drawn as the action table's strips are, and so are such strips.
+/// pipeline's textured path in long-term data (`CallStream::LeaveOutTexturedStripsInLongTermData`): the host draws
+/// them as the action table's plain strips, and so as the 3D device's rule for those says.
 bool LeftOutAsTexturedStrips(CallContext& context, const ZT_Rendition& pen, const RetainedPrimitive& primitive) {
     const bool strips =
         primitive.kind == Kind::Strip || primitive.kind == Kind::Strips || primitive.kind == Kind::Triangles;
-    const bool forTheTexturedPath =
-        pen.face_mode() == ZT_Face_Mode::Stipple && static_cast<uint32_t>(pen.pattern_mode()) < 2;
-    return strips && forTheTexturedPath && context.stream.InLongTermData() && context.stream.MeetTexturedStrip();
+    return strips && TakesOnlyTheTexturedPathInLongTermData(pen, false) && context.stream.InLongTermData() &&
+           context.stream.MeetTexturedStrip();
 }
 
 /// Adds, and where refused draws immediately; answers the handle.

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "shader_effect.h"
 #include "stock_effects.h"
@@ -50,6 +52,18 @@ std::optional<std::string> ReadFile(const Objects::KString& path) {
     if (!file)
         return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+/// FNV-1a over the texts of the sources, each ended by a zero byte.
+uint64_t TextsDigest(const std::vector<ShaderSource>& sources) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    const auto add = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001B3ull; };
+    for (const ShaderSource& source : sources) {
+        for (const char c : std::string_view(source.text ? source.text : "", source.text ? source.length : 0))
+            add(static_cast<unsigned char>(c));
+        add(0);
+    }
+    return hash;
 }
 
 StockMaker StockMakerOf(Objects::UString name) {
@@ -95,8 +109,18 @@ Ref<IRenderEffect> EffectCache::Compiled(std::vector<ShaderSource> sources, cons
 
     const std::lock_guard lock(m_mutex);
     const auto [entry, isNew] = m_compiled.try_emplace(key);
-    if (isNew)
-        entry->second = ShaderEffect::Compile(*m_device, recipe);
+    if (!isNew && entry->second)
+        return entry->second;
+    // A failure is kept against the texts it came from: the same key may come again with other texts, as an effect
+    // that a folder's file did not give comes again from its maker's own source.
+    const uint64_t texts = TextsDigest(recipe.sources);
+    if (!isNew && m_failedTexts[key] == texts)
+        return nullptr;
+    entry->second = ShaderEffect::Compile(*m_device, recipe);
+    if (entry->second)
+        m_failedTexts.erase(key);
+    else
+        m_failedTexts[key] = texts;
     return entry->second;
 }
 
@@ -186,6 +210,7 @@ std::size_t EffectCache::Reload(Objects::UString name) {
             continue;
         const std::lock_guard lock(m_mutex);
         m_compiled[key] = std::move(effect);
+        m_failedTexts.erase(key);
         ++reloaded;
     }
     return reloaded;
@@ -215,6 +240,7 @@ void EffectCache::Clear() {
             effect->m_device = nullptr;
         added.swap(m_added);
         compiled.swap(m_compiled);
+        m_failedTexts.clear();
         stock.swap(m_stock);
     }
     // The effects that go now are destroyed outside the lock.

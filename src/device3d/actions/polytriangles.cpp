@@ -13,6 +13,7 @@
 #include "batches/glow_batch.h"
 #include "batches/triangle_batch.h"
 #include "device3d/actions/point_names.h"
+#include "device3d/actions/strip_routes.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
@@ -39,9 +40,7 @@ StripRoute RouteOf(const ZT_Rendition& rendition) {
         return StripRoute::Glow;
     switch (rendition.face_mode()) {
         case ZT_Face_Mode::Solid: return StripRoute::Solid;
-        case ZT_Face_Mode::Stipple:
-            // Pattern modes above 1 are the host's.
-            return static_cast<uint32_t>(rendition.pattern_mode()) < 2 ? StripRoute::Stipple : StripRoute::Host;
+        case ZT_Face_Mode::Stipple: return IsTexturedFaceRendition(rendition) ? StripRoute::Stipple : StripRoute::Host;
     }
     return StripRoute::Host;
 }

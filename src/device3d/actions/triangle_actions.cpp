@@ -19,26 +19,13 @@
 #include "device3d/actions/action_set.h"
 #include "device3d/actions/face_patterns.h"
 #include "device3d/actions/host_data.h"
+#include "device3d/actions/strip_routes.h"
 #include "device3d/host_textures.h"
 
 namespace Brivant::Graphics {
 namespace {
 
 constexpr ZT_RGB32 kOpaqueWhite = ZT_RGB32::from_argb(0xFFFFFFFF);
-
-/// The stipple that the face-pattern path draws as a texture; the host has the other pattern modes.
-bool IsTexturedFaceRendition(const ZT_Rendition& rendition) {
-    return rendition.face_mode() == ZT_Face_Mode::Stipple && static_cast<uint32_t>(rendition.pattern_mode()) < 2;
-}
-
-/// Where a strip that does not glow goes.
-enum class StripWay { Gpu, FacePattern, Host };
-
-StripWay WayOf(const ZT_Rendition& rendition) {
-    if (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7())
-        return StripWay::Gpu;
-    return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
-}
 
 /// The copy that a cacheable image keeps on the 2D pipeline, made on first use; null for an image that keeps none.
 /// An image whose cached data is the 3D device's own (a shadow map's depth targets, a saved screen region) keeps that:
@@ -282,7 +269,7 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
         return engine(normals);
 
     const ZT_Texture texture = rendition.texture();
-    if (texture && texture->image(0, 0)) {
+    if (HasStripImage(rendition)) {
         const bool transparencyCase = VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver);
         if (!rendition.HasImageTexture() && !transparencyCase)
             return engine(normals);

@@ -751,6 +751,29 @@ TEST_P(DistanceText, AGlyphIsBlendedOnceAcrossItsShadowingPass) {
     EXPECT_TRUE(ChannelsNear(HostPixel(picture, 33, 33), 255, white, white));
 }
 
+// A host may move its views to the other API: the driver's glyphs are drawn on the new device, those it kept from
+// the old one and new ones alike, by a text material of the new device's own.
+TEST_P(DistanceText, GlyphsAreDrawnOnTheDeviceOfTheOtherApiOnceTheViewMovesThere) {
+    View3D& view = OpenWithTextEffect();
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, pen, 'a', inside, 8, 8, 30, 37, 30, 37);
+    view.EndAndShow();
+    ASSERT_EQ(HostPixel(view.Read(), 33, 33), kInk);
+
+    view->set_option("Virtual Device", std::wstring(GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12"));
+    ASSERT_TRUE(view.Establish());
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, pen, 'a', inside, 8, 8, 30, 37, 30, 37);
+    Glyph(view, pen, 'b', inside, 8, 8, 50, 57, 30, 37);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "other_api");
+    EXPECT_EQ(HostPixel(picture, 33, 33), kInk) << "a glyph kept from the first device";
+    EXPECT_EQ(HostPixel(picture, 53, 33), kInk) << "a new glyph";
+}
+
 // A glyph of the platform's font, as its distance field, drawn at the field's own size: every texel that lies well
 // inside the outline is ink, every one well outside is paper, and the outline itself falls between them.
 TEST_P(DistanceText, AFontsGlyphIsInkWellInsideItsOutlineAndPaperWellOutside) {

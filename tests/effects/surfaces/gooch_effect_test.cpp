@@ -2,6 +2,10 @@
 // table, lit by the direction the driver holds, and values copied into the nested effect only when they change.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "base/draw_thread_queue.h"
 #include "device3d/global.h"
 #include "effects/gooch_effect.h"
@@ -21,20 +25,38 @@ struct Corner {
 constexpr Corner kRed{0xFFFF0000, {1, 0, 0}, {0.45, 0.45, 0.25}, {0.00, 0.00, 0.70}};
 constexpr Corner kBlue{0xFF0000FF, {0, 0, 1}, {0.35, 0.40, 0.10}, {0.10, 0.50, 0.15}};
 
+/// The tone of a face of that corner's colour, facing the viewer, in the light that `LightFromAbove` sets.
+/// L . n = 0.8, so the warm tone weighs (0.8 + 1) / 2 = 0.9. R = reflect(-L, n) = (0, -0.6, -0.8) and V = (0, 0, 1):
+/// -(R . V) = 0.8, and the highlight 0.25 x 0.8^2 = 0.16.
+Rgb Shade(const Corner& corner) {
+    Rgb rgb{};
+    for (size_t c = 0; c < 3; ++c) {
+        const double cool = std::min(corner.cool[c] + 0.2 * corner.color[c], 1.0);
+        const double warm = std::min(corner.warm[c] + 0.6 * corner.color[c], 1.0);
+        rgb[c] = 255 * std::min(cool + (warm - cool) * 0.9 + 0.16, 1.0);
+    }
+    return rgb;
+}
+
 class GoochMaterials : public SurfaceTest {
 protected:
     static GoochEffect& EffectOf(const VX_Material& material) {
         return dynamic_cast<GoochEffect&>(material.Instance()->Effect());
     }
+
+    /// A light at (0, 0.6, -0.8) on faces that look at the viewer, with a highlight of 0.25 at power 2.
+    void LightFromAbove() {
+        Driver().Gooch() = {
+            .lightDirection = {0.0f, 0.6f, -0.8f}, .viewDirection = 1, .diffuseWarm = 0.6f, .diffuseCool = 0.2f};
+        Driver().Surface().specular = {0.25f, 0.25f, 0.25f};
+        Driver().Surface().glossiness = 2;
+        normal = {0.0f, 0.0f, -1.0f};
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(GoochMaterials);
 
 TEST_P(GoochMaterials, TonesRunFromCoolToWarmByTheLightWithTheHighlightOnTop) {
-    Driver().Gooch() = {
-        .lightDirection = {0.0f, 0.6f, -0.8f}, .viewDirection = 1, .diffuseWarm = 0.6f, .diffuseCool = 0.2f};
-    Driver().Surface().specular = {0.25f, 0.25f, 0.25f};
-    Driver().Surface().glossiness = 2;
-    normal = {0.0f, 0.0f, -1.0f};
+    LightFromAbove();
     Begin();
     DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
     DrawRectangle(MaterialKind::kGooch, 60, 99, 10, 39, ZT_RGB32::from_argb(kBlue.argb));
@@ -42,19 +64,8 @@ TEST_P(GoochMaterials, TonesRunFromCoolToWarmByTheLightWithTheHighlightOnTop) {
     KeepPicture(picture, "gooch");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
-    // L . n = 0.8, so the warm tone weighs (0.8 + 1) / 2 = 0.9. R = reflect(-L, n) = (0, -0.6, -0.8) and V = (0, 0, 1):
-    // -(R . V) = 0.8, and the highlight 0.25 x 0.8^2 = 0.16.
-    const auto shade = [](const Corner& corner) {
-        Rgb rgb{};
-        for (size_t c = 0; c < 3; ++c) {
-            const double cool = std::min(corner.cool[c] + 0.2 * corner.color[c], 1.0);
-            const double warm = std::min(corner.warm[c] + 0.6 * corner.color[c], 1.0);
-            rgb[c] = 255 * std::min(cool + (warm - cool) * 0.9 + 0.16, 1.0);
-        }
-        return rgb;
-    };
     for (const auto& [x, corner] : {std::pair{30, kRed}, std::pair{80, kBlue}}) {
-        const Rgb expected = shade(corner);
+        const Rgb expected = Shade(corner);
         EXPECT_TRUE(Near(At(picture, x, 25), expected[0], expected[1], expected[2])) << x;
     }
     EXPECT_EQ(Driver().Material(MaterialKind::kGooch)->VertexFlags(), 131u);
@@ -85,6 +96,28 @@ TEST_P(GoochMaterials, TheNormalDisplayComesAndGoesWithTheShaderFolder) {
     EXPECT_EQ(At(normals, 30, 25), 0xFFFFFF00);
     nameFolder(L"");
     EXPECT_EQ(At(draw(), 30, 25), tones);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+// A host's folder of effects whose Gooch file gives no effect, one half written say, leaves Gooch to the module.
+TEST_P(GoochMaterials, AFolderFileThatDoesNotCompileLeavesTheTonesToTheModule) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brivvx_gooch_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Gooch.fx", std::ios::binary) << "\r\n";
+    const std::wstring name = folder.wstring();
+    VX_StatusRequest request{.pointer = const_cast<wchar_t*>(name.c_str())};
+    const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+    ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+    GetDrawThreadQueue().FlushDrawThread();
+
+    LightFromAbove();
+    Begin();
+    DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
+    const Picture picture = EndAndRead();
+    std::filesystem::remove_all(folder);
+    const Rgb expected = Shade(kRed);
+    EXPECT_TRUE(Near(At(picture, 30, 25), expected[0], expected[1], expected[2]));
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 

@@ -54,7 +54,7 @@ public:
                                const ShaderMacro* macros, uint32_t macroCount, AVirtualDevice* device = nullptr);
     /// Compiles the stage sources with the macros (`macroCount` of them) into an effect under the name of the first
     /// record's technique and the records' entry points, or returns the one made before from the same name and macros.
-    /// Null when no program of the sources compiles; a failed compilation is not tried again.
+    /// Null when no program of the sources compiles; a failed compilation is not tried again from the same texts.
     Ref<IRenderEffect> Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
                                uint32_t macroCount, uint64_t reserved, AVirtualDevice* device = nullptr);
     /// As the stage-source form, with each text read from its file; null when a file cannot be read.
@@ -91,6 +91,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::map<EffectHashKey, Ref<IRenderEffect>> m_added;
     std::map<CompiledKey, Ref<IRenderEffect>> m_compiled;  ///< Null for a failed compilation.
+    std::map<CompiledKey, uint64_t> m_failedTexts;         ///< Of each null entry, the digest of the texts that failed.
     std::map<Objects::UString, Ref<IRenderEffect>> m_stock;
     std::vector<ARenderEffect*> m_members;  ///< Not held.
 };
