@@ -15,6 +15,7 @@
 
 #include <zarvo/values.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -138,6 +139,13 @@ struct GlowPiece {
 /// The widest glow a record can say: the glow program reads its width x 256 + its kind rounded by adding a half, which
 /// a float holds only below 2^23. A glow this wide covers any window, so a wider one is drawn as this one.
 constexpr float kWidestGlow = 32'767;
+
+/// A glow's width in whole pixels, for what grows a shape or a point by it: at most `kWidestGlow`, so that a width
+/// beyond the signed range does not turn negative and shrink the shape, or lose it.
+constexpr int32_t GlowWidthPixels(uint32_t width) {
+    return static_cast<int32_t>(std::min(width, static_cast<uint32_t>(kWidestGlow)));
+}
+static_assert(GlowWidthPixels(0xFFFFFFFF) == 32'767 && GlowWidthPixels(3) == 3);
 
 /// A record's first value: the glow width, at most `kWidestGlow`, x 256 + the piece's kind.
 float GlowWidthAndKind(float width, uint32_t kind);

@@ -3,6 +3,7 @@
 #include <zarvo/geometry.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -158,18 +159,110 @@ Turn TurnAt(const ZT_Point& v, const Direction& d, const Direction& u, float e) 
     return turn;
 }
 
+/// How far `to` lies beyond `from` along `d`.
+float Along(Vec2 d, const ZT_Point& from, const ZT_Point& to) {
+    return (to.x - from.x) * d.x + (to.y - from.y) * d.y;
+}
+
+/// Positive where `p` lies left of the line from `from` through `through`, negative right of it, 0 on it.
+float SideOf(const ZT_Point& from, const ZT_Point& through, Vec2 p) {
+    const Vec2 line = XY(through) - XY(from);
+    const Vec2 r = p - XY(from);
+    return line.x * r.y - line.y * r.x;
+}
+
+/// A convex outline cut by lines: a segment's band cut at its ends, or a cap cut beside a short segment.
+struct ClippedOutline {
+    /// A band of four points cut twice gains at most one point a cut.
+    static constexpr size_t kMostPoints = 6;
+
+    std::array<ZT_Point, kMostPoints> points{};
+    uint32_t count = 0;
+
+    void Add(const ZT_Point& point) {
+        if (count < kMostPoints)
+            points[count++] = point;
+    }
+
+    /// Keeps what lies on the side of the line through `from` and `through` where `inside` lies; a point on the line
+    /// stays. The depth of a point where the line crosses an edge is taken along that edge.
+    void Cut(const ZT_Point& from, const ZT_Point& through, Vec2 inside) {
+        const auto side = [&](Vec2 p) { return SideOf(from, through, p); };
+        const float keep = side(inside) >= 0 ? 1.0f : -1.0f;
+        const std::array<ZT_Point, kMostPoints> before = points;
+        const uint32_t n = count;
+        count = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const ZT_Point& p = before[i];
+            const ZT_Point& q = before[(i + 1) % n];
+            const float sp = keep * side(XY(p));
+            const float sq = keep * side(XY(q));
+            if (sp >= 0)
+                Add(p);
+            if ((sp > 0 && sq < 0) || (sp < 0 && sq > 0)) {
+                const float t = sp / (sp - sq);
+                Add({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)});
+            }
+        }
+    }
+};
+
+/// The line that parts a short segment's body from its neighbour's inside a turn, from the turn's vertex through its
+/// inner corner: the cap at the short segment's other end reaches across it, over what the neighbour's body covers.
+struct CapCut {
+    ZT_Point from;
+    ZT_Point through;
+
+    /// Some corner of the cap lies beyond the line, on the other side from `p`.
+    template <size_t N>
+    bool Crosses(const ZT_Point (&corners)[N], Vec2 p) const {
+        const float own = SideOf(from, through, p);
+        return std::ranges::any_of(corners,
+                                   [&](const ZT_Point& corner) { return own * SideOf(from, through, XY(corner)) < 0; });
+    }
+};
+
+/// The cut for the cap at the far end of a segment that meets its neighbour at `v` with inner corner `corner`, where
+/// the neighbour, of length `neighbourLength`, is long enough to cover all of the cap that lies beyond the cut: what
+/// lies there is within the distance to the corner and the extent of `v`.
+std::optional<CapCut> CutBeside(const ZT_Point& v, const std::optional<Corner>& corner, float neighbourLength,
+                                float e) {
+    if (!corner)
+        return std::nullopt;
+    const Vec2 toCorner = XY(corner->point) - XY(v);
+    if (!(neighbourLength >= std::sqrt(toCorner.x * toCorner.x + toCorner.y * toCorner.y) + e))
+        return std::nullopt;
+    return CapCut{v, corner->point};
+}
+
 /// Writes the pieces of one call.
 class PieceWriter {
 public:
     PieceWriter(BatchDriver& driver, const Stroke& stroke) : m_driver(driver), m_stroke(stroke) {}
 
-    /// A square behind `p` for r > 0, ahead of it for r < 0, which the program rounds to a half disc.
-    void Cap(const ZT_Point& p, Vec2 d, float r) const {
+    /// A square behind `p` for r > 0, ahead of it for r < 0, which the program rounds to a half disc; with a cut, only
+    /// what lies on p's side of it.
+    void Cap(const ZT_Point& p, Vec2 d, float r, const std::optional<CapCut>& cut = std::nullopt) const {
         const Vec2 side = r * Right(d);
         const Vec2 back = r * d;
         const ZT_Point corners[] = {At(XY(p) + side, p.z), At(XY(p) + side - back, p.z), At(XY(p) - side, p.z),
                                     At(XY(p) - side - back, p.z)};
-        Measured(p, corners, Shaders::kGlowKindCap);
+        if (!cut || !cut->Crosses(corners, XY(p))) {
+            Measured(p, corners, Shaders::kGlowKindCap);
+            return;
+        }
+        // The square's corners in outline order.
+        ClippedOutline outline;
+        for (const size_t i : {0, 1, 3, 2})
+            outline.Add(corners[i]);
+        outline.Cut(cut->from, cut->through, XY(p));
+        if (outline.count < 3)
+            return;
+        // The sink takes four points in strip order and more as an outline.
+        const StripOrder strip(outline.points.data(), outline.count);
+        EmitThickSegments(m_driver, p, m_stroke.g, m_stroke.h, outline.count,
+                          outline.count == 4 ? strip.Data() : outline.points.data(), m_stroke.color, m_stroke.colorPair,
+                          Shaders::kGlowKindCap, m_stroke.fading);
     }
 
     /// The wedge on the outer side of a turn at `v` from `d` to `u`.
@@ -184,11 +277,42 @@ public:
         Measured(v, corners, Shaders::kGlowKindJoin);
     }
 
-    /// A body from `a` to `b` between its start edge `left`, `right` and its end edge `endLeft`, `endRight`.
-    void Body(const ZT_Point& a, const ZT_Point& b, const ZT_Point& left, const ZT_Point& right,
-              const ZT_Point& endRight, const ZT_Point& endLeft) const {
-        const ZT_Point strip[] = {left, a, endLeft, right, b, endRight};
-        Between(a, b, strip, Shaders::kGlowKindBody);
+    /// A body from `a` to `b` along `d`, reaching e to either side, its start and end edges square to it unless an
+    /// inner corner replaces the edge's point on that side.
+    void Body(const ZT_Point& a, const ZT_Point& b, Vec2 d, const std::optional<Corner>& start,
+              const std::optional<Corner>& end) const {
+        const float e = m_stroke.e;
+        ZT_Point left = At(XY(a) + e * Left(d), a.z);
+        ZT_Point right = At(XY(a) + e * Right(d), a.z);
+        ZT_Point endLeft = At(XY(b) + e * Left(d), b.z);
+        ZT_Point endRight = At(XY(b) + e * Right(d), b.z);
+        if (start)
+            (start->left ? left : right) = start->point;
+        if (end)
+            (end->left ? endLeft : endRight) = end->point;
+        if (Along(d, left, endLeft) >= 0 && Along(d, right, endRight) >= 0) {
+            const ZT_Point strip[] = {left, a, endLeft, right, b, endRight};
+            Between(a, b, strip, Shaders::kGlowKindBody);
+            return;
+        }
+        // An inner corner lies beyond the far end of a segment shorter than the distance at which the inner edges
+        // meet: the six points would fold over themselves, painting the core beyond the segment's end, or its glow
+        // over the core of its neighbour inside the turn. The body is the band of the segment cut by the line from
+        // each end through its corner, which parts it from its neighbour's body.
+        ClippedOutline outline;
+        outline.Add(At(XY(a) + e * Left(d), a.z));
+        outline.Add(At(XY(a) + e * Right(d), a.z));
+        outline.Add(At(XY(b) + e * Right(d), b.z));
+        outline.Add(At(XY(b) + e * Left(d), b.z));
+        if (start)
+            outline.Cut(a, start->point, XY(a) + d);
+        if (end)
+            outline.Cut(b, end->point, XY(b) - d);
+        if (outline.count < 3)
+            return;
+        const StripOrder strip(outline.points.data(), outline.count);
+        EnqueueGlowStrip(m_driver, BetweenPiece(a, b, Shaders::kGlowKindBody), outline.count, strip.Data(),
+                         m_stroke.color, m_stroke.fading);
     }
 
     /// A lone two-point segment, with its caps in one quad.
@@ -208,8 +332,7 @@ private:
                           m_stroke.fading);
     }
 
-    template <size_t N>
-    void Between(const ZT_Point& a, const ZT_Point& b, const ZT_Point (&points)[N], uint32_t kind) const {
+    GlowPiece BetweenPiece(const ZT_Point& a, const ZT_Point& b, uint32_t kind) const {
         GlowPiece piece = m_stroke.colorPair;
         piece.widthAndKind = GlowWidthAndKind(m_stroke.g, kind);
         piece.halfWeight = m_stroke.h;
@@ -217,7 +340,12 @@ private:
         piece.startY = a.y;
         piece.endX = b.x;
         piece.endY = b.y;
-        EnqueueGlowStrip(m_driver, piece, N, points, m_stroke.color, m_stroke.fading);
+        return piece;
+    }
+
+    template <size_t N>
+    void Between(const ZT_Point& a, const ZT_Point& b, const ZT_Point (&points)[N], uint32_t kind) const {
+        EnqueueGlowStrip(m_driver, BetweenPiece(a, b, kind), N, points, m_stroke.color, m_stroke.fading);
     }
 
     BatchDriver& m_driver;
@@ -247,8 +375,8 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
         return;
     }
 
-    if (!closed && clip.Inside(0))
-        writer.Cap(ToFloat(pts[0]), d0.Plane(), e);
+    // The start cap waits for the corner at the first segment's end, which may cut it.
+    bool startCap = !closed && clip.Inside(0);
 
     // The turn at the first point of a closed line, from its last segment of some length into its first.
     Turn closing;
@@ -267,6 +395,10 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
     }
 
     Direction d = d0;
+    // The last segment's start, its inner corner there, and the length of the segment before it.
+    ZT_Point lastStart{};
+    std::optional<Corner> lastStartCorner;
+    float previousLength = 0;
     for (int i = 0; i < n - 1;) {
         // j: the last of the run of points equal to the next point that differs from i.
         int j = i + 1;
@@ -281,10 +413,6 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
 
         const ZT_Point a = ToFloat(pts[i]);
         const ZT_Point b = ToFloat(pts[i + 1]);
-        ZT_Point left = At(XY(a) + e * Left(d.Plane()), a.z);
-        ZT_Point right = At(XY(a) + e * Right(d.Plane()), a.z);
-        if (pending)
-            (pending->left ? left : right) = pending->point;
 
         std::optional<Direction> next;
         if (!lastSegment)
@@ -292,35 +420,39 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
         else if (closed)
             next = d0;
 
+        const ZT_Point v = ToFloat(pts[j]);
         std::optional<Corner> corner;
+        Turn turn;
         if (next && next->length != 0 && !rejected) {
-            const ZT_Point v = ToFloat(pts[j]);
-            const Turn turn = lastSegment ? closing : TurnAt(v, d, *next, e);
-            if (turn.angle != 0) {
-                if (clip.Inside(j))
-                    writer.Wedge(v, d.Plane(), turn.angle, next->Plane(), e);
-                const bool cornerAllowed = lastSegment || clip.Inside(j) || !clip.Rejected(j, j + 1);
-                if (cornerAllowed)
-                    corner = turn.corner;
-            }
+            turn = lastSegment ? closing : TurnAt(v, d, *next, e);
+            const bool cornerAllowed = lastSegment || clip.Inside(j) || !clip.Rejected(j, j + 1);
+            if (turn.angle != 0 && cornerAllowed)
+                corner = turn.corner;
         }
-
-        if (!rejected && (d.length > kShortestBody || stroke.h > 0.5f)) {
-            ZT_Point endLeft = At(XY(b) + e * Left(d.Plane()), b.z);
-            ZT_Point endRight = At(XY(b) + e * Right(d.Plane()), b.z);
-            if (corner)
-                (corner->left ? endLeft : endRight) = corner->point;
-            writer.Body(a, b, left, right, endRight, endLeft);
+        if (startCap) {
+            writer.Cap(ToFloat(pts[0]), d0.Plane(), e, CutBeside(v, corner, next ? next->length : 0, e));
+            startCap = false;
         }
+        if (turn.angle != 0 && clip.Inside(j))
+            writer.Wedge(v, d.Plane(), turn.angle, next->Plane(), e);
 
-        if (next)
+        if (!rejected && (d.length > kShortestBody || stroke.h > 0.5f))
+            writer.Body(a, b, d.Plane(), pending, corner);
+
+        lastStart = a;
+        lastStartCorner = pending;
+        if (next) {
+            previousLength = d.length;
             d = *next;
+        }
         pending = corner;
         i = j;
     }
 
+    if (startCap)
+        writer.Cap(ToFloat(pts[0]), d0.Plane(), e);
     if (!closed && clip.Inside(n - 1))
-        writer.Cap(ToFloat(pts[n - 1]), d.Plane(), -e);
+        writer.Cap(ToFloat(pts[n - 1]), d.Plane(), -e, CutBeside(lastStart, lastStartCorner, previousLength, e));
 }
 
 /// The first point that is not followed by one equal to it in x and y; the last point when all are.

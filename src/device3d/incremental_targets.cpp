@@ -213,6 +213,15 @@ void VX_IncrementalTargets::ClearDepthValues(Devices::Pixel topLeft, Devices::Pi
         ClearAlone(target, ColorClear(kNoDepthValueAfterClear), topLeft, bottomRight);
 }
 
+void VX_IncrementalTargets::ClearColorAndDepth(Devices::Pixel topLeft, Devices::Pixel bottomRight,
+                                               const Devices::Color& color) const {
+    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kColor])
+        ClearAlone(target, {.flags = static_cast<uint32_t>(Devices::EClear::Color), .color = color}, topLeft,
+                   bottomRight);
+    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepth])
+        ClearAlone(target, {.flags = static_cast<uint32_t>(Devices::EClear::Depth)}, topLeft, bottomRight);
+}
+
 void VX_IncrementalTargets::CopyDepthValues(size_t from, size_t to, const PixelBox& pixels) const {
     if (m_targets[from] && m_targets[to])
         CopyAlone(m_targets[from], m_targets[to], pixels);
@@ -326,17 +335,13 @@ void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_I
     const ZT_RGB32 color = rendition.color();
     constexpr float kByte = 1.0f / 255;
     const Devices::Color layerColor{color.r * kByte, color.g * kByte, color.b * kByte, color.a * kByte};
-    const auto clear = [&](ClearFlags flags, const Devices::Color& value) {
-        if (!pixels.IsEmpty())
-            Record().engine.PostClearTask(flags, value, pixels);
-    };
     const VX_DeviceRecord& record = Record();
     const bool pictureBound = !m_drawsIncrementally && m_engineColor && record.currentDriver == this &&
                               record.currentTarget == m_engineColor.Get();
+    // Binding draws what was queued for the targets bound before.
     BindLayerDrawTargets();
-    clear(Devices::EClear::Color | Devices::EClear::Depth, layerColor);
-    // The clear gave the depth values the layer's colour too.
     if (!pixels.IsEmpty()) {
+        m_incremental->ClearColorAndDepth({pixels.left, pixels.top}, {pixels.right, pixels.bottom}, layerColor);
         m_incremental->ClearDepthValues({pixels.left, pixels.top}, {pixels.right, pixels.bottom});
         if (m_incremental->NoteColorClear(pixels))
             BindLayerDrawTargets();

@@ -97,6 +97,10 @@ public:
     /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside), both slots, back to where
     /// nothing was drawn, after a colour clear of the layer, which gives the bound one the clear's colour.
     void ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
+    /// Clears the same pixels of the layer's colour to `color` and of its depth to the far end, each target on its
+    /// own, whatever the engine has bound: within a long-term section the layer is bound for the per-pixel lists alone,
+    /// and a clear of the engine's bound targets would paint the picture instead.
+    void ClearColorAndDepth(Devices::Pixel topLeft, Devices::Pixel bottomRight, const Devices::Color& color) const;
 
     /// The colour targets that the layer's draws write: its colour, and the depth values of the slot in use.
     std::array<Ref<Devices::ATarget>, 2> DrawTargets() const;

@@ -116,6 +116,11 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     const bool normals = (buffer->flags() & ZT_Render_Buffer_Flag::Normal) != 0;
     if (kind == ZT_Render_Buffer_Kind::Triangles && (!normals || (gooch && !*m_hostFlags.gooch)))
         return false;
+    // Points and lines are seen, not cast, as other lines are: a light's depth map would take their colour words for
+    // depths, and the pass that shadows the picture with it would blend them over themselves a second time.
+    const bool shadowPass = IsDrawingShadowMap();
+    if (kind != ZT_Render_Buffer_Kind::Triangles && shadowPass)
+        return true;
 
     Apply3DState(rendition, /*dropTexture=*/true);
     if (m_stats.timer.IsPresented()) {
@@ -129,12 +134,18 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
         // Drawn unlit: the normals go, once, from the host's own vertices.
         if (normals)
             CompactRenderBufferVertices(const_cast<ZT_RenderBuffer&>(buffer).Detach());
+        // Lines blend the colours of their vertices, as shaded triangles do, whatever the draw before left.
+        SetGlobalToggle((buffer->flags() & ZT_Render_Buffer_Flag::Color) != 0);
         CacheRenderBuffer(buffer, options);
         return true;
     }
 
     options.gooch = gooch;
     options.zebra = zebra;
+    // Into a depth map, and in the pass that shadows the picture with one, triangles take the shells' materials of
+    // those passes: their depths, or the shadow over what the first pass drew of them.
+    options.intoShadowMap = m_shadowMapTarget != nullptr;
+    options.withShadowMap = shadowPass && !options.intoShadowMap;
     // Triangles are lit white: the surface's own colours come from its vertices or its shading, and a highlight is
     // white. Gooch shading takes the specular colour for its highlight alone, which white at the power of a surface
     // without a highlight would spread over the whole face, washing its tones out to white: there it has none.
@@ -145,7 +156,7 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     StoreSurfaceValues(values);
 
     const bool lit = !rendition.light_list().lights().empty();
-    if (!buffer->no_culling() && (lit || gooch || zebra))
+    if (!buffer->no_culling() && (lit || gooch || zebra || shadowPass))
         CullByHandedness(rendition);
     else
         SetGlobalStateWord(Devices::ECullMode::None);
@@ -156,17 +167,21 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     options.bothSides = !(rendition.single_sided() && !IsRenditionTransparent(rendition));
     // Normals serve the lit, Gooch and zebra shadings only. Without lights the buffer shows its own colours, as an
     // unlit shell does: a lit material would find no light of this rendition, only those of an earlier draw or none.
-    options.vertexNormals = lit || gooch || zebra;
-    options.vertexColors = colored;
+    options.vertexNormals = lit || gooch || zebra || shadowPass;
+    options.vertexColors = colored && !shadowPass;
     options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && lit;
-    SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || colored);
+    SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
     UpdateLights(rendition, LightsPerPass(options));
     if (lit)
         SelectLightPass(0);
 
-    const size_t passes = lit ? m_lightPasses.Passes().size() : 0;
+    // A depth map takes depths alone, which one pass gives.
+    const size_t passes = lit && !shadowPass ? m_lightPasses.Passes().size() : 0;
     if (gooch || zebra || passes <= 1) {
         CacheRenderBuffer(buffer, options);
+        // The shadowing pass's batches are drawn before the host moves on to the set's next map.
+        if (options.withShadowMap)
+            ApplyStateChanges(PendingBufferTable::kAll);
         return true;
     }
     ApplyStateChanges(PendingBufferTable::kAll);
@@ -195,7 +210,7 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
         const bool textured = (layout & LayoutCode::kTextured2) != 0;
         const bool colored = options.vertexColors || options.faceColors;
         // The shading flag asks for the lit family, which has nothing to light an unlit buffer by.
-        slot = data.shading() && options.vertexNormals
+        slot = data.shading() && options.vertexNormals && !options.ShadowPass()
                    ? (colored ? MaterialKind::kPhongColor : MaterialKind::kPhong) + (textured ? 1 : 0)
                    : SelectMaterialSlot(options, textured, colored);
     } else {

@@ -5,6 +5,9 @@
 #include <qrn/sys.h>
 #include <qrn/virtual_device.h>
 #include <unknwn.h>
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
+#include <zarvo/material.h>
 
 #include <algorithm>
 #include <atomic>
@@ -480,6 +483,44 @@ TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
         EXPECT_TRUE(Sys::VirtualDevices()[0]->Name()->ends_with(running.substr(running.size() - 4)));
         EXPECT_TRUE(Shows(view, kRed));
         EXPECT_TRUE(Shows(other, kGreen));
+    }
+}
+
+// A view moved to the other API draws its glowing lines and lit surfaces there as before, through materials of the
+// new device: on a window of 64 x 48 seen by the front camera, a glowing line on host row 10 and a square shell
+// facing a distant light that shines straight at it, so that it takes its whole colour.
+TEST_P(Life3D, AViewMovedToTheOtherApiDrawsItsGlowingLinesAndLitSurfacesThere) {
+    View3D& view = Open();
+    constexpr uint32_t kCore = 0xFF00A000;
+    constexpr uint32_t kHalo = 0xFFB04DA3;
+    constexpr uint32_t kShell = 0xFF8090A0;
+    ZT_Rendition glowing = view.ViewOf(view.Bounds(), kWindowColor);
+    glowing.set_color(ZT_RGB32::from_argb(kCore));
+    glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(kHalo), ZT_RGB32::from_argb(kHalo), 3}));
+    const ZT_Point line[] = {{5.5f, 10.5f, 0}, {58.5f, 10.5f, 0}};
+    ZT_Rendition lit = view.FrontCamera(kWindowColor, kShell);
+    lit.set_view_rectangle(view.Bounds());
+    lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    ZT_Shell shell(std::vector<ZT_Point>{{20, 25, 0}, {50, 25, 0}, {20, 40, 0}, {50, 40, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "on the other API" : "on the first");
+        if (moved) {
+            view->set_option("Virtual Device", std::wstring(GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12"));
+            ASSERT_TRUE(view.Establish());
+        }
+        view.Begin();
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, glowing, 2, line);
+        view->draw(ZT_Actions::Shell3D, lit, shell);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, moved ? "moved" : "first");
+        const auto at = [&](int x, int y) { return picture.At(x, picture.Height() - 1 - y); };
+        EXPECT_EQ(at(30, 11), kCore);
+        EXPECT_EQ(at(30, 13), kHalo);
+        EXPECT_EQ(at(35, 32), kShell);
     }
 }
 

@@ -77,6 +77,7 @@ constexpr SeedRange kMixedComparedSeeds{7, 7};
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.
 constexpr int kRounding = 16;
+static_assert(kRounding == kFaintLineDistance);
 std::filesystem::path WorkFolder(const std::string& name) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -130,6 +131,9 @@ struct StrokesOfPicture {
     /// dashes (`PlayedKind::UnclippedDashes`): where the dashes lie.
     Picture dx11UnclippedDashes;
     Picture dx12UnclippedDashes;
+    /// Where the lines lie within rounding of the window colour (`PlayedKind::FaintStrokes`).
+    Picture dx11Faint;
+    Picture dx12Faint;
 
     bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
 };
@@ -224,20 +228,27 @@ bool AloneAmongTheDashes(const Picture& own, const Picture& other, int x, int y)
            other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0;
 }
 
+/// Whether the line pixel (x, y) lies within rounding of the window colour on its own API (`PlayedKind::FaintStrokes`):
+/// a line so translucent there, as a colour of a colorized line can be, that one API's blend leaves the window as it
+/// was where the other's moves it by a level. It cannot be told from no line at all.
+bool FaintOnItsOwnApi(const Picture& faint, int x, int y) {
+    return faint.Width() > 0 && faint.At(x, y) == kLine;
+}
+
 /// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
 /// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
 /// other not at all, also where only the contrast line beneath a dash is beside it (`AloneAmongTheDashes`), or the
-/// other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
-/// two pixels that Direct3D 11 leaves out whole, and Direct3D 11 a dash of about one pixel of which Direct3D 12 shows
-/// only the end pixel (`AOnePixelDash`).
+/// other's rasteriser leaves it out of the same line, or it lies within rounding of the window colour on its own API
+/// (`FaintOnItsOwnApi`). Direct3D 12 may also show a line of two pixels that Direct3D 11 leaves out whole, and
+/// Direct3D 11 a dash of about one pixel of which Direct3D 12 shows only the end pixel (`AOnePixelDash`).
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     const auto stray = [](const Picture& lines, const Picture& other, const Picture& ownUnclipped,
                           const Picture& otherUnclipped, const Picture& ownByCall, const Picture& otherByCall,
-                          const Picture& ownDashes, const Picture& otherDashes, int x, int y) {
+                          const Picture& ownDashes, const Picture& otherDashes, const Picture& ownFaint, int x, int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
                LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(ownUnclipped, otherUnclipped, x, y) &&
                !LeftOutOfItsLineByTheOther(ownByCall, otherByCall, x, y) &&
-               !AloneAmongTheDashes(ownDashes, otherDashes, x, y);
+               !AloneAmongTheDashes(ownDashes, otherDashes, x, y) && !FaintOnItsOwnApi(ownFaint, x, y);
     };
     int wrong = 0;
     std::string first;
@@ -245,13 +256,14 @@ bool AloneAmongTheDashes(const Picture& own, const Picture& other, int x, int y)
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
             if (cleared.Width() > 0 && cleared.At(x, y) == kLine)
                 continue;
-            const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped,
-                                    strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall,
-                                    strokes.dx11UnclippedDashes, strokes.dx12UnclippedDashes, x, y) &&
-                              !AOnePixelDash(strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
+            const bool on11 =
+                stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped,
+                      strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall, strokes.dx11UnclippedDashes,
+                      strokes.dx12UnclippedDashes, strokes.dx11Faint, x, y) &&
+                !AOnePixelDash(strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
             if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped,
                                  strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall, strokes.dx12UnclippedDashes,
-                                 strokes.dx11UnclippedDashes, x, y) ||
+                                 strokes.dx11UnclippedDashes, strokes.dx12Faint, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
                 continue;
             if (wrong++ == 0)
@@ -561,12 +573,15 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
                    read(dx11, PlayedKind::UnclippedStrokesByCall),
                    read(dx12, PlayedKind::UnclippedStrokesByCall),
                    read(dx11, PlayedKind::UnclippedDashes),
-                   read(dx12, PlayedKind::UnclippedDashes)};
+                   read(dx12, PlayedKind::UnclippedDashes),
+                   read(dx11, PlayedKind::FaintStrokes),
+                   read(dx12, PlayedKind::FaintStrokes)};
         for (const Picture* lines :
              {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
               &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
               &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast, &strokes.dx11UnclippedByCall,
-              &strokes.dx12UnclippedByCall, &strokes.dx11UnclippedDashes, &strokes.dx12UnclippedDashes})
+              &strokes.dx12UnclippedByCall, &strokes.dx11UnclippedDashes, &strokes.dx12UnclippedDashes,
+              &strokes.dx11Faint, &strokes.dx12Faint})
             ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
     }
     if (device3D) {
@@ -1119,6 +1134,40 @@ TEST(ComparedPictures, PassTheLinesThatAKeptRegionBringsIntoTheNextPicture) {
         "the lines of the kept region, whose steps differ between the APIs");
 }
 
+// Compared seed 400453, narrowed: its first picture draws a 3D line strip incrementally and merges the layer, and the
+// second picture's long-term section, at Advanced with the per-pixel lists, merges the layer again, which nothing has
+// emptied since. Direct3D 11 drew that merge into the section's targets, whose resolve lost it, and showed none of the
+// strip; the merge now goes into the window beneath the rest of the section, as on Direct3D 12.
+TEST(ComparedPictures, MergeTheLayerWithinALongTermSectionOnBothApis) {
+    const NarrowedSeed seed{
+        .seed = 400453, .name = "merged-in-section", .calls = "0,19,26", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_GT(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0) << "the strip merged on Direct3D 11";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 400489, narrowed: its third picture, at Advanced, holds a long-term section with a wide colorized
+// polyline, one of whose colours is all but transparent. Direct3D 12 blends it a level away from the window colour and
+// Direct3D 11's per-pixel lists leave the window as it is, so that the pictures of where the lines lie showed that
+// piece of the line on Direct3D 12 alone. It passes as lying within rounding of the window colour.
+TEST(ComparedPictures, PassALineWithinRoundingOfTheWindowColourOnOneApiAlone) {
+    const NarrowedSeed seed{
+        .seed = 400489, .name = "faint-line", .calls = "41,44", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_GT(std::ranges::count(frame.strokes.dx12Faint.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& unmarked) {
+            unmarked.strokes.dx11Faint = {};
+            unmarked.strokes.dx12Faint = {};
+        },
+        "the faint piece of the line on Direct3D 12 alone");
+}
+
 TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
     constexpr int kMostLayers = 8;
     for (const uint32_t window : {0xFF3060A0u, 0xFFE0C020u}) {
@@ -1403,6 +1452,22 @@ TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawi
     EXPECT_GT(Host::CountDifferences(frame.dx11, window), 300) << "the lines are drawn";
     EXPECT_GE(Host::CountDifferences(frame.dx12, window), Host::CountDifferences(frame.dx11, window))
         << "Direct3D 12 draws them too, inking a pixel more where a line passes between two";
+}
+
+// Compared seed 400459's third picture, at Fallback, draws a translucent colorized strip into the incremental layer and
+// merges the layer over a part of the window; then, within a long-term section, it draws an opaque strip
+// incrementally and merges the layer over the whole window. Direct3D 11 merged it into the section's targets, whose
+// resolve kept none of the quad's pixels, so the translucent strip beyond the first merge's part showed on Direct3D 12
+// alone (from column 24 of row 8 on). Both APIs now show it, and draw the same picture.
+TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
+    const NarrowedSeed seed{
+        .seed = 400459, .name = "merge-in-section", .calls = "67,69,71", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+    for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}})
+        EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
 }
 
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
@@ -1716,6 +1781,32 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
     for (const ClippedLinesCase& test : cases) {
         const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11Unclipped),
                                        LinesAt(test.dx12Unclipped)};
+        EXPECT_EQ(bool(LinesLieAlike(strokes, {})), test.alike) << test.name;
+    }
+}
+
+TEST(ComparedLines, PassALineThatLiesWithinRoundingOfTheWindowColourOnItsOwnApi) {
+    // A line of three pixels on Direct3D 12 alone, moved from the window colour by at most the rounding at none, some
+    // or all of its pixels, or on Direct3D 11 alone with those of Direct3D 12 faint.
+    struct Case {
+        const char* name;
+        PixelList dx11;
+        PixelList dx12;
+        PixelList dx11Faint;
+        PixelList dx12Faint;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"a line on Direct3D 12 alone", {}, kThreePixelLine, {}, {}, false},
+        {"a faint line on Direct3D 12 alone", {}, kThreePixelLine, {}, kThreePixelLine, true},
+        {"a line on Direct3D 12 alone, faint at one pixel", {}, kThreePixelLine, {}, {{2, 2}}, false},
+        {"a line on Direct3D 11 alone", kThreePixelLine, {}, {}, kThreePixelLine, false},
+        {"a faint line on Direct3D 11 alone", kThreePixelLine, {}, kThreePixelLine, {}, true},
+    };
+    for (const Case& test : cases) {
+        StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11), LinesAt(test.dx12)};
+        strokes.dx11Faint = LinesAt(test.dx11Faint);
+        strokes.dx12Faint = LinesAt(test.dx12Faint);
         EXPECT_EQ(bool(LinesLieAlike(strokes, {})), test.alike) << test.name;
     }
 }

@@ -256,6 +256,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::StrokesWithoutTexturedStrips: return ".strokes-without-textured-strips";
             case PlayedKind::UnclippedStrokesWithoutTexturedStrips: return ".unclipped-strokes-without-textured-strips";
             case PlayedKind::CrowdedInLongTermData: return ".crowded-in-long-term-data";
+            case PlayedKind::FaintStrokes: return ".faint-strokes";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -987,9 +988,18 @@ private:
             if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D) || (only && !only->contains(frame)))
                 continue;
             Picture lines(picture.Width(), picture.Height());
-            for (size_t i = 0; i < picture.Pixels().size(); ++i)
-                lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
+            Picture faint(picture.Width(), picture.Height());
+            for (size_t i = 0; i < picture.Pixels().size(); ++i) {
+                const uint32_t pixel = picture.Pixels()[i];
+                lines.Pixels()[i] = pixel == strokes.WindowColor() ? kNoLine : kLine;
+                faint.Pixels()[i] = pixel != strokes.WindowColor() &&
+                                            Host::ColorDistance(pixel, strokes.WindowColor()) <= kFaintLineDistance
+                                        ? kLine
+                                        : kNoLine;
+            }
             WriteRaw(replay.path(frame, drawn), lines, strokes.CurrentLevel());
+            if (drawn == PlayedKind::Strokes)
+                WriteRaw(replay.path(frame, PlayedKind::FaintStrokes), faint, strokes.CurrentLevel());
         }
     }
 

@@ -148,9 +148,16 @@ enum class PlayedKind : uint8_t {
     /// again up to the section's end with the window painted just before it, its calls in layers
     /// (`CallStream::DrawLayersInLongTermData`). Empty marks on Direct3D 11.
     CrowdedInLongTermData,
+    /// Of the pixels of `Strokes`, those that the lines move from the window colour by no more than
+    /// `kFaintLineDistance` in any channel, as `kLine` and `kNoLine`: a line so translucent there that one API's blend
+    /// can leave the window as it was where the other's moves it by a level.
+    FaintStrokes,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
+/// The rounding between the two APIs that the comparison allows in a channel, as the most that a faint line pixel
+/// (`PlayedKind::FaintStrokes`) lies from the window colour.
+inline constexpr int kFaintLineDistance = 16;
 
 /// Of an ordinary mixed stream (`PlayerJob::mixedDevices`), whose pictures are numbered in the order that its views
 /// drew them: the file that names the view of each, one line "KIND VIEW PICTURE" ("2d 1 0": 2D view 1's first

@@ -79,7 +79,7 @@ bool VX_Driver::GlowDotGlows(const ZT_Rendition& rendition) {
 
 void VX_Driver::DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color) {
     const bool plain = !GlowDotGlows(rendition);
-    DrawTinyEllipse(point, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width), plain);
+    DrawTinyEllipse(point, color, GlowColor(rendition), GlowWidthPixels(rendition.glow().width), plain);
 }
 
 template <class P>
@@ -92,7 +92,7 @@ void VX_Driver::EnqueueGlowDots(const ZT_Rendition& rendition, int count, const 
             EnqueueDot(*this, points[i], glow, false, false);
         return;
     }
-    const float h = GlowHalfSize(static_cast<int32_t>(rendition.glow().width));
+    const float h = GlowHalfSize(GlowWidthPixels(rendition.glow().width));
     DrawGlowPastSection([&] {
         if (Global().instancedGlowPoints) {
             EnqueueGlowPoints(*this, static_cast<uint32_t>(count), points, h, color, glow, GlowFadingLevel());

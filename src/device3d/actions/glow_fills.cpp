@@ -86,7 +86,7 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
 }
 
 bool VX_Driver::EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii) {
-    const auto width = static_cast<int32_t>(glow.width);
+    const auto width = GlowWidthPixels(glow.width);
     const int64_t grownX = int64_t{radii.x} + width;
     const int64_t grownY = int64_t{radii.y} + width;
     if (grownX != grownY || grownX >= kTinyRadius)
@@ -111,7 +111,7 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
     }
 
     const ZT_Glow glow = rendition.glow();
-    const auto width = static_cast<int32_t>(glow.width);
+    const auto width = GlowWidthPixels(glow.width);
     const int64_t grownX = int64_t{radii.x} + width;
     const int64_t grownY = int64_t{radii.y} + width;
     const auto largest = static_cast<float>(std::max(radii.x, radii.y));

@@ -133,6 +133,16 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // Into the picture, never into the layer that the quad samples, even while drawing incrementally goes on: the next
     // engine-path primitive binds the layer again.
     BindScreenTargets();
+    // In a section of per-pixel lists the quad's program writes no fragment, and the section's resolve keeps of its
+    // targets only the pixels that it drew with their depth: the merge would be lost there. So the layer goes straight
+    // into the window, by the window's depth, over what the section has drawn so far, which is composited first; the
+    // section goes on over it, as after a run of glyphs. The engine's own target is the window's, whatever was bound
+    // within the section, the layer's among them.
+    const PastSectionScope pastSection{*this};
+    if (BeginRunPastSection()) {
+        record.engine.PostTargetSetup({&m_engineColor, 1}, m_engineDepth);
+        RestoreScissorBox();
+    }
     RenderStateBlock& state = record.renderState;
     ChangeRenderState(state.depthTest, true);
     m_drawOrder.offsetX = 0;

@@ -4,6 +4,7 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <format>
@@ -680,6 +681,108 @@ TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderWithoutTh
         EXPECT_FALSE(driver.blend);
         EXPECT_EQ(driver.fading, 17);
         EXPECT_EQ(driver.edgeLead, c.edgesLastQueued);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// The distance from `p` to the segment from `a` to `b`.
+double SegmentDistance(double px, double py, const ZT_Point& a, const ZT_Point& b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// A glowing polyline paints the line's colour within its half weight of the line and the glow out to the glow's reach,
+// once, and nothing beyond, whatever the length of its segments: a segment shorter than the reach at which the inner
+// edges of a turn meet leaves the core round at its start, or its end, and its body and cap take no part of their
+// neighbour's inside the turn.
+TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortSegment) {
+    // Weight 4 and a glow of 4 reach e = 6 from the line; a right angle's inner edges meet 6 from its vertex, and
+    // those of a turn by 45 degrees 6 x (1 - cos 45) / sin 45 = 2.49 from it.
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+    };
+    const Case cases[] = {
+        {"short first, left", {{100, 50, 0}, {103, 50, 0}, {103, 90, 0}}},
+        {"short first, right", {{100, 50, 0}, {103, 50, 0}, {103, 10, 0}}},
+        {"short first, 45 degrees", {{100, 50, 0}, {102, 50, 0}, {132, 80, 0}}},
+        {"short last, left", {{60, 50, 0}, {103, 50, 0}, {103, 53, 0}}},
+        {"short last, right", {{60, 50, 0}, {103, 50, 0}, {103, 47, 0}}},
+    };
+    const double h = 2;
+    const double e = 6;
+    // A blue glow of alpha 128 over white, once.
+    const uint32_t glowOnce = 0xFF7F7FFF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        ZT_Rendition pen = GlowPen(4, 4);
+        pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0x800000FF), Rgb(kRed), 4}));
+        Driver().DrawPolyline(pen, static_cast<int>(c.line.size()), c.line.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(c.name, 6);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                double distance = 1e9;
+                for (size_t i = 0; i + 1 < c.line.size(); ++i)
+                    distance = std::min(distance, SegmentDistance(x + 0.5, y - 0.5, c.line[i], c.line[i + 1]));
+                // Pixel centres within a hair of an edge may fall either way. A turn's wedge is a kite inside the
+                // circle of the reach about its vertex, whose edges lie from 0.46 (a right angle) to 0.12 (45
+                // degrees) within it.
+                if (std::abs(distance - h) < 0.05 || (distance > e - 0.6 && distance < e + 0.05))
+                    continue;
+                const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
+                const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
+                if (pixel != expected && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {:08X}, not {:08X}", x, y,
+                                                 distance, pixel, expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// A glow width is a count of pixels without a sign: one beyond the signed range grows a filled ellipse, a sector and a
+// glow point as the widest glow does, over the whole window, where taken as a negative count it lost the fill or
+// shrank it below its own outline, and shrank the point to its core.
+TEST_P(SharpGlow, GrowFillsAndPointsByAGlowBeyondTheSignedRangeAsByTheWidestSignedOne) {
+    const auto draw = [&](uint32_t width) {
+        Begin();
+        const ZT_Rendition pen = GlowPen(width, 1);
+        Driver().DrawEllipse(pen, {60, 50, 0}, {20, 10, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+        Driver().DrawEllipse(pen, {150, 50, 0}, {20, 20, 0}, 0, std::numbers::pi / 2, 0, nullptr);
+        const Picture fills = EndReadAndKeep(std::format("fills {}", width), 2);
+        Begin();
+        ZT_Rendition dotPen = GlowPen(width, 1);
+        dotPen.set_color(Rgb(kRed));
+        Driver().DrawDots(dotPen, Centre(50, 50), nullptr);
+        const Picture dots = EndReadAndKeep(std::format("dots {}", width), 2);
+        return std::pair{fills, dots};
+    };
+    const auto [widestFills, widestDots] = draw(0x7FFFFFFF);
+    // The glow reaches past the window from every shape.
+    for (const auto& [x, y] : {std::pair{60, 50}, std::pair{160, 60}, std::pair{10, 10}, std::pair{190, 90}}) {
+        EXPECT_NE(widestFills.AtDevice(x, y), kWhite);
+        EXPECT_NE(widestDots.AtDevice(x, y), kWhite);
+    }
+    for (const uint32_t width : {0x80000000u, 0xC0000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(width);
+        const auto [fills, dots] = draw(width);
+        EXPECT_TRUE(fills == widestFills);
+        EXPECT_TRUE(dots == widestDots);
     }
 }
 

@@ -1287,6 +1287,95 @@ TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterDrawingIncrementallyIsSwi
         }
 }
 
+TEST_P(IncrementalMerge, AClearOfTheLayerWithinALongTermSectionClearsTheLayerAndLeavesThePicture) {
+    // The layer holds the green square (window columns 5..20), the picture a blue line; the host clears columns 0..12
+    // of the layer in red, while drawing long-term data or not, and with drawing incrementally on or off, and merges
+    // the layer after the section. The line stays, no red lies anywhere, and only the square's right part comes back.
+    // With the per-pixel lists on, the layer was bound for the lists alone within the section, and the clear painted
+    // the whole picture red.
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    const Kind& square = *std::ranges::find(Kinds(), "unlit shell", &Kind::name);
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool section : {false, true})
+            for (const bool incrementally : {false, true}) {
+                SCOPED_TRACE(std::format("{}{}{}", NameOf(level), section ? ", in a section" : "",
+                                         incrementally ? ", drawing incrementally" : ""));
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                IntoTheLayer(view, [&] { square.draw(view); });
+                const ZT_Point line[] = {{5, 10}, {50, 30}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kBlue), 2, line);
+                view.InLongTermDataIf(section, [&] {
+                    if (incrementally)
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                    view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kRed),
+                                                                 ZT_Int_Rectangle{0, 12, 0, 47});
+                    if (incrementally)
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                });
+                view.MergeIncrementalData(kBlack);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                EXPECT_EQ(std::ranges::count_if(picture.Pixels(),
+                                                [](uint32_t pixel) { return (pixel & kRgb) == (kRed & kRgb); }),
+                          0);
+                EXPECT_EQ(at(picture, 5, 10), kBlue & kRgb);
+                EXPECT_EQ(at(picture, 16, 40), 0x00A000u);
+                EXPECT_EQ(at(picture, 8, 40), 0u);
+                Close(view);
+            }
+}
+
+TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
+    // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
+    // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
+    // merge wrote the layer's depth, the one within the section must not blend the green again. Each picture must be
+    // that of the same merges with no section about them. The layer outlives a picture, so each is drawn on a view of
+    // its own.
+    const ZT_Int_Rectangle firstPart{0, 45, 0, 47};
+    const auto merge = [](View3D& view, const ZT_Int_Rectangle& part) {
+        const float noBlend[4] = {};
+        view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
+        view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
+        view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(part, kBlack));
+    };
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool partFirst : {false, true}) {
+            const std::string label = std::format("{}{}", NameOf(level), partFirst ? ", a part merged first" : "");
+            SCOPED_TRACE(label);
+            const auto draw = [&](bool inSection) {
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                IntoTheLayer(view, [&] {
+                    const ZT_Point red[] = {{4.5f, 10.5f}, {28.5f, 10.5f}, {4.5f, 38.5f}, {28.5f, 38.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kRed), 4, red);
+                    ZT_Rendition pen = SolidPen(view, 0x8000FF00);
+                    pen.set_transparency(true);
+                    const ZT_Point green[] = {{34.5f, 10.5f}, {58.5f, 10.5f}, {34.5f, 38.5f}, {58.5f, 38.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, green);
+                });
+                if (partFirst)
+                    merge(view, firstPart);
+                view.InLongTermDataIf(inSection, [&] { merge(view, view.Bounds()); });
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4),
+                            label + (inSection ? ", merged within a section" : ", merged outside"));
+                Close(view);
+                return picture;
+            };
+            const Picture plain = draw(false);
+            EXPECT_EQ(plain.At(16, 24) & kRgb, kRed & kRgb);
+            // Half the green over black, blended once on either side of column 45.
+            for (const int x : {40, 50})
+                EXPECT_NEAR(static_cast<int>((plain.At(x, 24) >> 8) & 0xFF), 0x80, 2) << "column " << x;
+            EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
+        }
+}
+
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
     // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
     // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the

@@ -271,3 +271,37 @@ INSTANTIATE_ON_OWN_DRIVER_SETUPS(RenderBufferDraws);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// A line of a colour at each vertex blends them along its length, whatever the draw before it left of the shading:
+// after a surface of one colour, drawn without blending its colours, it was drawn in its first vertex's colour alone.
+TEST_P(RenderBufferDraws, LinesOfAColourAtEachVertexBlendThemWhateverWasDrawnBefore) {
+    const float red = std::bit_cast<float>(kRed);
+    const float blue = std::bit_cast<float>(kBlue);
+    const ZT_RenderBuffer line(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Lines, ZT_Render_Buffer_Flag::Color,
+                                                        {4, 20, 0, red, 60, 20, 0, blue}, std::vector<uint32_t>{0, 1}));
+    const ZT_RenderBuffer plain(FacingTriangle({4, 30, 0}, {20, 30, 0}, {4, 45, 0}));
+    auto* coloredData = new ZT_RenderBuffer_Data(
+        ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal | ZT_Render_Buffer_Flag::Color,
+        {4, 30, 0, 0, 0, 1, red, 20, 30, 0, 0, 0, 1, red, 4, 45, 0, 0, 0, 1, red}, std::vector<uint32_t>{0, 1, 2});
+    coloredData->set_no_culling(true);
+    const ZT_RenderBuffer colored(coloredData);
+    const ZT_Rendition view = PixelView();
+    for (const auto& [name, before] : {std::pair{"after one colour", &plain}, std::pair{"after colours", &colored}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(DrawInOnePicture(view, {before, &line}));
+        const Host::Picture picture = Read();
+        KeepPicture(picture, name);
+        // Pixel 32's centre lies (32.5 - 4) / 56 = 0.51 of the way from red to blue.
+        const uint32_t middle = picture.AtDevice(32, 20);
+        EXPECT_NEAR(Host::Red(middle), 255 * 0.49, 8);
+        EXPECT_NEAR(Host::Blue(middle), 255 * 0.51, 8);
+        EXPECT_GT(Host::Red(picture.AtDevice(8, 20)), Host::Blue(picture.AtDevice(8, 20)));
+        EXPECT_LT(Host::Red(picture.AtDevice(56, 20)), Host::Blue(picture.AtDevice(56, 20)));
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -23,6 +23,7 @@
 #include "device3d/depth_map_targets.h"
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "device3d/global.h"
+#include "device3d/host_interface_3d.h"
 #include "device3d/host_textures.h"
 #include "driver/host_interface.h"
 #include "driver/load_settings.h"
@@ -1008,6 +1009,79 @@ TEST_P(ScaledShadowPass, TheMapHoldsWhatTheLightSeesAndItsShadowFalls) {
     ASSERT_GT(Red(lit), 100) << "the floor is lit";
     EXPECT_NEAR(Red(at(70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
     EXPECT_EQ(at(30, 45), lit);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// A render buffer of triangles casts its shadow as a shell does: its depths go into the map, and the pass that
+// shadows the picture darkens what lies behind it. Its points and lines cast none: the map took their colour words
+// for depths, a green line's as the nearest depth, and the shadowing pass blended a translucent line a second time.
+TEST_P(ShadowPass, RenderBuffersOfTrianglesCastShadowsAsShellsDoAndTheirLinesNone) {
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    // The occluder's square, and a green line at x = 100 as high over the floor.
+    auto* squareData = new ZT_RenderBuffer_Data(
+        ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+        {40, 30, kLift, 0, 0, 1, 60, 30, kLift, 0, 0, 1, 40, 60, kLift, 0, 0, 1, 60, 60, kLift, 0, 0, 1},
+        std::vector<uint32_t>{0, 1, 2, 2, 1, 3});
+    squareData->set_no_culling(true);
+    const ZT_RenderBuffer square(squareData);
+    auto* lineData = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Lines, 0, {100, 20, kLift, 100, 80, kLift},
+                                              std::vector<uint32_t>{0, 1});
+    lineData->set_color(ZT_RGB32::from_argb(0xFF00FF00), true);
+    const ZT_RenderBuffer line(lineData);
+    const auto drawBuffer = [&](const ZT_Rendition& view, const ZT_RenderBuffer& buffer) {
+        EXPECT_TRUE((*Options::DrawRenderBuffer.In(Driver().current_options()))(&Driver(), view, buffer));
+    };
+
+    SetOption("Render Shadow Map Target", &m_map);
+    Driver().begin_picture_all();
+    const ZT_Rendition lightView = LightView();
+    Driver().draw(ZT_Actions::Window, lightView);
+    Driver().draw(ZT_Actions::Background, lightView);
+    Driver().draw(ZT_Actions::Shell3D, lightView, m_floor);
+    drawBuffer(lightView, square);
+    drawBuffer(lightView, line);
+    Driver().end_picture_all();
+    SetOption("Render Shadow Map Target", nullptr);
+    EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the square over the floor";
+    // The line lies over texel column 41, at x = 100 less its height over the floor.
+    for (int column = 38; column <= 44; ++column)
+        EXPECT_NEAR(MapTexel(column, 32), MapDepth(column, 0), 1e-5) << "the floor under the line, column " << column;
+
+    // The scene as a host draws it, once lit and once with the map's set active, beside the same scene with the
+    // occluder's shell and the line drawn in the lit pass alone.
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    const ZT_Rendition lineView = SceneView(0x8000FF00);
+    const auto scene = [&](bool buffers) {
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            if (buffers)
+                drawBuffer(SceneView(0xFF0000FF), square);
+            else
+                Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+            if (buffers || !shadows)
+                drawBuffer(lineView, line);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndReadAndKeep(buffers ? "render buffers" : "shell", 2);
+        SetOption("Shadow Map Set", nullptr);
+        return picture;
+    };
+    const Picture drawn = scene(true);
+    const Picture shell = scene(false);
+    const uint32_t lit = At(shell, 150, 45);
+    ASSERT_LT(Red(At(shell, 70, 45)), Red(lit) - 40) << "the shell's shadow";
+    EXPECT_EQ(At(drawn, 70, 45), At(shell, 70, 45)) << "the square's shadow";
+    EXPECT_EQ(At(drawn, 150, 45), lit);
+    EXPECT_EQ(At(drawn, 100, 50), At(shell, 100, 50)) << "the translucent line, blended once";
 }
 
 }  // namespace
