@@ -91,11 +91,13 @@ bool VX_Driver::CreateDevice() {
         global.caches.InvalidateImageData();
         global.caches.ReleaseCachedGeometry();
         global.caches.ReleaseCachedTextures();
-        // So are every view's materials, whose effect instances the next device would not draw: each view makes its
-        // own again on the new device.
+        // So are every view's materials, whose effect instances the next device would not draw, and its upload
+        // textures of images: each view makes its own again on the new device.
         for (VX_Driver_Core* driver : global.LiveDrivers()) {
-            if (auto* view = dynamic_cast<VX_Driver*>(driver))
+            if (auto* view = dynamic_cast<VX_Driver*>(driver)) {
                 view->ReleaseDriverStateCaches(/*drawPending=*/false);
+                view->m_uploadTextures.clear();
+            }
         }
     }
     global.memoryFigures = {};

@@ -6,6 +6,7 @@
 #include <qrn/virtual_device.h>
 #include <unknwn.h>
 #include <zarvo/geometry3d.h>
+#include <zarvo/image.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
 
@@ -521,6 +522,28 @@ TEST_P(Life3D, AViewMovedToTheOtherApiDrawsItsGlowingLinesAndLitSurfacesThere) {
         EXPECT_EQ(at(30, 11), kCore);
         EXPECT_EQ(at(30, 13), kHalo);
         EXPECT_EQ(at(35, 32), kShell);
+    }
+}
+
+// A view moved to the other API and back draws its images there in every picture: on Direct3D 12 each image is
+// written into one of two upload textures of the view, which must be the new device's. The image's 4 x 4 green
+// texels show in each of two pictures on each device.
+TEST_P(Life3D, AViewMovedBetweenTheApisDrawsItsImagesInEveryPicture) {
+    const std::vector<uint32_t> greenTexels(16, 0xFF00FF00);
+    const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenTexels.data());
+    View3D& view = Open();
+    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
+    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
+    for (const std::wstring& api : {first, other, first, other}) {
+        SCOPED_TRACE(std::string(api.begin(), api.end()));
+        view->set_option("Virtual Device", api);
+        ASSERT_TRUE(view.Establish());
+        for (int picture = 0; picture < 2; ++picture) {
+            view.Begin();
+            view->draw(ZT_Actions::ImageDCI, view.ViewOf(view.Bounds(), kWindowColor), ZT_DCI_Point{20, 30, 0}, green);
+            view.EndAndShow();
+            EXPECT_EQ(view.Read().Count(0xFF00FF00), 16) << "picture " << picture;
+        }
     }
 }
 
