@@ -123,18 +123,24 @@ void VX_Driver::UpdateDepthMap() {
     if (m_currentTexture)
         SetTextureTransform(nullptr);
 
+    // A pass whose map has no targets draws into none, rather than its light's depths over what was bound before it.
+    const auto drawIntoNothing = [this] {
+        flush(true);
+        Record().currentTarget = nullptr;
+        Record().engine.PostTargetSetup({}, nullptr);
+    };
     const ZT_Shadow_Map* map = ShadowMapTarget();
     if (!map || !*map || !(*map)->image)
-        return;
+        return drawIntoNothing();
     const ZT_Shared_Image image = (*map)->image;
     DepthMapCache* cache = DepthMapCache::Of(image->cached_data());
     if (!cache || !cache->HasTargets()) {
         image->invalidate_cached_data();
         if (!RenderDepthMap())
-            return;
+            return drawIntoNothing();
         cache = DepthMapCache::Of(image->cached_data());
         if (!cache || !cache->HasTargets())
-            return;
+            return drawIntoNothing();
     }
     DrawToTarget({&cache->DepthMap(), 1}, cache->DepthBuffer(), /*keepContents=*/false);
     // The overlay's picture of the map is of its last depths.

@@ -541,6 +541,40 @@ TEST_P(ShadowPass, ARefusedMapTargetFailsTheOptionAndLeavesTheImageAsItWas) {
     SetOption("Render Shadow Map Target", nullptr);
 }
 
+// The host drops a map's cached data to have the map made anew while its option stays set; when the new targets are
+// then refused as the depth pass begins, the pass has nothing to draw into, and must not draw its light's depths over
+// the window's picture, which the host shows again at its next update.
+TEST_P(ShadowPass, ADepthPassWhoseTargetsAreRefusedAsItBeginsLeavesTheWindowAsItWas) {
+    Begin();
+    const Picture before = EndAndRead();
+    SetOption("Render Shadow Map Target", &m_map);
+    m_map->image->invalidate_cached_data();
+    QRN::Diagnostics::SetFaults({.refusedTargets = 1});
+    Driver().begin_picture_all();
+    const ZT_Rendition view = LightView();
+    Driver().draw(ZT_Actions::Window, view);
+    Driver().draw(ZT_Actions::Background, view);
+    Driver().draw(ZT_Actions::Shell3D, view, m_floor);
+    Driver().end_picture_all();
+    QRN::Diagnostics::SetFaults({});
+    EXPECT_EQ(CacheOfMap(), nullptr);
+    Driver().update_all({0, kWidth - 1, 0, kHeight - 1});
+    const auto read = Options::GetCurrentFrameData.In(Driver().current_options());
+    const Picture after = ToPicture((*read)(&Driver()));
+    KeepPicture(after, "refused depth pass");
+    EXPECT_TRUE(SamePicture(after, before));
+    SetOption("Render Shadow Map Target", nullptr);
+
+    // The next pass makes the map, and the next picture draws into the window again.
+    DrawDepthMap();
+    EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
+    Begin();
+    Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_floor);
+    const Picture scene = EndAndRead();
+    EXPECT_NE(At(scene, 100, 50), kWhite);
+    EXPECT_EQ(At(scene, 5, 5), kWhite);
+}
+
 TEST_P(ShadowPass, TheOverlayFillsColumnsToTheLeftAndStopsShortOfTheWindowsLeftQuarter) {
     // Thumbnails of 40 on 200 x 100: lower-left corners at (156, 56), (156, 12), (112, 56), (112, 12), (68, 56),
     // (68, 12); the next column, at 24, lies left of 200 / 4, so neither a seventh nor an eighth map is shown.
