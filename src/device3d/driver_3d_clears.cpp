@@ -225,6 +225,10 @@ void VX_Driver::ClearBackgroundPart(const ZT_Rendition& view) {
         ClearWindowRect(view, EClear::Depth, {});
         return;
     }
+    // Binding makes the whole target the engine's viewport. The clear may come in the middle of a primitive, after
+    // its view was applied (the draw-order depths used up, as after a merge): the viewport is put back, or the
+    // primitive would be drawn under the whole target's. Without one, the binding's stays.
+    const Rect4f viewport = Record().engine.CurrentViewport();
     const auto bindScreen = [this] { DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/true); };
     bindScreen();
     BindScissorState(true);
@@ -232,6 +236,8 @@ void VX_Driver::ClearBackgroundPart(const ZT_Rendition& view) {
     ApplyScissorRect(view.window_rectangle());
     bindScreen();
     RestoreScissorBox();
+    if (viewport != Rect4f{})
+        Record().engine.PostDrawTask(viewport);
 }
 
 // The viewport and the scissor
@@ -455,7 +461,6 @@ void VX_Driver::ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& 
     VX_BGDrawContext& context = Global().Renderers().Context();
     context.SetViewport(PixelBox{0, 0, device.width, device.height}.ToRect4f(), 1, 1);
     context.CommitChanges();
-    m_dirty.Set(Dirty::Viewport);
 
     // Whole numbers lie on pixel centres there, with y upwards.
     const float topRow = float(device.height) - 0.5f;
@@ -466,6 +471,10 @@ void VX_Driver::ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& 
     Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, mask, color, 1, {&region, 1},
                                                             Renderers().Table());
     GetDrawThreadQueue().MarkPending(DrawThreadScope::Transfer);
+    // The window's viewport goes back at once: the clear may come in the middle of a primitive whose state was brought
+    // across already (the draw-order depths used up, as after a merge), which would be built for the whole target.
+    context.SetViewport(m_window.Viewport(), m_window.scale, m_window.inverseScale);
+    context.CommitChanges();
 }
 
 }  // namespace Brivant::Graphics

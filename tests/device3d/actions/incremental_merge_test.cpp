@@ -1466,5 +1466,55 @@ TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesTheP
         }
 }
 
+/// A view whose window is a part of the target: 30 x 20 pixels whose top left corner lies at (20, 10) of the 64 x 48
+/// target. A window pixel (x, y) of the host lies at the target's device pixel (20 + x, 18 + y).
+constexpr VX_Viewport kWindowPart{.size = {30, 20}, .hostOrigin = {}, .driverOrigin = {20, 10}};
+constexpr ZT_Int_Rectangle kWindowPartBounds{0, 29, 0, 19};
+
+TEST_P(IncrementalMerge, WhatFollowsAMergeInAWindowThatIsAPartOfTheTargetKeepsTheWindowsViewport) {
+    // The merge leaves the draw-order depths used up, so the first primitive after it clears the view's depth, which
+    // is a part of the target: on Direct3D 11 that clear bound the screen's targets again, which made the whole target
+    // the engine's viewport, and on Direct3D 12 the device layer's clear left the whole target as the 2D pipeline's
+    // viewport. The strip was drawn under it: stretched over the window, or at the target's own coordinates, where
+    // the window's scissor cut all but a row of it.
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), quibMode ? "Quib mode" : "the engine path"));
+            View3D& view = OpenAt(level, quibMode);
+            const auto draw = [&](bool incrementally) {
+                view->begin_picture_all();
+                view.Get(Options::SetViewport)(&view.Device(), kWindowPart);
+                view.Clear(kWindowPartBounds, kBlack);
+                DrawStrip(view, 0xFFFF0000, 1, 12, 1, 12);
+                const auto layer = [&] { DrawStrip(view, 0xFF0000FF, 15, 20, 2, 6); };
+                if (incrementally) {
+                    IntoTheLayer(view, layer);
+                    const float noBlend[4] = {};
+                    view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
+                    view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
+                    view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(kWindowPartBounds, kBlack));
+                } else {
+                    layer();
+                }
+                DrawStrip(view, 0xFF00FF00, 5, 25, 10, 18);
+                view.Get(Options::SetViewport)(&view.Device(),
+                                               {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}});
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture plain = draw(false);
+            const Picture merged = draw(true);
+            for (const Picture* picture : {&plain, &merged}) {
+                // Inside the green strip, and beside it, left of its left edge, within the window.
+                EXPECT_EQ(picture->AtDevice(20 + 15, 18 + 14) & kRgb, 0x00FF00u);
+                EXPECT_EQ(picture->AtDevice(20 + 2, 18 + 17) & kRgb, 0u);
+            }
+            EXPECT_EQ(Differences(plain, merged), 0);
+            if (Differences(plain, merged) != 0)
+                KeepPicture(merged.Enlarged(4), std::format("merged in a window part, {}", NameOf(level)));
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
