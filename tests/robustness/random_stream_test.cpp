@@ -339,13 +339,16 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// pattern or beside an opaque line; a translucent line alone over the window, as most are, is compared, and so is one
 /// drawn opaque. A dash of about one pixel over its contrast line shows its colour at the two pixels that it crosses
 /// on Direct3D 11 and the contrast colour there on Direct3D 12 (`AOnePixelDashOverItsContrastLine`); the second of the
-/// two then differs alone.
-::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
+/// two then differs alone. Pixels marked in `unrelated` are not compared: where a clear within a long-term section
+/// wiped its lines on one API alone, and where a line drawn before a section shows through the section's data on
+/// Direct3D 12 alone in the pictures of the lines (`OnlyUnderOnDirect3D12`), as one beneath a translucent line of the
+/// section does, which Direct3D 11 blends over the section's background.
+::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes, const Picture& unrelated) {
     int wrong = 0;
     std::string first;
     for (int y = 0; y < strokes.dx11.Height(); ++y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
-            if ((cleared.Width() > 0 && cleared.At(x, y) == kLine) || !ColoredUnlike(strokes, x, y))
+            if ((unrelated.Width() > 0 && unrelated.At(x, y) == kLine) || !ColoredUnlike(strokes, x, y))
                 continue;
             const bool paired =
                 PixelsAround(strokes.dx11.Width(), strokes.dx11.Height(), x, y, Centre::LeftOut,
@@ -435,6 +438,9 @@ struct FrameOnBothApis {
     StrokesOfPicture strokes;
     /// On the 3D device: `OnlyUnderOnDirect3D12`.
     Picture underLongTermData;
+    /// The same of the lines alone (`PlayedKind::LinesUnderLongTermData`), where the rule of the lines' colours does
+    /// not compare them.
+    Picture linesUnderLongTermData;
     /// On the 3D device: `OnlyUnderOnDirect3D12` of where what a section drew before a clear of its targets within it
     /// shows (`PlayedKind::ClearedInLongTermData`).
     Picture clearedInLongTermData;
@@ -480,7 +486,8 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
     if (same && aliasedLines)
-        same = LinesColoredAlike(frame.strokes, frame.clearedLinesInLongTermData);
+        same = LinesColoredAlike(frame.strokes,
+                                 MarkedInEither(frame.clearedLinesInLongTermData, frame.linesUnderLongTermData));
     return same;
 }
 
@@ -591,12 +598,15 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         const Picture dx12Cleared = read(dx12, PlayedKind::ClearedInLongTermData);
         const Picture dx11ClearedLines = read(dx11, PlayedKind::ClearedLinesInLongTermData);
         const Picture dx12ClearedLines = read(dx12, PlayedKind::ClearedLinesInLongTermData);
-        for (const Picture* under :
-             {&dx11Under, &dx12Under, &dx11Cleared, &dx12Cleared, &dx11ClearedLines, &dx12ClearedLines}) {
+        const Picture dx11LinesUnder = read(dx11, PlayedKind::LinesUnderLongTermData);
+        const Picture dx12LinesUnder = read(dx12, PlayedKind::LinesUnderLongTermData);
+        for (const Picture* under : {&dx11Under, &dx12Under, &dx11Cleared, &dx12Cleared, &dx11ClearedLines,
+                                     &dx12ClearedLines, &dx11LinesUnder, &dx12LinesUnder}) {
             ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
+        pictures.linesUnderLongTermData = OnlyUnderOnDirect3D12(dx12LinesUnder, dx11LinesUnder);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
         pictures.clearedByCallInLongTermData = OnlyCallsShownOnDirect3D12(
             read(dx12, PlayedKind::ClearedByCallInLongTermData), read(dx11, PlayedKind::ClearedByCallInLongTermData));
@@ -1132,6 +1142,42 @@ TEST(ComparedPictures, PassTheLinesThatAKeptRegionBringsIntoTheNextPicture) {
     ExpectAgreesOnlyBy(
         frame, [](FrameOnBothApis& unmarked) { unmarked.strokes = {}; },
         "the lines of the kept region, whose steps differ between the APIs");
+}
+
+// A translucent line in a long-term section over a line drawn before the section: Direct3D 12 blends it over that line,
+// Direct3D 11 over the section's background, as the picture's rule of what shows through long-term data passes. The
+// pictures of the lines alone show the same, and their rule of the lines' colours knew nothing of it; it now passes
+// those pixels by the same marks, drawn again of the lines alone. Compared seed 400488, narrowed, holds such a line
+// over a 3D polyline in its third picture; compared seed 400511, whole, in its first picture over a Gouraud polyline
+// that other drawing before the section covers in the picture, so that only the marks of the lines alone find it.
+TEST(ComparedPictures, PassTheColoursOfALineThatShowsThroughATranslucentLineInLongTermData) {
+    const struct {
+        NarrowedSeed seed;
+        int frame;
+    } cases[] = {
+        {{.seed = 400488,
+          .name = "line-under-section",
+          .calls = "44,50,52",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         2},
+        {{.seed = 400511,
+          .name = "covered-line-under-section",
+          .calls = "0-90",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         0},
+    };
+    for (const auto& [seed, picture] : cases) {
+        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+        ASSERT_EQ(frame.level, Host::Level::Advanced);
+        ASSERT_GT(std::ranges::count(frame.linesUnderLongTermData.Pixels(), kLine), 0);
+        ExpectAgreesOnlyBy(
+            frame, [](FrameOnBothApis& unmarked) { unmarked.linesUnderLongTermData = {}; },
+            "the line beneath the translucent line on Direct3D 12 alone");
+    }
 }
 
 // Compared seed 400453, narrowed: its first picture draws a 3D line strip incrementally and merges the layer, and the

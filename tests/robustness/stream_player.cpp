@@ -249,6 +249,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::StrokeColors: return ".stroke-colors";
             case PlayedKind::UnclippedDashes: return ".unclipped-dashes";
             case PlayedKind::UnderLongTermData: return ".under-long-term-data";
+            case PlayedKind::LinesUnderLongTermData: return ".lines-under-long-term-data";
             case PlayedKind::ClearedInLongTermData: return ".cleared-in-long-term-data";
             case PlayedKind::ClearedLinesInLongTermData: return ".cleared-lines-in-long-term-data";
             case PlayedKind::ClearedByCallInLongTermData: return ".cleared-by-call-in-long-term-data";
@@ -1099,8 +1100,9 @@ private:
     }
 
     /// For each long-term section, its picture drawn again twice up to the section's end: once as it is, and once with
-    /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`). Regions kept for
-    /// the section are painted in both, so that what the section gets back from them is not marked. A section that
+    /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`), and the same twice
+    /// of its lines alone. Regions kept for the section are painted in all four, so that what the section gets back
+    /// from them is not marked. A section that
     /// clears its targets is drawn again whole without its calls before the last clear (`MarkWhereClearedDataShows`),
     /// and without each of them alone (`MarkWhereCallShows`), each with its kept regions as played, since it is
     /// compared with the played picture: painted, a kept region would differ from it there whatever was left out, and
@@ -1112,6 +1114,7 @@ private:
         std::vector<Picture> under;
         for (const Picture& picture : played)
             under.emplace_back(picture.Width(), picture.Height(), kNoLine);
+        std::vector<Picture> linesUnder = under;
         std::vector<Picture> cleared = under;
         std::vector<Picture> clearedLines = under;
         std::vector<Picture> clearedByCall;
@@ -1127,6 +1130,12 @@ private:
             const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
             MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
                                          under.at(static_cast<size_t>(section.picture)));
+            const Redrawn linesOver =
+                DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, false, true);
+            const Redrawn linesAlone =
+                DrawAgainUpTo(view, patterns, replay, section, section.first, {0, -1}, false, true);
+            MarkWhereEarlierDrawingShows(linesOver.picture, linesAlone.picture, linesAlone.windowColor,
+                                         linesUnder.at(static_cast<size_t>(section.picture)));
             // Direct3D 12 draws the engine path's long-term data straight onto the picture, and so its layers.
             if (m_job.api == kDx12) {
                 const Redrawn layers =
@@ -1163,6 +1172,8 @@ private:
         }
         for (size_t frame = 0; frame < under.size(); ++frame) {
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::UnderLongTermData), under[frame], Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::LinesUnderLongTermData), linesUnder[frame],
+                     Level::Basic);
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedInLongTermData), cleared[frame],
                      Level::Basic);
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedLinesInLongTermData), clearedLines[frame],

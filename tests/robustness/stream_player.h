@@ -128,6 +128,9 @@ enum class PlayedKind : uint8_t {
     /// with the kept regions painted (`CallStream::PaintKeptRegions`), as it is and with the window painted just
     /// before the section (`CallStream::PaintWindowBefore`).
     UnderLongTermData,
+    /// The same of the picture's lines alone (`CallStream::KeepOnlyStrokes`): where a line drawn before a section
+    /// shows through the section's translucent lines.
+    LinesUnderLongTermData,
     /// On the 3D device, where what a long-term section drew before a clear of its targets within it shows in the
     /// picture on this API, as `kLine` and `kNoLine` (`MarkWhereClearedDataShows`).
     ClearedInLongTermData,
