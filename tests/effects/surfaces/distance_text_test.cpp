@@ -58,6 +58,25 @@ uint32_t InkOverWhite(double coverage) {
     return 0xFF0000FF | white << 16 | white << 8;
 }
 
+/// A picture of a light's 32 x 32 depth map, as the host draws one for each light while "Render Shadow Map Target"
+/// names the map: the pass's window and background, then `within` with the pass's rendition.
+void DrawDepthPass(ZT_Device_Data& device, const ZT_Camera& camera,
+                   const std::function<void(ZT_Rendition&)>& within = {}) {
+    device.begin_picture_all();
+    ZT_Rendition pass(device);
+    const ZT_Int_Rectangle side{0, 31, 0, 31};
+    pass.set_window_rectangle(side);
+    pass.set_view_rectangle(side);
+    pass.set_window_sub_rectangle(side);
+    pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    pass.set_camera(camera);
+    device.draw(ZT_Actions::Window, pass);
+    device.draw(ZT_Actions::Background, pass);
+    if (within)
+        within(pass);
+    device.end_picture_all();
+}
+
 class DistanceText : public Device3DTest {
 protected:
     /// A view of the test's size, `scale` device pixels a window pixel each way, whose shader folder holds the text
@@ -680,17 +699,7 @@ TEST_P(DistanceText, DriversWithGlyphPagesAndShadowMapsGoOneByOneAndTheModuleUnl
         ZT_Device_Data& device = view->Device();
         device.set_option("Render Shadow Map Target", &map);
         ASSERT_TRUE(view->Establish());
-        device.begin_picture_all();
-        ZT_Rendition pass(device);
-        const ZT_Int_Rectangle side{0, 31, 0, 31};
-        pass.set_window_rectangle(side);
-        pass.set_view_rectangle(side);
-        pass.set_window_sub_rectangle(side);
-        pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-        pass.set_camera(camera);
-        device.draw(ZT_Actions::Window, pass);
-        device.draw(ZT_Actions::Background, pass);
-        device.end_picture_all();
+        DrawDepthPass(device, camera);
         device.set_option("Render Shadow Map Target", nullptr);
         ASSERT_TRUE(view->Establish());
         ASSERT_NE(map->image->cached_data(), nullptr) << "the map's targets are cached on its image";
@@ -719,17 +728,7 @@ TEST_P(DistanceText, AGlyphIsBlendedOnceAcrossItsShadowingPass) {
                             camera);
     device.set_option("Render Shadow Map Target", &map);
     ASSERT_TRUE(view.Establish());
-    device.begin_picture_all();
-    ZT_Rendition pass(device);
-    const ZT_Int_Rectangle side{0, 31, 0, 31};
-    pass.set_window_rectangle(side);
-    pass.set_view_rectangle(side);
-    pass.set_window_sub_rectangle(side);
-    pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-    pass.set_camera(camera);
-    device.draw(ZT_Actions::Window, pass);
-    device.draw(ZT_Actions::Background, pass);
-    device.end_picture_all();
+    DrawDepthPass(device, camera);
     device.set_option("Render Shadow Map Target", nullptr);
     ASSERT_TRUE(view.Establish());
 
@@ -1112,18 +1111,9 @@ TEST_P(DistanceTextBatch, AGlyphLeavesTheDepthMapOfALightAsItWas) {
                             camera);
     Driver().set_option("Render Shadow Map Target", &map);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
-    Driver().begin_picture_all();
-    ZT_Rendition pass(Driver());
-    const ZT_Int_Rectangle side{0, 31, 0, 31};
-    pass.set_window_rectangle(side);
-    pass.set_view_rectangle(side);
-    pass.set_window_sub_rectangle(side);
-    pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-    pass.set_camera(camera);
-    Driver().draw(ZT_Actions::Window, pass);
-    Driver().draw(ZT_Actions::Background, pass);
-    Glyph('a', Columns(8, 8, [](int) { return 255; }), 8, 8, 10, 17, 10, 17, &pass);
-    Driver().end_picture_all();
+    DrawDepthPass(Driver(), camera, [&](ZT_Rendition& pass) {
+        Glyph('a', Columns(8, 8, [](int) { return 255; }), 8, 8, 10, 17, 10, 17, &pass);
+    });
     Driver().set_option("Render Shadow Map Target", nullptr);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
 
