@@ -272,9 +272,21 @@ public:
         if (chordLength == 0)
             return;
         const float s = angle > 0 ? 1.0f : -1.0f;
-        const ZT_Point corners[] = {v, At(XY(v) + s * r * Right(d), v.z), At(XY(v) + s * r * Right(u), v.z),
-                                    At(XY(v) + (r / chordLength) * chord, v.z)};
-        Measured(v, corners, Shaders::kGlowKindJoin);
+        const Vec2 from = s * Right(d);
+        const Vec2 to = s * Right(u);
+        const Vec2 middle = (1 / chordLength) * chord;
+        // The program rounds the wedge to the arc of radius r about v from one segment's end edge to the other's: the
+        // outline holds that arc between its tangents at its ends, its middle and where they meet, a quarter of the
+        // arc from either end. A kite through the middle alone cut its outer rim off, most at the sharpest turns.
+        const auto tangentsMeet = [&](Vec2 end) {
+            const Vec2 sum = end + middle;
+            const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y);
+            const Vec2 toward = (1 / length) * sum;
+            return At(XY(v) + (r / (toward.x * end.x + toward.y * end.y)) * toward, v.z);
+        };
+        const ZT_Point outline[] = {v, At(XY(v) + r * from, v.z), tangentsMeet(from), tangentsMeet(to),
+                                    At(XY(v) + r * to, v.z)};
+        Measured(v, outline, Shaders::kGlowKindJoin);
     }
 
     /// A body from `a` to `b` along `d`, reaching e to either side, its start and end edges square to it unless an

@@ -788,3 +788,41 @@ TEST_P(SharpGlow, GrowFillsAndPointsByAGlowBeyondTheSignedRangeAsByTheWidestSign
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// The glow on the outer side of a turn is round about the vertex to its full reach, at a right angle and at a turn by
+// 150 degrees alike: a kite through the middle of that arc alone cut the rim flat, most at the sharpest turn.
+TEST_P(SharpGlow, RoundTheGlowOnTheOuterSideOfATurnToItsFullReach) {
+    // Weight 4 and a glow of 14 reach e = 16 from the line; the turns are at (100, 50).
+    struct Case {
+        const char* name;
+        ZT_Point end;
+    };
+    const double e = 16;
+    for (const Case& c : {Case{"right angle", {100, 95, 0}}, Case{"150 degrees", {61.03f, 72.5f, 0}}}) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        const ZT_Point line[] = {{40, 50, 0}, {100, 50, 0}, c.end};
+        Driver().DrawPolyline(GlowPen(14, 4), 3, line, kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(c.name, 4);
+        int wrong = 0;
+        // Pixel centres on the outer side, beyond the vertex along the first segment, where the vertex is the
+        // nearest point of the line.
+        for (int y = 30; y < 50; ++y) {
+            for (int x = 100; x < 120; ++x) {
+                const double distance = std::hypot(x + 0.5 - 100, y - 0.5 - 50);
+                if (std::abs(distance - e) < 0.05 || distance < 2.05)
+                    continue;
+                const uint32_t expected = distance < e ? kBlue : kWhite;
+                if ((picture.AtDevice(x, y) | 0xFF000000) != expected && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the vertex", x, y, distance);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
