@@ -733,9 +733,9 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
                 double distance = 1e9;
                 for (size_t i = 0; i + 1 < c.line.size(); ++i)
                     distance = std::min(distance, SegmentDistance(x + 0.5, y - 0.5, c.line[i], c.line[i + 1]));
-                // Pixel centres within a hair of an edge may fall either way. A turn's wedge is a kite inside the
-                // circle of the reach about its vertex, whose edges lie from 0.46 (a right angle) to 0.12 (45
-                // degrees) within it.
+                // Pixel centres within a hair of an edge may fall either way. Near the reach, beyond the far end of
+                // a short last segment, the line that parts the two bodies may leave a pixel centre on it to neither
+                // (one 5.5 from the line here).
                 if (std::abs(distance - h) < 0.05 || (distance > e - 0.6 && distance < e + 0.05))
                     continue;
                 const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
