@@ -203,6 +203,28 @@ template <class Target>
     return state.flip ? !against : against;
 }
 
+/// Whether a strip triangle's vertices carry a normal computed from the triangle, there being none to read.
+template <class Target>
+bool ComputesStripNormal(const VertexPackState<Target>& state) {
+    return state.computeNormals && !state.faceNormals && !state.vertexNormals;
+}
+
+/// The same for a polygon triangle, whose sources count only with their index lists.
+template <class Target>
+bool ComputesPolygonNormal(const VertexPackState<Target>& state) {
+    return state.computeNormals && !(state.faceNormals && state.faceNormalIndices) &&
+           !(state.vertexNormals && state.normalIndices);
+}
+
+/// Gives the vertices written next the normal of the triangle whose points in order wind about `n`, facing as the
+/// triangle is emitted: turned round when it is emitted the other way. Every face is then lit by its own plane, and
+/// the copy of it that culling keeps faces the viewer.
+template <class Target>
+void CarryComputedNormal(VertexPackState<Target>& state, const Vec3& n, bool reversed) {
+    const Vec3 facing = reversed ? Negated(n) : n;
+    state.constantNormal = {facing.x, facing.y, facing.z};
+}
+
 }  // namespace VertexPacking
 
 /// Whether the strip triangle of points p, q, r (handed over as r, p, q) winds against its reference normal.
@@ -270,7 +292,12 @@ void WalkStrips(VertexPackState<Target>& state, bool offsetSecondPass, Emit&& em
             if (first)
                 state.orientationKnown = false;
             state.currentFace = static_cast<int32_t>(face);
-            const bool reversed = state.orientationKnown ? !previous : IsTriangleReversed(state, r, p, q);
+            const bool known = state.orientationKnown;
+            const bool reversed = known ? !previous : IsTriangleReversed(state, r, p, q);
+            // The strip's orientation follows from the triangle before, but a face's own normal does not: a bent
+            // strip would otherwise light every later face by the plane of the last one tested.
+            if (known && ComputesStripNormal(state))
+                CarryComputedNormal(state, TriangleNormal(state, p, q, r), reversed);
             previous = reversed;
             if (reversed)
                 emit(p, r, q);
@@ -348,11 +375,20 @@ void EmitPolygonTriangleIndices(VertexPackState<Target>& state, uint32_t a, uint
     VertexPacking::AppendIndex(state, reversed ? b : c);
 }
 
+/// Without normals to read, each triangle carries the normal of its own plane, as strip triangles do.
 template <class Target>
 void EmitPolygonTriangleVertices(VertexPackState<Target>& state, uint32_t a, uint32_t b, uint32_t c) {
+    using namespace VertexPacking;
     state.currentFace = static_cast<int32_t>(a);
-    state.writer(state, a);
     const bool reversed = IsIndexedTriangleReversed(state, b, c, a);
+    if (ComputesPolygonNormal(state)) {
+        // The normal of the corners in order a, b, c, as the orientation test takes it.
+        const Vec3 n = TriangleNormal(state, static_cast<uint32_t>(state.connectivity[c]),
+                                      static_cast<uint32_t>(state.connectivity[a]),
+                                      static_cast<uint32_t>(state.connectivity[b]));
+        CarryComputedNormal(state, n, reversed);
+    }
+    state.writer(state, a);
     state.writer(state, reversed ? c : b);
     state.writer(state, reversed ? b : c);
 }

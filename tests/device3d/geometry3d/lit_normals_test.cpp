@@ -295,6 +295,56 @@ TEST_P(LitNormals, ToneAGoochShadedSurfaceByItsNormalThroughAStretchingMatrix) {
     }
 }
 
+TEST_P(LitNormals, ToneEachFaceOfABentStripWithoutNormalsByItsOwnFace) {
+    // A strip of two faces without normals, Gooch shaded, so each face is toned by the normal of its own plane: the
+    // first lies in z = 0, normal (0, 0, 1); the second rises to (40, 40, -6), normal (120, 120, 400) / sqrt 188800
+    // towards the camera. The warm tone's share is (n.y + 1) / 2, as above. A strip whose winding the host vouches
+    // for orients its later faces without testing them, and must still tone each by its own normal.
+    Driver().Gooch().lightDirection = {0, 1, 0};
+    for (const bool consistentlyWound : {false, true}) {
+        SCOPED_TRACE(consistentlyWound ? "consistently wound" : "tested face by face");
+        Begin();
+        ZT_Rendition view = CameraView(0xFF00FF00);
+        view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, -6}};
+        ZT_Tristrip strip(points);
+        if (consistentlyWound)
+            strip.Detach().set_flags(ZT_Vertex_Set_Flag::ConsistentlyWound);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        const Picture picture = EndAndRead();
+        const double rising = 120 / std::sqrt(188800.0);
+        const std::array<std::pair<uint32_t, double>, 2> faces = {{{At(picture, 25, 25), 0.0},
+                                                                  {At(picture, 36, 36), rising}}};
+        for (const auto& [pixel, normalY] : faces) {
+            const double warm = (normalY + 1) / 2;
+            EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
+            EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1) << "normal y " << normalY;
+        }
+    }
+}
+
+TEST_P(LitNormals, ToneEachFaceOfABentShellWithoutNormalsByItsOwnFace) {
+    // The faces of the strip above as a shell of two triangles, each toned by the normal of its own plane.
+    Driver().Gooch().lightDirection = {0, 1, 0};
+    Begin();
+    ZT_Rendition view = CameraView(0xFF00FF00);
+    view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    ZT_Shell shell(std::vector<ZT_Point>{{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, -6}});
+    shell.Detach().set_polygons(std::vector<int32_t>{3, 3}, std::vector<int32_t>{0, 1, 2, 1, 3, 2});
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    const Picture picture = EndAndRead();
+    const double rising = 120 / std::sqrt(188800.0);
+    const std::array<std::pair<uint32_t, double>, 2> faces = {{{At(picture, 25, 25), 0.0},
+                                                              {At(picture, 36, 36), rising}}};
+    for (const auto& [pixel, normalY] : faces) {
+        const double warm = (normalY + 1) / 2;
+        EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
+        EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1) << "normal y " << normalY;
+    }
+}
+
 INSTANTIATE_ON_EVERY_SETUP(LitNormals);
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(StripPacking, GivesEveryTriangleVerticesOfItsOwnForPerFaceSources) {
         const ZT_Vector* faceNormals;
         std::vector<float> normalZ;
     };
-    // Computed normals: each triangle tested carries its own; once the strip's orientation is known, the last one.
+    // Computed normals: each triangle carries its own, facing as it is emitted, whether tested or not.
     const Case cases[] = {{"face normals", faces.data(), {1, 1, 1, 2, 2, 2}},
                           {"computed", nullptr, {1, 1, 1, 1, 1, 1}}};
     for (const Case& c : cases) {
