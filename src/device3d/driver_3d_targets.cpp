@@ -89,6 +89,9 @@ bool VX_Driver::CreateDevice() {
     if (Record().engine || m_startedLevel) {
         global.ShutdownRenderers();
         global.caches.InvalidateImageData();
+        // The shadow maps went with their images; the depth buffers that they shared go with the device, since a
+        // later device found at the same address would draw its maps with them.
+        global.depthMaps = {};
         global.caches.ReleaseCachedGeometry();
         global.caches.ReleaseCachedTextures();
         // So are every view's materials, whose effect instances the next device would not draw, its upload
