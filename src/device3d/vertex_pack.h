@@ -383,9 +383,9 @@ void EmitPolygonTriangleVertices(VertexPackState<Target>& state, uint32_t a, uin
     const bool reversed = IsIndexedTriangleReversed(state, b, c, a);
     if (ComputesPolygonNormal(state)) {
         // The normal of the corners in order a, b, c, as the orientation test takes it.
-        const Vec3 n = TriangleNormal(state, static_cast<uint32_t>(state.connectivity[c]),
-                                      static_cast<uint32_t>(state.connectivity[a]),
-                                      static_cast<uint32_t>(state.connectivity[b]));
+        const Vec3 n =
+            TriangleNormal(state, static_cast<uint32_t>(state.connectivity[c]),
+                           static_cast<uint32_t>(state.connectivity[a]), static_cast<uint32_t>(state.connectivity[b]));
         CarryComputedNormal(state, n, reversed);
     }
     state.writer(state, a);

@@ -314,8 +314,8 @@ TEST_P(LitNormals, ToneEachFaceOfABentStripWithoutNormalsByItsOwnFace) {
         Driver().draw(ZT_Actions::Tristrip3D, view, strip);
         const Picture picture = EndAndRead();
         const double rising = 120 / std::sqrt(188800.0);
-        const std::array<std::pair<uint32_t, double>, 2> faces = {{{At(picture, 25, 25), 0.0},
-                                                                  {At(picture, 36, 36), rising}}};
+        const std::array<std::pair<uint32_t, double>, 2> faces = {
+            {{At(picture, 25, 25), 0.0}, {At(picture, 36, 36), rising}}};
         for (const auto& [pixel, normalY] : faces) {
             const double warm = (normalY + 1) / 2;
             EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
@@ -336,8 +336,8 @@ TEST_P(LitNormals, ToneEachFaceOfABentShellWithoutNormalsByItsOwnFace) {
     Driver().draw(ZT_Actions::Shell3D, view, shell);
     const Picture picture = EndAndRead();
     const double rising = 120 / std::sqrt(188800.0);
-    const std::array<std::pair<uint32_t, double>, 2> faces = {{{At(picture, 25, 25), 0.0},
-                                                              {At(picture, 36, 36), rising}}};
+    const std::array<std::pair<uint32_t, double>, 2> faces = {
+        {{At(picture, 25, 25), 0.0}, {At(picture, 36, 36), rising}}};
     for (const auto& [pixel, normalY] : faces) {
         const double warm = (normalY + 1) / 2;
         EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
