@@ -19,6 +19,7 @@
 
 #include <qrn/vertex_format.h>
 
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -216,13 +217,15 @@ bool ComputesPolygonNormal(const VertexPackState<Target>& state) {
            !(state.vertexNormals && state.normalIndices);
 }
 
-/// Gives the vertices written next the normal of the triangle whose points in order wind about `n`, facing as the
-/// triangle is emitted: turned round when it is emitted the other way. Every face is then lit by its own plane, and
-/// the copy of it that culling keeps faces the viewer.
+/// Gives the vertices written next the unit normal of the triangle whose points in order wind about `n`, facing as
+/// the triangle is emitted: turned round when it is emitted the other way. Every face is then lit by its own plane,
+/// and the copy of it that culling keeps faces the viewer. Of unit length, since the shadow pass pushes each point
+/// off its surface by the normal as it stands; a degenerate triangle, which covers no pixel, keeps its zero.
 template <class Target>
 void CarryComputedNormal(VertexPackState<Target>& state, const Vec3& n, bool reversed) {
-    const Vec3 facing = reversed ? Negated(n) : n;
-    state.constantNormal = {facing.x, facing.y, facing.z};
+    const float length = std::sqrt(Dot(n, n));
+    const float scale = (reversed ? -1.0f : 1.0f) / (length > 0 ? length : 1.0f);
+    state.constantNormal = {n.x * scale, n.y * scale, n.z * scale};
 }
 
 }  // namespace VertexPacking
@@ -242,8 +245,9 @@ bool IsTriangleReversed(VertexPackState<Target>& state, uint32_t r, uint32_t p, 
     } else if (state.computeNormals) {
         // The writer then carries the triangle's own normal, facing as the pass does.
         reference = state.flip ? Negated(n) : n;
-        state.constantNormal = {reference.x, reference.y, reference.z};
-        return Dot(reference, n) < 0;
+        const bool reversed = Dot(reference, n) < 0;
+        VertexPacking::CarryComputedNormal(state, n, state.flip);
+        return reversed;
     } else {
         return !state.flip;
     }
