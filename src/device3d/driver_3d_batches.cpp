@@ -60,9 +60,10 @@ bool VX_Driver::ExchangeEdgeLead(bool lead) {
 }
 
 bool VX_Driver::SectionWritesFragmentLists() const {
-    // Direct3D 12 draws the engine path without the per-pixel lists.
+    // Direct3D 12 draws the engine path without the per-pixel lists. What the host draws incrementally goes into the
+    // incremental layer, section or not, for the host to merge: the section's resolve would bring it into the window.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
-           Record().Kind() != DeviceKind::Direct3D12;
+           Record().Kind() != DeviceKind::Direct3D12 && !IsLayerBound();
 }
 
 bool VX_Driver::WritesFragmentLists() const {

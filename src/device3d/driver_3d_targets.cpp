@@ -2,6 +2,7 @@
 #include <qrn/sys.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "device3d/driver_3d.h"
 #include "device3d/incremental_targets.h"
@@ -448,6 +449,18 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
 
     const bool intoSection = m_drawingLongTermData && Configuration().UsesLinkedListTransparency();
+    const bool layer = IsLayerBound();
+    const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
+    // Within a section the engine path draws into the layer's targets while the host draws incrementally. Back on the
+    // screen's, the engine's own target is the window's again, which Direct3D 11 binds in place of the section's when
+    // a view changes; on Direct3D 11 the section's targets are bound after it, for the engine path to draw into them.
+    const bool fromLayer = std::exchange(m_engineHoldsLayer, false) && screen;
+    if (intoSection && fromLayer && !record.IsDirect3D12()) {
+        record.engine.PostTargetSetup(colorTargets, depthTarget);
+        // A camera's surfaces write nothing into the lists: its view is applied again, which leaves the engine's
+        // own target bound for them.
+        record.viewStamp = 0;
+    }
     if (intoSection) {
         // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
         // another count: a multisampled one is left out.
@@ -461,9 +474,9 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     // On Direct3D 12 only the 2D pipeline draws a section into the lists; the engine path draws it into the engine's
     // targets, which would otherwise stay those bound before when the screen's are bound again: after drawing
     // incrementally, the layer's, which the host no longer merges.
-    const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
-    if (!intoSection || (record.IsDirect3D12() && screen))
+    if (!intoSection || layer || (record.IsDirect3D12() && screen))
         record.engine.PostTargetSetup(colorTargets, depthTarget);
+    m_engineHoldsLayer = layer;
     // Binding makes the whole target the engine's viewport. The view applied before is otherwise still current, so
     // the next draw puts its own viewport back: a camera's, one pixel short of the window, or a part of it.
     m_forceViewUpdate = true;

@@ -205,7 +205,8 @@ bool VX_Driver::BeginRunPastSection() {
 }
 
 void VX_Driver::CompositeSectionBeforeEngineDrawing() {
-    if (WritesFragmentLists() || !CompositesAroundSurfaces())
+    // Into the incremental layer the engine path draws nothing of the window.
+    if (WritesFragmentLists() || !CompositesAroundSurfaces() || IsLayerBound())
         return;
     if (m_sectionAheadOfWindow)
         CompositeSectionSoFar();
@@ -276,8 +277,8 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     const bool keepDepths = m_drawOrder.depthScale == kCameraDepthScale;
     SyncViewClip(view, /*flushFirst=*/true, keepDepths);
     // The camera's surfaces are drawn into the window (below), over all that the section has drawn before them, as
-    // they would be without the lists: that is composited first.
-    if (!m_sectionTargetsDisplaced && Record().viewStamp != stamp && CompositesAroundSurfaces()) {
+    // they would be without the lists: that is composited first. Drawn incrementally, they go into the layer.
+    if (!m_sectionTargetsDisplaced && Record().viewStamp != stamp && CompositesAroundSurfaces() && !IsLayerBound()) {
         CompositeSectionSoFar();
         m_sectionTargetsDisplaced = true;
     }

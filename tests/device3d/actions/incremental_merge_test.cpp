@@ -1403,6 +1403,41 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionLiesOverWhatTheSectionDrewB
         }
 }
 
+TEST_P(IncrementalMerge, WhatIsDrawnIncrementallyWithinALongTermSectionIsMergedAndNotDrawnIntoThePicture) {
+    // Outside Quib mode a thin line and a shell take the engine path. Within a section of the per-pixel lists the
+    // host draws one of them incrementally, then switches drawing incrementally off and draws the other, which lies
+    // apart from it: at the section's end the picture holds the other alone, as a plain draw puts it, and the merge
+    // of the next picture brings the first back where a plain draw puts it.
+    const std::vector<std::string> names = {"thin line", "unlit shell"};
+    const auto kind = [](const std::string& name) -> const Kind& {
+        return *std::ranges::find(Kinds(), name, &Kind::name);
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool reversed : {false, true}) {
+            const Kind& incremental = kind(names[reversed ? 1 : 0]);
+            const Kind& plainly = kind(names[reversed ? 0 : 1]);
+            SCOPED_TRACE(std::format("{}, {} drawn incrementally", NameOf(level), incremental.name));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            TurnOnLists(view);
+            const Picture incrementalAlone = DrawnPlainly(view, kBlack, incremental);
+            const Picture plainAlone = DrawnPlainly(view, kBlack, plainly);
+            ASSERT_GT(InkedPixels(incrementalAlone, kBlack), 0);
+            ASSERT_GT(InkedPixels(plainAlone, kBlack), 0);
+            view.Begin(kBlack);
+            view.InLongTermDataIf(true, [&] {
+                IntoTheLayer(view, [&] { incremental.draw(view); });
+                plainly.draw(view);
+            });
+            view.EndAndShow();
+            EXPECT_EQ(Differences(plainAlone, view.Read()), 0) << "the section's picture";
+            view.Begin(kBlack);
+            view.MergeIncrementalData(kBlack);
+            view.EndAndShow();
+            EXPECT_EQ(Differences(incrementalAlone, view.Read()), 0) << "merged";
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
     // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
     // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
