@@ -498,7 +498,10 @@ void VX_Driver::RedrawIncremental() {
         // After a release of the targets the layer is made again; without it, the picture is drawn as usual.
         if (m_incremental->EnsureAll()) {
             const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
-            if (record.currentTarget != color.Get() || record.currentDriver != this)
+            // A section begun while the layer is bound binds targets of its own in its place, for the 2D pipeline
+            // and, on Direct3D 11, for the engine path too: the layer is bound again for what is drawn into it.
+            if (record.currentTarget != color.Get() || record.currentDriver != this ||
+                std::exchange(m_longTermBegun, false))
                 BindLayerDrawTargets();
             // Made again, it starts as switching drawing incrementally on starts it: what is drawn into it from here
             // on is merged, or the host would lose all it draws incrementally after a resize.
