@@ -1167,6 +1167,13 @@ private:
     bool WritesFragmentLists() const;
     /// The same, whatever is drawn now: the section itself goes into the lists.
     bool SectionWritesFragmentLists() const;
+    /// Long-term data of the engine path go into the per-pixel lists on this API, unless the incremental layer is
+    /// bound: the lists are on and usable, off Direct3D 12.
+    bool SectionDrawsEnginePathIntoLists() const;
+    /// The engine's clip pass draws a clip region into the section's mask, which the lists' fragments read, and then
+    /// into the stencils: within a section of the lists, the layer bound or not, and outside a run of glyphs that set
+    /// the section aside.
+    bool ClipGoesIntoSectionMask() const;
     /// Outside draw order, while long-term data go into the per-pixel lists, the next depth of `m_listOrderDepth`;
     /// elsewhere 0.
     float DepthOutsideDrawOrder() override;

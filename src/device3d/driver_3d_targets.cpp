@@ -451,9 +451,10 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     const bool intoSection = m_drawingLongTermData && Configuration().UsesLinkedListTransparency();
     const bool layer = IsLayerBound();
     const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
-    // Within a section the engine path draws into the layer's targets while the host draws incrementally. Back on the
-    // screen's, the engine's own target is the window's again, which Direct3D 11 binds in place of the section's when
-    // a view changes; on Direct3D 11 the section's targets are bound after it, for the engine path to draw into them.
+    // While the host draws incrementally the engine path draws into the layer, within a section too, for the host to
+    // merge. Back from it on the screen's targets within a section, Direct3D 11 first gives the engine the window's
+    // target again, the one that it binds in place of the section's where a view changes; the section's targets and
+    // lists are bound after it, for the engine path to draw into them.
     const bool fromLayer = std::exchange(m_engineHoldsLayer, false) && screen;
     if (intoSection && fromLayer && !record.IsDirect3D12()) {
         record.engine.PostTargetSetup(colorTargets, depthTarget);
@@ -473,7 +474,7 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
     // On Direct3D 12 only the 2D pipeline draws a section into the lists; the engine path draws it into the engine's
     // targets, which would otherwise stay those bound before when the screen's are bound again: after drawing
-    // incrementally, the layer's, which the host no longer merges.
+    // incrementally, the layer's, which the host no longer merges. The layer's are the engine's on both APIs.
     if (!intoSection || layer || (record.IsDirect3D12() && screen))
         record.engine.PostTargetSetup(colorTargets, depthTarget);
     m_engineHoldsLayer = layer;
