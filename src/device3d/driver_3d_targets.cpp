@@ -461,15 +461,18 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     const bool layer = IsLayerBound();
     const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
     // While the host draws incrementally the engine path draws into the layer, within a section too, for the host to
-    // merge. Back from it on the screen's targets within a section, Direct3D 11 first gives the engine the window's
-    // target again, the one that it binds in place of the section's where a view changes; the section's targets and
-    // lists are bound after it, for the engine path to draw into them.
+    // merge. On Direct3D 11 the engine's own clears and frame openings within a section act on the targets it was last
+    // given, which after drawing incrementally are the layer's: a new run of draw-order depths would clear the
+    // layer's depth and leave the window's, so that a merge of the layer after it would still meet what the picture
+    // held before the run, as it would not outside the section, and a view's change would bind the layer in place of
+    // the section's targets. So it is given the window's, and the section's are bound over them.
     const bool fromLayer = std::exchange(m_engineHoldsLayer, false) && screen;
-    if (intoSection && fromLayer && !record.IsDirect3D12()) {
+    if (intoSection && screen && !record.IsDirect3D12()) {
         record.engine.PostTargetSetup(colorTargets, depthTarget);
-        // A camera's surfaces write nothing into the lists: its view is applied again, which leaves the engine's
-        // own target bound for them.
-        record.viewStamp = 0;
+        // A camera's surfaces write nothing into the lists: back from the layer its view is applied again, which
+        // leaves the engine's own target bound for them.
+        if (fromLayer)
+            record.viewStamp = 0;
     }
     if (intoSection) {
         // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
