@@ -815,6 +815,31 @@ TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes)
     }
 }
 
+// After a set whose map shadowed the floor, a set that casts no shadow here leaves the floor lit wherever it is: one
+// whose map's image was never drawn into, so that it holds no depths of this driver, and one whose map is of a light
+// that casts none. Neither may bring back the shadow of the set before.
+TEST_P(ShadowPass, ASetThatCastsNoShadowDarkensNothingAfterOneThatDid) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    const Picture before = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    const uint32_t lit = At(before, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    ASSERT_LT(Red(At(before, 70, 45)), Red(lit)) << "and shadowed by the first set";
+
+    const ZT_Shadow_Map undrawn(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light, m_map->camera);
+    ZT_Shadow_Map ambient = m_map;
+    ambient.Detach().light = ZT_Light::ambient({1, 1, 1});
+    const ZT_Shell* occluders[] = {&m_occluder};
+    for (const auto& [what, map] : {std::pair{"a map without depths", undrawn}, {"an ambient light's map", ambient}}) {
+        SCOPED_TRACE(what);
+        ZT_Shadow_Map_Set set{.maps = {map}};
+        const Picture picture = DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), m_floor, occluders);
+        for (const int x : {70, 77, 150})
+            EXPECT_EQ(At(picture, x, 45), lit) << x;
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
 // The host draws its picture again for each map of an active set, and a 2D primitive of the picture with it: that
 // pass draws none, whichever path would take the primitive, so a translucent line is blended once. In Quib mode with
 // draw order the line takes the 2D pipeline, at every level.
@@ -975,6 +1000,33 @@ TEST_P(ShadowPass, AMapKeepsItsShadowAndItsDepthsWhenTheWindowChangesUnderIt) {
     EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
     EXPECT_EQ(MapTexel(42, 5), 1.0f) << "beyond the floor, the white clear";
     check("the map drawn again");
+}
+
+// A host may move its views to the other API and back: each device draws its maps with a depth buffer of its own,
+// and the one that goes takes its depth buffers with it, rather than leave them to a later device of its kind.
+TEST_P(ShadowPass, AMapDrawnAgainOnTheOtherApiAndBackCastsItsShadowWithThatDevicesDepthBuffer) {
+    VX_Global::Current()->materialFloat = 2;
+    const double shadowed = 1 - 0.5 / kRoot2;
+    const DepthMapLists& lists = VX_Global::Current()->depthMaps;
+    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
+    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
+    for (const std::wstring& api : {first, other, first}) {
+        SCOPED_TRACE(std::string(api.begin(), api.end()));
+        SetOption("Virtual Device", api);
+        ASSERT_EQ(VX_Global::Current()->device.IsDirect3D12(), api == L"Dx12");
+        DrawDepthMap();
+        const Devices::AVirtualDevice* device = Driver().EngineDevice();
+        ASSERT_NE(device, nullptr);
+        for (const DepthMapLists::DepthBuffer& buffer : lists.depthBuffers)
+            EXPECT_EQ(buffer.device, device) << "a depth buffer of a device that went";
+        EXPECT_EQ(lists.depthBuffers.size(), 1u);
+        const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, std::string(api.begin(), api.end()));
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * shadowed, 1.5) << "in shadow";
+        EXPECT_EQ(At(picture, 30, 45), lit);
+    }
 }
 
 // An occluder cut by a plane at x 50, in the light's view and in the scene's: only the half that is kept casts a
