@@ -949,6 +949,19 @@ TEST(ComparedPictures, KeepAGlowingStripOverTheOpaqueStripBeforeItInLongTermData
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 400604, narrowed: its second picture, at Advanced, holds a long-term section with a retained add, a
+// polyline and a shadow map applied around a draw by handle that lets the added content go. Where the driver flushed
+// before it, the added lines were drawn; where it did not, as on Direct3D 11 in the pictures of the lines alone, they
+// went with their bucket. What the frame queued of a bucket is now drawn before the bucket goes.
+TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
+    const NarrowedSeed seed{
+        .seed = 400604, .name = "cleared-retained", .calls = "30,32,33,34", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
 // a long-term section with a translucent colorized strip over it and a region kept after it, whose upper corner lies
 // left of its lower one. Direct3D 11 blends the section's strip over the section's background, Direct3D 12 over the
