@@ -6,8 +6,9 @@
 //   depth  float: z x depth scale + draw-order depth
 //   colour the host's colour as one word
 //   u, 1 - v
-// or, for the vertex-colour textured material, 32 bytes, whose first texture set is the depth again (and 0) and whose
-// second is u, 1 - v.
+// for the engine's textured vertex material and for the vertex-colour textured material alike. The latter reads the
+// coordinates as its second texture set and has no first one: its depth, draw order included, is the position's.
+// While no texture is current a material's format may end after the colour, at 16 bytes.
 // A `ZT_Point` is worked out in single precision, a `ZT_DCI_Point` converted to float first, a `ZT_Point_D` in double.
 //
 // A host strip of n points is n - 2 triangles, triangle i being points i, i + 1 and i + 2, three 16-bit indices each.

@@ -91,12 +91,18 @@ bool VX_Driver::CreateDevice() {
         global.caches.InvalidateImageData();
         global.caches.ReleaseCachedGeometry();
         global.caches.ReleaseCachedTextures();
-        // So are every view's materials, whose effect instances the next device would not draw, and its upload
-        // textures of images: each view makes its own again on the new device.
+        // So are every view's materials, whose effect instances the next device would not draw, its upload
+        // textures of images, its render texture and the picture it kept: each view makes its own again on the new
+        // device. A render texture held on would be written and drawn on the new device, and a kept picture's
+        // target would take the next picture kept.
         for (VX_Driver_Core* driver : global.LiveDrivers()) {
             if (auto* view = dynamic_cast<VX_Driver*>(driver)) {
                 view->ReleaseDriverStateCaches(/*drawPending=*/false);
                 view->m_uploadTextures.clear();
+                view->m_currentTexture = nullptr;
+                view->m_renderTexture.reset();
+                view->m_renderTextureRing.Release();
+                view->ReleaseTarget(std::exchange(view->m_savedScreen.target, nullptr));
             }
         }
     }

@@ -35,13 +35,17 @@ void VX_ShadowMaterial::SetParameters() {
         instance.Values().AsMatrix(ShadowParameter::kModelToWorldAdj, adjoint);
     });
 
-    // The record carries everything the draw thread needs: it reads nothing of the host's.
+    // The record carries everything the draw thread needs: it reads nothing of the host's. A set that casts nothing
+    // here (no map of a light that casts a shadow, or a map without depths of this driver) gives the record of no
+    // lights, which darkens nothing: the instance would otherwise keep the lights of the set before and draw its
+    // shadows again.
     auto record = std::make_shared<ShadowLightSet>();
-    if (active && BuildShadowLightSet(*record, facts))
-        WriteParameters([record](Devices::EffectInstance& instance) {
-            if (auto* shadow = dynamic_cast<ShadowEffectInstance*>(&instance))
-                ApplyShadowLightSet(*shadow, *record);
-        });
+    if (!active || !BuildShadowLightSet(*record, facts))
+        *record = {};
+    WriteParameters([record](Devices::EffectInstance& instance) {
+        if (auto* shadow = dynamic_cast<ShadowEffectInstance*>(&instance))
+            ApplyShadowLightSet(*shadow, *record);
+    });
     Driver().ExchangeBlend(true);
 }
 

@@ -9,6 +9,7 @@
 #include <zarvo/image.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
+#include <zarvo/texture.h>
 
 #include <algorithm>
 #include <atomic>
@@ -544,6 +545,70 @@ TEST_P(Life3D, AViewMovedBetweenTheApisDrawsItsImagesInEveryPicture) {
             view.EndAndShow();
             EXPECT_EQ(view.Read().Count(0xFF00FF00), 16) << "picture " << picture;
         }
+    }
+}
+
+// A view moved to the other API and back draws a texture that the host draws into, with what it holds now: the view
+// fills its render texture with each picture's texels, and that texture must be the new device's. A strip over
+// pixels 10 to 14 shows the 4 x 4 texture once, each time in a colour of its own.
+TEST_P(Life3D, AViewMovedBetweenTheApisDrawsTheTexturesTheHostDrawsInto) {
+    View3D& view = Open();
+    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
+    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
+    const std::pair<std::wstring, uint32_t> steps[] = {
+        {first, 0xFFFF0000}, {other, 0xFF00FF00}, {first, 0xFF0000FF}, {other, 0xFFFFFF00}};
+    for (const auto& [api, color] : steps) {
+        SCOPED_TRACE(std::string(api.begin(), api.end()));
+        view->set_option("Virtual Device", api);
+        ASSERT_TRUE(view.Establish());
+        const std::vector<uint32_t> texels(16, color);
+        ZT_Simple_Image_Texture texture(ZT_Shared_Image(4, 4, ZT_Raster_Format::RGB32, 0, texels.data()));
+        texture->drawn_into = true;
+        ZT_Rendition pen = view.ViewOf(view.Bounds(), kWindowColor);
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        const ZT_Point strip[] = {{10, 10, 0}, {14, 10, 0}, {10, 14, 0}, {14, 14, 0}};
+        const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+        view.Begin();
+        view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, pen, 4, strip, nullptr, once, 1, nullptr, nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, "drawn_into_" + std::string(api.begin(), api.end()));
+        EXPECT_EQ(picture.Count(color), 16);
+        EXPECT_EQ(picture.Count(kWindowColor), picture.Width() * picture.Height() - 16);
+    }
+}
+
+// A view moved to the other API and back keeps its picture in an image target and brings it back there, each time on
+// the device it has then: the picture kept on the device that went is not brought back, and the one kept on the new
+// device is. Each step's picture is cleared in a colour of its own, kept, covered in another and brought back.
+TEST_P(Life3D, AViewMovedBetweenTheApisBringsBackThePictureItKeptOnTheNewDevice) {
+    View3D& view = Open();
+    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
+    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
+    const std::pair<std::wstring, uint32_t> steps[] = {
+        {first, 0xFFFF0000}, {other, 0xFF00FF00}, {first, 0xFF0000FF}, {other, 0xFFFFFF00}};
+    constexpr uint32_t kCover = 0xFF808080;
+    const int pixels = 64 * 48;
+    const ZT_Point whole[] = {{-1, -1, 0}, {65, -1, 0}, {-1, 49, 0}, {65, 49, 0}};
+    ZT_Shared_Image saved;
+    for (const auto& [api, color] : steps) {
+        SCOPED_TRACE(std::string(api.begin(), api.end()));
+        view->set_option("Virtual Device", api);
+        ASSERT_TRUE(view.Establish());
+        const ZT_Rendition pen = view.ViewOf(view.Bounds(), kCover);
+        if (saved) {
+            view.Begin(color);
+            view->draw(ZT_Actions::ImageDCI, pen, ZT_DCI_Point{0, 0, 0}, saved);
+            view.EndAndShow();
+            EXPECT_EQ(view.Read().Count(color), pixels) << "the picture kept on the device that went";
+        }
+        view.Begin(color);
+        view->draw(ZT_Actions::CreateImageTarget, saved);
+        ASSERT_TRUE(saved);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, whole);
+        view->draw(ZT_Actions::ImageDCI, pen, ZT_DCI_Point{0, 0, 0}, saved);
+        view.EndAndShow();
+        EXPECT_EQ(view.Read().Count(color), pixels) << "the picture kept on this device";
     }
 }
 

@@ -815,6 +815,31 @@ TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes)
     }
 }
 
+// After a set whose map shadowed the floor, a set that casts no shadow here leaves the floor lit wherever it is: one
+// whose map's image was never drawn into, so that it holds no depths of this driver, and one whose map is of a light
+// that casts none. Neither may bring back the shadow of the set before.
+TEST_P(ShadowPass, ASetThatCastsNoShadowDarkensNothingAfterOneThatDid) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    const Picture before = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    const uint32_t lit = At(before, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    ASSERT_LT(Red(At(before, 70, 45)), Red(lit)) << "and shadowed by the first set";
+
+    const ZT_Shadow_Map undrawn(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light, m_map->camera);
+    ZT_Shadow_Map ambient = m_map;
+    ambient.Detach().light = ZT_Light::ambient({1, 1, 1});
+    const ZT_Shell* occluders[] = {&m_occluder};
+    for (const auto& [what, map] : {std::pair{"a map without depths", undrawn}, {"an ambient light's map", ambient}}) {
+        SCOPED_TRACE(what);
+        ZT_Shadow_Map_Set set{.maps = {map}};
+        const Picture picture = DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), m_floor, occluders);
+        for (const int x : {70, 77, 150})
+            EXPECT_EQ(At(picture, x, 45), lit) << x;
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
 // The host draws its picture again for each map of an active set, and a 2D primitive of the picture with it: that
 // pass draws none, whichever path would take the primitive, so a translucent line is blended once. In Quib mode with
 // draw order the line takes the 2D pipeline, at every level.
