@@ -165,16 +165,14 @@ TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
 // frame's flush: the bucket that goes with its last handle, or with the clear, draws what it has queued first.
 TEST_P(RetainedHandles, DrawWhatTheFrameQueuedBeforeTheirBucketGoes) {
     ForEachConfiguration([&](const Configuration&) {
-        const Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
-            EXPECT_TRUE(AddDots(retained));
-        });
+        const Picture added =
+            RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { EXPECT_TRUE(AddDots(retained)); });
         ASSERT_GT(std::ranges::count(added.Pixels(), kRed), 0);
         const struct {
             const char* what;
             std::function<void(RetainModeInterface&)> draw;
         } cases[] = {
-            {"added, then released",
-             [&](RetainModeInterface& retained) { retained.ReleaseHandle(AddDots(retained)); }},
+            {"added, then released", [&](RetainModeInterface& retained) { retained.ReleaseHandle(AddDots(retained)); }},
             {"added, then all cleared",
              [&](RetainModeInterface& retained) {
                  EXPECT_TRUE(AddDots(retained));
