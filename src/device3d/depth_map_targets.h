@@ -39,8 +39,8 @@ private:
     Devices::AVirtualDevice* m_device = nullptr;
 };
 
-/// The overlay's picture of a distant light's depths: each depth d as the colour bytes 0, 0, (1 - d) x 255.99, 255,
-/// in the order given.
+/// The overlay's picture of a distant light's depths: each depth d as the colour 0xAARRGGBB with alpha 255 and blue
+/// (1 - d) x 255.99, truncated.
 std::vector<uint32_t> MakeDepthDisplayTexture(std::span<const float> depths);
 
 }  // namespace Brivant::Graphics

@@ -89,6 +89,9 @@ bool VX_Driver::CreateDevice() {
     if (Record().engine || m_startedLevel) {
         global.ShutdownRenderers();
         global.caches.InvalidateImageData();
+        // The shadow maps went with their images; the depth buffers that they shared go with the device, since a
+        // later device found at the same address would draw its maps with them.
+        global.depthMaps = {};
         global.caches.ReleaseCachedGeometry();
         global.caches.ReleaseCachedTextures();
         // So are every view's materials, whose effect instances the next device would not draw, its upload
@@ -454,6 +457,14 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
 
     const bool intoSection = m_drawingLongTermData && Configuration().UsesLinkedListTransparency();
+    const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
+    // On Direct3D 11 the engine's own clears and frame openings within a section act on the targets it was last
+    // given, which after drawing incrementally are the layer's: a new run of draw-order depths would clear the
+    // layer's depth and leave the window's, so that a merge of the layer after it would still meet what the picture
+    // held before the run, as it would not outside the section. So it is given the window's, and the section's are
+    // bound over them.
+    if (intoSection && screen && !record.IsDirect3D12())
+        record.engine.PostTargetSetup(colorTargets, depthTarget);
     if (intoSection) {
         // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
         // another count: a multisampled one is left out.
@@ -467,7 +478,6 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     // On Direct3D 12 only the 2D pipeline draws a section into the lists; the engine path draws it into the engine's
     // targets, which would otherwise stay those bound before when the screen's are bound again: after drawing
     // incrementally, the layer's, which the host no longer merges.
-    const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
     if (!intoSection || (record.IsDirect3D12() && screen))
         record.engine.PostTargetSetup(colorTargets, depthTarget);
     // Binding makes the whole target the engine's viewport. The view applied before is otherwise still current, so

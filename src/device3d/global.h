@@ -32,11 +32,11 @@ struct DepthMapLists {
         /// Of the map's light, which the overlay names.
         ZT_Light_Class lightClass = ZT_Light_Class::Distant;
         /// The overlay's picture of a distant light's map, in the map's size, rows from the top: each depth d as
-        /// red (1 - d). Made by the overlay, and let go of each time the map is drawn again.
+        /// blue (1 - d). Made by the overlay, and let go of each time the map is drawn again.
         std::vector<uint32_t> display;
     };
-    /// One depth buffer serves every map of its size on its device. Never dropped: a map of that size is likely to
-    /// come again.
+    /// One depth buffer serves every map of its size on its device. Kept until the device goes: a map of that size is
+    /// likely to come again.
     struct DepthBuffer {
         Ref<Devices::ATarget> target;
         const Devices::AVirtualDevice* device = nullptr;

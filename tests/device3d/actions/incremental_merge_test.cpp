@@ -1403,6 +1403,61 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionLiesOverWhatTheSectionDrewB
         }
 }
 
+TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsideIt) {
+    // The picture's red square nearer than the layer's green one over columns 5..12, a blue one farther over 13..20,
+    // and the layer merged in long-term data beside a line of the 2D pipeline elsewhere, drawn before or after the
+    // merge. In draw order, a 2D primitive after a camera's surfaces starts a new run of depths, which clears the
+    // picture's depth: a merge after it comes back over all of the picture, as a plain draw would. Before it, and
+    // without draw order, the nearer red stays in front. Within a section as outside one, whatever the layer held
+    // when the host drew into it last.
+    const auto square = [](float x0, float x1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, 30.5f, z}, {x1, 30.5f, z}, {x0, 50.5f, z}, {x1, 50.5f, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool quib : {true, false})
+            for (const bool order : {true, false})
+                for (const bool lineFirst : {true, false})
+                    for (const bool inSection : {false, true}) {
+                        drawOrder = order;
+                        View3D& view = OpenAt(level, quib);
+                        TurnOnLists(view);
+                        SCOPED_TRACE(std::format("{}{}{}, the line {} the merge{}", NameOf(level),
+                                                 quib ? ", Quib mode" : "", order ? ", draw order" : "",
+                                                 lineFirst ? "before" : "after",
+                                                 inSection ? ", within a section" : ""));
+                        view.Begin(kBlack);
+                        ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+                        camera.set_depth_test(true);
+                        view->draw(ZT_Actions::Shell3D, camera, square(4.5f, 12.5f, 1));
+                        camera.set_color(ZT_RGB32::from_argb(kBlue));
+                        view->draw(ZT_Actions::Shell3D, camera, square(12.5f, 20.5f, -1));
+                        IntoTheLayer(view, [&] {
+                            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
+                        });
+                        const auto line = [&] {
+                            const ZT_Point points[] = {{40, 5}, {60, 5}};
+                            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kBlue), 2, points);
+                        };
+                        view.InLongTermDataIf(inSection, [&] {
+                            if (lineFirst)
+                                line();
+                            view.MergeIncrementalData(kBlack);
+                            if (!lineFirst)
+                                line();
+                        });
+                        view.EndAndShow();
+                        const Picture merged = view.Read();
+                        const uint32_t nearer = order && lineFirst ? kGreen : kRed;
+                        EXPECT_EQ(merged.AtDevice(8, 40) & kRgb, nearer & kRgb);
+                        EXPECT_EQ(merged.AtDevice(16, 40) & kRgb, kGreen & kRgb);
+                        // Beyond the layer's square the picture is as drawn.
+                        EXPECT_EQ(merged.AtDevice(8, 33) & kRgb, kRed & kRgb);
+                        Close(view);
+                    }
+}
+
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
     // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
     // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the

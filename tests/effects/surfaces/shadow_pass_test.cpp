@@ -1002,6 +1002,33 @@ TEST_P(ShadowPass, AMapKeepsItsShadowAndItsDepthsWhenTheWindowChangesUnderIt) {
     check("the map drawn again");
 }
 
+// A host may move its views to the other API and back: each device draws its maps with a depth buffer of its own,
+// and the one that goes takes its depth buffers with it, rather than leave them to a later device of its kind.
+TEST_P(ShadowPass, AMapDrawnAgainOnTheOtherApiAndBackCastsItsShadowWithThatDevicesDepthBuffer) {
+    VX_Global::Current()->materialFloat = 2;
+    const double shadowed = 1 - 0.5 / kRoot2;
+    const DepthMapLists& lists = VX_Global::Current()->depthMaps;
+    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
+    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
+    for (const std::wstring& api : {first, other, first}) {
+        SCOPED_TRACE(std::string(api.begin(), api.end()));
+        SetOption("Virtual Device", api);
+        ASSERT_EQ(VX_Global::Current()->device.IsDirect3D12(), api == L"Dx12");
+        DrawDepthMap();
+        const Devices::AVirtualDevice* device = Driver().EngineDevice();
+        ASSERT_NE(device, nullptr);
+        for (const DepthMapLists::DepthBuffer& buffer : lists.depthBuffers)
+            EXPECT_EQ(buffer.device, device) << "a depth buffer of a device that went";
+        EXPECT_EQ(lists.depthBuffers.size(), 1u);
+        const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, std::string(api.begin(), api.end()));
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * shadowed, 1.5) << "in shadow";
+        EXPECT_EQ(At(picture, 30, 45), lit);
+    }
+}
+
 // An occluder cut by a plane at x 50, in the light's view and in the scene's: only the half that is kept casts a
 // shadow, and where the cut half would lie the floor shows, lit.
 TEST_P(ShadowPass, AnOccluderCutByAPlaneCastsTheShadowOfWhatIsKeptAlone) {
