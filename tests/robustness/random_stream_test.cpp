@@ -962,6 +962,20 @@ TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 400577, narrowed: its third picture, at Advanced, draws a shell and a colorized polyline
+// incrementally, without a merge, and then a long-term section with dots of weight 1 and a dotted line pattern, which
+// the retained mode refuses and the host draws itself. Direct3D 11 drew the section's dots into the layer's targets,
+// which the engine still held after drawing incrementally, and showed none of them; it now shows them as Direct3D 12
+// does, and as both do without the incremental drawing.
+TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
+    const NarrowedSeed seed{
+        .seed = 400577, .name = "dots-after-layer", .calls = "52,53,56", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
 // a long-term section with a translucent colorized strip over it and a region kept after it, whose upper corner lies
 // left of its lower one. Direct3D 11 blends the section's strip over the section's background, Direct3D 12 over the
