@@ -1459,7 +1459,8 @@ private:
     /// Draws what was just packed once more for each light pass after the first, adding its light to what the first
     /// drew: from the shared batch that took it, else from the copy's buffers of its own.
     void DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, size_t passes);
-    /// Draws a copy's buffers of its own with the draw's material; in a shadow pass they are given up afterwards.
+    /// Draws a copy's buffers of its own with the draw's material, readied for the draw as a batch is; in a shadow pass
+    /// they are given up afterwards.
     void SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material);
     template <class Set>
     bool DrawCachedSurface(const Set& set, const ZT_Rendition& rendition);

@@ -93,7 +93,12 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
 
 void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {
     m_orderedViews.StartRun();
+    // The primitive that starts the run goes into the section after the composite. One of the 2D pipeline marked the
+    // section ahead of the window before it stepped the depth, and the mark stays: on Direct3D 12 the engine path's
+    // next primitive, drawn into the window, would otherwise find nothing to composite and lie beneath it.
+    const bool sectionAhead = m_sectionAheadOfWindow;
     CompositeSectionBeforeNewRun();
+    m_sectionAheadOfWindow = sectionAhead;
     // As the background clears it: the other views of the window keep their depths until they draw again.
     FlushAndClearViewDepth(view);
 }

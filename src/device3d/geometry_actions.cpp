@@ -181,7 +181,12 @@ void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material
     ApplyStateChanges(PendingBufferTable::kAll);
     set.SetMaterial(&material);
     material.Prepare();
+    // Readied for each draw as a shared batch is: what the material takes from the driver as the batch draws (the
+    // depth that the lit surfaces write into the incremental layer, a buffer's one colour, the shadow's blend) may
+    // have changed since the copy was last drawn.
+    material.Flush(set);
     set.SubmitDraw();
+    material.ApplyDrawState();
     if (m_stats.timer.IsPresented())
         m_stats.counts.cachedDraws += 1;
     if (IsDrawingShadowMap())

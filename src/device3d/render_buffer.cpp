@@ -247,9 +247,6 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
     if (built)
         *built = &copy;
     if (copy.IsDedicated()) {
-        // Readied for each draw as at the first: what the material takes from the driver at its flush (the depth
-        // written into the incremental layer, the one colour) may have changed since.
-        material->Flush(*copy.packed.buffers);
         SetMaterialForBuffers(copy, *material);
         return nullptr;
     }
@@ -275,7 +272,6 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
         if (!raw && set->HasEngineBuffers())
             StageRenderBuffer(*set, data, colors);
         if (set->HasEngineBuffers() && set->CommitAndFreeStaging(source)) {
-            material->Flush(*set);
             copy.packed.buffers = std::move(set);
             copy.packed.dedicated = true;
             SetMaterialForBuffers(copy, *material);

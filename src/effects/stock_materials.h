@@ -16,7 +16,7 @@ public:
 
     /// Kind 2 takes the instance's colour, the others the vertex colours with their alpha.
     void SetParameters() override;
-    /// Kind 2 takes the driver's diffuse colour, opaque, before every batch.
+    /// Kind 2 takes the driver's diffuse colour at the surface's opacity before every batch.
     void Flush(VX_Buffers& set) override;
     uint32_t RequiredVertexFlags() const override;
 

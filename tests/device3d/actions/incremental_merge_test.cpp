@@ -605,6 +605,55 @@ TEST_P(IncrementalMerge, ASurfaceLitInSeveralPassesKeepsItsOwnDepth) {
         }
 }
 
+// A shell of more than 512 triangles drawn more than three times gets buffers of its own, drawn from then on without a
+// shared batch: drawn into the layer, lit at the vertices or at every pixel, it comes back where a plain draw puts it,
+// as it does while it still shares a batch.
+TEST_P(IncrementalMerge, ALitShellWithBuffersOfItsOwnComesBackWhereAPlainDrawPutsIt) {
+    // A grid of 40 x 30 squares over window pixels 5..45 and 5..35: 2,400 triangles.
+    constexpr int kColumns = 40;
+    constexpr int kRows = 30;
+    std::vector<ZT_Point> points;
+    for (int y = 0; y <= kRows; ++y)
+        for (int x = 0; x <= kColumns; ++x)
+            points.push_back({5.5f + float(x), 5.5f + float(y), 0});
+    std::vector<int32_t> counts;
+    std::vector<int32_t> corners;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x) {
+            const int first = y * (kColumns + 1) + x;
+            counts.push_back(4);
+            corners.insert(corners.end(), {first, first + 1, first + kColumns + 1, first + kColumns + 2});
+        }
+    ZT_Shell grid(points);
+    grid.Detach().set_polygons(counts, corners);
+    grid.Detach().set_vertex_normals(std::vector<ZT_Vector>(points.size(), {0, 0, 1}));
+
+    for (const bool perPixel : {false, true}) {
+        drawOrder = false;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        SCOPED_TRACE(perPixel ? "lit per pixel" : "lit per vertex");
+        ZT_Rendition camera = LitCamera(view);
+        if (perPixel)
+            camera.set_shading_mode(ZT_Shading_Mode::PerPixel);
+        Picture plain;
+        for (int draw = 0; draw < 5; ++draw) {
+            view.Begin(kBlack);
+            view->draw(ZT_Actions::Shell3D, camera, grid);
+            view.EndAndShow();
+            plain = view.Read();
+        }
+        ASSERT_EQ(plain.AtDevice(25, 27) & kRgb, 0xA000u) << "the grid, lit head on";
+        view.Begin(kBlack);
+        IntoTheLayer(view, [&] { view->draw(ZT_Actions::Shell3D, camera, grid); });
+        view.MergeIncrementalData(kBlack);
+        view.EndAndShow();
+        const Picture merged = view.Read();
+        KeepPicture(merged.Enlarged(4), perPixel ? "grid of its own lit per pixel" : "grid of its own lit per vertex");
+        EXPECT_EQ(Differences(plain, merged), 0);
+        Close(view);
+    }
+}
+
 /// What `draw` gives drawn plainly and drawn into the layer and merged; the merged picture kept under `label`.
 std::pair<Picture, Picture> PlainAndMerged(const std::function<Picture(bool incrementally)>& draw,
                                            const std::string& label) {

@@ -217,6 +217,40 @@ TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
     drawOrder = true;
 }
 
+// In long-term data the engine path's line drawn after an opaque strip of the 2D pipeline lies over it, also where the
+// strip is the first 2D primitive after a camera's surfaces: in draw order it starts a new run of depths, whose first
+// step composites the section so far, before the strip itself goes into the section.
+TEST_P(InterleavedState3D, AnEngineLineLiesOverAStripInALongTermSectionThatStartsANewRunOfDepths) {
+    constexpr uint32_t kRgb = 0x00FFFFFF;
+    for (const Level level : {Level::Advanced, Level::Fallback})
+        for (const bool inSection : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), inSection ? ", within a section" : ""));
+            View3D& view = OpenAt(level);
+            TurnOnLists(view);
+            view.Begin(kWhite);
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWhite, kRed), Face(50, 5, 55, 10));
+            view.InLongTermDataIf(inSection, [&] {
+                const ZT_Point strip[] = {{20, 25, 0}, {20, 35, 0}, {30, 25, 0}, {30, 35, 0}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kBlue), 4, strip);
+                const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+                const ZT_Point line[] = {{2, 30, 0}, {8, 30, 0}, {45, 30, 0}};
+                view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, kGreen), 3, line, colors, false);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(6), std::format("{}{}", NameOf(level), inSection ? "_section" : ""));
+            EXPECT_THAT(Entries(), testing::Contains(testing::Field(&EngineEntry::body, "DrawColorizedPolyline")));
+            int row = -1;
+            for (int r = 0; r < picture.Height(); ++r)
+                if ((picture.AtDevice(40, r) & kRgb) == (kGreen & kRgb))
+                    row = r;
+            ASSERT_NE(row, -1);
+            EXPECT_EQ(picture.AtDevice(25, row) & kRgb, kGreen & kRgb) << "the line over the strip";
+            EXPECT_EQ(picture.AtDevice(25, row + 3) & kRgb, kBlue & kRgb) << "the strip beside the line";
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 
