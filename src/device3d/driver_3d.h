@@ -1101,6 +1101,9 @@ private:
     std::unique_ptr<Vornhelm::Brivant::PAL::ChildDXGIFlipModeView> m_flipView;
     std::vector<HWND> m_dummyViews;
     bool m_renderOffscreen = false;  ///< The picture is drawn and never shown.
+    /// The device size of the host's last resize, until a picture begins on it: binding a target in the meantime
+    /// gives the device size that target's.
+    std::optional<IntSize> m_resizedTo;
     bool m_plotting = false;
     bool m_forceRedraw = false;  ///< The application writes it, through the option "Force Redraw".
     std::optional<ZT_Rendition> m_windowRendition;

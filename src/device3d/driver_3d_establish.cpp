@@ -184,6 +184,7 @@ void VX_Driver::resize(uint8_t& changes) {
     }
     if (m_flipView)
         m_flipView->Resize(m_window.deviceSize.width, m_window.deviceSize.height);
+    m_resizedTo = m_window.deviceSize;
 }
 
 // The device and the level

@@ -38,6 +38,9 @@ void VX_Driver::begin_picture() {
     if (TakeOverRenderers() || othersBound)
         global.CloseDeviceFrame();
 
+    // A resize within the picture before kept its targets, which that picture went on drawing into.
+    if (m_pictureDepth == 1 && m_resizedTo)
+        m_window.deviceSize = *std::exchange(m_resizedTo, std::nullopt);
     const bool canPresent = HasSwapChain() || m_swapChainRecycled;
     if ((!HasScreenTargets() || !canPresent || m_targetsStale) && !RecreateScreenTargets()) {
         reset();

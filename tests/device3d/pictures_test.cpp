@@ -90,6 +90,21 @@ TEST_P(Pictures3D, FollowsTheSizeTheScaleAndTheViewport) {
     EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 40, 20)));
 }
 
+// A host that resizes while a picture is open gets the new size from the next picture on, whatever that picture
+// bound after the resize: here the end of a long-term section binds the window's targets again.
+TEST_P(Pictures3D, AResizeWithinAPictureTakesEffectInTheNext) {
+    View3D& view = Open();
+    view.Begin();
+    uint8_t changes = 0;
+    view.SetSize(40, 20);
+    view->resize(changes);
+    view.InLongTermDataIf(true, [&] { view.Clear(kPart, kGreen); });
+    view.EndAndShow();
+
+    view.Get(Options::SetViewport)(&view.Device(), {.size = {40, 20}, .hostOrigin = {}, .driverOrigin = {}});
+    EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 40, 20)));
+}
+
 TEST_P(Pictures3D, ClearsAtAndBeyondTheEdges) {
     const struct {
         ZT_Int_Rectangle asked, cleared;

@@ -11,8 +11,8 @@
 // With LINEAA_ENABLED, POSITION carries (signed point index, flag word, z): the corner records of the textured smooth
 // lines, whose index is +(j + 0.25) at a quad's start end and -(j + 0.25) at its far end. The point is texel |index|
 // of the vertex texture, its neighbour along the line texel |index| + sign(index); a neighbour at the same place
-// gives the direction (1, 0). The texels are loaded, not sampled, so that they arrive as written; the conversion
-// factors (1 / width, 1 / texels) still address them. The flag word is an integer in a float:
+// gives x's direction towards the other end, so that a segment of no length covers nothing. The texels are loaded,
+// not sampled, to arrive as written, by the factors (1 / width, 1 / texels). The flag word is an integer in a float:
 //     bit 0  the vertex belongs to a triangle, which keeps its position and stays opaque
 //     bit 1  the vertex lies on the positive side of the line
 //     bit 3  the vertex belongs to a dot, a third as wide
@@ -176,7 +176,7 @@ VS_Output VS_VertexColor(VS_Input input)
         if (isDot)
             offset *= 0.5 / kLineWidth;
         const float2 towards = neighbour - linePoint.xy;
-        const float2 along = dot(towards, towards) > 0.0 ? normalize(towards) : float2(1.0, 0.0);
+        const float2 along = dot(towards, towards) > 0.0 ? normalize(towards) : float2(side, 0.0);
         const float2 across = float2(-along.y, along.x);
         // A quad takes the pixel at its start and leaves the one at its far end, whose centre the end point often
         // is: the next segment, or the end dot or tail of an open polyline, covers that pixel, so a translucent

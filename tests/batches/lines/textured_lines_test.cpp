@@ -313,6 +313,36 @@ TEST_P(TexturedLines, BlendATranslucentLineOnceWhereItTurnsOnAPixelCentreWhichev
     }
 }
 
+// A point given twice adds a segment of no length, which has no direction of its own: it draws nothing, so that the
+// line is the line with the point once, and a line of two equal points, which is closed and has no end dot, is
+// nothing at all.
+TEST_P(TexturedLines, DrawNothingOfASegmentOfNoLength) {
+    const auto draw = [&](bool repeated) {
+        Begin();
+        const ZT_Rendition pen = TranslucentSmoothPen();
+        std::vector<ZT_Point> turn = {Centre(20, 20), Centre(100, 20), Centre(100, 80)};
+        std::vector<ZT_Point> straight = {Centre(20, 50), Centre(60, 50), Centre(180, 50)};
+        if (repeated) {
+            turn.insert(turn.begin() + 1, turn[1]);
+            straight.insert(straight.begin() + 1, straight[1]);
+            const ZT_Point twice[] = {Centre(150, 20), Centre(150, 20)};
+            Driver().DrawPolyline(pen, 2, twice, kStandardDrawDC);
+        }
+        Driver().DrawPolyline(pen, static_cast<int>(turn.size()), turn.data(), kStandardDrawDC);
+        Driver().DrawPolyline(pen, static_cast<int>(straight.size()), straight.data(), kStandardDrawDC);
+        return EndReadAndKeep(repeated ? "repeated" : "once", 4);
+    };
+    const Picture once = draw(false);
+    const Picture repeated = draw(true);
+    EXPECT_TRUE(SamePicture(repeated, once));
+    // Below the turn's point and about the two equal points nothing is inked.
+    EXPECT_EQ(repeated.AtDevice(100, 19), kWhite);
+    for (int y = 17; y <= 23; ++y) {
+        for (int x = 147; x <= 153; ++x)
+            EXPECT_EQ(repeated.AtDevice(x, y), kWhite) << x << ", " << y;
+    }
+}
+
 TEST_P(TexturedLines, GiveEachPointOfAColourListItsOwnColour) {
     Begin();
     ZT_Rendition pen(Driver());
