@@ -1147,6 +1147,8 @@ private:
     /// Raised when the layer is bound for drawing, lowered when it goes or is cleared whole: the layer may hold
     /// something to merge. While it is raised, binding the screen targets keeps their depth.
     bool m_incrementalBound = false;
+    /// The layer's targets were the last that the engine was given to draw into.
+    bool m_engineHoldsLayer = false;
     bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
     /// What the draws of host materials multiply their colour and alpha by: nothing of the host changes them, so they
@@ -1163,10 +1165,18 @@ private:
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
     /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12,
-    /// and what is drawn now is not a run of distance-field glyphs that set the section aside.
+    /// the incremental layer is not bound, and what is drawn now is not a run of distance-field glyphs that set the
+    /// section aside.
     bool WritesFragmentLists() const;
     /// The same, whatever is drawn now: the section itself goes into the lists.
     bool SectionWritesFragmentLists() const;
+    /// Long-term data of the engine path go into the per-pixel lists on this API, unless the incremental layer is
+    /// bound: the lists are on and usable, off Direct3D 12.
+    bool SectionDrawsEnginePathIntoLists() const;
+    /// The engine's clip pass draws a clip region into the section's mask, which the lists' fragments read, and then
+    /// into the stencils: within a section of the lists, the layer bound or not, and outside a run of glyphs that set
+    /// the section aside.
+    bool ClipGoesIntoSectionMask() const;
     /// Outside draw order, while long-term data go into the per-pixel lists, the next depth of `m_listOrderDepth`;
     /// elsewhere 0.
     float DepthOutsideDrawOrder() override;

@@ -59,10 +59,21 @@ bool VX_Driver::ExchangeEdgeLead(bool lead) {
     return std::exchange(Record().renderState.edgeLead, lead);
 }
 
-bool VX_Driver::SectionWritesFragmentLists() const {
+bool VX_Driver::SectionDrawsEnginePathIntoLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
            Record().Kind() != DeviceKind::Direct3D12;
+}
+
+bool VX_Driver::SectionWritesFragmentLists() const {
+    // What the host draws incrementally goes into the incremental layer, section or not, for the host to merge: the
+    // section's resolve would bring it into the window. A clip region is still drawn into the section's mask, for
+    // what the section draws under it.
+    return SectionDrawsEnginePathIntoLists() && (!IsLayerBound() || m_engineClipPass);
+}
+
+bool VX_Driver::ClipGoesIntoSectionMask() const {
+    return SectionDrawsEnginePathIntoLists() && !m_glyphPastSection;
 }
 
 bool VX_Driver::WritesFragmentLists() const {

@@ -2,6 +2,7 @@
 #include <qrn/sys.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "device3d/driver_3d.h"
 #include "device3d/incremental_targets.h"
@@ -457,14 +458,22 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
 
     const bool intoSection = m_drawingLongTermData && Configuration().UsesLinkedListTransparency();
+    const bool layer = IsLayerBound();
     const bool screen = !colorTargets.empty() && colorTargets.front() == m_engineColor;
-    // On Direct3D 11 the engine's own clears and frame openings within a section act on the targets it was last
+    // While the host draws incrementally the engine path draws into the layer, within a section too, for the host to
+    // merge. On Direct3D 11 the engine's own clears and frame openings within a section act on the targets it was last
     // given, which after drawing incrementally are the layer's: a new run of draw-order depths would clear the
     // layer's depth and leave the window's, so that a merge of the layer after it would still meet what the picture
-    // held before the run, as it would not outside the section. So it is given the window's, and the section's are
-    // bound over them.
-    if (intoSection && screen && !record.IsDirect3D12())
+    // held before the run, as it would not outside the section, and a view's change would bind the layer in place of
+    // the section's targets. So it is given the window's, and the section's are bound over them.
+    const bool fromLayer = std::exchange(m_engineHoldsLayer, false) && screen;
+    if (intoSection && screen && !record.IsDirect3D12()) {
         record.engine.PostTargetSetup(colorTargets, depthTarget);
+        // A camera's surfaces write nothing into the lists: back from the layer its view is applied again, which
+        // leaves the engine's own target bound for them.
+        if (fromLayer)
+            record.viewStamp = 0;
+    }
     if (intoSection) {
         // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
         // another count: a multisampled one is left out.
@@ -477,9 +486,10 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
     // On Direct3D 12 only the 2D pipeline draws a section into the lists; the engine path draws it into the engine's
     // targets, which would otherwise stay those bound before when the screen's are bound again: after drawing
-    // incrementally, the layer's, which the host no longer merges.
-    if (!intoSection || (record.IsDirect3D12() && screen))
+    // incrementally, the layer's, which the host no longer merges. The layer's are the engine's on both APIs.
+    if (!intoSection || layer || (record.IsDirect3D12() && screen))
         record.engine.PostTargetSetup(colorTargets, depthTarget);
+    m_engineHoldsLayer = layer;
     // Binding makes the whole target the engine's viewport. The view applied before is otherwise still current, so
     // the next draw puts its own viewport back: a camera's, one pixel short of the window, or a part of it.
     m_forceViewUpdate = true;
@@ -501,7 +511,10 @@ void VX_Driver::RedrawIncremental() {
         // After a release of the targets the layer is made again; without it, the picture is drawn as usual.
         if (m_incremental->EnsureAll()) {
             const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
-            if (record.currentTarget != color.Get() || record.currentDriver != this)
+            // A section begun while the layer is bound binds targets of its own in its place, for the 2D pipeline
+            // and, on Direct3D 11, for the engine path too: the layer is bound again for what is drawn into it.
+            if (record.currentTarget != color.Get() || record.currentDriver != this ||
+                std::exchange(m_longTermBegun, false))
                 BindLayerDrawTargets();
             // Made again, it starts as switching drawing incrementally on starts it: what is drawn into it from here
             // on is merged, or the host would lose all it draws incrementally after a resize.

@@ -104,7 +104,7 @@ bool VX_Driver::LostViewClip(const ZT_Rendition& view) const {
         return false;
     const VX_DeviceRecord& record = Record();
     return !record.renderState.clipStencil || record.clipStamp != view.hard_complex_clip().Serial() ||
-           record.clipInMask != WritesFragmentLists();
+           record.clipInMask != ClipGoesIntoSectionMask();
 }
 
 void VX_Driver::ForgetViewWhenClipLost(const ZT_Rendition& view) {
@@ -205,7 +205,8 @@ bool VX_Driver::BeginRunPastSection() {
 }
 
 void VX_Driver::CompositeSectionBeforeEngineDrawing() {
-    if (WritesFragmentLists() || !CompositesAroundSurfaces())
+    // Into the incremental layer the engine path draws nothing of the window.
+    if (WritesFragmentLists() || !CompositesAroundSurfaces() || IsLayerBound())
         return;
     if (m_sectionAheadOfWindow)
         CompositeSectionSoFar();
@@ -276,8 +277,8 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     const bool keepDepths = m_drawOrder.depthScale == kCameraDepthScale;
     SyncViewClip(view, /*flushFirst=*/true, keepDepths);
     // The camera's surfaces are drawn into the window (below), over all that the section has drawn before them, as
-    // they would be without the lists: that is composited first.
-    if (!m_sectionTargetsDisplaced && Record().viewStamp != stamp && CompositesAroundSurfaces()) {
+    // they would be without the lists: that is composited first. Drawn incrementally, they go into the layer.
+    if (!m_sectionTargetsDisplaced && Record().viewStamp != stamp && CompositesAroundSurfaces() && !IsLayerBound()) {
         CompositeSectionSoFar();
         m_sectionTargetsDisplaced = true;
     }
@@ -424,7 +425,7 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
     }
 
     Record().clipStamp = drawn.Serial();
-    Record().clipInMask = WritesFragmentLists();
+    Record().clipInMask = ClipGoesIntoSectionMask();
     m_targetRefresh = true;
     m_clipActive = true;
 }
@@ -456,7 +457,7 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     // The stencil keeps 1 outside the region, and the draws that test it fail there. Where the engine path's
     // long-term data goes to the per-pixel lists, the region is first drawn into the section's mask, which the
     // fragments of what it clips read, with the stencil open.
-    const bool intoMask = WritesFragmentLists();
+    const bool intoMask = ClipGoesIntoSectionMask();
     if (!intoMask)
         ClearTargets(Devices::EClear::Stencil, {}, 1);
     SyncDrawThread();

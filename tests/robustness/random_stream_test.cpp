@@ -1285,25 +1285,23 @@ TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
     }
 }
 
-// Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an opaque band into the
-// incremental layer and merges it, and then copies the long-term image, which clears the section's targets. Direct3D
-// 11 draws the section into the per-pixel lists, whose targets lose the band at the clear, as the copy asks; Direct3D
-// 12 drew it onto the picture, where it stays. The band passes where it shows on Direct3D 12 alone, in the picture and
-// in its lines, and the rest of the seed is compared as ever.
-TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
+// Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an elliptical arc into the
+// incremental layer, merges nothing, and then copies the long-term image, which clears the section's targets. The arc
+// belongs to the layer on both APIs, and neither picture shows it: Direct3D 12 drew it onto the picture, and Direct3D
+// 11 into the section's per-pixel lists, whose targets lost it at the clear. So nothing that the section drew before
+// the clear shows on one API alone, and the frame agrees with no rule passing any of it.
+TEST(ComparedPictures, LeaveOutOfBothPicturesWhatASectionDrawsIncrementallyBeforeACopyOfTheLongTermImage) {
     const NarrowedSeed seed{.seed = 46, .name = "cleared-section", .calls = "61-62,66", .shadowsAndLayer = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    EXPECT_GT(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
-    EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(
-        frame,
-        [](FrameOnBothApis& unmarked) {
-            unmarked.clearedInLongTermData = {};
-            unmarked.clearedByCallInLongTermData = {};
-            unmarked.clearedLinesInLongTermData = {};
-        },
-        "the band drawn on Direct3D 12 alone");
+    EXPECT_EQ(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
+    EXPECT_EQ(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
+    FrameOnBothApis unmarked = frame;
+    unmarked.clearedInLongTermData = {};
+    unmarked.clearedByCallInLongTermData = {};
+    unmarked.clearedLinesInLongTermData = {};
+    EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked));
+    EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip

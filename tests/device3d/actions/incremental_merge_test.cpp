@@ -1452,6 +1452,61 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionLiesOverWhatTheSectionDrewB
         }
 }
 
+TEST_P(IncrementalMerge, WhatIsDrawnIncrementallyWithinALongTermSectionIsMergedAndNotDrawnIntoThePicture) {
+    // Outside Quib mode a thin line and a shell take the engine path. Within a section of the per-pixel lists the
+    // host draws one of them incrementally, having switched drawing incrementally on within the section or before it,
+    // then switches it off and draws the other, which lies apart from it. At the section's end the picture holds the
+    // other alone, as a plain draw puts it, or both where the host merged the layer at the section's end; the merge of
+    // the next picture brings the first back where a plain draw puts it.
+    const std::vector<std::string> names = {"thin line", "unlit shell"};
+    const auto kind = [](const std::string& name) -> const Kind& {
+        return *std::ranges::find(Kinds(), name, &Kind::name);
+    };
+    const auto incrementally = [](View3D& view, bool on) {
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), on);
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool reversed : {false, true})
+            for (const bool onBefore : {false, true})
+                for (const bool mergedWithin : {false, true}) {
+                    const Kind& incremental = kind(names[reversed ? 1 : 0]);
+                    const Kind& plainly = kind(names[reversed ? 0 : 1]);
+                    SCOPED_TRACE(std::format("{}, {} drawn incrementally, switched on {} the section{}", NameOf(level),
+                                             incremental.name, onBefore ? "before" : "within",
+                                             mergedWithin ? ", merged within it" : ""));
+                    View3D& view = OpenAt(level, /*quibMode=*/false);
+                    TurnOnLists(view);
+                    const Picture incrementalAlone = DrawnPlainly(view, kBlack, incremental);
+                    const Picture plainAlone = DrawnPlainly(view, kBlack, plainly);
+                    ASSERT_GT(InkedPixels(incrementalAlone, kBlack), 0);
+                    ASSERT_GT(InkedPixels(plainAlone, kBlack), 0);
+                    view.Begin(kBlack);
+                    incremental.draw(view);
+                    plainly.draw(view);
+                    view.EndAndShow();
+                    const Picture both = view.Read();
+
+                    view.Begin(kBlack);
+                    if (onBefore)
+                        incrementally(view, true);
+                    view.InLongTermDataIf(true, [&] {
+                        incrementally(view, true);
+                        incremental.draw(view);
+                        incrementally(view, false);
+                        plainly.draw(view);
+                        if (mergedWithin)
+                            view.MergeIncrementalData(kBlack);
+                    });
+                    view.EndAndShow();
+                    EXPECT_EQ(Differences(mergedWithin ? both : plainAlone, view.Read()), 0) << "the section's picture";
+                    view.Begin(kBlack);
+                    view.MergeIncrementalData(kBlack);
+                    view.EndAndShow();
+                    EXPECT_EQ(Differences(incrementalAlone, view.Read()), 0) << "merged";
+                    Close(view);
+                }
+}
+
 TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsideIt) {
     // The picture's red square nearer than the layer's green one over columns 5..12, a blue one farther over 13..20,
     // and the layer merged in long-term data beside a line of the 2D pipeline elsewhere, drawn before or after the
