@@ -95,11 +95,13 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
         // fragments there too, as a glow's fill in its opaque highlight colour does, and the translucent sets are
         // drawn after the opaque ones. So an opaque primitive draws every set pending before it first, and a
         // translucent one the translucent sets, as outside the lists; an opaque set pending before a translucent one
-        // is drawn first anyway.
+        // is drawn first anyway. The primitive's own set is drawn with them when it holds what came before them: an
+        // opaque strip, a glow over it and another opaque strip of the first one's set drew the glow alone first,
+        // and then both strips over it.
         const PendingBufferTable::Mask earlier = (transparent ? others & table.Transparent() : others) & ~bit;
         if (!facts.drawOrder && !facts.orderSuspended && ordered && earlier != 0 &&
             facts.projection == ProjectionKind::Pixel)
-            driver.FlushBatches(earlier);
+            driver.FlushBatches(earlier | (others & bit));
         if (transparent)
             table.MarkTransparent(bit);
         return set;

@@ -442,8 +442,13 @@ void RMBucketManager::ReleaseHandle(const RMHandle& handle) {
         return;
     bucket->Release(handle.datum);
     m_statisticsValid[IndexOf(bucket->Kind())] = false;
-    if (bucket->IsEmpty())
-        DropBucket(*bucket);
+    if (!bucket->IsEmpty())
+        return;
+    // What the frame queued of it was asked for before the release: it is drawn now, as a full bucket is, rather
+    // than lost with the bucket.
+    if (bucket->HasQueued() && !m_busy)
+        DrawBucket(*bucket);
+    DropBucket(*bucket);
 }
 
 bool RMBucketManager::HasQueuedFrame() const {

@@ -197,8 +197,11 @@ void VXRetainModeImp::ReleaseHandle(const RMHandle& handle) {
 }
 
 void VXRetainModeImp::ClearAll() {
-    if (m_enabled && m_manager)
-        m_manager->ClearAll();
+    if (!m_enabled || !m_manager)
+        return;
+    // The primitives that the frame has queued so far were asked for before the clear: they are drawn first.
+    m_manager->FlushFrame();
+    m_manager->ClearAll();
 }
 
 void VXRetainModeImp::QueryStatistics(uint64_t& reserved, uint64_t& bufferBytes, uint64_t& handleCount) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <format>
+#include <functional>
 #include <string>
 
 #include "retained_fixture.h"
@@ -157,6 +158,33 @@ TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
     Render([&](View&) {
         EXPECT_FALSE(Retained().DrawHandle(dots, LogicalPen(kRed)));
         EXPECT_FALSE(AddDots(Retained())) << "outside long-term data";
+    });
+}
+
+// A primitive added or drawn in a frame is drawn in it, though the host lets its handle go, or clears all, before the
+// frame's flush: the bucket that goes with its last handle, or with the clear, draws what it has queued first.
+TEST_P(RetainedHandles, DrawWhatTheFrameQueuedBeforeTheirBucketGoes) {
+    ForEachConfiguration([&](const Configuration&) {
+        const Picture added =
+            RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { EXPECT_TRUE(AddDots(retained)); });
+        ASSERT_GT(std::ranges::count(added.Pixels(), kRed), 0);
+        const struct {
+            const char* what;
+            std::function<void(RetainModeInterface&)> draw;
+        } cases[] = {
+            {"added, then released", [&](RetainModeInterface& retained) { retained.ReleaseHandle(AddDots(retained)); }},
+            {"added, then all cleared",
+             [&](RetainModeInterface& retained) {
+                 EXPECT_TRUE(AddDots(retained));
+                 retained.ClearAll();
+             }},
+        };
+        for (const auto& [what, draw] : cases) {
+            SCOPED_TRACE(what);
+            // Each adds into a bucket of its own, which its last handle takes with it.
+            Retained().ClearAll();
+            EXPECT_EQ(RetainedPicture(kAddWindow, draw), added);
+        }
     });
 }
 

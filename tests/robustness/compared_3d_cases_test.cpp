@@ -21,6 +21,8 @@ namespace {
 /// The square and the triangle that the cases draw, the triangle overlapping the square's lower right.
 constexpr ZT_Point kSquare[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
 constexpr ZT_Point kTriangle[] = {{20, 20}, {50, 20}, {20, 45}};
+/// A triangle apart from both.
+constexpr ZT_Point kApart[] = {{52, 2}, {62, 2}, {52, 12}};
 
 class Compared3DCases : public Actions3DTest {
 protected:
@@ -124,6 +126,18 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfAGlowingStripAndAnOpaqueStripInLongTe
         KeepPicture(glowOver, std::string(NameOf(place)) + ", glowing strip over an opaque one");
         EXPECT_EQ(glowOver.AtDevice(25, 25), kHighlight) << std::hex << glowOver.AtDevice(25, 25);
         EXPECT_EQ(glowOver.AtDevice(45, 22), kOpaque);
+
+        // Then an opaque strip of the first one's kind, apart from both: the first strip, still waiting in the batch
+        // that takes this one, is drawn before the glow all the same (compared seed 400577, narrowed to an opaque
+        // strip, a glowing strip and a wide dotted line, in a section at Advanced).
+        const Picture glowOverThenStrip = DrawnOnTheEnginePath(view, place, drawStrip, [&] {
+            drawGlow();
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 3, kApart);
+        });
+        KeepPicture(glowOverThenStrip, std::string(NameOf(place)) + ", glowing strip over an opaque one, then another");
+        EXPECT_EQ(glowOverThenStrip.AtDevice(25, 25), kHighlight) << std::hex << glowOverThenStrip.AtDevice(25, 25);
+        EXPECT_EQ(glowOverThenStrip.AtDevice(45, 22), kOpaque);
+        EXPECT_EQ(glowOverThenStrip.AtDevice(55, 5), kOpaque);
     }
 }
 

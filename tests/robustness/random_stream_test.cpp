@@ -936,6 +936,46 @@ TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTer
     EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
 }
 
+// Compared seed 400577, narrowed: its fourth picture, at Advanced, holds a long-term section with an opaque triangle
+// strip, a glowing colorized strip over it and a wide dotted Gouraud polyline, which goes into the first strip's batch.
+// Direct3D 11 drew the glow's batch alone before that one, which still held the first strip, and showed the strip over
+// the glow's fill wherever the two overlap; it now keeps the host's order, as Direct3D 12 does.
+TEST(ComparedPictures, KeepAGlowingStripOverTheOpaqueStripBeforeItInLongTermData) {
+    const NarrowedSeed seed{
+        .seed = 400577, .name = "glow-over-strip", .calls = "76,78,80,82", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 400604, narrowed: its second picture, at Advanced, holds a long-term section with a retained add, a
+// polyline and a shadow map applied around a draw by handle that lets the added content go. Where the driver flushed
+// before it, the added lines were drawn; where it did not, as on Direct3D 11 in the pictures of the lines alone, they
+// went with their bucket. What the frame queued of a bucket is now drawn before the bucket goes.
+TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
+    const NarrowedSeed seed{
+        .seed = 400604, .name = "cleared-retained", .calls = "30,32,33,34", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 400577, narrowed: its third picture, at Advanced, draws a shell and a colorized polyline
+// incrementally, without a merge, and then a long-term section with dots of weight 1 and a dotted line pattern, which
+// the retained mode refuses and the host draws itself. Direct3D 11 drew the section's dots into the layer's targets,
+// which the engine still held after drawing incrementally, and showed none of them; it now shows them as Direct3D 12
+// does, and as both do without the incremental drawing.
+TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
+    const NarrowedSeed seed{
+        .seed = 400577, .name = "dots-after-layer", .calls = "52,53,56", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
 // a long-term section with a translucent colorized strip over it and a region kept after it, whose upper corner lies
 // left of its lower one. Direct3D 11 blends the section's strip over the section's background, Direct3D 12 over the
