@@ -46,6 +46,13 @@ ZT_Shell SquareShell(float z = 0) {
     return shell;
 }
 
+/// A rectangle of the plane z over window pixels x0..x1 and y0..y1 (y up).
+ZT_Shell Plane(float x0, float x1, float y0, float y1, float z) {
+    ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
 ZT_Rendition SolidPen(View3D& view, uint32_t color) {
     ZT_Rendition pen(view.Device());
     pen.set_color(ZT_RGB32::from_argb(color));
@@ -410,11 +417,6 @@ TEST_P(IncrementalMerge, WhereItsDepthsStartAgainInOneViewTheOtherViewsKeepTheir
 TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
     // The camera looks down from z = 10. The picture holds a red square nearer than the layer's green one over its
     // left columns 5..12 and a blue one farther over its right columns 13..20.
-    const auto strip = [](float x0, float x1, float z) {
-        ZT_Shell shell(std::vector<ZT_Point>{{x0, 30.5f, z}, {x1, 30.5f, z}, {x0, 50.5f, z}, {x1, 50.5f, z}});
-        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-        return shell;
-    };
     for (const float scale : {1.0f, 2.0f})
         for (const bool order : {true, false}) {
             drawOrder = order;
@@ -423,9 +425,9 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
             view.Begin(kBlack);
             ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
             camera.set_depth_test(true);
-            view->draw(ZT_Actions::Shell3D, camera, strip(4.5f, 12.5f, 1));
+            view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 12.5f, 30.5f, 50.5f, 1));
             camera.set_color(ZT_RGB32::from_argb(kBlue));
-            view->draw(ZT_Actions::Shell3D, camera, strip(12.5f, 20.5f, -1));
+            view->draw(ZT_Actions::Shell3D, camera, Plane(12.5f, 20.5f, 30.5f, 50.5f, -1));
             IntoTheLayer(view,
                          [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
             view.MergeIncrementalData(kBlack);
@@ -449,11 +451,6 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
     // green square (columns 10..20, z = 0) comes back over the second picture's red one farther off and stays behind
     // its nearer blue one, and with a yellow square added in the third picture both come back.
     constexpr uint32_t kYellow = 0xFFFFFF00;
-    const auto square = [](float x0, float x1, float y0, float y1, float z) {
-        ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
-        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-        return shell;
-    };
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
     for (const Level level : {Level::Fallback, Level::Advanced})
         for (const bool order : {true, false}) {
@@ -470,16 +467,16 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
             };
 
             view.Begin(kBlack);
-            drawIncrementally(kGreen, square(10.5f, 20.5f, 2.5f, 25.5f, 0));
+            drawIncrementally(kGreen, Plane(10.5f, 20.5f, 2.5f, 25.5f, 0));
             view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             EXPECT_EQ(at(view.Read(), 15, 10), kGreen & kRgb);
 
             view.Begin(kBlack);
             camera.set_color(ZT_RGB32::from_argb(kRed));
-            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            view->draw(ZT_Actions::Shell3D, camera, Plane(2.5f, 30.5f, 5.5f, 20.5f, -1));
             camera.set_color(ZT_RGB32::from_argb(kBlue));
-            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
+            view->draw(ZT_Actions::Shell3D, camera, Plane(2.5f, 14.5f, 5.5f, 20.5f, 1));
             view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture second = view.Read();
@@ -489,7 +486,7 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
             EXPECT_EQ(at(second, 25, 10), kRed & kRgb);
 
             view.Begin(kBlack);
-            drawIncrementally(kYellow, square(40.5f, 50.5f, 30.5f, 40.5f, 0));
+            drawIncrementally(kYellow, Plane(40.5f, 50.5f, 30.5f, 40.5f, 0));
             view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture third = view.Read();
@@ -539,11 +536,6 @@ TEST_P(IncrementalMerge, WhatIsDrawnWithDepthWritesOffComesBackAndHidesNothingDr
     // blue one farther off at z = -1 over its right half (columns 13..28): in a plain draw the green square shows
     // where it lies alone, and the blue one covers it where they overlap, since the green left no depth.
     constexpr uint32_t kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
-    const auto square = [](float x0, float x1, float z) {
-        ZT_Shell shell(std::vector<ZT_Point>{{x0, 35.5f, z}, {x1, 35.5f, z}, {x0, 45.5f, z}, {x1, 45.5f, z}});
-        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-        return shell;
-    };
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
         for (const bool order : {true, false}) {
             drawOrder = order;
@@ -553,10 +545,10 @@ TEST_P(IncrementalMerge, WhatIsDrawnWithDepthWritesOffComesBackAndHidesNothingDr
                 ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
                 camera.set_depth_test(true);
                 view.Get(Options::ZBufferWrite)(&view.Device(), false);
-                view->draw(ZT_Actions::Shell3D, camera, square(4.5f, 20.5f, 1));
+                view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 20.5f, 35.5f, 45.5f, 1));
                 view.Get(Options::ZBufferWrite)(&view.Device(), true);
                 camera.set_color(ZT_RGB32::from_argb(kBlue));
-                view->draw(ZT_Actions::Shell3D, camera, square(12.5f, 28.5f, -1));
+                view->draw(ZT_Actions::Shell3D, camera, Plane(12.5f, 28.5f, 35.5f, 45.5f, -1));
             };
             EXPECT_EQ(MergedAgainstPlain(view, draw), 0);
             const Picture merged = view.Read();
@@ -671,13 +663,6 @@ void ExpectWhatFollowedTheClearInFront(const Picture& plain, uint32_t green, uin
     EXPECT_EQ(at(22), green & kRgb);
     EXPECT_EQ(at(27), blue & kRgb);
     EXPECT_EQ(at(35), red & kRgb);
-}
-
-/// A rectangle of the plane z over window pixels x0..x1 and y0..y1 (y up).
-ZT_Shell Plane(float x0, float x1, float y0, float y1, float z) {
-    ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
-    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-    return shell;
 }
 
 /// Draws planes in colours of their own through a camera from the front that tests depth.
@@ -1514,11 +1499,6 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsi
     // picture's depth: a merge after it comes back over all of the picture, as a plain draw would. Before it, and
     // without draw order, the nearer red stays in front. Within a section as outside one, whatever the layer held
     // when the host drew into it last.
-    const auto square = [](float x0, float x1, float z) {
-        ZT_Shell shell(std::vector<ZT_Point>{{x0, 30.5f, z}, {x1, 30.5f, z}, {x0, 50.5f, z}, {x1, 50.5f, z}});
-        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-        return shell;
-    };
     for (const Level level : {Level::Fallback, Level::Advanced})
         for (const bool quib : {true, false})
             for (const bool order : {true, false})
@@ -1534,9 +1514,9 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsi
                         view.Begin(kBlack);
                         ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
                         camera.set_depth_test(true);
-                        view->draw(ZT_Actions::Shell3D, camera, square(4.5f, 12.5f, 1));
+                        view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 12.5f, 30.5f, 50.5f, 1));
                         camera.set_color(ZT_RGB32::from_argb(kBlue));
-                        view->draw(ZT_Actions::Shell3D, camera, square(12.5f, 20.5f, -1));
+                        view->draw(ZT_Actions::Shell3D, camera, Plane(12.5f, 20.5f, 30.5f, 50.5f, -1));
                         IntoTheLayer(view, [&] {
                             view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
                         });
@@ -1597,11 +1577,6 @@ TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged)
 TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesThePicturesDepth) {
     // A blue square near the camera (z = 1), the layer cleared elsewhere while the host draws no layer, then a red one
     // farther off (z = -1) across it: the blue one stays in front, as without the clear.
-    const auto square = [](float x0, float x1, float y0, float y1, float z) {
-        ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
-        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-        return shell;
-    };
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
     for (const bool quibMode : {false, true})
         for (const bool cleared : {false, true}) {
@@ -1611,12 +1586,12 @@ TEST_P(IncrementalMerge, AClearOfTheLayerBetweenThePicturesOwnSurfacesLeavesTheP
             camera.set_depth_test(true);
             view.Begin(kBlack);
             camera.set_color(ZT_RGB32::from_argb(kBlue));
-            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
+            view->draw(ZT_Actions::Shell3D, camera, Plane(2.5f, 14.5f, 5.5f, 20.5f, 1));
             if (cleared)
                 view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kBlack),
                                                              ZT_Int_Rectangle{40, 50, 30, 40});
             camera.set_color(ZT_RGB32::from_argb(kRed));
-            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            view->draw(ZT_Actions::Shell3D, camera, Plane(2.5f, 30.5f, 5.5f, 20.5f, -1));
             view.EndAndShow();
             const Picture picture = view.Read();
             EXPECT_EQ(at(picture, 10, 10), kBlue & kRgb);

@@ -295,6 +295,20 @@ TEST_P(LitNormals, ToneAGoochShadedSurfaceByItsNormalThroughAStretchingMatrix) {
     }
 }
 
+/// The two faces of the bent strip and shell below, Gooch shaded in green with the light along the eye's y: the flat
+/// one at (25, 25), normal y 0, and the rising one at (36, 36), normal y 120 / sqrt 188800. Green picks the tones'
+/// corner entry 2, cool (0.1, 0.3, 0.7) and warm (0.45, 1, 0.2), mixed by the warm share (n.y + 1) / 2.
+void ExpectEachBentFaceTonedByItsOwnPlane(const Picture& picture) {
+    const auto at = [&](int x, int y) { return picture.At(x, GeometryTest::kHeight - 1 - y); };
+    const double rising = 120 / std::sqrt(188800.0);
+    const std::array<std::pair<uint32_t, double>, 2> faces = {{{at(25, 25), 0.0}, {at(36, 36), rising}}};
+    for (const auto& [pixel, normalY] : faces) {
+        const double warm = (normalY + 1) / 2;
+        EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
+        EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1) << "normal y " << normalY;
+    }
+}
+
 TEST_P(LitNormals, ToneEachFaceOfABentStripWithoutNormalsByItsOwnFace) {
     // A strip of two faces without normals, Gooch shaded, so each face is toned by the normal of its own plane: the
     // first lies in z = 0, normal (0, 0, 1); the second rises to (40, 40, -6), normal (120, 120, 400) / sqrt 188800
@@ -312,15 +326,7 @@ TEST_P(LitNormals, ToneEachFaceOfABentStripWithoutNormalsByItsOwnFace) {
         if (consistentlyWound)
             strip.Detach().set_flags(ZT_Vertex_Set_Flag::ConsistentlyWound);
         Driver().draw(ZT_Actions::Tristrip3D, view, strip);
-        const Picture picture = EndAndRead();
-        const double rising = 120 / std::sqrt(188800.0);
-        const std::array<std::pair<uint32_t, double>, 2> faces = {
-            {{At(picture, 25, 25), 0.0}, {At(picture, 36, 36), rising}}};
-        for (const auto& [pixel, normalY] : faces) {
-            const double warm = (normalY + 1) / 2;
-            EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
-            EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1) << "normal y " << normalY;
-        }
+        ExpectEachBentFaceTonedByItsOwnPlane(EndAndRead());
     }
 }
 
@@ -334,15 +340,7 @@ TEST_P(LitNormals, ToneEachFaceOfABentShellWithoutNormalsByItsOwnFace) {
     ZT_Shell shell(std::vector<ZT_Point>{{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, -6}});
     shell.Detach().set_polygons(std::vector<int32_t>{3, 3}, std::vector<int32_t>{0, 1, 2, 1, 3, 2});
     Driver().draw(ZT_Actions::Shell3D, view, shell);
-    const Picture picture = EndAndRead();
-    const double rising = 120 / std::sqrt(188800.0);
-    const std::array<std::pair<uint32_t, double>, 2> faces = {
-        {{At(picture, 25, 25), 0.0}, {At(picture, 36, 36), rising}}};
-    for (const auto& [pixel, normalY] : faces) {
-        const double warm = (normalY + 1) / 2;
-        EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "normal y " << normalY;
-        EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1) << "normal y " << normalY;
-    }
+    ExpectEachBentFaceTonedByItsOwnPlane(EndAndRead());
 }
 
 INSTANTIATE_ON_EVERY_SETUP(LitNormals);
