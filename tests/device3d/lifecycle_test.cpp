@@ -40,6 +40,14 @@ using QRN::Objects::ObjModel;
 using Life3D = Device3DTest;
 INSTANTIATE_ON_EVERY_SETUP(Life3D);
 
+/// The APIs a view moves through, from the one it starts on to the other and back twice, each step with a colour of
+/// its own.
+std::vector<std::pair<std::wstring, uint32_t>> MovesThereAndBackTwice(bool startsOnDirect3D12) {
+    const std::wstring first = startsOnDirect3D12 ? L"Dx12" : L"Dx11";
+    const std::wstring other = startsOnDirect3D12 ? L"Dx11" : L"Dx12";
+    return {{first, 0xFFFF0000}, {other, 0xFF00FF00}, {first, 0xFF0000FF}, {other, 0xFFFFFF00}};
+}
+
 bool HasReset(View3D& view) {
     VX_StatusRequest request;
     view.Status(VX_Status::IsEnabled, request);
@@ -533,9 +541,8 @@ TEST_P(Life3D, AViewMovedBetweenTheApisDrawsItsImagesInEveryPicture) {
     const std::vector<uint32_t> greenTexels(16, 0xFF00FF00);
     const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenTexels.data());
     View3D& view = Open();
-    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
-    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
-    for (const std::wstring& api : {first, other, first, other}) {
+    for (const auto& step : MovesThereAndBackTwice(GetParam().IsDirect3D12())) {
+        const std::wstring& api = step.first;
         SCOPED_TRACE(std::string(api.begin(), api.end()));
         view->set_option("Virtual Device", api);
         ASSERT_TRUE(view.Establish());
@@ -553,10 +560,7 @@ TEST_P(Life3D, AViewMovedBetweenTheApisDrawsItsImagesInEveryPicture) {
 // pixels 10 to 14 shows the 4 x 4 texture once, each time in a colour of its own.
 TEST_P(Life3D, AViewMovedBetweenTheApisDrawsTheTexturesTheHostDrawsInto) {
     View3D& view = Open();
-    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
-    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
-    const std::pair<std::wstring, uint32_t> steps[] = {
-        {first, 0xFFFF0000}, {other, 0xFF00FF00}, {first, 0xFF0000FF}, {other, 0xFFFFFF00}};
+    const auto steps = MovesThereAndBackTwice(GetParam().IsDirect3D12());
     for (const auto& [api, color] : steps) {
         SCOPED_TRACE(std::string(api.begin(), api.end()));
         view->set_option("Virtual Device", api);
@@ -583,10 +587,7 @@ TEST_P(Life3D, AViewMovedBetweenTheApisDrawsTheTexturesTheHostDrawsInto) {
 // device is. Each step's picture is cleared in a colour of its own, kept, covered in another and brought back.
 TEST_P(Life3D, AViewMovedBetweenTheApisBringsBackThePictureItKeptOnTheNewDevice) {
     View3D& view = Open();
-    const std::wstring first = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11";
-    const std::wstring other = GetParam().IsDirect3D12() ? L"Dx11" : L"Dx12";
-    const std::pair<std::wstring, uint32_t> steps[] = {
-        {first, 0xFFFF0000}, {other, 0xFF00FF00}, {first, 0xFF0000FF}, {other, 0xFFFFFF00}};
+    const auto steps = MovesThereAndBackTwice(GetParam().IsDirect3D12());
     constexpr uint32_t kCover = 0xFF808080;
     const int pixels = 64 * 48;
     const ZT_Point whole[] = {{-1, -1, 0}, {65, -1, 0}, {-1, 49, 0}, {65, 49, 0}};

@@ -199,6 +199,18 @@ void IntoTheLayerIf(View3D& view, bool incrementally, const std::function<void()
     view.MergeIncrementalData(kBlack);
 }
 
+/// Begins a picture that holds, through the front camera testing depth, a red square nearer than the layer's green one
+/// over columns 5..12 and a blue one farther over 13..20, and draws the green square into the layer.
+void BeginWithNearerRedAndFartherBlueAboutTheLayersGreen(View3D& view) {
+    view.Begin(kBlack);
+    ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+    camera.set_depth_test(true);
+    view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 12.5f, 30.5f, 50.5f, 1));
+    camera.set_color(ZT_RGB32::from_argb(kBlue));
+    view->draw(ZT_Actions::Shell3D, camera, Plane(12.5f, 20.5f, 30.5f, 50.5f, -1));
+    IntoTheLayer(view, [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+}
+
 /// `kind` drawn plainly over `background` and shown; answers the picture.
 Picture DrawnPlainly(View3D& view, uint32_t background, const Kind& kind) {
     view.Begin(background);
@@ -422,14 +434,7 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
             drawOrder = order;
             View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, scale);
             SCOPED_TRACE(std::string("scale ") + std::to_string(scale) + (order ? ", draw order" : ", no draw order"));
-            view.Begin(kBlack);
-            ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
-            camera.set_depth_test(true);
-            view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 12.5f, 30.5f, 50.5f, 1));
-            camera.set_color(ZT_RGB32::from_argb(kBlue));
-            view->draw(ZT_Actions::Shell3D, camera, Plane(12.5f, 20.5f, 30.5f, 50.5f, -1));
-            IntoTheLayer(view,
-                         [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+            BeginWithNearerRedAndFartherBlueAboutTheLayersGreen(view);
             view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture merged = view.Read();
@@ -1511,15 +1516,7 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsi
                                                  quib ? ", Quib mode" : "", order ? ", draw order" : "",
                                                  lineFirst ? "before" : "after",
                                                  inSection ? ", within a section" : ""));
-                        view.Begin(kBlack);
-                        ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
-                        camera.set_depth_test(true);
-                        view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 12.5f, 30.5f, 50.5f, 1));
-                        camera.set_color(ZT_RGB32::from_argb(kBlue));
-                        view->draw(ZT_Actions::Shell3D, camera, Plane(12.5f, 20.5f, 30.5f, 50.5f, -1));
-                        IntoTheLayer(view, [&] {
-                            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
-                        });
+                        BeginWithNearerRedAndFartherBlueAboutTheLayersGreen(view);
                         const auto line = [&] {
                             const ZT_Point points[] = {{40, 5}, {60, 5}};
                             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kBlue), 2, points);
