@@ -363,8 +363,8 @@ void MarkWhereCallShows(const Picture& over, const Picture& without, int index, 
 
 Picture OnlyMarkedOnDirect3D12(const Picture& dx12, const Picture& dx11) {
     if (dx12.Width() != dx11.Width() || dx12.Height() != dx11.Height())
-        throw std::logic_error(std::format("the marks are {} x {} and {} x {}", dx12.Width(), dx12.Height(),
-                                           dx11.Width(), dx11.Height()));
+        throw std::logic_error(
+            std::format("the marks are {} x {} and {} x {}", dx12.Width(), dx12.Height(), dx11.Width(), dx11.Height()));
     Picture only(dx12.Width(), dx12.Height(), kNoLine);
     for (size_t i = 0; i < only.Pixels().size(); ++i) {
         if ((dx12.Pixels()[i] & ~dx11.Pixels()[i]) != 0)
