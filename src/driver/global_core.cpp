@@ -88,9 +88,11 @@ void VX_Global_Core::SetConfigurationLevel(int32_t level) {
 
     configuration.level = SupportsHQ2D() ? ConfigurationLevel{requested} : ConfigurationLevel::Unsupported;
     configuration.geometry = GeometryOf(configuration.level);
+    m_transparencyWanted.reset();
 }
 
 void VX_Global_Core::SetTransparencyEnabled(bool on) {
+    m_transparencyWanted = on;
     if (on && SupportsHQ2D())
         configuration.geometry.Clear(HQGeom::NoTransparency);
     else
@@ -102,10 +104,15 @@ void VX_Global_Core::ReadGpuAdoption() {
         configuration.geometry = kMinimalGeometry;
     else if (const char* text = std::getenv("2D_GPU_ADOPTION"))
         configuration.geometry = HQGeomFlags(static_cast<uint32_t>(std::atoi(text)));
-    else
+    else {
         // The drawing level's own flags (those of Advanced, the first level): this runs again whenever a device
-        // changes its API, which must not hand Basic or Medium the switches of Advanced on one API and not the other.
+        // changes its API, which must not hand Basic or Medium the switches of Advanced on one API and not the other,
+        // nor drop the per-pixel transparency that the host has switched since the level, as the first device on
+        // Direct3D 12 would.
         configuration.geometry = GeometryOf(configuration.level);
+        if (m_transparencyWanted)
+            SetTransparencyEnabled(*m_transparencyWanted);
+    }
 }
 
 std::vector<RMBucketManager*> VX_Global_Core::Managers() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -145,6 +146,9 @@ private:
     /// The driver that last bound its targets on the shared device (`NoteTargetsBoundBy`); null once it has gone.
     const VX_Driver_Core* m_targetsBoundBy = nullptr;
     int32_t m_retainModeLevel = 0;
+    /// What the host last asked of per-pixel transparency since the level was set, if anything: a change of the
+    /// device's API reads the geometry flags again, and must not take the host's choice back.
+    std::optional<bool> m_transparencyWanted;
     RMMemoryBudget m_memoryBudget;
     RMRendererSet m_renderers;
     TransparencyCapacity m_capacity;

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "device_3d_fixture.h"
@@ -20,6 +24,34 @@ using Options3D = Device3DTest;
 INSTANTIATE_ON_EVERY_SETUP(Options3D);
 using Commands3D = Device3DTest;
 INSTANTIATE_ON_SETUP(Commands3D, kDx11);
+
+/// A view of 512 x 512 at Advanced, whose 2D primitives take the 2D pipeline, set up as `prepare` has it before its
+/// first establish. With no memory figures the per-pixel lists hold 2^22 fragments: sixteen layers of its window.
+View3D& OpenLayeredView(View3D& view, const std::function<void(View3D&)>& prepare) {
+    view.SetSize(512, 512);
+    static const bool kDrawOrder = true;
+    view->set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(Level::Advanced));
+    view.Get(Options::SetQuibMode)(true, &view.Device());
+    prepare(view);
+    EXPECT_TRUE(view.Establish());
+    return view;
+}
+
+/// A picture of `layers` half-transparent squares over the whole window, in one long-term section.
+void DrawLayers(View3D& view, int layers) {
+    view.Begin();
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(0x800000FF));
+    pen.set_transparency(true);
+    const ZT_Point strip[] = {{-0.5f, -0.5f}, {511.5f, -0.5f}, {-0.5f, 511.5f}, {511.5f, 511.5f}};
+    view.InLongTermDataIf(true, [&] {
+        for (int layer = 0; layer < layers; ++layer)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
+    });
+    view.EndAndShow();
+}
+
 
 TEST_P(Commands3D, BothTablesHoldTheWholeVocabulary) {
     View3D& view = Create();
@@ -214,6 +246,15 @@ TEST_P(Commands3D, FrameRateEventStartsWithTheEleventhMeasuredPicture) {
         EXPECT_EQ(events, picture > 10);
     }
     Vornhelm::Brivant::PAL::PerfLog_SetVXDriverFPSListener({});
+}
+
+// A host that switches per-pixel transparency off before its first view is established draws without the lists on
+// either API: however many layers a section draws, none overflows them, and the host is never told to fall back.
+TEST_P(Options3D, TransparencySwitchedOffBeforeTheFirstEstablishStaysOff) {
+    View3D& view = OpenLayeredView(Create(), [](View3D& fresh) { fresh.Get(Options::SetOITEnabled)(false); });
+    DrawLayers(view, 20);
+    EXPECT_EQ(view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
+    EXPECT_FALSE(view.Get(Options::RequireFallback)());
 }
 
 }  // namespace
