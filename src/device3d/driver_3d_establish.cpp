@@ -84,12 +84,13 @@ int32_t VX_Driver::StartDeviceHQ() {
         return kEstablishFailed;
 
     VX_Global& global = Global();
-    if (const int32_t forced = OptionValue(global.options, "HQGEOM").as_int(); forced >= 0)
-        global.configuration.geometry = global.SupportsHQ2D() ? HQGeomFlags(uint32_t(forced)) : kMinimalGeometry;
+    global.ApplyGeometryOption();
 
     uint8_t changes = 0;
     if (!ReadWindowAndScale(changes) || !SelectApiAndWaitForDevice() || !VX_Global::IsEnabled())
         return kEstablishFailed;
+    // A device of another API reads the geometry flags again: on the first device on Direct3D 12, say.
+    global.ApplyGeometryOption();
     ReadDpiScale();
 
     const std::lock_guard lock(global.frameMutex);

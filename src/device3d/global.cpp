@@ -16,6 +16,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/settings_3d.h"
 #include "device3d/video_memory.h"
+#include "driver/option_table.h"
 #include "engine/d3d12/removal_report.h"
 
 namespace Brivant::Graphics {
@@ -100,6 +101,11 @@ VX_Global::~VX_Global() {
     caches.ReleaseCachedGeometry();
     caches.ReleaseCachedTextures();
     CloseVideoMemoryQuery();
+}
+
+void VX_Global::ApplyGeometryOption() {
+    if (const int32_t forced = OptionValue(options, "HQGEOM").as_int(); forced >= 0)
+        configuration.geometry = SupportsHQ2D() ? HQGeomFlags(uint32_t(forced)) : kMinimalGeometry;
 }
 
 bool VX_Global::IsDeviceUsable() {

@@ -98,6 +98,8 @@ public:
     /// Deletes the instance and shuts the engine's device down.
     static void Destroy();
     void EndAfterLastDriver() override { Destroy(); }
+    /// The option "HQGEOM", when it holds 0 or more, in place of the geometry flags.
+    void ApplyGeometryOption();
 
     DeviceKind GetDeviceKind() const override { return device.Kind(); }
     bool IsSoftwareDevice() const override { return device.IsSoftware(); }

@@ -257,5 +257,34 @@ TEST_P(Options3D, TransparencySwitchedOffBeforeTheFirstEstablishStaysOff) {
     EXPECT_FALSE(view.Get(Options::RequireFallback)());
 }
 
+// A measurement run asks for a log of the long-term sections whose fragments filled the per-pixel lists' buffer, by
+// the geometry flag of its debugging parameters, before its first view is established.
+TEST_P(Options3D, ASectionThatFillsTheFragmentBufferLeavesABenchmarkLog) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("benchmark3d_" + ::testing::PrintToString(GetParam()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetEnvironment(L"BenchmarkResultDir", folder.wstring());
+    SetEnvironment(L"BenchmarkDrawing", L"sheet");
+    SetEnvironment(L"BenchmarkCase", L"layers");
+    const std::filesystem::path log = folder / "sheet_layers.log";
+
+    View3D& view = OpenLayeredView(Create(), [](View3D& fresh) {
+        ZT_Option_Table parameters;
+        parameters.add({"HQGEOM", 4 | 64});  // Line fading, as Advanced has it, and the log.
+        fresh.Get(Options::DebuggingParameters)(parameters);
+    });
+    DrawLayers(view, 15);
+    EXPECT_FALSE(std::filesystem::exists(log)) << "a layer short of the buffer";
+
+    std::ofstream(log) << "an earlier run\n";
+    DrawLayers(view, 16);
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    EXPECT_TRUE(std::regex_match(text.str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )"
+                                                         R"(count = 4194304, limits = 4194304\.\n)")))
+        << text.str();
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
