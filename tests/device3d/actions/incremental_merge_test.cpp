@@ -1366,6 +1366,41 @@ TEST_P(IncrementalMerge, AClearOfTheLayerWithinALongTermSectionClearsTheLayerAnd
             }
 }
 
+TEST_P(IncrementalMerge, ARenderBufferDrawnIntoTheLayerThroughTheSharedBatchIsMerged) {
+    // A one-colour shaded render buffer of points drawn incrementally, refused a copy of its own (as on a device short
+    // of memory) so that its points wait in the shared batch of its material while the host switches drawing
+    // incrementally off; the merge draws them into the layer, where they must write their depth as every draw into it
+    // does, or the merge leaves them out. One drawn plainly before makes the shared batch and its buffers.
+    const auto row = [](View3D& view, float y) {
+        std::vector<float> points;
+        for (int i = 0; i < 20; ++i)
+            points.insert(points.end(), {float(5 + i), y, 0});
+        DrawBuffer(view, new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, points));
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), shared ? ", through the shared batch" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin(kBlack);
+            row(view, 10);
+            IntoTheLayer(view, [&] {
+                if (shared)
+                    QRN::Diagnostics::SetFaults({.refusedBuffers = 2});
+                row(view, 40);
+                QRN::Diagnostics::SetFaults({});
+            });
+            view.MergeIncrementalData(kBlack);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("{}{}", NameOf(level), shared ? "_shared" : "_own"));
+            for (const int x : {5, 14, 24}) {
+                EXPECT_EQ(picture.At(x, 47 - 10) & kRgb, 0x00A000u) << "drawn plainly, column " << x;
+                EXPECT_EQ(picture.At(x, 47 - 40) & kRgb, 0x00A000u) << "merged, column " << x;
+            }
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
     // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
     // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
