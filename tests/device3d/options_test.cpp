@@ -52,7 +52,6 @@ void DrawLayers(View3D& view, int layers) {
     view.EndAndShow();
 }
 
-
 TEST_P(Commands3D, BothTablesHoldTheWholeVocabulary) {
     View3D& view = Create();
     for (const ZT_Option_Table* table : {&view->offered_options(), &view->current_options()}) {
@@ -282,7 +281,7 @@ TEST_P(Options3D, ASectionThatFillsTheFragmentBufferLeavesABenchmarkLog) {
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
     EXPECT_TRUE(std::regex_match(text.str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )"
-                                                         R"(count = 4194304, limits = 4194304\.\n)")))
+                                                        R"(count = 4194304, limits = 4194304\.\n)")))
         << text.str();
 }
 
