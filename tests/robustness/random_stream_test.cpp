@@ -341,7 +341,7 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// on Direct3D 11 and the contrast colour there on Direct3D 12 (`AOnePixelDashOverItsContrastLine`); the second of the
 /// two then differs alone. Pixels marked in `unrelated` are not compared: where a clear within a long-term section
 /// wiped its lines on one API alone, and where a line drawn before a section shows through the section's data on
-/// Direct3D 12 alone in the pictures of the lines (`OnlyUnderOnDirect3D12`), as one beneath a translucent line of the
+/// Direct3D 12 alone in the pictures of the lines (`OnlyMarkedOnDirect3D12`), as one beneath a translucent line of the
 /// section does, which Direct3D 11 blends over the section's background.
 ::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes, const Picture& unrelated) {
     int wrong = 0;
@@ -390,17 +390,18 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 /// On the 3D device Direct3D 11 draws long-term data into the per-pixel lists, which the section composites over its
 /// background, and Direct3D 12 draws the engine path's straight onto the picture, over what the picture drew before
 /// the section. So a pixel that differs is passed too where that earlier drawing shows through a section's data on
-/// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyUnderOnDirect3D12`), and only there. A copy of the
-/// long-term image or a clear of the section's targets within a section clears the lists' targets, and with them what
-/// they held of the section's opaque data so far, where Direct3D 12 keeps what it drew onto the picture: so that data
-/// counts as beneath the section too, where it shows on Direct3D 12 alone, all of it or one call's alone. The lists
-/// keep the translucent data of the same calls, which so shows on both APIs, over what each API kept beneath it.
-/// And the lists keep four fragments at a pixel, and approximate those beyond them by the farthest kept one with the
-/// mean opacity of all: where more long-term data lies on a pixel, Direct3D 11 blends it otherwise than Direct3D 12,
-/// which blends each in the order drawn. While the device's line fading is on, their resolve also fades every fragment
-/// of a pixel but the nearest, by the fading power raised to the fragments' count over the fading level, which
-/// Direct3D 12's straight blend knows nothing of: there a pixel of two layers or more blends otherwise. Such pixels
-/// pass too (`crowdedInLongTermData`), and only there.
+/// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyMarkedOnDirect3D12`), and only there, section by
+/// section: what an earlier section hid on Direct3D 11 alone stays so beneath a later one through which both APIs
+/// show what lies beneath it, each its own. A copy of the long-term image or a clear of the section's targets within
+/// a section clears the lists' targets, and with them what they held of the section's opaque data so far, where
+/// Direct3D 12 keeps what it drew onto the picture: so that data counts as beneath the section too, where it shows on
+/// Direct3D 12 alone, all of it or one call's alone. The lists keep the translucent data of the same calls, which so
+/// shows on both APIs, over what each API kept beneath it. And the lists keep four fragments at a pixel, and
+/// approximate those beyond them by the farthest kept one with the mean opacity of all: where more long-term data
+/// lies on a pixel, Direct3D 11 blends it otherwise than Direct3D 12, which blends each in the order drawn. While the
+/// device's line fading is on, their resolve also fades every fragment of a pixel but the nearest, by the fading power
+/// raised to the fragments' count over the fading level, which Direct3D 12's straight blend knows nothing of: there a
+/// pixel of two layers or more blends otherwise. Such pixels pass too (`crowdedInLongTermData`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
                                                           const Picture& underLongTermData = {},
@@ -436,7 +437,8 @@ struct FrameOnBothApis {
     Picture dx12;
     /// Where the APIs' own aliased lines may be drawn, at Basic or on the 3D device; empty elsewhere.
     StrokesOfPicture strokes;
-    /// On the 3D device: `OnlyUnderOnDirect3D12`.
+    /// On the 3D device: `OnlyMarkedOnDirect3D12` of where what a picture drew before a section shows through it
+    /// (`PlayedKind::UnderLongTermData`).
     Picture underLongTermData;
     /// The same of the lines alone (`PlayedKind::LinesUnderLongTermData`), where the rule of the lines' colours does
     /// not compare them.
@@ -445,7 +447,7 @@ struct FrameOnBothApis {
     /// shows (`PlayedKind::ClearedInLongTermData`).
     Picture clearedInLongTermData;
     /// On the 3D device: where one of those calls alone shows on Direct3D 12 and not on Direct3D 11
-    /// (`OnlyCallsShownOnDirect3D12`), as an opaque call that the clear wiped shows on Direct3D 12 beneath a
+    /// (`OnlyMarkedOnDirect3D12`), as an opaque call that the clear wiped shows on Direct3D 12 beneath a
     /// translucent one that the per-pixel lists kept.
     Picture clearedByCallInLongTermData;
     /// The same of the lines alone, where the rules of lines do not compare them: the clear wipes those on Direct3D 11
@@ -605,10 +607,10 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
             ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
         }
-        pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
-        pictures.linesUnderLongTermData = OnlyUnderOnDirect3D12(dx12LinesUnder, dx11LinesUnder);
+        pictures.underLongTermData = OnlyMarkedOnDirect3D12(dx12Under, dx11Under);
+        pictures.linesUnderLongTermData = OnlyMarkedOnDirect3D12(dx12LinesUnder, dx11LinesUnder);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
-        pictures.clearedByCallInLongTermData = OnlyCallsShownOnDirect3D12(
+        pictures.clearedByCallInLongTermData = OnlyMarkedOnDirect3D12(
             read(dx12, PlayedKind::ClearedByCallInLongTermData), read(dx11, PlayedKind::ClearedByCallInLongTermData));
         ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
             << std::format("seed {} frame {}", seed, frame);
@@ -974,6 +976,26 @@ TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 400791, narrowed: its second picture, at Fallback, holds a colorized strip, then a long-term section
+// with a translucent strip over it, and then another section with a retained add and a translucent ellipse over the
+// whole window. Direct3D 11 composites the first section's strip over the section's background, where Direct3D 12
+// blends it over the strip beneath; through the second section both show what lies beneath it, each its own, and so
+// the first section's difference. It passes as what that section hid on Direct3D 11 alone, section by section: marked
+// for both sections together, the second section's marks on both APIs took it off.
+TEST(ComparedPictures, PassWhatAnEarlierSectionHidOnDirect3D11BeneathALaterSectionThatShowsItOnBoth) {
+    const NarrowedSeed seed{.seed = 400791,
+                            .name = "hidden-beneath-later-section",
+                            .calls = "18,30,34,45,48,52",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
+        "the first section's strip blended over the strip beneath it on Direct3D 12 alone");
 }
 
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
@@ -1754,15 +1776,15 @@ TEST(ComparedPictures, PassLongTermDataOverEarlierDrawingOnlyWhereItShowsThrough
     fill(over, 2, 4, 2, 3, kOverStrip);
     Picture alone(8, 8, kWindowColor);
     fill(alone, 2, 6, 2, 5, kOverWindow);
-    Picture dx12Under(8, 8, kNoLine);
-    MarkWhereEarlierDrawingShows(over, alone, kWindowColor, dx12Under);
+    Picture dx12Under(8, 8, 0u);
+    MarkWhereEarlierDrawingShows(over, alone, kWindowColor, 0, dx12Under);
     // Direct3D 11 composites the section over its background: nothing of the strip shows through.
     Picture dx11Over = alone;
     fill(dx11Over, 0, 1, 2, 3, kStrip);
-    Picture dx11Under(8, 8, kNoLine);
-    MarkWhereEarlierDrawingShows(dx11Over, alone, kWindowColor, dx11Under);
-    const Picture under = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
-    EXPECT_EQ(std::ranges::count(dx11Under.Pixels(), kLine), 0);
+    Picture dx11Under(8, 8, 0u);
+    MarkWhereEarlierDrawingShows(dx11Over, alone, kWindowColor, 0, dx11Under);
+    const Picture under = OnlyMarkedOnDirect3D12(dx12Under, dx11Under);
+    EXPECT_EQ(std::ranges::count(dx11Under.Pixels(), 0u), 64);
     EXPECT_EQ(std::ranges::count(under.Pixels(), kLine), 6) << "the image over the strip, and nothing else";
 
     // The whole pictures, with the line drawn after the section.
@@ -1783,11 +1805,30 @@ TEST(ComparedPictures, PassLongTermDataOverEarlierDrawingOnlyWhereItShowsThrough
     // Where Direct3D 11 too lets the strip through, the two must agree.
     Picture dx11Through = dx11Over;
     dx11Through.At(4, 3) = kOverStrip;
-    Picture dx11ThroughUnder(8, 8, kNoLine);
-    MarkWhereEarlierDrawingShows(dx11Through, alone, kWindowColor, dx11ThroughUnder);
-    const Picture bothThrough = OnlyUnderOnDirect3D12(dx12Under, dx11ThroughUnder);
+    Picture dx11ThroughUnder(8, 8, 0u);
+    MarkWhereEarlierDrawingShows(dx11Through, alone, kWindowColor, 0, dx11ThroughUnder);
+    const Picture bothThrough = OnlyMarkedOnDirect3D12(dx12Under, dx11ThroughUnder);
     EXPECT_EQ(bothThrough.At(4, 3), kNoLine);
     EXPECT_EQ(bothThrough.At(3, 3), kLine);
+
+    // A second section over the whole picture, which both APIs blend over what they hold beneath it (halving each
+    // channel over black), as Direct3D 11 does over a copy of the window: through it each API shows its own
+    // picture, where the image over the strip still differs. It marks that on both APIs, beside what the first section
+    // marked on Direct3D 12 alone (compared seed 400791: a strip, a translucent strip in a section, a translucent
+    // ellipse over the window in the next).
+    const auto washed = [](const Picture& beneath) {
+        Picture picture = beneath;
+        for (uint32_t& pixel : picture.Pixels())
+            pixel = 0xFF000000 | ((pixel >> 1) & 0x7F7F7F);
+        return picture;
+    };
+    const Picture washedWindow = washed(Picture(8, 8, kWindowColor));
+    MarkWhereEarlierDrawingShows(washed(dx12), washedWindow, kWindowColor, 1, dx12Under);
+    MarkWhereEarlierDrawingShows(washed(dx11), washedWindow, kWindowColor, 1, dx11Under);
+    const Picture underBoth = OnlyMarkedOnDirect3D12(dx12Under, dx11Under);
+    EXPECT_EQ(underBoth, under) << "what the first section hid on Direct3D 11 alone, and nothing else";
+    EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(washed(dx11), washed(dx12), {}));
+    EXPECT_TRUE(AgreeButForRoundingAndEdgeTies(washed(dx11), washed(dx12), {}, underBoth));
 }
 
 /// Pixels as (column, row).

@@ -284,16 +284,18 @@ std::vector<MixedPicture> ReadMixedViews(const std::filesystem::path& folder, ui
     return pictures;
 }
 
-void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, Picture& marked) {
+void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, int index,
+                                  Picture& marked) {
     if (over.Width() != marked.Width() || over.Height() != marked.Height() || alone.Width() != marked.Width() ||
         alone.Height() != marked.Height())
         throw std::logic_error(std::format("a section drawn again is {} x {} and {} x {} in a picture of {} x {}",
                                            over.Width(), over.Height(), alone.Width(), alone.Height(), marked.Width(),
                                            marked.Height()));
+    const uint32_t bit = 1u << (index % 32);
     for (size_t i = 0; i < marked.Pixels().size(); ++i) {
         const uint32_t drawn = alone.Pixels()[i];
         if (drawn != windowColor && over.Pixels()[i] != drawn)
-            marked.Pixels()[i] = kLine;
+            marked.Pixels()[i] |= bit;
     }
 }
 
@@ -359,10 +361,10 @@ void MarkWhereCallShows(const Picture& over, const Picture& without, int index, 
     }
 }
 
-Picture OnlyCallsShownOnDirect3D12(const Picture& dx12, const Picture& dx11) {
+Picture OnlyMarkedOnDirect3D12(const Picture& dx12, const Picture& dx11) {
     if (dx12.Width() != dx11.Width() || dx12.Height() != dx11.Height())
-        throw std::logic_error(std::format("the calls' marks are {} x {} and {} x {}", dx12.Width(), dx12.Height(),
-                                           dx11.Width(), dx11.Height()));
+        throw std::logic_error(
+            std::format("the marks are {} x {} and {} x {}", dx12.Width(), dx12.Height(), dx11.Width(), dx11.Height()));
     Picture only(dx12.Width(), dx12.Height(), kNoLine);
     for (size_t i = 0; i < only.Pixels().size(); ++i) {
         if ((dx12.Pixels()[i] & ~dx11.Pixels()[i]) != 0)
@@ -1111,30 +1113,32 @@ private:
     /// the opaque one beneath it only where it was drawn straight onto the picture.
     void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, const Replay& replay,
                                const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
+        std::vector<Picture> cleared;
         std::vector<Picture> under;
-        for (const Picture& picture : played)
-            under.emplace_back(picture.Width(), picture.Height(), kNoLine);
+        for (const Picture& picture : played) {
+            cleared.emplace_back(picture.Width(), picture.Height(), kNoLine);
+            under.emplace_back(picture.Width(), picture.Height(), 0u);
+        }
         std::vector<Picture> linesUnder = under;
-        std::vector<Picture> cleared = under;
-        std::vector<Picture> clearedLines = under;
-        std::vector<Picture> clearedByCall;
-        for (const Picture& picture : played)
-            clearedByCall.emplace_back(picture.Width(), picture.Height(), 0u);
+        std::vector<int> sectionsDrawnAgain(played.size(), 0);
+        std::vector<Picture> clearedLines = cleared;
+        std::vector<Picture> clearedByCall = under;
         std::vector<int> callsBeforeClears(played.size(), 0);
-        std::vector<Picture> crowded = under;
+        std::vector<Picture> crowded = cleared;
         for (const LongTermSection& section : sections) {
             // Each section's pictures are drawn again from the stream's start: the watcher hears of each.
             SetProgress(std::format("seed {} picture {}, long-term section of call {} drawn again", replay.streamSeed,
                                     section.picture, section.first));
             const Redrawn over = DrawAgainUpTo(view, patterns, replay, section, std::nullopt);
             const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
-            MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
+            const int index = sectionsDrawnAgain.at(static_cast<size_t>(section.picture))++;
+            MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor, index,
                                          under.at(static_cast<size_t>(section.picture)));
             const Redrawn linesOver =
                 DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, false, true);
             const Redrawn linesAlone =
                 DrawAgainUpTo(view, patterns, replay, section, section.first, {0, -1}, false, true);
-            MarkWhereEarlierDrawingShows(linesOver.picture, linesAlone.picture, linesAlone.windowColor,
+            MarkWhereEarlierDrawingShows(linesOver.picture, linesAlone.picture, linesAlone.windowColor, index,
                                          linesUnder.at(static_cast<size_t>(section.picture)));
             // Direct3D 12 draws the engine path's long-term data straight onto the picture, and so its layers.
             if (m_job.api == kDx12) {

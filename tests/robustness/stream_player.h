@@ -123,8 +123,9 @@ enum class PlayedKind : uint8_t {
     /// colour beneath them hides from the pictures of where lines lie.
     UnclippedDashes,
     /// On the 3D device, where what the same picture drew before a long-term section, and the section does not get
-    /// back from a kept region, shows through the section's long-term data on this API, as `kLine` and `kNoLine`:
-    /// each section's marks of `MarkWhereEarlierDrawingShows`, from its picture drawn again up to the section's end
+    /// back from a kept region, shows through the section's long-term data on this API: in each pixel, a bit for each
+    /// section through which it shows, the picture's sections counted from bit 0 in the order made
+    /// (`MarkWhereEarlierDrawingShows`), from its picture drawn again up to the section's end
     /// with the kept regions painted (`CallStream::PaintKeptRegions`), as it is and with the window painted just
     /// before the section (`CallStream::PaintWindowBefore`).
     UnderLongTermData,
@@ -173,13 +174,16 @@ struct MixedPicture {
 };
 std::vector<MixedPicture> ReadMixedViews(const std::filesystem::path& folder, uint64_t seed);
 
-/// Marks as `kLine` in `marked` the pixels where a long-term section draws, and what its picture drew before it
-/// shows through: `alone` is the picture up to the section's end with the window painted in `windowColor` just before
-/// the section, `over` the same without that paint. Where they differ the section's data lies over the earlier
-/// drawing and lets it through, as the engine path's translucent long-term data does on Direct3D 12; where it
-/// replaces what lies beneath, as the per-pixel lists' resolve does, or draws nothing, they agree.
+/// Sets the bit of the `index`th long-term section of a picture in the pixels of `marked` where the section draws, and
+/// what its picture drew before it shows through: `alone` is the picture up to the section's end with the window
+/// painted in `windowColor` just before the section, `over` the same without that paint. Where they differ the
+/// section's data lies over the earlier drawing and lets it through, as the engine path's translucent long-term data
+/// does on Direct3D 12; where it replaces what lies beneath, as the per-pixel lists' resolve does, or draws nothing,
+/// they agree. Each section has a bit of its own, since what one section hides on one API alone a later one can show
+/// on both: the earlier drawing that the later one lets through is then each API's own. A picture of more than 32
+/// sections shares each bit between sections 32 apart, which then count as one.
 void MarkWhereEarlierDrawingShows(const Host::Picture& over, const Host::Picture& alone, uint32_t windowColor,
-                                  Host::Picture& marked);
+                                  int index, Host::Picture& marked);
 
 /// The most fragments that the per-pixel lists' resolve keeps at a pixel: it approximates those beyond them by the
 /// farthest kept one, with the mean opacity of all.
@@ -200,9 +204,10 @@ void MarkWhereClearedDataShows(const Host::Picture& over, const Host::Picture& w
 /// `marked` where that call's data shows: `over` is the picture, `without` the same without that call alone. A picture
 /// of more than 32 such calls shares each bit between calls 32 apart, which then count as one.
 void MarkWhereCallShows(const Host::Picture& over, const Host::Picture& without, int index, Host::Picture& marked);
-/// Of two pictures of `MarkWhereCallShows`, those of `dx12` and `dx11`, the pixels where a call's data shows on
-/// Direct3D 12 and not on Direct3D 11, as `kLine` and `kNoLine`.
-Host::Picture OnlyCallsShownOnDirect3D12(const Host::Picture& dx12, const Host::Picture& dx11);
+/// Of two pictures of marks by bit, those of `dx12` and `dx11` (`MarkWhereCallShows`, `MarkWhereEarlierDrawingShows`),
+/// the pixels where a call's or a section's mark is set on Direct3D 12 and not on Direct3D 11, as `kLine` and
+/// `kNoLine`.
+Host::Picture OnlyMarkedOnDirect3D12(const Host::Picture& dx12, const Host::Picture& dx11);
 
 /// The file of a seed's frame.
 std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame,
