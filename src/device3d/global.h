@@ -97,6 +97,7 @@ public:
     static VX_Global& Ensure(bool shareEngineGlobals);
     /// Deletes the instance and shuts the engine's device down.
     static void Destroy();
+    void EndAfterLastDriver() override { Destroy(); }
 
     DeviceKind GetDeviceKind() const override { return device.Kind(); }
     bool IsSoftwareDevice() const override { return device.IsSoftware(); }

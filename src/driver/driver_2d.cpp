@@ -43,7 +43,11 @@ VX_Driver_2D::~VX_Driver_2D() {
         DetachDrawHandle();
     }
     recreate_swap_chain(renderersInUse ? SwapChainRelease::kTargets : SwapChainRelease::kLevel);
-    Global().RemoveDriver(*this);
+    VX_Global_Core& global = Global();
+    global.RemoveDriver(*this);
+    // The 3D device that made the process's state may have gone first.
+    if (global.LiveDrivers().empty())
+        global.EndAfterLastDriver();
 }
 
 void VX_Driver_2D::reset() {

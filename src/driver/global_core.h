@@ -43,8 +43,8 @@ struct TransparencyCapacity {
 /// the transparency buffers, and the switch that stops all drawing. Host thread only.
 class VX_Global_Core : public RMProcess {
 public:
-    /// The process's instance: made by the first 3D device, deleted by a 3D device that is the last driver to go, and
-    /// null outside that time. It exists for as long as any driver does.
+    /// The process's instance: made by the first 3D device, deleted by the last driver to go, of either kind, and null
+    /// outside that time. It exists for as long as any driver does.
     static VX_Global_Core* Current() { return s_current; }
     /// Whether the instance exists and no driver has reset.
     static bool IsEnabled() { return s_current && !s_current->configuration.disabled; }
@@ -84,6 +84,10 @@ public:
     void AddDriver(VX_Driver_Core& driver) { m_liveDrivers.insert(&driver); }
     /// The last driver to go takes the draw thread with it, since no thread can be joined while the module unloads.
     void RemoveDriver(VX_Driver_Core& driver);
+    /// Deletes the instance, and what it holds of the engine, once `RemoveDriver` has left no driver. A host may close
+    /// its 3D view before the 2D views beside it: the state must not outlive them all, or the next view would find
+    /// the engine's device still held and a reset's disabled flag still raised.
+    virtual void EndAfterLastDriver() = 0;
     /// Notes that `driver` binds its targets on the shared device, as at the begin of its picture, and answers whether
     /// another driver's were bound since it last did: then what the device has bound is none of its own.
     bool NoteTargetsBoundBy(const VX_Driver_Core& driver) {

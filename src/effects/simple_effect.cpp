@@ -109,9 +109,11 @@ void VX_SimpleMaterial::SetParameters() {
 }
 
 void VX_SimpleMaterial::Flush(VX_Buffers&) {
-    const bool incremental = Driver().DrawsIncrementally();
-    WriteParameters([incremental](Devices::EffectInstance& instance) {
-        instance.Values().AsBool(SimpleParameter::kDepthWrite, incremental);
+    // A batch gathered while the host drew incrementally can be drawn after it stopped, into the layer that is still
+    // bound: it writes its depth there all the same, as the lit materials do, or the merge would leave it out.
+    const bool depthWrite = Driver().DrawsIncrementally() || Driver().DepthWriteFlag();
+    WriteParameters([depthWrite](Devices::EffectInstance& instance) {
+        instance.Values().AsBool(SimpleParameter::kDepthWrite, depthWrite);
     });
 }
 

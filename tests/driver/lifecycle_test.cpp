@@ -2,6 +2,7 @@
 #include <d3d11.h>
 #include <pal/settings.h>
 #include <qrn/globals.h>
+#include <qrn/sys.h>
 #include <wrl/client.h>
 
 #include <set>
@@ -52,6 +53,69 @@ TEST(Creation, TheTestFlagDecidesWhoHoldsTheEngineGlobals) {
         EXPECT_EQ(QRNGlobals::refCount(), test ? 1u : 0u);
         second.reset();
         EXPECT_EQ(QRNGlobals::refCount(), 0u);
+    }
+}
+
+/// Establishes `device` in `window` on `api`, as a host opens a view, without the anchoring device of a
+/// `Host::DriverModule`.
+void EstablishIn(ZT_Device_Data& device, const Host::Window& window, const wchar_t* api) {
+    device.device_options().window_id = window.Handle();
+    device.set_option("Window ID", static_cast<void*>(nullptr));
+    device.set_option("Virtual Device", std::wstring(api));
+    Options::SetConfigLevel.In(device.offered_options())(static_cast<int32_t>(Level::Advanced));
+    device.current_renderer_options().set_window_origin({0, 0});
+    device.current_renderer_options().set_window_size({64, 48});
+    device.set_option("Device Size", ZT_Int_XY{64, 48});
+    ASSERT_EQ(device.establish_all(), kEstablished);
+}
+
+// A host may close its model view before a sheet that it keeps open beside it: the process-wide state goes with
+// whichever device is the last, and with it the engine's device, the reference on its globals and the disabled flag
+// of a reset, so that the next view draws again.
+TEST(Creation, TheLastDeviceOfEitherKindTakesTheProcessStateWithIt) {
+    const Host::LoadedModule library;
+    auto* create3D = library.Find<VX_CreateDevice>("ZD_Device");
+    auto* create2D = library.Find<VX_CreateDevice>("ZD_Tramel_Create_HWA_Device");
+    for (const wchar_t* api : {L"Dx11", L"Dx12"}) {
+        SCOPED_TRACE(api == std::wstring(L"Dx11") ? "Direct3D 11" : "Direct3D 12");
+        {
+            const Host::Window window3D(64, 48);
+            const Host::Window window2D(64, 48);
+            Host::DevicePtr device3D(create3D());
+            EstablishIn(*device3D, window3D, api);
+            Host::DevicePtr device2D(create2D());
+            EstablishIn(*device2D, window2D, api);
+            // With a polyline kept on the GPU, whose buckets go with it.
+            ZT_Device_Data& sheet = *device2D;
+            Options::Enable2DRetainMode.In(sheet.offered_options())(true);
+            sheet.begin_picture_all();
+            Options::BeginDrawQuibLongTermData.In(sheet.offered_options())(&sheet, {0, 63, 0, 47});
+            RetainModeInterface& retained = *Options::RetainMode.In(sheet.offered_options());
+            ZT_Rendition pen(sheet);
+            pen.set_color(ZT_RGB32::from_argb(kRed));
+            pen.set_integer_coordinates(true);
+            const RMPoint kept[] = {{10, 20}, {50, 20}};
+            EXPECT_TRUE(retained.UpdateLogicalCoordinates({0, 63, 0, 47}, {0, 63, 0, 47}));
+            EXPECT_TRUE(retained.AddPolyline(pen, 2, kept));
+            Options::EndDrawQuibLongTermData.In(sheet.offered_options())(&sheet);
+            sheet.end_picture_all();
+            EXPECT_EQ(QRNGlobals::refCount(), 1u);
+            EXPECT_EQ(QRN::Devices::Sys::VirtualDevices().size(), 1u);
+
+            device2D->reset();
+            device3D.reset();
+            RunPicture(*device2D);
+            device2D.reset();
+        }
+        EXPECT_EQ(QRNGlobals::refCount(), 0u);
+        EXPECT_TRUE(QRN::Devices::Sys::VirtualDevices().empty());
+
+        const Host::DriverModule module;
+        View view(module, {.virtualDevice = api});
+        view.BeginPicture(kWindowColor);
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(kRed), 2, kLine);
+        EXPECT_GT(view.ReadPicture().Count(kRed), 0);
+        view.EndPicture();
     }
 }
 

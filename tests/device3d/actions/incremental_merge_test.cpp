@@ -1366,6 +1366,145 @@ TEST_P(IncrementalMerge, AClearOfTheLayerWithinALongTermSectionClearsTheLayerAnd
             }
 }
 
+TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterAClearOfTheLayerShowsAsWithoutTheSection) {
+    // The layer holds the green square; within the section the host clears columns 0..12 of the layer, drawing
+    // incrementally or not, and then draws a blue strip, switches drawing incrementally off and draws a yellow one
+    // apart from it, and merges the layer at the end. Each picture must be that of the same calls with no section
+    // about them. The clear binds the layer on its own for a moment, which must leave the section's targets bound for
+    // what the section draws next.
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool lists : {false, true})
+            for (const bool quibMode : {false, true})
+                for (const bool incrementally : {false, true}) {
+                    const std::string label =
+                        std::format("{}{}{}{}", NameOf(level), lists ? ", lists" : "", quibMode ? ", Quib mode" : "",
+                                    incrementally ? ", drawing incrementally" : "");
+                    SCOPED_TRACE(label);
+                    const auto draw = [&](bool section) {
+                        View3D& view = OpenAt(level, quibMode);
+                        if (lists)
+                            TurnOnLists(view);
+                        view.Begin(kBlack);
+                        IntoTheLayer(view, [&] {
+                            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
+                        });
+                        view.InLongTermDataIf(section, [&] {
+                            if (incrementally)
+                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                            view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kRed),
+                                                                         ZT_Int_Rectangle{0, 12, 0, 47});
+                            DrawStrip(view, kBlue, 30.5f, 45.5f, 5.5f, 15.5f);
+                            if (incrementally)
+                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                            DrawStrip(view, kYellow, 50.5f, 60.5f, 5.5f, 15.5f);
+                        });
+                        view.MergeIncrementalData(kBlack);
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        KeepPicture(picture.Enlarged(4), label + (section ? ", in a section" : ", plain"));
+                        Close(view);
+                        return picture;
+                    };
+                    const Picture plain = draw(false);
+                    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+                    EXPECT_EQ(at(plain, 38, 10), kBlue & kRgb);
+                    EXPECT_EQ(at(plain, 55, 10), kYellow & kRgb);
+                    EXPECT_EQ(at(plain, 16, 40), kGreen & kRgb);
+                    EXPECT_EQ(at(plain, 8, 40), 0u);
+                    EXPECT_EQ(Differences(plain, draw(true)), 0);
+                }
+}
+
+TEST_P(IncrementalMerge, ACameraViewAppliedBeforeAMergeWithinALongTermSectionDrawsAfterItAsOutsideTheSection) {
+    // A blue plane seen through a camera, before the section or within it; within it, a translucent red strip where
+    // the same camera's second plane goes, the merge of the layer's green square (the strip before or after it), and
+    // the second plane through the same camera, its view unchanged since the first. Each picture must be that of the
+    // same calls with no section about them: the second plane lies over the strip, and the layer comes back.
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true})
+            for (const bool order : {false, true})
+                for (const bool firstBefore : {false, true})
+                    for (const bool stripAfter : {false, true}) {
+                        const std::string label = std::format(
+                            "{}{}{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "", order ? ", draw order" : "",
+                            firstBefore ? ", first before" : "", stripAfter ? ", strip after" : "");
+                        SCOPED_TRACE(label);
+                        drawOrder = order;
+                        const auto draw = [&](bool section) {
+                            View3D& view = OpenAt(level, quibMode);
+                            TurnOnLists(view);
+                            view.Begin(kBlack);
+                            IntoTheLayer(view, [&] {
+                                view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
+                            });
+                            const ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
+                            ZT_Rendition pen = SolidPen(view, 0x80FF0000);
+                            pen.set_transparency(true);
+                            const ZT_Point strip[] = {{38.5f, 8.5f}, {62.5f, 8.5f}, {38.5f, 18.5f}, {62.5f, 18.5f}};
+                            if (firstBefore)
+                                view->draw(ZT_Actions::Shell3D, camera, Plane(25.5f, 35.5f, 5.5f, 20.5f, 0));
+                            view.InLongTermDataIf(section, [&] {
+                                if (!firstBefore)
+                                    view->draw(ZT_Actions::Shell3D, camera, Plane(25.5f, 35.5f, 5.5f, 20.5f, 0));
+                                if (!stripAfter)
+                                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                                view.MergeIncrementalData(kBlack);
+                                if (stripAfter)
+                                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                                view->draw(ZT_Actions::Shell3D, camera, Plane(45.5f, 55.5f, 5.5f, 20.5f, 0));
+                            });
+                            view.EndAndShow();
+                            const Picture picture = view.Read();
+                            KeepPicture(picture.Enlarged(4), label + (section ? ", in a section" : ", plain"));
+                            Close(view);
+                            return picture;
+                        };
+                        const Picture plain = draw(false);
+                        const auto at = [](const Picture& picture, int x, int y) {
+                            return picture.At(x, 47 - y) & kRgb;
+                        };
+                        EXPECT_EQ(at(plain, 50, 12), kBlue & kRgb);
+                        EXPECT_EQ(at(plain, 16, 40), kGreen & kRgb);
+                        EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
+                    }
+}
+
+TEST_P(IncrementalMerge, ARenderBufferDrawnIntoTheLayerThroughTheSharedBatchIsMerged) {
+    // A one-colour shaded render buffer of points drawn incrementally, refused a copy of its own (as on a device short
+    // of memory) so that its points wait in the shared batch of its material while the host switches drawing
+    // incrementally off; the merge draws them into the layer, where they must write their depth as every draw into it
+    // does, or the merge leaves them out. One drawn plainly before makes the shared batch and its buffers.
+    const auto row = [](View3D& view, float y) {
+        std::vector<float> points;
+        for (int i = 0; i < 20; ++i)
+            points.insert(points.end(), {float(5 + i), y, 0});
+        DrawBuffer(view, new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, points));
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), shared ? ", through the shared batch" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin(kBlack);
+            row(view, 10);
+            IntoTheLayer(view, [&] {
+                if (shared)
+                    QRN::Diagnostics::SetFaults({.refusedBuffers = 2});
+                row(view, 40);
+                QRN::Diagnostics::SetFaults({});
+            });
+            view.MergeIncrementalData(kBlack);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("{}{}", NameOf(level), shared ? "_shared" : "_own"));
+            for (const int x : {5, 14, 24}) {
+                EXPECT_EQ(picture.At(x, 47 - 10) & kRgb, 0x00A000u) << "drawn plainly, column " << x;
+                EXPECT_EQ(picture.At(x, 47 - 40) & kRgb, 0x00A000u) << "merged, column " << x;
+            }
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {
     // Into the layer before the section: an opaque red strip over columns 4..28 and a half-opaque green one over
     // columns 34..58. The layer is merged whole within the section, or first up to column 45 outside it: where that
