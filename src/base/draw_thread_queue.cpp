@@ -154,6 +154,9 @@ void DrawThreadQueue::DrawThreadMain() {
         }
         batch.clear();
     }
+    // A flush posted once the last tasks were taken (from another thread, while a stop ends this one) finds its task
+    // left behind; the event ends its wait all the same.
+    SetEvent(m_flushEvent.get());
 }
 
 void DrawThreadQueue::EnterScope(DrawThreadScope scope) {

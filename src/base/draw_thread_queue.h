@@ -151,7 +151,8 @@ private:
     std::mutex m_frameMutex;  ///< Guards the frame counters.
     std::condition_variable m_workAvailable;
     std::condition_variable m_frameCompleted;
-    std::unique_ptr<void, EventCloser> m_flushEvent;  ///< Auto-reset; set by the flush task.
+    /// Auto-reset; set by the flush task, and by the thread as it leaves its loop. Reset as the thread is switched on.
+    std::unique_ptr<void, EventCloser> m_flushEvent;
 
     std::atomic<bool> m_running = false;
     std::atomic<bool> m_allowed = false;

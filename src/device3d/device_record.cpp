@@ -6,6 +6,7 @@
 #include <qrn/sys.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <stdexcept>
 #include <string_view>
 
@@ -49,6 +50,18 @@ const KindNames& FindKind(const Key& key, auto member) {
     return found != std::end(kKinds) ? *found : kUnknownKind;
 }
 
+/// Letters compared without regard to case, as the 2D device and the choice of the flip-model child window read the
+/// name of "Virtual Device": "SWDx12" and "swdx12" both name Direct3D 12 on the software rasteriser.
+bool SameLetters(std::wstring_view text, std::wstring_view name) {
+    return std::ranges::equal(text, name, [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
+}
+
+const KindNames& KindOfApi(std::wstring_view api) {
+    const auto found =
+        std::ranges::find_if(kKinds, [&](const KindNames& names) { return SameLetters(api, names.api); });
+    return found != std::end(kKinds) ? *found : kUnknownKind;
+}
+
 constexpr uint32_t BitOf(DeviceKind kind) {
     return 1u << static_cast<uint32_t>(kind);
 }
@@ -87,12 +100,12 @@ VX_DeviceRecord::~VX_DeviceRecord() {
 }
 
 bool VX_DeviceRecord::SetApiName(const std::wstring& name) {
-    if (name == m_apiName)
+    if (SameLetters(name, m_apiName))
         return false;
 
-    const bool software = name.starts_with(kSoftwarePrefix);
+    const bool software = SameLetters(std::wstring_view(name).substr(0, kSoftwarePrefix.size()), kSoftwarePrefix);
     const std::wstring_view api = std::wstring_view(name).substr(software ? kSoftwarePrefix.size() : 0);
-    DeviceKind kind = FindKind(api, &KindNames::api).kind;
+    DeviceKind kind = KindOfApi(api).kind;
     if (kind != DeviceKind::Unknown) {
         if (!software && kind == DeviceKind::Direct3D12 && (m_failedKinds & BitOf(kind)))
             kind = DeviceKind::Direct3D11;

@@ -75,8 +75,8 @@ public:
     VX_DeviceRecord(const VX_DeviceRecord&) = delete;
     VX_DeviceRecord& operator=(const VX_DeviceRecord&) = delete;
 
-    /// Chooses the API from "Dx10", "Dx11" or "Dx12", each optionally after "sw" for the software rasteriser; case
-    /// matters. False when that is the API already. Any other name keeps the API and answers true.
+    /// Chooses the API from "Dx10", "Dx11" or "Dx12", each optionally after "sw" for the software rasteriser, the
+    /// letters in any case. False when that is the API already. Any other name keeps the API and answers true.
     bool SetApiName(const std::wstring& name);
     const std::wstring& ApiName() const { return m_apiName; }
     DeviceKind Kind() const { return m_kind; }

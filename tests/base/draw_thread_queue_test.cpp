@@ -104,6 +104,31 @@ TEST_F(DrawThreadQueueTest, AStopAlwaysReturnsAndDropsWorkUntilRearmed) {
     EXPECT_EQ(WorkThread(), m_host);
 }
 
+// A stop ends the thread before it marks the queue off. A flush asked for from another thread in between finds the
+// queue running and posts its task, which no thread will take: the thread sets the flush event as it leaves its loop,
+// so that the flush still returns.
+TEST_F(DrawThreadQueueTest, AFlushBetweenTheThreadsEndAndTheStopsMarkingReturns) {
+    Start();
+    SubmitBacklog();
+    m_queue.JoinDrawThread();
+    ASSERT_EQ(m_done, kBacklog);
+    ASSERT_TRUE(m_queue.IsRunning());
+
+    std::promise<void> flushed;
+    std::thread flusher([&] {
+        m_queue.FlushDrawThread();
+        flushed.set_value();
+    });
+    // A watchdog, not a measure: the flush returns at once or never.
+    const bool returned = flushed.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the flush waits for a thread that has left";
+    if (!returned)
+        m_queue.SetDrawThreadEnabled(true);  // A new thread runs the flush's task, and the flusher ends.
+    flusher.join();
+    m_queue.StopDrawThread();
+    EXPECT_FALSE(m_queue.IsRunning());
+}
+
 TEST_F(DrawThreadQueueTest, ALostDeviceEndsEveryWaitAndANewDeviceGetsANewThread) {
     Start();
     std::promise<void> release;

@@ -5,6 +5,7 @@
 #include <qrn/sys.h>
 #include <qrn/virtual_device.h>
 #include <unknwn.h>
+#include <wrl/client.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/image.h>
 #include <zarvo/lighting.h>
@@ -484,7 +485,7 @@ TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
 
     // An unknown name makes a new device of the same kind.
     const std::pair<std::wstring, std::wstring> steps[] = {
-        {L"swDx11", L"swDx11"}, {L"dx11", L"swDx11"}, {L"Dx11", L"Dx11"}, {L"Dx12", L"Dx12"}, {L"Dx11", L"Dx11"}};
+        {L"swDx11", L"swDx11"}, {L"Metal", L"swDx11"}, {L"Dx11", L"Dx11"}, {L"Dx12", L"Dx12"}, {L"Dx11", L"Dx11"}};
     for (const auto& [asked, running] : steps) {
         view->set_option("Virtual Device", asked);
         ASSERT_TRUE(view.Establish());
@@ -493,6 +494,47 @@ TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
         EXPECT_TRUE(Sys::VirtualDevices()[0]->Name()->ends_with(running.substr(running.size() - 4)));
         EXPECT_TRUE(Shows(view, kRed));
         EXPECT_TRUE(Shows(other, kGreen));
+    }
+}
+
+// "Virtual Device" names its API whatever the case of its letters, as the 2D device and the choice of the flip-model
+// child window read it: "SWDx11" is Direct3D 11 on the software rasteriser, "DX12" Direct3D 12, and the same API
+// spelled otherwise keeps the device that the views draw on. (Direct3D 12 has no software rasteriser here.)
+using ApiNames3D = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(ApiNames3D);
+
+TEST_P(ApiNames3D, NameTheApiWhateverTheCaseOfTheirLetters) {
+    View3D& view = Create();
+    const auto isSoftware = [&] {
+        const bool software = view.Get(Options::Enable2DRetainMode)(true) == 6;
+        view.Get(Options::Enable2DRetainMode)(false);
+        return software;
+    };
+    const struct {
+        const wchar_t* asked;
+        const wchar_t* kind;
+        bool software;
+        /// The name in force, where `asked` names the API of the step before, whose device stays.
+        const wchar_t* kept;
+    } steps[] = {{L"SWDx11", L"Dx11", true, nullptr}, {L"swdx11", L"Dx11", true, L"SWDx11"},
+                 {L"DX12", L"Dx12", false, nullptr},  {L"dx11", L"Dx11", false, nullptr},
+                 {L"Dx12", L"Dx12", false, nullptr},  {L"dx12", L"Dx12", false, L"Dx12"}};
+    // Held, so that a device made anew cannot take the place of the one before.
+    Microsoft::WRL::ComPtr<IUnknown> previous;
+    for (const auto& [asked, kind, software, kept] : steps) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(asked)));
+        view->set_option("Virtual Device", asked);
+        ASSERT_TRUE(view.Establish());
+        const auto devices = Sys::VirtualDevices();
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_TRUE(devices[0]->Name()->ends_with(kind));
+        EXPECT_EQ(isSoftware(), software);
+        auto* native = static_cast<IUnknown*>(view.Get(Options::GetGPUDevice)());
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(native == previous.Get(), kept != nullptr);
+        EXPECT_EQ(view.Option("Virtual Device").as_string(), kept ? kept : asked);
+        EXPECT_TRUE(Shows(view, kRed));
+        previous = native;
     }
 }
 

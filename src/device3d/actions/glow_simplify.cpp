@@ -14,6 +14,13 @@
 // farther than a fifth of the threshold, as a distance, from the segment between the anchor and the next point: an
 // eighth of a pixel at weight 1, about as near as the area keeps a curve of steps of a few pixels.
 //
+// Beside longer steps the area is measured from the last kept point as well, and that one may lie a few pixels before
+// a sharp corner: the corner then bends the line by an area under the threshold of a wide line, and so does every
+// point of the next side, whose line keeps that distance from the anchor, so the whole corner went and the glow of a
+// line of weight 8 left points of it up to 6.8 pixels off, outside the line. So any point also stays where dropping it
+// would leave it, or a point dropped before it, farther than half the threshold from the segment in its place: within
+// 0.3125 of the line's weight, or half a pixel more for integer points, inside the line.
+//
 // Integer points are logical coordinates that may use all 32 bits: their differences take 33 bits and their products
 // 66, so they are formed in 64 and 128 bits, where no sum of them can overflow.
 #include <cmath>
@@ -30,6 +37,8 @@ namespace {
 constexpr float kGlowBendShare = 0.625f;
 /// The threshold over this is how far a point beside a short step may lie from the segment drawn in its place.
 constexpr double kRunToleranceShare = 5;
+/// The threshold over this is how far any point may lie from the segment drawn in its place.
+constexpr double kCornerToleranceShare = 2;
 /// A step shorter than this, in the points' units, is short.
 constexpr double kShortStep = 1;
 
@@ -94,7 +103,10 @@ uint32_t VX_Driver::SimplifyGlowPolyline(GlowSimplification<P>& line) {
     const int32_t last = line.count;
     const auto threshold = static_cast<Product>(line.threshold);
     const double tolerance = static_cast<double>(line.threshold) / kRunToleranceShare;
-    StraightRun run(InPlane(*anchor), tolerance);  // The points dropped since the anchor.
+    const double cornerTolerance = static_cast<double>(line.threshold) / kCornerToleranceShare;
+    // The points dropped since the anchor, held to each tolerance.
+    StraightRun run(InPlane(*anchor), tolerance);
+    StraightRun corner(InPlane(*anchor), cornerTolerance);
     for (int32_t i = 1; i < last; ++i) {
         const P& point = line.input[i];
         const P& next = line.input[i + 1];
@@ -114,15 +126,19 @@ uint32_t VX_Driver::SimplifyGlowPolyline(GlowSimplification<P>& line) {
                            (turnsBack && (OnOneLine(*anchor, point, next, area, ax, ay, bx, by) || -along > threshold));
         StraightRun withPoint = run;
         withPoint.Take(InPlane(point));
+        StraightRun cornerWithPoint = corner;
+        cornerWithPoint.Take(InPlane(point));
         const bool shortStep = (InPlane(point) - InPlane(line.input[i - 1])).Length() < kShortStep ||
                                (InPlane(next) - InPlane(point)).Length() < kShortStep;
-        if (bends || (shortStep && !withPoint.ReachesTo(InPlane(next)))) {
+        if (bends || (shortStep && !withPoint.ReachesTo(InPlane(next))) || !cornerWithPoint.ReachesTo(InPlane(next))) {
             CopyPoint(line.output[line.kept], point);
             line.kept += 1;
             anchor = &point;
             run = StraightRun(InPlane(point), tolerance);
+            corner = StraightRun(InPlane(point), cornerTolerance);
         } else {
             run = withPoint;
+            corner = cornerWithPoint;
         }
     }
     CopyPoint(line.output[line.kept], line.input[last]);

@@ -73,5 +73,44 @@ TEST_P(GlowThinning3D, DenseLinesGlowAsTheLinesOfTheirCorners) {
     }
 }
 
+// A side of integer points a pixel apart that turns sharply back down: measured from a point kept a few pixels before
+// the corner, the corner bent the line by less than the threshold of weight 8, and so did the whole next side, so the
+// glow ran from there straight down and left the corner 6.8 pixels outside the line. The corner's pixel is the line's
+// own colour, as where the line is drawn through its corners alone.
+TEST_P(GlowThinning3D, DenseIntegerLinesKeepTheirSharpCornersInsideTheLine) {
+    const ZT_DCI_Point corners[] = {{5, 4, 0}, {31, 42, 0}, {39, 4, 0}};
+    std::vector<ZT_DCI_Point> dense;
+    for (size_t i = 0; i + 1 < std::size(corners); ++i) {
+        const ZT_DCI_Point a = corners[i], b = corners[i + 1];
+        const int n = int(std::hypot(b.x - a.x, b.y - a.y));
+        for (int k = 0; k < n; ++k)
+            dense.push_back({a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n, 0});
+    }
+    dense.push_back(corners[2]);
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(std::format("{} scale {}", NameOf(level), scale));
+            View3D& view = OpenAt(level, /*quibMode=*/false, float(scale));
+            ZT_Rendition glow = Pen(view, kWhite);
+            glow.set_line_weight(8);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kWhite), 3, 0}));
+            const auto draw = [&](const ZT_DCI_Point* points, size_t count) {
+                view.Begin(kBlack);
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, glow, int(count), points);
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture thinned = draw(dense.data(), dense.size());
+            const Picture plain = draw(corners, std::size(corners));
+            const uint32_t line = plain.AtDevice(31 * scale, 42 * scale);
+            EXPECT_EQ(thinned.AtDevice(31 * scale, 42 * scale), line)
+                << KeepPicture(thinned.Enlarged(4 / scale), std::format("{}_{}_corner_dense", NameOf(level), scale))
+                << KeepPicture(plain.Enlarged(4 / scale), std::format("{}_{}_corner_plain", NameOf(level), scale));
+            EXPECT_EQ(Host::Red(line), 255);
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

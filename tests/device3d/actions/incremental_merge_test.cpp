@@ -5,6 +5,7 @@
 #include <zarvo/geometry3d.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <format>
 #include <functional>
@@ -1471,38 +1472,57 @@ TEST_P(IncrementalMerge, ACameraViewAppliedBeforeAMergeWithinALongTermSectionDra
 }
 
 TEST_P(IncrementalMerge, ARenderBufferDrawnIntoTheLayerThroughTheSharedBatchIsMerged) {
-    // A one-colour shaded render buffer of points drawn incrementally, refused a copy of its own (as on a device short
-    // of memory) so that its points wait in the shared batch of its material while the host switches drawing
-    // incrementally off; the merge draws them into the layer, where they must write their depth as every draw into it
-    // does, or the merge leaves them out. One drawn plainly before makes the shared batch and its buffers.
-    const auto row = [](View3D& view, float y) {
+    // A render buffer of points drawn incrementally, refused a copy of its own (as on a device short of memory) so
+    // that its points wait in the shared batch of its material while the host switches drawing incrementally off; the
+    // merge draws them into the layer, where they must write their depth as every draw into it does, or the merge
+    // leaves them out. One of each kind drawn plainly before makes the shared batches and their buffers.
+    struct BufferKind {
+        const char* name;
+        bool shaded;
+        bool colorEach;
+    };
+    const auto row = [](View3D& view, const BufferKind& kind, float y) {
         std::vector<float> points;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             points.insert(points.end(), {float(5 + i), y, 0});
-        DrawBuffer(view, new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, points));
+            if (kind.colorEach)
+                points.push_back(std::bit_cast<float>(0xFF00A000u));
+        }
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points,
+                                              kind.colorEach ? ZT_Render_Buffer_Flag::Color : 0, points);
+        if (!kind.colorEach)
+            data->set_color(ZT_RGB32::from_argb(0xFF00A000), true);
+        data->set_shading(kind.shaded);
+        const ZT_RenderBuffer buffer(data);
+        view.Get(Options::DrawRenderBuffer)(&view.Device(), view.FrontCamera(kBlack, 0xFF00A000), buffer);
     };
     for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool shared : {false, true}) {
-            SCOPED_TRACE(std::format("{}{}", NameOf(level), shared ? ", through the shared batch" : ""));
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            view.Begin(kBlack);
-            row(view, 10);
-            IntoTheLayer(view, [&] {
-                if (shared)
-                    QRN::Diagnostics::SetFaults({.refusedBuffers = 2});
-                row(view, 40);
-                QRN::Diagnostics::SetFaults({});
-            });
-            view.MergeIncrementalData(kBlack);
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            KeepPicture(picture.Enlarged(4), std::format("{}{}", NameOf(level), shared ? "_shared" : "_own"));
-            for (const int x : {5, 14, 24}) {
-                EXPECT_EQ(picture.At(x, 47 - 10) & kRgb, 0x00A000u) << "drawn plainly, column " << x;
-                EXPECT_EQ(picture.At(x, 47 - 40) & kRgb, 0x00A000u) << "merged, column " << x;
+        for (const BufferKind& kind :
+             {BufferKind{"shaded, one colour", true, false}, BufferKind{"shaded, a colour each", true, true},
+              BufferKind{"unshaded, one colour", false, false}, BufferKind{"unshaded, a colour each", false, true}})
+            for (const bool shared : {false, true}) {
+                const std::string label =
+                    std::format("{}, {}{}", NameOf(level), kind.name, shared ? ", through the shared batch" : "");
+                SCOPED_TRACE(label);
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                view.Begin(kBlack);
+                row(view, kind, 10);
+                IntoTheLayer(view, [&] {
+                    if (shared)
+                        QRN::Diagnostics::SetFaults({.refusedBuffers = 2});
+                    row(view, kind, 40);
+                    QRN::Diagnostics::SetFaults({});
+                });
+                view.MergeIncrementalData(kBlack);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), label);
+                for (const int x : {5, 14, 24}) {
+                    EXPECT_EQ(picture.At(x, 47 - 10) & kRgb, 0x00A000u) << "drawn plainly, column " << x;
+                    EXPECT_EQ(picture.At(x, 47 - 40) & kRgb, 0x00A000u) << "merged, column " << x;
+                }
+                Close(view);
             }
-            Close(view);
-        }
 }
 
 TEST_P(IncrementalMerge, AMergeWithinALongTermSectionBringsTheLayerBackAsOneOutsideItDoes) {

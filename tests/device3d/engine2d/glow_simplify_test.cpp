@@ -1,6 +1,7 @@
 // The thinning of glow lines: which points it keeps, for each point type, and that integer extremes do not overflow.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -141,6 +142,64 @@ TEST(GlowSimplification, KeepACurveOfShortStepsNearItsPath) {
         EXPECT_EQ(leftOut.matched, kept.size()) << count;
         EXPECT_LE(leftOut.farthest, threshold / 5 + 1e-9) << count;
         EXPECT_GT(kept.size(), 20u) << count;
+    }
+}
+
+/// The polyline through `corners` with a point every `step` units or so along each side, each in the point type's own
+/// numbers (integers truncated, as the host's device coordinates are).
+template <class P>
+std::vector<P> Dense(const std::vector<P>& corners, double step) {
+    std::vector<P> points;
+    for (size_t i = 0; i + 1 < corners.size(); ++i) {
+        const P a = corners[i], b = corners[i + 1];
+        const int n = std::max(1, int(std::hypot(double(b.x) - a.x, double(b.y) - a.y) / step));
+        for (int k = 0; k < n; ++k) {
+            using Number = decltype(P::x);
+            points.push_back({Number(a.x + (double(b.x) - a.x) * k / n), Number(a.y + (double(b.y) - a.y) * k / n), 0});
+        }
+    }
+    points.push_back(corners.back());
+    return points;
+}
+
+template <class P>
+std::vector<ZT_Point_D> Widened(const std::vector<P>& points) {
+    std::vector<ZT_Point_D> wide;
+    for (const P& point : points)
+        wide.push_back({double(point.x), double(point.y), double(point.z)});
+    return wide;
+}
+
+// Beside steps of a pixel or more a corner's bend is measured from the last kept point: where that lies a few pixels
+// before a sharp corner, the corner bends its line by an area of a few pixels, under the threshold of a wide line, and
+// so does every point of the next side, whose line keeps the same distance from the anchor. The whole corner went: a
+// slanted side of integer points a pixel apart that turns sharply back down left points of the corner 5.6 pixels off
+// the glowing line of weight 8 and 10.6 off that of weight 12, outside the line. Every point left out lies inside the
+// line drawn in its place, within half its weight, whatever the corner and the point type.
+TEST(GlowSimplification, KeepTheCornersOfDenseLinesInsideTheLineDrawnInTheirPlace) {
+    for (const int weight : {4, 8, 12}) {
+        double farthest = 0;
+        for (int shift = 0; shift < 40; ++shift) {
+            const std::vector<ZT_DCI_Point> corners = {
+                {0, 0, 0}, {40 + shift % 7, 50 + shift, 0}, {47 + shift % 5, 0, 0}, {90, 10 + shift, 0}};
+            const std::vector<ZT_DCI_Point> pixels = Dense(corners, 1.0);
+            const std::vector<ZT_DCI_Point> keptPixels =
+                Simplify(pixels, VX_Driver::GlowThreshold<ZT_DCI_Point>(weight));
+            const LeftOutPoints leftOutPixels = MeasureLeftOut(Widened(pixels), Widened(keptPixels));
+            EXPECT_EQ(leftOutPixels.matched, keptPixels.size()) << weight << ", " << shift;
+
+            std::vector<ZT_Point> floatCorners;
+            for (const ZT_DCI_Point& corner : corners)
+                floatCorners.push_back({float(corner.x) + 0.25f, float(corner.y) + 0.5f, 0});
+            const std::vector<ZT_Point> points = Dense(floatCorners, 1.5);
+            const std::vector<ZT_Point> kept = Simplify(points, VX_Driver::GlowThreshold<ZT_Point>(weight));
+            const LeftOutPoints leftOut = MeasureLeftOut(Widened(points), Widened(kept));
+            EXPECT_EQ(leftOut.matched, kept.size()) << weight << ", " << shift;
+            farthest = std::max({farthest, leftOutPixels.farthest, leftOut.farthest});
+            // Still thinned: a side of forty to sixty points keeps a few.
+            EXPECT_LT(keptPixels.size(), pixels.size() / 2) << weight << ", " << shift;
+        }
+        EXPECT_LE(farthest, weight / 2.0) << weight;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <pal/views.h>
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
+#include <verascan/point_cloud.h>
 #include <zarvo/shadow_map.h>
 
 #include <cmath>
@@ -72,6 +73,29 @@ ZT_Shell Square(float x0, float x1, float y0, float y1, float z, bool normals = 
         shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
         shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
     }
+    return shell;
+}
+
+/// The square of `Square`, facing up with normals, cut into square cells `cell` units on a side, each a face of its
+/// own: a shell of as many faces, and four times as many corners, as it has cells.
+ZT_Shell Tiled(float x0, float x1, float y0, float y1, float z, float cell) {
+    const int columns = static_cast<int>(std::lround((x1 - x0) / cell));
+    const int rows = static_cast<int>(std::lround((y1 - y0) / cell));
+    std::vector<ZT_Point> points;
+    for (int row = 0; row <= rows; ++row)
+        for (int column = 0; column <= columns; ++column)
+            points.push_back({x0 + cell * float(column), y0 + cell * float(row), z});
+    std::vector<int32_t> corners;
+    const auto point = [columns](int column, int row) { return row * (columns + 1) + column; };
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            for (const int corner :
+                 {point(column, row), point(column + 1, row), point(column, row + 1), point(column + 1, row + 1)})
+                corners.push_back(corner);
+    ZT_Shell shell(points);
+    shell.Detach().set_polygons(std::vector<int32_t>(size_t(columns) * size_t(rows), 4), corners);
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(points.size(), {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, corners);
     return shell;
 }
 
@@ -907,6 +931,237 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
     EXPECT_NEAR(Red(shadowed), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
     EXPECT_EQ(Red(shadowed), Green(shadowed));
     EXPECT_EQ(Red(shadowed), Blue(shadowed));
+}
+
+// A floor and an occluder too large for the shared triangle batch are drawn from buffers of their own in every pass:
+// into the map, lit, and in the pass that darkens them. They cast and take the shadow that the small squares do: in
+// the picture, where the darkening pass leaves a covered pixel covered (its alpha whole) as it darkens it, and in the
+// incremental layer merged over the window.
+TEST_P(ShadowPass, ShellsTooLargeForTheSharedBatchCastAndTakeTheShadowThatSmallOnesDo) {
+    VX_Global::Current()->materialFloat = 2;
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    std::vector<Picture> pictures;
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        if (large) {
+            // 80 x 40 cells and 40 x 60 cells: 12,800 and 9,600 corners, packed for both sides, more than the shared
+            // batch's 16,384 vertices.
+            m_floor = Tiled(20, 180, 10, 90, 0, 2);
+            m_occluder = Tiled(40, 60, 30, 60, kLift, 0.5f);
+            Begin();
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_occluder);
+            EndAndRead();
+            for (const ZT_Shell* shell : {&m_floor, &m_occluder}) {
+                const VX_CachedData* copy = CopyOn(**shell);
+                ASSERT_TRUE(copy && copy->IsDedicated()) << "drawn from buffers of its own";
+            }
+        }
+        DrawDepthMap();
+        EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
+        EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+
+        pictures.push_back(DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF)));
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        DrawSceneIncrementally(set, SceneView(0xFF0000FF));
+        EndAndRead();
+        Begin();
+        MergeWholeLayer();
+        pictures.push_back(EndAndRead());
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(pictures.end()[-2], large ? "large shells" : "small shells");
+        KeepPicture(pictures.back(), large ? "large shells merged" : "small shells merged");
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // A white light's shadow keeps m = 1 + (0.5 - 1) N . L of the lit floor, N . L = 1 / root 2; the floor pushed 2
+    // units up is looked up at (72, 45), a whole texel of the occluder's shadow, and at (92, 45) beyond it.
+    const double m = 1 - 0.5 / kRoot2;
+    const char* names[] = {"small", "small merged", "large", "large merged"};
+    for (size_t picture = 0; picture < pictures.size(); ++picture) {
+        SCOPED_TRACE(names[picture]);
+        const Picture& drawn = pictures[picture];
+        const uint32_t lit = At(drawn, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        const uint32_t shadowed = At(drawn, 70, 45);
+        EXPECT_NEAR(Red(shadowed), Red(lit) * m, 1.5) << std::hex << shadowed;
+        EXPECT_EQ(Host::Alpha(shadowed), 0xFF) << "still covered";
+        EXPECT_EQ(Red(shadowed), Green(shadowed));
+        EXPECT_EQ(Red(shadowed), Blue(shadowed));
+        EXPECT_EQ(At(drawn, 90, 45), lit) << "beyond the shadow";
+        const uint32_t occluder = At(drawn, 50, 45);
+        EXPECT_EQ(Red(occluder), 0);
+        EXPECT_NEAR(Blue(occluder), Blue(lit), 1) << "the occluder is lit, not shadowed by itself";
+        // The large shells darken as the small ones do.
+        if (picture >= 2) {
+            EXPECT_LE(LargestChannelDistance(drawn, pictures[picture - 2]), 1);
+        }
+    }
+}
+
+// The light functions weigh a shadow by the surface's normal only where the surface has normals, shell by shell: an
+// occluder of one kind drawn just before a floor of the other in the same pass leaves the floor its own weighing.
+TEST_P(ShadowPass, EachSurfaceOfAPassIsShadowedWithOrWithoutItsNormalsAsItHasThem) {
+    VX_Global::Current()->materialFloat = 2;
+    for (const bool floorNormals : {true, false}) {
+        SCOPED_TRACE(floorNormals ? "floor with normals" : "floor without normals");
+        const ZT_Shell floor = Square(20, 180, 10, 90, 0, floorNormals);
+        const ZT_Shell occluder = Square(40, 60, 30, 60, kLift, !floorNormals);
+        const ZT_Shell* occluders[] = {&occluder};
+        DrawDepthMap(m_map, LightView(), floor, occluders);
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), occluder);
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), floor);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, floorNormals ? "mixed normals, floor with" : "mixed normals, floor without");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        // A white light's shadow keeps m = 1 + (0.5 - 1) N . L of the lit floor with normals, N . L = 1 / root 2,
+        // and shadowP = 0.5 of the unlit one without.
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is drawn";
+        const double m = floorNormals ? 1 - 0.5 / kRoot2 : 0.5;
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * m, 1.5);
+        EXPECT_EQ(Red(At(picture, 70, 45)), Blue(At(picture, 70, 45)));
+    }
+}
+
+// A point cloud is drawn by the engine's point-cloud module in its points' colours, which a map would take for depths:
+// it casts no shadow, as a render buffer's points do not, and is drawn once, in the lit pass, so that a translucent
+// cloud is not blended again in the pass that darkens the picture.
+TEST_P(ShadowPass, APointCloudCastsNoShadowAndIsBlendedOnceAcrossTheShadowingPass) {
+    VX_Global::Current()->materialFloat = 2;
+    // Dark grey points 10 units over the floor at x = 140, whose colours' red would lie nearer the light than any
+    // depth of the map, seen by the light over the floor at x = 150, texel column 57.
+    QRN::Devices::IPointCloudModule::Scan scan;
+    for (float y = 40; y <= 60; y += 1)
+        scan.points.push_back({140, y, 10, 0xFF404040});
+    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud_Data& data = cloud.Detach();
+    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    data.settings.point_size = {3, 1, 16};
+    data.settings.transparency = 0.5f;
+    const auto drawCloud = [&](const ZT_Rendition& view) {
+        EXPECT_EQ((*Options::DrawPointCloud.In(Driver().current_options()))(&Driver(), view, cloud, 0), 1u);
+    };
+
+    SetOption("Render Shadow Map Target", &m_map);
+    Driver().begin_picture_all();
+    const ZT_Rendition lightView = LightView();
+    Driver().draw(ZT_Actions::Window, lightView);
+    Driver().draw(ZT_Actions::Background, lightView);
+    Driver().draw(ZT_Actions::Shell3D, lightView, m_floor);
+    Driver().draw(ZT_Actions::Shell3D, lightView, m_occluder);
+    drawCloud(lightView);
+    Driver().end_picture_all();
+    SetOption("Render Shadow Map Target", nullptr);
+    for (const int row : {30, 32, 34})
+        EXPECT_NEAR(MapTexel(57, row), MapDepth(57, 0), 1e-5) << "the floor under the cloud, row " << row;
+    EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+
+    // The scene with the cloud drawn in both passes, as the host draws it, and in the lit pass alone.
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    const auto scene = [&](bool cloudInBothPasses) {
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+            if (cloudInBothPasses || !shadows)
+                drawCloud(SceneView(kWhite));
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, cloudInBothPasses ? "cloud in both passes" : "cloud in the lit pass");
+        return picture;
+    };
+    const Picture drawn = scene(true);
+    const Picture once = scene(false);
+    const uint32_t lit = At(once, 100, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    ASSERT_LT(Red(At(once, 140, 50)), Red(lit)) << "the cloud is drawn";
+    EXPECT_EQ(At(drawn, 140, 50), At(once, 140, 50)) << "the translucent cloud, blended once";
+    EXPECT_EQ(At(drawn, 150, 50), lit) << "the floor where the cloud's colours would shadow it";
+    EXPECT_NEAR(Red(At(drawn, 70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5) << "the occluder's shadow";
+}
+
+// A triangle strip without normals is pushed off its surface by the unit normal of each of its faces, facing as the
+// face is drawn, though the strip turns its winding at every face: a flat floor strip of eight faces, with and without
+// the host's word that its faces are wound alike, takes the occluder's shadow where the bias of 2 units puts it, its
+// edges blended between texels just as the floor square's, and does not shadow itself.
+TEST_P(ShadowPass, AStripWithoutNormalsIsPushedOffEachFaceByTheBias) {
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    DrawDepthMap();
+    std::vector<ZT_Point> points;
+    for (const float x : {20.0f, 60.0f, 100.0f, 140.0f, 180.0f}) {
+        points.push_back({x, 10, 0});
+        points.push_back({x, 90, 0});
+    }
+    const ZT_Shell* occluder = &m_occluder;
+    for (const bool wound : {false, true}) {
+        SCOPED_TRACE(wound ? "consistently wound" : "winding unknown");
+        ZT_Tristrip floor(points);
+        if (wound)
+            floor.Detach().set_flags(ZT_Vertex_Set_Flag::ConsistentlyWound);
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Tristrip3D, SceneView(kWhite), floor);
+            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), *occluder);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, wound ? "strip floor wound" : "strip floor");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        // Unlit, the floor is the rendition's white; without normals a shadow keeps shadowP = 0.5 of it. The pixel at
+        // (x, y) shows the floor at world (x, y), looked up 2 units further along x, where texel (i, j) is in shadow
+        // for columns 12 to 21 and rows 27 to 41; four texels are blended by where the point lies among them, or one
+        // is taken without the advanced-materials capability.
+        const bool filtered = VX_Global::Current()->device.Capabilities().pixelShader3;
+        const auto share = [&](int x, int y) {
+            const double u = (x + kBias - 36) / 2;
+            const double v = 32 - (y - 50.0) / 2;
+            const auto texel = [](double column, double row) {
+                return column >= 12 && column <= 21 && row >= 27 && row <= 41 ? 0.5 : 1.0;
+            };
+            const double i = std::floor(u);
+            const double j = std::floor(v);
+            if (!filtered)
+                return texel(i, j);
+            const double fu = u - i;
+            const double fv = v - j;
+            const double top = texel(i, j) * (1 - fu) + texel(i + 1, j) * fu;
+            const double bottom = texel(i, j + 1) * (1 - fu) + texel(i + 1, j + 1) * fu;
+            return top * (1 - fv) + bottom * fv;
+        };
+        EXPECT_EQ(At(picture, 150, 45), kWhite) << "the floor does not shadow itself";
+        EXPECT_EQ(At(picture, 30, 80), kWhite);
+        // Inside, at the edges (halfway between two texels) and outside, on both faces of the strip's second piece,
+        // whose diagonal runs from (60, 90) to (100, 10): the last three pixels lie right of it.
+        const std::pair<int, int> pixels[] = {{62, 45}, {70, 45}, {77, 45}, {79, 45}, {70, 61}, {70, 63},
+                                              {70, 31}, {70, 29}, {64, 32}, {76, 59}, {77, 57}, {95, 80}};
+        for (const auto& [x, y] : pixels) {
+            const uint32_t pixel = At(picture, x, y);
+            EXPECT_NEAR(Red(pixel), 255 * share(x, y), 1.5) << x << ", " << y;
+            EXPECT_EQ(Red(pixel), Green(pixel)) << x << ", " << y;
+            EXPECT_EQ(Red(pixel), Blue(pixel)) << x << ", " << y;
+        }
+    }
 }
 
 // The shadowed scene drawn into the layer and merged in its picture, with the occluder opaque and half opaque: each
