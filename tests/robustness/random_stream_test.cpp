@@ -998,6 +998,25 @@ TEST(ComparedPictures, PassWhatAnEarlierSectionHidOnDirect3D11BeneathALaterSecti
         "the first section's strip blended over the strip beneath it on Direct3D 12 alone");
 }
 
+// Compared seed 400895, narrowed: its third picture, at Fallback, holds a triangle strip, then a long-term section with
+// a translucent strip over it; its fourth, a region kept for a section that never comes. The pictures drawn again to
+// mark where the strip beneath shows through the section began that section over the region kept at the stream's end,
+// and on Direct3D 11 marked nearly the whole picture: nothing was left marked on Direct3D 12 alone. The host now takes
+// what a stream kept before it draws the next one.
+TEST(ComparedPictures, MarkWhatShowsThroughASectionOfAStreamThatEndsWithARegionKept) {
+    const NarrowedSeed seed{.seed = 400895,
+                            .name = "kept-at-stream-end",
+                            .calls = "24,30,31,63",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
+        "the section's strip blended over the strip beneath it on Direct3D 12 alone");
+}
+
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
 // a long-term section with a translucent colorized strip over it and a region kept after it, whose upper corner lies
 // left of its lower one. Direct3D 11 blends the section's strip over the section's background, Direct3D 12 over the

@@ -690,6 +690,7 @@ private:
                     alone.ChangeView(view);
                 played.push_back(alone.DrawPicture(view));
             }
+            SpendWhatWasKept(view, alone);
             DrawLinesAgain(view, patterns, replay, alone, played);
         }
     }
@@ -858,6 +859,7 @@ private:
                                     .path = [this, seed](int frame, PlayedKind kind) {
                                         return PlayedPicturePath(m_job.folder, seed, frame, kind);
                                     }};
+                SpendWhatWasKept(view, stream);
                 DrawLinesAgain(view, patterns, replay, stream, played);
             }
         } catch (const std::exception& error) {
@@ -954,6 +956,7 @@ private:
             if (pictures.contains(frame))
                 WriteRaw(replay.path(frame, PlayedKind::WithoutTexturedStrips), picture, without.CurrentLevel());
         }
+        SpendWhatWasKept(view, without);
     }
 
     /// Whether lines may be drawn as the APIs' own aliased lines at `level`: on the 2D device at Basic, on the 3D
@@ -1004,6 +1007,7 @@ private:
             if (drawn == PlayedKind::Strokes)
                 WriteRaw(replay.path(frame, PlayedKind::FaintStrokes), faint, strokes.CurrentLevel());
         }
+        SpendWhatWasKept(view, strokes);
     }
 
     /// For each call of `clipped`, its lines alone without their clip regions, drawn again in their picture: where
@@ -1032,6 +1036,7 @@ private:
                 const size_t index = static_cast<size_t>(line.picture);
                 MarkWhereCallShows(picture, window, calls.at(index)++, byCall.at(index));
             }
+            SpendWhatWasKept(view, alone);
         }
         for (size_t frame = 0; frame < byCall.size(); ++frame)
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::UnclippedStrokesByCall), byCall[frame],
@@ -1052,6 +1057,7 @@ private:
             if (DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D))
                 WriteRaw(replay.path(frame, PlayedKind::StrokeColors), picture, strokes.CurrentLevel());
         }
+        SpendWhatWasKept(view, strokes);
     }
 
     /// A picture drawn again, and the window colour that it was drawn on.
@@ -1098,6 +1104,7 @@ private:
             redrawn.picture = again.DrawPicture(view);
         }
         redrawn.windowColor = again.WindowColor();
+        SpendWhatWasKept(view, again);
         return redrawn;
     }
 
@@ -1189,10 +1196,13 @@ private:
         }
     }
 
-    /// What a hostile seed kept for a long-term section that it never began is the host's still: it begins its next
-    /// section over it, as the driver is asked to. The ordinary frame would be that section, and show what the seed
-    /// kept; so the host takes it first with a picture of one empty section, in the ordinary settings.
-    void SpendWhatWasKept(Host::View& view, const CallStream& stream) {
+    /// What a stream kept for a long-term section that it never began is the host's still: it begins its next section
+    /// over it, as the driver is asked to. After a hostile seed the ordinary frame would be that section, and show what
+    /// the seed kept; after a compared stream, or one of its pictures drawn again, the first section of the next
+    /// stream drawn, whose pictures would then differ from those that it is compared with, and on the two APIs, which
+    /// keep what their sections drew apart. So the host takes it first with a picture of one empty section, in the
+    /// ordinary settings.
+    static void SpendWhatWasKept(Host::View& view, const CallStream& stream) {
         if (!stream.KeepsForNextSection())
             return;
         RestoreSettings(view);

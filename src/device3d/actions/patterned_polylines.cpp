@@ -25,6 +25,20 @@ namespace {
 /// The depth by which the host's "Line Offset" lifts a dashed line, per unit: one step above 2^-20.
 constexpr float kLineOffsetStep = std::bit_cast<float>(0x35800001u);
 
+/// How far behind its dashes a segment's underlay is drawn, in the depth target's least steps (2^-24 of the depth
+/// range). The dashes lie on the underlay's line at its depths, and are drawn after it to show over it; but each is
+/// its own short line, whose depths the rasteriser interpolates from its own ends, and a piece's depth and the whole
+/// segment's round a step or two apart at a pixel: where the dash came out behind, the gaps' colour showed inside it.
+constexpr double kUnderlayDepthSteps = 4;
+/// And in the depth that the segment gains across a pixel: the writers move a line's ends that lie on a pixel's
+/// centre an eighth of a pixel back along it and keep their depths, so the underlay's ends and its dashes' can lie
+/// that far apart along their line.
+constexpr double kUnderlaySlopePixels = 0.25;
+/// The least step of the depth target.
+constexpr double kDepthStep = 0x1p-24;
+/// The deepest depth drawn: beyond it a line is clipped away.
+constexpr double kDeepestDepth = 1 - kDepthStep;
+
 template <class P>
 ZT_Point_D ToDouble(const P& point) {
     return {static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z)};
@@ -64,6 +78,17 @@ uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, 
     const ZT_Vector_D backward = (in.from - in.to) * (lengthIn / in.length);
     const ZT_Vector_D onward = (on.to - on.from) * (lengthOn / on.length);
     return SmoothCutCode(in.to + backward, in.to, on.from + onward, place);
+}
+
+/// How much deeper than its dashes the underlay of `stretch` is drawn, with the writers' placement `place`: enough to
+/// keep it behind them at every pixel, but never past the deepest depth, where it would be clipped away.
+double UnderlayDepthBehind(const DashStretch& stretch, const VertexPlacement& place) {
+    const double scale = place.depthScale;
+    const double pixel = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
+    const double slope = std::abs(stretch.to.z - stretch.from.z) * scale / stretch.length;
+    const double behind = kUnderlayDepthSteps * kDepthStep + kUnderlaySlopePixels * pixel * slope;
+    const double deepest = std::max(stretch.from.z, stretch.to.z) * scale + place.drawOrderDepth;
+    return std::clamp(kDeepestDepth - deepest, 0.0, behind);
 }
 
 /// Puts the dash's depth lift back when a segment is done, also when a writer throws.
@@ -198,8 +223,13 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
             if (!m_drawOrder.enabled)
                 m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
-            if (underlaid)
+            if (underlaid) {
+                // With draw order each primitive has one depth, the same for the underlay and its dashes.
+                const DepthRestore behind{m_dashDepthLift, m_dashDepthLift};
+                if (!m_drawOrder.enabled)
+                    m_dashDepthLift += static_cast<float>(UnderlayDepthBehind(stretch, Placement()));
                 EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn, underlayStartCut, underlayEndCut);
+            }
             const double rest = length - phase;
             if (rest > 0) {
                 const ZT_Vector_D step = along * (dash / length);

@@ -130,6 +130,41 @@ bool InDash(int distance) {
     return distance % 6 < 3;
 }
 
+// With the depth test on and the line's depth changing along it, as where the host lays a 3D line out in pixels, the
+// dashes are pieces of their underlay's line at its depths: where a piece's depth and the whole segment's rounded
+// apart at a pixel, the dash drawn after its underlay lost to it there, and the gaps' colour showed inside the dashes,
+// at other pixels on each API. Whatever the depths, each line draws as it does at one depth: along the row, dashes
+// [0, 3) and gaps [3, 6) of every six pixels from its first one; the slanted line, whose first point alone lies on a
+// pixel's centre, as it does at depth 0. Also at the deepest depth that the host hands over, which the underlay keeps.
+TEST_P(PatternedLines, LayTheDashesOverTheirUnderlayWhateverTheLinesDepth) {
+    struct Depths {
+        float first;
+        float last;
+    };
+    const auto draw = [&](const Depths& depths) {
+        Begin();
+        ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+        pen.set_underlay(1);
+        pen.set_color(Rgb(kRed), true);
+        pen.set_depth_test(true);
+        const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
+        const ZT_Point slant[] = {{10.5f, 39.5f, depths.first}, {190.5f, 80.2f, depths.last}};
+        Driver().DrawPolyline(pen, 2, row, kStandardDrawDC);
+        Driver().DrawPolyline(pen, 2, slant, kStandardDrawDC);
+        return EndAndRead();
+    };
+    const Picture flat = draw({0, 0});
+    for (int x = 10; x < 190; ++x)
+        ASSERT_EQ(flat.At(x, kHeight - 1 - 20), InDash(x - 10) ? kBlack : kRed) << "pixel " << x << " of the row";
+
+    const Depths kDepths[] = {{8965308, 8557211}, {1000, 16000000}, {16000000, 1000}, {16777215, 16777215}};
+    for (const Depths& depths : kDepths) {
+        SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
+        const Picture picture = draw(depths);
+        EXPECT_TRUE(SamePicture(picture, flat));
+    }
+}
+
 /// Draws each of `lines` as a polyline of `pen` through the record of its kind of point.
 template <class Point, class Record>
 void DrawEach(VX_Driver& driver, const ZT_Rendition& pen, const std::vector<std::vector<Point>>& lines, Record record) {
