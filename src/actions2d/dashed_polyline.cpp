@@ -36,7 +36,7 @@ bool ApproachWindow(ZT_Point_D& from, const ZT_Point_D& to, double& startFractio
         // Counted again from the new start: the count of the whole walk is itself rounded.
         from = walk + step * skipped;
         startFraction = 0;
-        steps = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / dashLength) + 1;
+        steps = DashSteps(std::hypot(to.x - from.x, to.y - from.y), dashLength);
     }
     return true;
 }
@@ -72,14 +72,11 @@ public:
         const ZT_Vector_D step = along * (m_dashLength / length);
         ZT_Point_D start = from;
         double startFraction = m_phase / m_dashLength;
-        double steps = std::ceil(rest / m_dashLength) + 1;
+        double steps = DashSteps(rest, m_dashLength);
         if (steps <= kMostDashSteps ||
             ApproachWindow(start, to, startFraction, step, steps, m_dashLength, m_maxX, m_maxY))
             DrawDashedSegment(SaturateToInt(steps), start, to, step, startFraction);
-
-        const double period = 2 * m_dashLength;
-        const double intoPeriod = std::fmod(rest, period);
-        m_phase = intoPeriod >= m_dashLength ? period - intoPeriod : -intoPeriod;
+        m_phase = DashPhaseAfter(m_phase, length, m_dashLength);
     }
 
 private:

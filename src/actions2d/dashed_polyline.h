@@ -22,6 +22,26 @@ inline double DashLengthAt(float dpiScale) {
 /// The most steps that one dash walk counts: a walk's points are counted in an int.
 inline constexpr double kMostDashSteps = std::numeric_limits<int32_t>::max();
 
+/// The points of the dash walk along a segment of which `rest` is left past the phase: one at its start, one after
+/// each whole step of `dashLength`, and its end after the last, shorter step. A segment far longer than the window
+/// needs more than an int counts (`ApproachWindow`).
+inline double DashSteps(double rest, double dashLength) {
+    return std::ceil(rest / dashLength) + 1;
+}
+
+/// The phase with which the dashes, entering a segment of `length` with `phase`, enter the next one: the distance from
+/// its start to the start of its first dash, negative while a dash begun before it runs on. What is left of the last
+/// period decides: a dash or more, and the segment ends inside a gap, whose rest follows; less, and it ends that far
+/// into a dash. A segment no longer than what is left of a gap only shortens it.
+inline double DashPhaseAfter(double phase, double length, double dashLength) {
+    const double rest = length - phase;
+    if (!(rest > 0))
+        return -rest;
+    const double period = 2 * dashLength;
+    const double intoPeriod = std::fmod(rest, period);
+    return intoPeriod >= dashLength ? period - intoPeriod : -intoPeriod;
+}
+
 /// For a dash walk of more steps than that: moves its start on by an even number of whole steps, to a little before
 /// the window whose last pixel is (`maxX`, `maxY`), so that what is left can be counted and the dashes keep their
 /// phase. The walk starts `startFraction` steps of `step` after `from` and has `steps` points up to `to`; when it

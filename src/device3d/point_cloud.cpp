@@ -331,7 +331,14 @@ void VX_Driver::PointCloudStateDeleter::operator()(VX_PointCloudState* state) co
 }
 
 bool VX_Driver::DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags) {
-    if (!cloud || rendition.cutting_planes().count() > kMaxPointCloudPlanes)
+    if (!cloud)
+        return false;
+    // Seen, not cast, as a render buffer's points are: the module draws the points' colours, which a light's depth
+    // map would take for depths, and the pass that shadows the picture with the map would blend them over themselves
+    // a second time.
+    if (IsDrawingShadowMap())
+        return true;
+    if (rendition.cutting_planes().count() > kMaxPointCloudPlanes)
         return false;
     Apply3DState(rendition, /*dropTexture=*/true);
     // The module is handed the first light pass alone, and shades each point by every light of it at once: a pass of

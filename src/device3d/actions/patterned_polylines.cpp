@@ -51,16 +51,6 @@ struct DashStretch {
     double length = 0;
 };
 
-/// The phase with which the segment after one of `length`, entered with `phase`, starts: the segment ends inside a
-/// dash when what is left of the last period is shorter than a dash. A segment wholly inside a gap only shortens it.
-double DashPhaseAfter(double phase, double length, double dash) {
-    const double rest = length - phase;
-    if (!(rest > 0))
-        return -rest;
-    const double intoPeriod = std::fmod(rest, 2 * dash);
-    return intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
-}
-
 /// The cut on which the smooth underlays of two segments that follow each other meet: each is one piece.
 uint32_t UnderlayCut(const DashStretch& in, const DashStretch& on, const VertexPlacement& place) {
     return SmoothCutCode(in.from, in.to, on.to, place);
@@ -235,7 +225,7 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
                 const ZT_Vector_D step = along * (dash / length);
                 ZT_Point_D start = from;
                 double startFraction = phase / dash;
-                double steps = std::ceil(rest / dash) + 1;
+                double steps = DashSteps(rest, dash);
                 // A walk of more points than a count holds would stop long before a window that it reaches: it starts
                 // again a little before the window, in the same phase.
                 if (steps <= kMostDashSteps || ApproachWindow(start, to, startFraction, step, steps, dash,

@@ -10,6 +10,7 @@
 #include <pal/views.h>
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
+#include <verascan/point_cloud.h>
 #include <zarvo/shadow_map.h>
 
 #include <cmath>
@@ -997,6 +998,101 @@ TEST_P(ShadowPass, ShellsTooLargeForTheSharedBatchCastAndTakeTheShadowThatSmallO
             EXPECT_LE(LargestChannelDistance(drawn, pictures[picture - 2]), 1);
         }
     }
+}
+
+// The light functions weigh a shadow by the surface's normal only where the surface has normals, shell by shell: an
+// occluder of one kind drawn just before a floor of the other in the same pass leaves the floor its own weighing.
+TEST_P(ShadowPass, EachSurfaceOfAPassIsShadowedWithOrWithoutItsNormalsAsItHasThem) {
+    VX_Global::Current()->materialFloat = 2;
+    for (const bool floorNormals : {true, false}) {
+        SCOPED_TRACE(floorNormals ? "floor with normals" : "floor without normals");
+        const ZT_Shell floor = Square(20, 180, 10, 90, 0, floorNormals);
+        const ZT_Shell occluder = Square(40, 60, 30, 60, kLift, !floorNormals);
+        const ZT_Shell* occluders[] = {&occluder};
+        DrawDepthMap(m_map, LightView(), floor, occluders);
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), occluder);
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), floor);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, floorNormals ? "mixed normals, floor with" : "mixed normals, floor without");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        // A white light's shadow keeps m = 1 + (0.5 - 1) N . L of the lit floor with normals, N . L = 1 / root 2,
+        // and shadowP = 0.5 of the unlit one without.
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is drawn";
+        const double m = floorNormals ? 1 - 0.5 / kRoot2 : 0.5;
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * m, 1.5);
+        EXPECT_EQ(Red(At(picture, 70, 45)), Blue(At(picture, 70, 45)));
+    }
+}
+
+// A point cloud is drawn by the engine's point-cloud module in its points' colours, which a map would take for depths:
+// it casts no shadow, as a render buffer's points do not, and is drawn once, in the lit pass, so that a translucent
+// cloud is not blended again in the pass that darkens the picture.
+TEST_P(ShadowPass, APointCloudCastsNoShadowAndIsBlendedOnceAcrossTheShadowingPass) {
+    VX_Global::Current()->materialFloat = 2;
+    // Dark grey points 10 units over the floor at x = 140, whose colours' red would lie nearer the light than any
+    // depth of the map, seen by the light over the floor at x = 150, texel column 57.
+    QRN::Devices::IPointCloudModule::Scan scan;
+    for (float y = 40; y <= 60; y += 1)
+        scan.points.push_back({140, y, 10, 0xFF404040});
+    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud_Data& data = cloud.Detach();
+    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    data.settings.point_size = {3, 1, 16};
+    data.settings.transparency = 0.5f;
+    const auto drawCloud = [&](const ZT_Rendition& view) {
+        EXPECT_EQ((*Options::DrawPointCloud.In(Driver().current_options()))(&Driver(), view, cloud, 0), 1u);
+    };
+
+    SetOption("Render Shadow Map Target", &m_map);
+    Driver().begin_picture_all();
+    const ZT_Rendition lightView = LightView();
+    Driver().draw(ZT_Actions::Window, lightView);
+    Driver().draw(ZT_Actions::Background, lightView);
+    Driver().draw(ZT_Actions::Shell3D, lightView, m_floor);
+    Driver().draw(ZT_Actions::Shell3D, lightView, m_occluder);
+    drawCloud(lightView);
+    Driver().end_picture_all();
+    SetOption("Render Shadow Map Target", nullptr);
+    for (const int row : {30, 32, 34})
+        EXPECT_NEAR(MapTexel(57, row), MapDepth(57, 0), 1e-5) << "the floor under the cloud, row " << row;
+    EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+
+    // The scene with the cloud drawn in both passes, as the host draws it, and in the lit pass alone.
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    const auto scene = [&](bool cloudInBothPasses) {
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+            if (cloudInBothPasses || !shadows)
+                drawCloud(SceneView(kWhite));
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, cloudInBothPasses ? "cloud in both passes" : "cloud in the lit pass");
+        return picture;
+    };
+    const Picture drawn = scene(true);
+    const Picture once = scene(false);
+    const uint32_t lit = At(once, 100, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    ASSERT_LT(Red(At(once, 140, 50)), Red(lit)) << "the cloud is drawn";
+    EXPECT_EQ(At(drawn, 140, 50), At(once, 140, 50)) << "the translucent cloud, blended once";
+    EXPECT_EQ(At(drawn, 150, 50), lit) << "the floor where the cloud's colours would shadow it";
+    EXPECT_NEAR(Red(At(drawn, 70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5) << "the occluder's shadow";
 }
 
 // A triangle strip without normals is pushed off its surface by the unit normal of each of its faces, facing as the
