@@ -46,7 +46,8 @@ void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
         return DrawPolytriangle<SharedLevel<Level>>(device, rendition, count, points);
     if (!rendition.HasImageTexture())
         return;
-    if (rendition.face_mode() != ZT_Face_Mode::Solid || normals)
+    // A strip without texture coordinates has nothing to sample its image by.
+    if (rendition.face_mode() != ZT_Face_Mode::Solid || normals || !parameters)
         return table.Textured_Polytriangle(device, rendition, count, points, colors, parameters, parameterWidth,
                                            weights, normals);
 

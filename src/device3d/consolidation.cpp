@@ -427,12 +427,14 @@ bool GeometryConsolidationManager::Refuse(const ZT_Rendition& rendition, Geometr
 }
 
 bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWrapper& strip) {
-    if (!IsBatching() || !strip.IsConsolidatable(*this))
-        return Refuse(rendition, strip);
+    // A translucent strip blends over what the host drew before it, so whatever is batched is drawn first, also for a
+    // strip that could not have been batched: drawn later, the batch would cover the strip or hide behind its depths.
     if (IsRenditionTransparent(rendition)) {
         Flush();
         return Refuse(rendition, strip);
     }
+    if (!IsBatching() || !strip.IsConsolidatable(*this))
+        return Refuse(rendition, strip);
     if (m_driver.IsDrawingShadowMap())
         return Refuse(rendition, strip);
 

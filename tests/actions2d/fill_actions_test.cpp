@@ -178,6 +178,12 @@ TEST_P(FillActions, TexturedStripsAreDrawnFlattenedDroppedOrDeclined) {
         const ZT_Vector normals[4];
         EXPECT_TRUE(SamePicture(draw(nullptr, normals), textured));
         EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Textured_Polytriangle")));
+        // Without texture coordinates there is nothing to sample the image by: the host draws the strip plain.
+        EXPECT_TRUE(
+            SamePicture(Drawn(Record::TexturedPolytriangle<S>, pen, 4, kQuad<S>, nullptr, nullptr, 0, nullptr, nullptr),
+                        WithRectangle(kQuadPixels, kBlue)))
+            << "no coordinates";
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Textured_Polytriangle")));
         pen.set_face_mode(ZT_Face_Mode::Stipple);
         EXPECT_TRUE(SamePicture(draw(nullptr), textured));
         EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Textured_Polytriangle")));

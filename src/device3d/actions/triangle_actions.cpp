@@ -273,7 +273,8 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
         const bool transparencyCase = VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver);
         if (!rendition.HasImageTexture() && !transparencyCase)
             return engine(normals);
-        if (rendition.face_mode() == ZT_Face_Mode::Solid && !normals) {
+        // A strip without texture coordinates has nothing to sample its image by: the host's, as on the engine path.
+        if (rendition.face_mode() == ZT_Face_Mode::Solid && !normals && parameters) {
             // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
             if (DispatchHQTexturedPolytriangle<Level>(driver, rendition, count, points, colors, parameters, table,
                                                       texture, transparencyCase) ||

@@ -751,5 +751,24 @@ TEST_P(TexturedStrips3D, TakesTheEnginePathAtFallbackInQuibModeInPixelsAndInLogi
     Close(view);
 }
 
+/// A textured strip handed without texture coordinates has nothing to sample its image by: the engine path leaves it to
+/// the host's routine of its space, and so does the 2D pipeline, which read the missing coordinates before. The host
+/// draws it back as a plain strip in the pen's colour, at every level, in Quib mode and outside it.
+TEST_P(TexturedStrips3D, HandsAStripWithoutTextureCoordinatesToTheHost) {
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    AtEachLevel("uncoordinated", [&](View3D& view, const std::string& name, bool /*quibMode*/) {
+        const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+        ZT_Rendition imaged = Pen(view, kRed);
+        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+        const Picture picture = Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr,
+                                      nullptr, 0, nullptr, nullptr);
+        KeepPicture(picture.Enlarged(4), name);
+        EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_DC_Textured_Polytriangle"});
+        EXPECT_EQ(picture.AtDevice(4, 4), kRed);
+        EXPECT_EQ(InkedPixels(picture), 32 * 8);
+    });
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -186,6 +186,35 @@ TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
     EXPECT_TRUE(together == apart);
 }
 
+TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentStripTooLargeToBatch) {
+    // An opaque strip batched behind a translucent one of 257 points, which is drawn at once: the translucent strip
+    // must blend over the opaque one, as it does when the two are drawn one by one.
+    std::vector<ZT_Point> many;
+    for (int i = 0; i < 257; ++i)
+        many.push_back({10 + 60.0f * static_cast<float>(i % 2), 10 + 0.5f * static_cast<float>(i / 2), 1});
+    ZT_Tristrip large(many);
+    large.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
+        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0x800000FF), large);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "translucent-after-batch");
+    // Half blue over red, where the small strip lies under the large one.
+    const uint32_t over = At(apart, 25, 35);
+    EXPECT_GT(over >> 16 & 0xFF, 0x60u);
+    EXPECT_GT(over & 0xFF, 0x60u);
+    EXPECT_EQ(At(together, 25, 35), over);
+    EXPECT_TRUE(together == apart);
+}
+
 TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
     // A matrix that scales z by 0 has no inverse: a strip carried into its space would land at w = 0, and normals
     // carried out of it would have no direction. Strips whose matrix objects differ and one of them flattens each

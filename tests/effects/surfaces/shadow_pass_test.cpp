@@ -47,6 +47,27 @@ constexpr float kLift = 20;
 /// nearer the light. There the light's camera sees right = (column + 0.5) x 2 / root 2 - 64 / root 2 across its view;
 /// the floor lies as far along the line of sight as across it, and the orthographic depth is 0.5 + forward x 0.5 / (d
 /// k).
+// The share of the lit floor that the pixel at (x, y) keeps under the occluder's shadow, which keeps `shadowed` of it:
+// the camera shows world (x, y) there, and the floor, pushed up by the bias, lies that much further along x in the map,
+// where texel (i, j) is in shadow for columns 12 to 21 and rows 27 to 41. Four texels are blended by where the point
+// lies among them, or one is taken without the advanced-materials capability.
+double ShareOfTheOccludersShadow(int x, int y, double bias, double shadowed) {
+    const double u = (x + bias - 36) / 2;
+    const double v = 32 - (y - 50.0) / 2;
+    const auto texel = [&](double column, double row) {
+        return column >= 12 && column <= 21 && row >= 27 && row <= 41 ? shadowed : 1.0;
+    };
+    const double i = std::floor(u);
+    const double j = std::floor(v);
+    if (!VX_Global::Current()->device.Capabilities().pixelShader3)
+        return texel(i, j);
+    const double fu = u - i;
+    const double fv = v - j;
+    const double top = texel(i, j) * (1 - fu) + texel(i + 1, j) * fu;
+    const double bottom = texel(i, j + 1) * (1 - fu) + texel(i + 1, j + 1) * fu;
+    return top * (1 - fv) + bottom * fv;
+}
+
 double MapDepth(int column, double nearer) {
     const double right = ((column + 0.5) * 2 - kMapSide) / kRoot2;
     return 0.5 + (right - nearer) * 0.5 / (kLightDistance * kDepthFactor);
@@ -276,27 +297,7 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
     // White light: shadowP = 1 - (0.15 + 0.295 + 0.055) = 0.5. The floor faces the light at N . L = 1 / root 2, so a
     // shadow keeps m = 1 + (0.5 - 1) / root 2 of the lit floor.
     const double m = 1 - 0.5 / kRoot2;
-    // The share that the pixel at (x, y) keeps: the camera shows world (x, y) there, and the floor, pushed up by the
-    // bias, lies that much further along x in the map. Texel (i, j) is in shadow for columns 12 to 21
-    // and rows 27 to 41; four of them are blended by where the point lies among them, or one is taken without the
-    // advanced-materials capability.
-    const bool filtered = VX_Global::Current()->device.Capabilities().pixelShader3;
-    const auto share = [&](int x, int y) {
-        const double u = (x + kBias - 36) / 2;
-        const double v = 32 - (y - 50.0) / 2;
-        const auto texel = [&](double column, double row) {
-            return column >= 12 && column <= 21 && row >= 27 && row <= 41 ? m : 1.0;
-        };
-        const double i = std::floor(u);
-        const double j = std::floor(v);
-        if (!filtered)
-            return texel(i, j);
-        const double fu = u - i;
-        const double fv = v - j;
-        const double top = texel(i, j) * (1 - fu) + texel(i + 1, j) * fu;
-        const double bottom = texel(i, j + 1) * (1 - fu) + texel(i + 1, j + 1) * fu;
-        return top * (1 - fv) + bottom * fv;
-    };
+    const auto share = [&](int x, int y) { return ShareOfTheOccludersShadow(x, y, kBias, m); };
 
     const uint32_t lit = At(picture, 150, 45);
     ASSERT_GT(Red(lit), 100) << "the floor is lit";
@@ -1128,27 +1129,8 @@ TEST_P(ShadowPass, AStripWithoutNormalsIsPushedOffEachFaceByTheBias) {
         KeepPicture(picture, wound ? "strip floor wound" : "strip floor");
         EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
-        // Unlit, the floor is the rendition's white; without normals a shadow keeps shadowP = 0.5 of it. The pixel at
-        // (x, y) shows the floor at world (x, y), looked up 2 units further along x, where texel (i, j) is in shadow
-        // for columns 12 to 21 and rows 27 to 41; four texels are blended by where the point lies among them, or one
-        // is taken without the advanced-materials capability.
-        const bool filtered = VX_Global::Current()->device.Capabilities().pixelShader3;
-        const auto share = [&](int x, int y) {
-            const double u = (x + kBias - 36) / 2;
-            const double v = 32 - (y - 50.0) / 2;
-            const auto texel = [](double column, double row) {
-                return column >= 12 && column <= 21 && row >= 27 && row <= 41 ? 0.5 : 1.0;
-            };
-            const double i = std::floor(u);
-            const double j = std::floor(v);
-            if (!filtered)
-                return texel(i, j);
-            const double fu = u - i;
-            const double fv = v - j;
-            const double top = texel(i, j) * (1 - fu) + texel(i + 1, j) * fu;
-            const double bottom = texel(i, j + 1) * (1 - fu) + texel(i + 1, j + 1) * fu;
-            return top * (1 - fv) + bottom * fv;
-        };
+        // Unlit, the floor is the rendition's white; without normals a shadow keeps shadowP = 0.5 of it.
+        const auto share = [&](int x, int y) { return ShareOfTheOccludersShadow(x, y, kBias, 0.5); };
         EXPECT_EQ(At(picture, 150, 45), kWhite) << "the floor does not shadow itself";
         EXPECT_EQ(At(picture, 30, 80), kWhite);
         // Inside, at the edges (halfway between two texels) and outside, on both faces of the strip's second piece,
