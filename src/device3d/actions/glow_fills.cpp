@@ -146,7 +146,9 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
             return ZT_DCI_Point{static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y)),
                                 static_cast<int32_t>(std::lround(p.z))};
         });
-    const auto g = static_cast<float>(grownX);
+    // The glow reaches as far beyond the core as the outline is grown, and fades out to nothing there, as a line's
+    // glow does: measured over the radius as well, it kept most of its alpha up to the outline and ended in a rim.
+    const auto g = static_cast<float>(width);
     const GlowPiece colorPair = GlowColorPair(glow.glow_color);
     // A sector of more than half a turn is not convex at its centre, and a fill taken as convex would cover some of
     // what its sweep leaves out: it is filled as the two halves of its sweep, each convex, meeting on the middle

@@ -826,3 +826,33 @@ TEST_P(SharpGlow, RoundTheGlowOnTheOuterSideOfATurnToItsFullReach) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// A filled ellipse glows as a line does: smoothed, its glow fades out to nothing at the edge of the outline grown by
+// the glow width, and does not end there in a hard rim.
+TEST_P(GlowLines, FadeAFilledCirclesGlowOutToTheEdgeOfItsGrownOutline) {
+    Begin();
+    BlackBackground();
+    const ZT_Rendition pen = GlowPen(6);
+    // Radius 30 grown by 6 to 36; the core reaches the radius, and the glow fades from its alpha 1.5 pixels beyond
+    // it to 0 at 36: e pixels beyond the core, 1 - (e - 1.5) / 4.5 of white.
+    Driver().DrawEllipse(pen, {100, 50, 0}, {30, 30, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    const Picture picture = EndReadAndKeep("glow_fill_fade", 3);
+
+    const auto faded = [](double e) { return static_cast<int>(std::lround(255 * (1 - (e - 1.5) / 4.5))); };
+    EXPECT_EQ(faded(3.5), 142);
+    // Pixel centres 31.5 to 35.5 from the centre, to the right and to the left of it.
+    for (const int step : {1, -1}) {
+        SCOPED_TRACE(step);
+        const int at = step > 0 ? 131 : 68;
+        EXPECT_EQ(Gray(picture.AtDevice(at, 50)), 255);
+        EXPECT_NEAR(Gray(picture.AtDevice(at + 2 * step, 50)), faded(3.5), 2);
+        EXPECT_NEAR(Gray(picture.AtDevice(at + 4 * step, 50)), faded(5.5), 2);
+        EXPECT_EQ(Gray(picture.AtDevice(at + 5 * step, 50)), 0);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
