@@ -233,6 +233,20 @@ protected:
         (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
     }
 
+    /// The shadowed scene drawn incrementally in a picture of its own with `set` active, and the whole layer merged
+    /// into the next picture, which is read.
+    Picture MergedInTheNextPicture(ZT_Shadow_Map_Set& set, const ZT_Rendition& occluderView) {
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        DrawSceneIncrementally(set, occluderView);
+        EndAndRead();
+        Begin();
+        MergeWholeLayer();
+        Picture merged = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        return merged;
+    }
+
     /// Pointers to each of `shells`, for the scenes above.
     static std::vector<const ZT_Shell*> Each(std::span<const ZT_Shell> shells) {
         std::vector<const ZT_Shell*> each;
@@ -914,15 +928,7 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
     VX_Global::Current()->materialFloat = 2;
     DrawDepthMap();
     ZT_Shadow_Map_Set set{.maps = {m_map}};
-    SetOption("Shadow Map Set", &set);
-    Begin();
-    DrawSceneIncrementally(set, SceneView(0xFF0000FF));
-    EndAndRead();
-
-    Begin();
-    MergeWholeLayer();
-    const Picture picture = EndAndRead();
-    SetOption("Shadow Map Set", nullptr);
+    const Picture picture = MergedInTheNextPicture(set, SceneView(0xFF0000FF));
     KeepPicture(picture, "merged");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
@@ -963,14 +969,7 @@ TEST_P(ShadowPass, ShellsTooLargeForTheSharedBatchCastAndTakeTheShadowThatSmallO
         EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
 
         pictures.push_back(DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF)));
-        SetOption("Shadow Map Set", &set);
-        Begin();
-        DrawSceneIncrementally(set, SceneView(0xFF0000FF));
-        EndAndRead();
-        Begin();
-        MergeWholeLayer();
-        pictures.push_back(EndAndRead());
-        SetOption("Shadow Map Set", nullptr);
+        pictures.push_back(MergedInTheNextPicture(set, SceneView(0xFF0000FF)));
         KeepPicture(pictures.end()[-2], large ? "large shells" : "small shells");
         KeepPicture(pictures.back(), large ? "large shells merged" : "small shells merged");
     }
