@@ -50,12 +50,6 @@ const KindNames& FindKind(const Key& key, auto member) {
     return found != std::end(kKinds) ? *found : kUnknownKind;
 }
 
-/// Letters compared without regard to case, as the 2D device and the choice of the flip-model child window read the
-/// name of "Virtual Device": "SWDx12" and "swdx12" both name Direct3D 12 on the software rasteriser.
-bool SameLetters(std::wstring_view text, std::wstring_view name) {
-    return std::ranges::equal(text, name, [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
-}
-
 const KindNames& KindOfApi(std::wstring_view api) {
     const auto found =
         std::ranges::find_if(kKinds, [&](const KindNames& names) { return SameLetters(api, names.api); });
@@ -82,6 +76,10 @@ uint32_t ChannelsOf(EFormat dataTextureFormat) {
 }
 
 }  // namespace
+
+bool SameLetters(std::wstring_view text, std::wstring_view name) {
+    return std::ranges::equal(text, name, [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
+}
 
 void VX_DrawHooks::Set(void* onDrawBegin, void* onDrawEnd, void* onDrawCallBegin, void* onDrawCallEnd) {
     drawBegin = onDrawBegin;

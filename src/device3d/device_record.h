@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "device3d/engine_device.h"
 #include "device3d/render_states.h"
@@ -166,5 +167,9 @@ private:
 
 /// Tells the engine's users that the device is going, shuts it down, and takes it off the engine's list.
 void DisposeEngineDevice(Devices::AVirtualDevice& device);
+
+/// Whether `text` and `name` hold the same letters, whatever their case, as names of APIs and drivers are read:
+/// "SWDx12" and "swdx12" both name Direct3D 12 on the software rasteriser.
+bool SameLetters(std::wstring_view text, std::wstring_view name);
 
 }  // namespace Brivant::Graphics

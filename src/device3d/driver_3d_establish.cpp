@@ -4,7 +4,6 @@
 #include <qrn/object_model.h>
 
 #include <chrono>
-#include <cwchar>
 #include <thread>
 #include <type_traits>
 
@@ -29,15 +28,11 @@ constexpr int32_t kSmallCardOffscreenSide = 1024;
 /// A card with no more memory of its own than this draws on the system's as well.
 constexpr uint64_t kIntegratedCardBytes = 256 << 20;
 
-bool EqualsIgnoringCase(const std::wstring& text, const wchar_t* other) {
-    return _wcsicmp(text.c_str(), other) == 0;
-}
-
 /// The remote desktop's display driver stands in for the card, without its acceleration.
 bool IsRemoteDesktop(const Devices::AVirtualDevice& device) {
     static const bool remote = [&] {
         const std::wstring driver = device.Adapter().driver;
-        return EqualsIgnoringCase(driver.substr(0, driver.find(L':')), L"RDPDD.dll");
+        return SameLetters(driver.substr(0, driver.find(L':')), L"RDPDD.dll");
     }();
     return remote;
 }
@@ -137,7 +132,7 @@ void* VX_Driver::SelectDrawWindow(void* window) {
         return window;
 
     const std::wstring apiName = api->value().as_string();
-    const bool flipMode = EqualsIgnoringCase(apiName, L"dx12") || EqualsIgnoringCase(apiName, L"swdx12");
+    const bool flipMode = SameLetters(apiName, L"dx12") || SameLetters(apiName, L"swdx12");
     if (m_flipView && (!flipMode || m_flipView->Parent() != window)) {
         // The child window goes with its view and has no next driver: the swap chain that presented into it, which
         // the engine keeps once it is given back, goes first. On either API, since a view that asked for Direct3D 12

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <format>
+#include <functional>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -158,7 +159,8 @@ protected:
 
     /// Draws the floor and the occluders into `map` through `view`, as the host does for each light.
     void DrawDepthMap(ZT_Shadow_Map& map, const ZT_Rendition& view, const ZT_Shell& floor,
-                      std::span<const ZT_Shell* const> occluders) {
+                      std::span<const ZT_Shell* const> occluders,
+                      const std::function<void(const ZT_Rendition& view)>& alsoDraw = {}) {
         SetOption("Render Shadow Map Target", &map);
         Driver().begin_picture_all();
         Driver().draw(ZT_Actions::Window, view);
@@ -166,6 +168,8 @@ protected:
         Driver().draw(ZT_Actions::Shell3D, view, floor);
         for (const ZT_Shell* occluder : occluders)
             Driver().draw(ZT_Actions::Shell3D, view, *occluder);
+        if (alsoDraw)
+            alsoDraw(view);
         Driver().end_picture_all();
         SetOption("Render Shadow Map Target", nullptr);
     }
@@ -186,9 +190,11 @@ protected:
         return picture;
     }
 
-    /// The floor and the occluders in their views, then again with `set` active.
+    /// The floor and the occluders in their views, and whatever `alsoDraw` draws after them in each pass, then again
+    /// with `set` active.
     Picture DrawShadowedScene(ZT_Shadow_Map_Set& set, const ZT_Rendition& floorView, const ZT_Rendition& occluderView,
-                              const ZT_Shell& floor, std::span<const ZT_Shell* const> occluders) {
+                              const ZT_Shell& floor, std::span<const ZT_Shell* const> occluders,
+                              const std::function<void(bool shadows)>& alsoDraw = {}) {
         SetOption("Shadow Map Set", &set);
         Begin();
         for (const bool shadows : {false, true}) {
@@ -196,6 +202,8 @@ protected:
             Driver().draw(ZT_Actions::Shell3D, floorView, floor);
             for (const ZT_Shell* occluder : occluders)
                 Driver().draw(ZT_Actions::Shell3D, occluderView, *occluder);
+            if (alsoDraw)
+                alsoDraw(shadows);
         }
         set.index = ZT_Shadow_Map_Set::kIdle;
         const Picture picture = EndAndRead();
@@ -1053,16 +1061,8 @@ TEST_P(ShadowPass, APointCloudCastsNoShadowAndIsBlendedOnceAcrossTheShadowingPas
         EXPECT_EQ((*Options::DrawPointCloud.In(Driver().current_options()))(&Driver(), view, cloud, 0), 1u);
     };
 
-    SetOption("Render Shadow Map Target", &m_map);
-    Driver().begin_picture_all();
-    const ZT_Rendition lightView = LightView();
-    Driver().draw(ZT_Actions::Window, lightView);
-    Driver().draw(ZT_Actions::Background, lightView);
-    Driver().draw(ZT_Actions::Shell3D, lightView, m_floor);
-    Driver().draw(ZT_Actions::Shell3D, lightView, m_occluder);
-    drawCloud(lightView);
-    Driver().end_picture_all();
-    SetOption("Render Shadow Map Target", nullptr);
+    const ZT_Shell* const occluder[] = {&m_occluder};
+    DrawDepthMap(m_map, LightView(), m_floor, occluder, drawCloud);
     for (const int row : {30, 32, 34})
         EXPECT_NEAR(MapTexel(57, row), MapDepth(57, 0), 1e-5) << "the floor under the cloud, row " << row;
     EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
@@ -1070,18 +1070,11 @@ TEST_P(ShadowPass, APointCloudCastsNoShadowAndIsBlendedOnceAcrossTheShadowingPas
     // The scene with the cloud drawn in both passes, as the host draws it, and in the lit pass alone.
     ZT_Shadow_Map_Set set{.maps = {m_map}};
     const auto scene = [&](bool cloudInBothPasses) {
-        SetOption("Shadow Map Set", &set);
-        Begin();
-        for (const bool shadows : {false, true}) {
-            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
-            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
-            if (cloudInBothPasses || !shadows)
-                drawCloud(SceneView(kWhite));
-        }
-        set.index = ZT_Shadow_Map_Set::kIdle;
-        const Picture picture = EndAndRead();
-        SetOption("Shadow Map Set", nullptr);
+        const Picture picture =
+            DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), m_floor, occluder, [&](bool shadows) {
+                if (cloudInBothPasses || !shadows)
+                    drawCloud(SceneView(kWhite));
+            });
         KeepPicture(picture, cloudInBothPasses ? "cloud in both passes" : "cloud in the lit pass");
         return picture;
     };
@@ -1360,16 +1353,10 @@ TEST_P(ShadowPass, RenderBuffersOfTrianglesCastShadowsAsShellsDoAndTheirLinesNon
         EXPECT_TRUE((*Options::DrawRenderBuffer.In(Driver().current_options()))(&Driver(), view, buffer));
     };
 
-    SetOption("Render Shadow Map Target", &m_map);
-    Driver().begin_picture_all();
-    const ZT_Rendition lightView = LightView();
-    Driver().draw(ZT_Actions::Window, lightView);
-    Driver().draw(ZT_Actions::Background, lightView);
-    Driver().draw(ZT_Actions::Shell3D, lightView, m_floor);
-    drawBuffer(lightView, square);
-    drawBuffer(lightView, line);
-    Driver().end_picture_all();
-    SetOption("Render Shadow Map Target", nullptr);
+    DrawDepthMap(m_map, LightView(), m_floor, {}, [&](const ZT_Rendition& lightView) {
+        drawBuffer(lightView, square);
+        drawBuffer(lightView, line);
+    });
     EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the square over the floor";
     // The line lies over texel column 41, at x = 100 less its height over the floor.
     for (int column = 38; column <= 44; ++column)
@@ -1379,22 +1366,19 @@ TEST_P(ShadowPass, RenderBuffersOfTrianglesCastShadowsAsShellsDoAndTheirLinesNon
     // occluder's shell and the line drawn in the lit pass alone.
     ZT_Shadow_Map_Set set{.maps = {m_map}};
     const ZT_Rendition lineView = SceneView(0x8000FF00);
+    const ZT_Shell* const occluder[] = {&m_occluder};
     const auto scene = [&](bool buffers) {
-        SetOption("Shadow Map Set", &set);
-        Begin();
-        for (const bool shadows : {false, true}) {
-            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
-            if (buffers)
-                drawBuffer(SceneView(0xFF0000FF), square);
-            else
-                Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
-            if (buffers || !shadows)
-                drawBuffer(lineView, line);
-        }
-        set.index = ZT_Shadow_Map_Set::kIdle;
-        const Picture picture = EndReadAndKeep(buffers ? "render buffers" : "shell", 2);
-        SetOption("Shadow Map Set", nullptr);
+        // With the buffers, the square stands in for the occluder's shell.
+        const std::span<const ZT_Shell* const> shells = buffers ? std::span<const ZT_Shell* const>() : occluder;
+        const Picture picture =
+            DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), m_floor, shells, [&](bool shadows) {
+                if (buffers)
+                    drawBuffer(SceneView(0xFF0000FF), square);
+                if (buffers || !shadows)
+                    drawBuffer(lineView, line);
+            });
+        KeepPicture(picture.Enlarged(2), buffers ? "render buffers" : "shell");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
         return picture;
     };
     const Picture drawn = scene(true);
