@@ -148,6 +148,8 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     self.m_uploadTextures.clear();
     // The saved picture too; the read-backs went with the cached host images above.
     self.m_savedScreen = {};
+    self.m_depthBeforeSectionRun = nullptr;
+    self.m_sectionRunInWindowDepth = false;
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {

@@ -240,6 +240,11 @@ public:
     /// window first, so that the primitive lies over it as the host drew them. A run of such primitives composites
     /// once, and none at all while the section has drawn nothing since.
     void CompositeSectionBeforeEngineDrawing();
+    /// Before the first of a run of such primitives: the picture's depth is kept, while the window's is kept for a
+    /// merge.
+    void KeepPictureDepthForSectionRun();
+    /// Puts the picture's depth back after such a run, once what the run queued is drawn; nothing outside a run.
+    void EndSectionRunInWindowDepth();
     /// Before anything but a distance-field glyph draws into the section or reads it: a run of glyphs that set the
     /// section aside is drawn, and the section goes on over it. The scissor test that a run of glyphs switched off
     /// comes back too, once the run's queued glyphs are drawn without it.
@@ -1094,6 +1099,14 @@ private:
         Ref<Devices::ATarget> target;
         IntSize size;  ///< The device size that it was made for.
     } m_savedScreen;
+    /// On Direct3D 12 the engine path draws a long-term section's 2D primitives straight into the window, and orders
+    /// them across their batches by the window's depth; their depths belong to the section, which Direct3D 11 keeps in
+    /// a depth buffer of its own. While the window's depth is kept for a merge of the incremental layer, the picture's
+    /// depth (and stencil) is copied here as such a run begins, and put back as it ends: before whatever meets the
+    /// picture's depth (a camera's surfaces, a glyph or a glow, the merge, a depth clear) and at the section's end.
+    Ref<Devices::ATarget> m_depthBeforeSectionRun;
+    /// A run of the section's 2D primitives draws into the window's depth; the picture's is held apart.
+    bool m_sectionRunInWindowDepth = false;
     std::set<ZT_Image_Data*> m_readBackImages;
 
     // The window

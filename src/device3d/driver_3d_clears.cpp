@@ -149,6 +149,8 @@ void VX_Driver::FlushAndClearViewDepth(const ZT_Rendition& view) {
 }
 
 void VX_Driver::ClearViewDepth(const ZT_Rendition& view) {
+    // The clear is the picture's: what a section drew into the window's depth goes first.
+    EndSectionRunInWindowDepth();
     const ScissorGuard scissorOff(*this);
     // A shadow map is one view, whole, and an image rather than the window: the window's backing scale, which would
     // make its rectangle a part of the map, does not apply to it.
@@ -392,6 +394,7 @@ void VX_Driver::ClearDepthAfterDrawOrderExchange() {
         return;
     // What the host drew before the exchange keeps the depth that it was drawn over: it is drawn before the clear.
     flush(true);
+    EndSectionRunInWindowDepth();
     record.engine.PostClearTask(EClear::Depth, {});
     // The clear reaches the layer's depth alone: what follows comes back in front of the picture, as it would after
     // the background action's clear.

@@ -107,6 +107,8 @@ bool VX_Driver::CreateDevice() {
                 view->m_renderTexture.reset();
                 view->m_renderTextureRing.Release();
                 view->ReleaseTarget(std::exchange(view->m_savedScreen.target, nullptr));
+                view->ReleaseTarget(std::exchange(view->m_depthBeforeSectionRun, nullptr));
+                view->m_sectionRunInWindowDepth = false;
             }
         }
     }
@@ -148,6 +150,8 @@ void VX_Driver::recreate_swap_chain(int32_t mode) {
     if (mode >= SwapChainRelease::kTargets) {
         m_incremental.reset();
         m_incrementalBound = false;
+        ReleaseTarget(std::exchange(m_depthBeforeSectionRun, nullptr));
+        m_sectionRunInWindowDepth = false;
         ReleaseScreenTargets();
     } else if (Record().IsDirect3D12() && Settings3D::RecyclesSwapChains()) {
         m_swapChainRecycled = true;
@@ -540,6 +544,8 @@ void VX_Driver::BindScreenTargets() {
 void VX_Driver::draw_depth_pass() {
     if (!m_engineColor)
         return;
+    // After a section the window's depth is the picture's, which a merge of the layer meets later.
+    EndSectionRunInWindowDepth();
     DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);
     // Binding scissors the engine to the whole target while the record keeps the box of the last clip: it is put back,
     // as every return to the screen's targets puts it back, or the next primitive under that clip, as the next

@@ -211,6 +211,36 @@ void VX_Driver::CompositeSectionBeforeEngineDrawing() {
     if (m_sectionAheadOfWindow)
         CompositeSectionSoFar();
     m_windowAheadOfSection = true;
+    // A glyph or a glow goes past the section on every API, into the picture's depth.
+    if (m_drawingGlyph)
+        EndSectionRunInWindowDepth();
+    else
+        KeepPictureDepthForSectionRun();
+}
+
+void VX_Driver::KeepPictureDepthForSectionRun() {
+    // Without a merge to keep it for, the section's end clears the window's depth.
+    if (m_sectionRunInWindowDepth || !m_incrementalBound || !Record().IsDirect3D12() || !m_engineDepth)
+        return;
+    if (!m_depthBeforeSectionRun || m_depthBeforeSectionRun->Description() != m_engineDepth->Description()) {
+        ReleaseTarget(std::exchange(m_depthBeforeSectionRun, nullptr));
+        m_depthBeforeSectionRun = AcquireTargetLike(*m_engineDepth, SizeOf(*m_engineDepth));
+    }
+    // What is queued was drawn before the run, into the picture.
+    flush(true);
+    m_sectionRunInWindowDepth = m_depthBeforeSectionRun && PostTargetCopy(m_engineDepth, m_depthBeforeSectionRun);
+}
+
+void VX_Driver::EndSectionRunInWindowDepth() {
+    if (!m_sectionRunInWindowDepth)
+        return;
+    // The run's queued primitives are drawn by the depths it wrote first.
+    flush(true);
+    m_sectionRunInWindowDepth = false;
+    PostTargetCopy(m_depthBeforeSectionRun, m_engineDepth);
+    SyncDrawThread();
+    // The stencil comes back as the picture held it: a clip region drawn during the run is drawn again when needed.
+    ForgetStencilClip();
 }
 
 void VX_Driver::PostViewChangeToEngine() const {

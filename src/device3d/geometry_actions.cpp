@@ -135,6 +135,8 @@ void VX_Driver::Apply3DState(const ZT_Rendition& rendition, bool dropTexture) {
 }
 
 void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition, bool edgeLead) {
+    // A camera's surfaces meet the picture's depth, in a section too.
+    EndSectionRunInWindowDepth();
     RedrawIncremental();
     NoteLayerDrawn();
     RenderStateBlock& state = Record().renderState;

@@ -978,6 +978,23 @@ TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 400793, narrowed: its third picture, at Fallback, draws an integer elliptical arc incrementally and
+// merges the layer, then a long-term section with a retained add and a Gouraud strip, and after it a point cloud.
+// Direct3D 11 draws the section's strip into the lists, with the section's own depth; Direct3D 12 draws it into the
+// window, with the window's depth, which the section's end does not clear while the merged layer may hold data: the
+// cloud, drawn after the section, is hidden behind the strip there alone.
+TEST(ComparedPictures, ShowAPointCloudDrawnAfterALongTermSectionThatFollowsAMergedLayer) {
+    const NarrowedSeed seed{.seed = 400793,
+                            .name = "cloud-after-section-after-layer",
+                            .calls = "71,74,75,76,92",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 400791, narrowed: its second picture, at Fallback, holds a colorized strip, then a long-term section
 // with a translucent strip over it, and then another section with a retained add and a translucent ellipse over the
 // whole window. Direct3D 11 composites the first section's strip over the section's background, where Direct3D 12

@@ -133,6 +133,8 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // Into the picture, never into the layer that the quad samples, even while drawing incrementally goes on: the next
     // engine-path primitive binds the layer again.
     BindScreenTargets();
+    // The layer is merged by the picture's depth, not by that of the section's primitives drawn into the window.
+    EndSectionRunInWindowDepth();
     // In a section of per-pixel lists the quad's program writes no fragment, and the section's resolve keeps of its
     // targets only the pixels that it drew with their depth: the merge would be lost there. So the layer goes straight
     // into the window, by the window's depth, over what the section has drawn so far, which is composited first; the

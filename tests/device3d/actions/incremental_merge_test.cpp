@@ -1698,6 +1698,48 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsi
                     }
 }
 
+TEST_P(IncrementalMerge, ASurfaceAfterALongTermSectionThatFollowsAMergeMeetsThePictureDepthAndNotTheSections) {
+    // The picture's red square nearer than the layer's green one over columns 5..12, a blue one farther over 13..20,
+    // the layer merged, then a long-term section of one depth-tested yellow strip of the engine path over columns
+    // 29..46 and a camera's magenta plane at z = 1 over columns 22..27, and after the section a cyan plane across
+    // them all at z = 0.5. The strip's depths are the section's own: the plane lies over the strip and the merged
+    // green. The picture's keeps what it held before the section and what the camera drew into it within the section:
+    // the magenta stays in front, and so does the red, unless draw order started a new run of depths at the strip,
+    // which clears the picture's depth.
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    constexpr uint32_t kCyan = 0xFF00FFFF;
+    constexpr uint32_t kMagenta = 0xFFFF00FF;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool order : {false, true}) {
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            TurnOnLists(view);
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), order ? ", draw order" : ""));
+            BeginWithNearerRedAndFartherBlueAboutTheLayersGreen(view);
+            view.MergeIncrementalData(kBlack);
+            view.InLongTermDataIf(true, [&] {
+                ZT_Rendition pen = SolidPen(view, kYellow);
+                pen.set_depth_test(true);
+                const ZT_Point strip[] = {{28.5f, 33.5f}, {46.5f, 33.5f}, {28.5f, 45.5f}, {46.5f, 45.5f}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                ZT_Rendition camera = view.FrontCamera(kBlack, kMagenta);
+                camera.set_depth_test(true);
+                view->draw(ZT_Actions::Shell3D, camera, Plane(21.5f, 27.5f, 34.5f, 46.5f, 1));
+            });
+            ZT_Rendition camera = view.FrontCamera(kBlack, kCyan);
+            camera.set_depth_test(true);
+            view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 47.5f, 34.5f, 46.5f, 0.5f));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("{}{}", NameOf(level), order ? ", draw order" : ""));
+            EXPECT_EQ(picture.AtDevice(38, 40) & kRgb, kCyan & kRgb) << "over the section's strip";
+            EXPECT_EQ(picture.AtDevice(16, 40) & kRgb, kCyan & kRgb) << "over the merged layer";
+            EXPECT_EQ(picture.AtDevice(25, 40) & kRgb, kMagenta & kRgb) << "where the section's surface is nearer";
+            EXPECT_EQ(picture.AtDevice(8, 40) & kRgb, (order ? kCyan : kRed) & kRgb) << "where the picture is nearer";
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
     // The resize releases the layer with the screen's targets; the next picture makes it again at the new size, and
     // the host, still drawing incrementally, draws into it and merges it. In Quib mode the window action keeps the
