@@ -1701,43 +1701,79 @@ TEST_P(IncrementalMerge, AMergeWithinALongTermSectionMeetsThePictureDepthAsOutsi
 TEST_P(IncrementalMerge, ASurfaceAfterALongTermSectionThatFollowsAMergeMeetsThePictureDepthAndNotTheSections) {
     // The picture's red square nearer than the layer's green one over columns 5..12, a blue one farther over 13..20,
     // the layer merged, then a long-term section of one depth-tested yellow strip of the engine path over columns
-    // 29..46 and a camera's magenta plane at z = 1 over columns 22..27, and after the section a cyan plane across
-    // them all at z = 0.5. The strip's depths are the section's own: the plane lies over the strip and the merged
-    // green. The picture's keeps what it held before the section and what the camera drew into it within the section:
-    // the magenta stays in front, and so does the red, unless draw order started a new run of depths at the strip,
-    // which clears the picture's depth.
+    // 29..46, perhaps the background action, and a camera's magenta plane at z = 1 over columns 22..27; after the
+    // section a cyan plane across them all at z = 0.5. The strip's depths are the section's own: the plane lies over
+    // the strip and the merged green. The picture's depth keeps what it held before the section, what the section's
+    // clear took out of it and what the camera drew into it within the section: the magenta stays in front, and so
+    // does the red, unless the background action or draw order (which starts a new run of depths at the strip)
+    // cleared the picture's depth.
     constexpr uint32_t kYellow = 0xFFFFFF00;
     constexpr uint32_t kCyan = 0xFF00FFFF;
     constexpr uint32_t kMagenta = 0xFFFF00FF;
     for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool order : {false, true}) {
-            drawOrder = order;
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            TurnOnLists(view);
-            SCOPED_TRACE(std::format("{}{}", NameOf(level), order ? ", draw order" : ""));
-            BeginWithNearerRedAndFartherBlueAboutTheLayersGreen(view);
-            view.MergeIncrementalData(kBlack);
-            view.InLongTermDataIf(true, [&] {
-                ZT_Rendition pen = SolidPen(view, kYellow);
-                pen.set_depth_test(true);
-                const ZT_Point strip[] = {{28.5f, 33.5f}, {46.5f, 33.5f}, {28.5f, 45.5f}, {46.5f, 45.5f}};
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
-                ZT_Rendition camera = view.FrontCamera(kBlack, kMagenta);
+        for (const bool order : {false, true})
+            for (const bool cleared : {false, true}) {
+                drawOrder = order;
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                TurnOnLists(view);
+                const std::string label =
+                    std::format("{}{}{}", NameOf(level), order ? ", draw order" : "", cleared ? ", cleared" : "");
+                SCOPED_TRACE(label);
+                BeginWithNearerRedAndFartherBlueAboutTheLayersGreen(view);
+                view.MergeIncrementalData(kBlack);
+                view.InLongTermDataIf(true, [&] {
+                    ZT_Rendition pen = SolidPen(view, kYellow);
+                    pen.set_depth_test(true);
+                    const ZT_Point strip[] = {{28.5f, 33.5f}, {46.5f, 33.5f}, {28.5f, 45.5f}, {46.5f, 45.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                    if (cleared)
+                        view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+                    ZT_Rendition camera = view.FrontCamera(kBlack, kMagenta);
+                    camera.set_depth_test(true);
+                    view->draw(ZT_Actions::Shell3D, camera, Plane(21.5f, 27.5f, 34.5f, 46.5f, 1));
+                });
+                ZT_Rendition camera = view.FrontCamera(kBlack, kCyan);
                 camera.set_depth_test(true);
-                view->draw(ZT_Actions::Shell3D, camera, Plane(21.5f, 27.5f, 34.5f, 46.5f, 1));
-            });
-            ZT_Rendition camera = view.FrontCamera(kBlack, kCyan);
-            camera.set_depth_test(true);
-            view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 47.5f, 34.5f, 46.5f, 0.5f));
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            KeepPicture(picture.Enlarged(4), std::format("{}{}", NameOf(level), order ? ", draw order" : ""));
-            EXPECT_EQ(picture.AtDevice(38, 40) & kRgb, kCyan & kRgb) << "over the section's strip";
-            EXPECT_EQ(picture.AtDevice(16, 40) & kRgb, kCyan & kRgb) << "over the merged layer";
-            EXPECT_EQ(picture.AtDevice(25, 40) & kRgb, kMagenta & kRgb) << "where the section's surface is nearer";
-            EXPECT_EQ(picture.AtDevice(8, 40) & kRgb, (order ? kCyan : kRed) & kRgb) << "where the picture is nearer";
-            Close(view);
-        }
+                view->draw(ZT_Actions::Shell3D, camera, Plane(4.5f, 47.5f, 34.5f, 46.5f, 0.5f));
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), label);
+                EXPECT_EQ(picture.AtDevice(38, 40) & kRgb, kCyan & kRgb) << "over the section's strip";
+                EXPECT_EQ(picture.AtDevice(16, 40) & kRgb, kCyan & kRgb) << "over the merged layer";
+                EXPECT_EQ(picture.AtDevice(25, 40) & kRgb, kMagenta & kRgb) << "where the section's surface is nearer";
+                EXPECT_EQ(picture.AtDevice(8, 40) & kRgb, (order || cleared ? kCyan : kRed) & kRgb)
+                    << "where the picture was nearer";
+                Close(view);
+            }
+}
+
+TEST_P(IncrementalMerge, AMergeWithinALongTermSectionLiesOverADepthTestedStripThatTheSectionDrewBeforeIt) {
+    // Outside Quib mode a depth-tested yellow strip of the engine path within the section, over the columns of a
+    // green square that the engine path drew into the layer before it, and then the merge: the strip's depths are the
+    // section's own, and the layer comes back over it by the picture's depth.
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        TurnOnLists(view);
+        view.Begin(kBlack);
+        IntoTheLayer(view, [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+        view.InLongTermDataIf(true, [&] {
+            ZT_Rendition pen = SolidPen(view, kYellow);
+            pen.set_depth_test(true);
+            const ZT_Point strip[] = {{2.5f, 30.5f}, {40.5f, 30.5f}, {2.5f, 40.5f}, {40.5f, 40.5f}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+            view.MergeIncrementalData(kBlack);
+        });
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string(NameOf(level)));
+        // Host y upwards: the square over x 5..20 and y 35..45, the strip over x 2..40 and y 30..40.
+        EXPECT_EQ(picture.At(10, 47 - 37) & kRgb, kGreen & kRgb) << "the layer over the strip";
+        EXPECT_EQ(picture.At(30, 47 - 37) & kRgb, kYellow & kRgb) << "the strip beside it";
+        Close(view);
+    }
 }
 
 TEST_P(IncrementalMerge, WhatIsDrawnIntoTheLayerAfterTheWindowIsResizedIsMerged) {
