@@ -982,7 +982,8 @@ TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
 // merges the layer, then a long-term section with a retained add and a Gouraud strip, and after it a point cloud.
 // Direct3D 11 draws the section's strip into the lists, with the section's own depth; Direct3D 12 draws it into the
 // window, with the window's depth, which the section's end does not clear while the merged layer may hold data: the
-// cloud, drawn after the section, is hidden behind the strip there alone.
+// cloud, drawn after the section, was hidden behind the strip there alone, until the picture's depth came back after
+// the section's primitives drawn into the window.
 TEST(ComparedPictures, ShowAPointCloudDrawnAfterALongTermSectionThatFollowsAMergedLayer) {
     const NarrowedSeed seed{.seed = 400793,
                             .name = "cloud-after-section-after-layer",
@@ -992,6 +993,23 @@ TEST(ComparedPictures, ShowAPointCloudDrawnAfterALongTermSectionThatFollowsAMerg
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 400934, narrowed: its first picture, at Advanced, holds a long-term section with a copy of the
+// long-term image that draws nothing back and a shadow map applied around a triangle strip, then a retained add and a
+// region kept for the next section; its second picture makes no call but the section that draws the retained content
+// again. That section begins over the kept region alone. The region was kept without clearing the section's targets
+// around it, so Direct3D 11, whose engine path draws the strip into those targets, brought the strip back beside it.
+TEST(ComparedPictures, ShowNothingOfAnEarlierSectionAroundARegionKeptAfterAnImageCopy) {
+    const NarrowedSeed seed{.seed = 400934,
+                            .name = "kept-after-image-copy",
+                            .calls = "5,7,9,11,22",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
