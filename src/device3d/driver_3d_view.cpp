@@ -240,6 +240,7 @@ void VX_Driver::EndSectionRunInWindowDepth() {
     PostTargetCopy(m_depthBeforeSectionRun, m_engineDepth);
     SyncDrawThread();
     // The stencil comes back as the picture held it: a clip region drawn during the run is drawn again when needed.
+    Record().clipStamp = 0;
     ForgetStencilClip();
 }
 
