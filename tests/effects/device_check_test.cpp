@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <format>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
@@ -21,7 +23,7 @@ namespace {
 class ReportDestination {
 protected:
     /// Each suite names a file of its own, since the tests of several suites run at once.
-    explicit ReportDestination(const char* name = "device_check_report.txt")
+    explicit ReportDestination(const std::string& name = "device_check_report.txt")
         : m_report(std::filesystem::temp_directory_path() / name) {
         std::filesystem::remove(m_report);
         _wputenv_s(L"GS_DRR_REPORT", m_report.c_str());
@@ -77,7 +79,8 @@ TEST_P(DeviceCheck, ARemovedOrMissingDeviceIsNotDrawnWith) {
 /// present.
 class EnginePresents : protected ReportDestination {
 protected:
-    EnginePresents() : ReportDestination("removal_at_present_report.txt") {
+    // One for each process: each of its setups runs in one of its own, at the same time as the others.
+    EnginePresents() : ReportDestination(std::format("removal_at_present_report_{}.txt", GetCurrentProcessId())) {
         Vornhelm::Brivant::PAL::Settings::envVars().setString(L"SWAPBUFFERCOUNT", L"0");
     }
     ~EnginePresents() { Vornhelm::Brivant::PAL::Settings::envVars().setString(L"SWAPBUFFERCOUNT", L""); }
