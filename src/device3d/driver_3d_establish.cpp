@@ -109,6 +109,8 @@ int32_t VX_Driver::StartDeviceHQ() {
         m_transparencyAllowed = m_transparencyActive = false;
     }
     InstallDrawActions<Level>();
+    if (!OptionValue(current_options(), "Disable 3d").as_bool())
+        Install3DActions();
     return kEstablished;
 }
 

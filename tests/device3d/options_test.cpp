@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <pal/perf_log.h>
 #include <qrn/sys.h>
+#include <zarvo/standard_draw.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +92,41 @@ TEST_P(Options3D, EstablishWritesBackWhatTheDeviceCanDo) {
     view.Get(Options::DebuggerEndEvent)();
     view.Get(Options::GPUFlush)(true);
     EXPECT_EQ(view.Read().At(0, 0), kRed);
+}
+
+// A host that draws its 3D geometry through its own routines says so with "Disable 3d": the establish leaves the five
+// records of 3D primitives as the host made them, at every level, and so does a reset. Without the option the
+// establish takes them over.
+TEST_P(Options3D, Disable3dLeavesTheRecordsOf3DPrimitivesToTheHost) {
+    using Function = ZT_Action_Record::AnyFunction;
+    const std::pair<int32_t, Function*> hostRoutines[] = {
+        {ZT_Actions::Shell3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Shell)},
+        {ZT_Actions::Tristrip3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Tristrip)},
+        {ZT_Actions::Linestrip3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Linestrip)},
+        {ZT_Actions::Polytriangle3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Polytriangle)},
+        {ZT_Actions::Polyline3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Polyline)},
+    };
+    const auto holdsHostRoutines = [&](View3D& view) {
+        return std::ranges::all_of(hostRoutines, [&](const auto& routine) {
+            return view->actions()[routine.first].function == routine.second;
+        });
+    };
+
+    View3D& disabled = Create();
+    disabled->set_option("Disable 3d", true);
+    for (const Level level : kLevels) {
+        SCOPED_TRACE(NameOf(level));
+        disabled.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(disabled.Establish());
+        EXPECT_TRUE(holdsHostRoutines(disabled));
+    }
+
+    View3D& enabled = Open();
+    EXPECT_TRUE(std::ranges::none_of(hostRoutines, [&](const auto& routine) {
+        return enabled->actions()[routine.first].function == routine.second;
+    }));
+    disabled->reset();
+    EXPECT_TRUE(holdsHostRoutines(disabled));
 }
 
 TEST_P(Commands3D, BackingStoreIsValidForTheDriverThatDrewLast) {
