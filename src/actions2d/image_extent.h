@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "base/coordinates.h"
 #include "base/rect.h"
@@ -18,6 +19,13 @@ namespace Brivant::Graphics {
 /// Pixelless stand-ins for screen contents that the driver keeps on the GPU.
 inline bool IsPlaceholder(ZT_Raster_Format format) {
     return format >= ZT_Raster_Format::DynamicColor && format <= ZT_Raster_Format::DS8;
+}
+
+/// Whether a read-back of `size` pixels can become a host image: it holds a pixel, and its bytes, four a pixel, are
+/// counted in 32 bits.
+inline bool FitsHostImage(IntSize size) {
+    constexpr int64_t kLargestPixelCount = std::numeric_limits<int32_t>::max() / sizeof(uint32_t);
+    return size.width > 0 && size.height > 0 && int64_t{size.width} * size.height <= kLargestPixelCount;
 }
 
 /// The pixels of an image whose top left one is at `position`.

@@ -80,6 +80,12 @@ RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool whole
     return {FitCopy(box, targetSize, corner, savedSize), corner};
 }
 
+ZT_DCI_Point WindowGeometry::PlaceholderPosition(ZT_DCI_Point position) const {
+    if (ToTarget({position.x, position.x, position.y, position.y}).top < 0)
+        position.y = size.height - 1;
+    return position;
+}
+
 RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip,
                                          bool wholeDevice, IntSize targetSize) const {
     // The fewest window pixels whose device pixels, as a read-back counts them, hold the whole surface: at a backing

@@ -65,6 +65,9 @@ struct WindowGeometry {
     /// `savedSize`, both in device pixels.
     RegionCopy SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
                           IntSize savedSize) const;
+    /// Where a placeholder drawn with its top left pixel at `position` (window coordinates) is put back: one whose top
+    /// row lies above the window comes back from the window's top row.
+    ZT_DCI_Point PlaceholderPosition(ZT_DCI_Point position) const;
     /// Bringing a surface of `savedSize` device pixels back with its top left pixel at `position` (window
     /// coordinates), no larger than `clip` (window pixels), into a target of `targetSize`.
     RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip, bool wholeDevice,

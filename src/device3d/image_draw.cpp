@@ -393,12 +393,8 @@ size_t VX_Driver::UploadKeyHash::operator()(uint64_t key) const {
 void VX_Driver::Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image) {
     if (!image)
         return;
-    if (IsPlaceholder(image->format())) {
-        // A saved region whose top row lies above the window comes back from the window's top row.
-        if (int64_t{m_window.origin.y} - position.y - 1 + m_window.size.height < 0)
-            position.y = m_window.size.height - 1;
-        return DrawDCIImage(rendition, position, image);
-    }
+    if (IsPlaceholder(image->format()))
+        return DrawDCIImage(rendition, m_window.PlaceholderPosition(position), image);
     if (IsHQImageReady(*image) || Contains(rendition.clip_rectangle(), Extent(position, *image)))
         return DrawDCIImage(rendition, position, image);
     ZD_Standard_Draw_2DI_Image(*this, rendition, position, image);

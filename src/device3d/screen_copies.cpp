@@ -15,7 +15,6 @@
 #include <zarvo/rendition.h>
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -32,9 +31,6 @@ namespace {
 
 using Devices::ATarget;
 using Devices::RasterPoint;
-
-/// The largest image that the host can hold: its bytes must be counted in 32 bits.
-constexpr int64_t kMaxImagePixels = std::numeric_limits<int32_t>::max() / sizeof(ZT_RGB32);
 
 /// The target and depth bindings of the engine device, kept while a copy rebinds them.
 struct RecordedTargets {
@@ -248,7 +244,7 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
     const IntSize size =
         toMemory ? m_window.RowsFromTopDeviceExtent(a.x, b.x, lowY, highY) : m_window.DeviceExtent(region);
     // Reversed corners, and a region whose bytes the host could not count, give no image at all.
-    if (!current || size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kMaxImagePixels) {
+    if (!current || !FitsHostImage(size)) {
         image = {};
         return;
     }

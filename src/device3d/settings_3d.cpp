@@ -3,6 +3,7 @@
 #include <pal/settings.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace Brivant::Graphics::Settings3D {
@@ -10,8 +11,21 @@ namespace {
 
 using Vornhelm::Brivant::PAL::Settings::envVars;
 
+/// A text that is no number, or a number beyond the type, counts as unset: these settings are read as the host opens
+/// a view or shows a picture, where an exception would reach the host in the middle of its frame.
+template <class Number, class Convert>
+std::optional<Number> ReadNumber(const wchar_t* name, Convert convert) {
+    if (!envVars().exists(name))
+        return std::nullopt;
+    try {
+        return convert(envVars().getString(name));
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
 int32_t ReadInteger(const wchar_t* name, int32_t fallback) {
-    return envVars().exists(name) ? std::stoi(envVars().getString(name)) : fallback;
+    return ReadNumber<int32_t>(name, [](const std::wstring& text) { return std::stoi(text); }).value_or(fallback);
 }
 
 uint32_t ReadCount(const wchar_t* name, int32_t minimum, int32_t fallback) {
@@ -20,7 +34,7 @@ uint32_t ReadCount(const wchar_t* name, int32_t minimum, int32_t fallback) {
 }
 
 std::optional<float> ReadFloat(const wchar_t* name) {
-    return envVars().exists(name) ? std::optional(std::stof(envVars().getString(name))) : std::nullopt;
+    return ReadNumber<float>(name, [](const std::wstring& text) { return std::stof(text); });
 }
 
 }  // namespace

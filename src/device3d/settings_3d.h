@@ -1,5 +1,5 @@
 // The environment settings of the 3D device. Each is read once per process, when it is first needed; a number that
-// cannot be read throws std::invalid_argument or std::out_of_range, and is read again the next time.
+// cannot be read, being no number or beyond its type, counts as unset.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "actions2d/draw_actions.h"
 #include "actions2d/image_cache.h"
@@ -162,9 +161,7 @@ void VX_Driver_2D::DrawBackground() {
 
 void VX_Driver_2D::Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image) {
     if (IsPlaceholder(image->format())) {
-        if (m_window.ToTarget(Extent(position, *image)).top < 0)
-            position.y = m_window.size.height - 1;
-        DrawDCIImage(rendition, position, image);
+        DrawDCIImage(rendition, m_window.PlaceholderPosition(position), image);
     } else if (HQImageDataCache_2D::Acquire(*this, image, /*create=*/false) ||
                Contains(rendition.clip_rectangle(), Extent(position, *image))) {
         DrawDCIImage(rendition, position, image);
@@ -244,8 +241,7 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
     const PixelBox rowsFromTop = m_window.RowsFromTopToTarget(a.x, b.x, lowY, highY);
     const IntSize size =
         toMemory ? m_window.RowsFromTopDeviceExtent(a.x, b.x, lowY, highY) : m_window.DeviceExtent(region);
-    constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / sizeof(ZT_RGB32);
-    if (size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kMaxPixels) {
+    if (!FitsHostImage(size)) {
         image = {};
     } else if (toMemory) {
         const PixelBox device = m_window.ScaleIntRect(rowsFromTop);

@@ -350,13 +350,20 @@ TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {
     EXPECT_TRUE(Shows(view, kGreen));
 }
 
+// A setting that is no number, or a number beyond any count, is taken as unset: it throws nothing into the host's
+// update, and the frames keep to the default limits.
 TEST_P(Life3D, FramesInFlightStayWithinBothLimits) {
     constexpr size_t kFrames = 12;
-    for (const auto& [hostAhead, gpuAhead] : {std::pair<size_t, size_t>{1, 3}, {2, 1}}) {
-        const bool defaults = gpuAhead == 3;
+    const struct {
+        const wchar_t* hostSetting;
+        const wchar_t* gpuSetting;
+        size_t hostAhead, gpuAhead;
+    } cases[] = {{L"", L"", 1, 3}, {L"2", L"1", 2, 1}, {L"yes", L"99999999999", 1, 3}, {L"99999999999", L"yes", 1, 3}};
+    for (const auto& [hostSetting, gpuSetting, hostAhead, gpuAhead] : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(hostSetting) << " " << std::wstring(gpuSetting));
         SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
-        SetEnvironment(L"MAXDELAYFRAME", defaults ? L"" : L"2");
-        SetEnvironment(L"MAXEXECDELAYFRAME", defaults ? L"" : L"1");
+        SetEnvironment(L"MAXDELAYFRAME", hostSetting);
+        SetEnvironment(L"MAXEXECDELAYFRAME", gpuSetting);
         View3D& view = Open();
 
         std::atomic<size_t> presents = 0;
@@ -379,7 +386,7 @@ TEST_P(Life3D, FramesInFlightStayWithinBothLimits) {
         });
 
         for (size_t frame = 1; frame <= kFrames; ++frame) {
-            view.ShowPlainPicture();
+            ASSERT_NO_THROW(view.ShowPlainPicture());
             EXPECT_LE(frame - presents, GetParam().drawThread ? hostAhead : 0);
         }
         view.Read();
@@ -394,24 +401,56 @@ TEST_P(Life3D, FramesInFlightStayWithinBothLimits) {
 }
 
 TEST_P(Life3D, EngineGetsItsShareOfTheCardsMemory) {
+    // Fractions that are no numbers count as unset, and throw nothing into the host's establish.
     const struct {
         uint64_t dedicatedMiB;
         const wchar_t* setting;
+        const wchar_t* pressureSetting;
         double expectedMiB;
-    } cases[] = {{128, L"", (128 + 1024) * 0.5}, {512, L"0.05", 512 * 0.8}, {512, L"0.25", 128}};
-    for (const auto& [dedicatedMiB, setting, expectedMiB] : cases) {
+    } cases[] = {{128, L"", L"", (128 + 1024) * 0.5},
+                 {512, L"0.05", L"", 512 * 0.8},
+                 {512, L"0.25", L"", 128},
+                 {512, L"yes", L"yes", 512 * 0.8},
+                 {128, L"1e99", L"1e99", (128 + 1024) * 0.5}};
+    for (const auto& [dedicatedMiB, setting, pressureSetting, expectedMiB] : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(setting) << " " << std::wstring(pressureSetting));
         QRNGlobals::setGPUMemory(dedicatedMiB << 20, 1024 << 20);
         SetEnvironment(L"QRNGPULimitPercent", setting);
+        SetEnvironment(L"QRNGPUHighPressurePercent", pressureSetting);
+        View3D* view = nullptr;
+        ASSERT_NO_THROW(view = &Open());
         VX_StatusRequest request;
-        EXPECT_EQ(Open().Status(VX_Status::QueryMemory, request), 1);
-        if (GetParam().IsDirect3D12())
+        EXPECT_EQ(view->Status(VX_Status::QueryMemory, request), 1);
+        if (GetParam().IsDirect3D12()) {
             EXPECT_NEAR(double(request.total) / (1 << 20), expectedMiB, 0.001);
-        else
+            EXPECT_FLOAT_EQ(ObjModel::Thresholds().highPressure, 0.85f);
+        } else
             EXPECT_EQ(ObjModel::GPUMemoryLimit(), uint64_t{1} << 63);
         EXPECT_LT(request.used, request.total);
         Unload();
     }
     QRNGlobals::setGPUMemory(0, 0);
+}
+
+// A swap-buffer count that is no number, or beyond any count, is taken as unset: the view establishes, and on
+// Direct3D 12 presents through a swap chain of the device layer's, as without the setting, not through the engine.
+TEST_P(Life3D, ASwapBufferCountThatIsNoNumberKeepsTheDefaultSwapChain) {
+    for (const wchar_t* setting : {L"yes", L"99999999999"}) {
+        SCOPED_TRACE(testing::Message() << std::wstring(setting));
+        SetEnvironment(L"SWAPBUFFERCOUNT", setting);
+        std::atomic<int> enginePresents = 0;
+        Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+            if (event.kind == EventKind::Present)
+                ++enginePresents;
+        });
+        View3D* view = nullptr;
+        ASSERT_NO_THROW(view = &Open());
+        EXPECT_TRUE(Shows(*view, kRed));
+        EXPECT_FALSE(HasReset(*view));
+        EXPECT_EQ(enginePresents > 0, !GetParam().IsDirect3D12());
+        Diagnostics::SetListener({});
+        Unload();
+    }
 }
 
 class Start3D : public Device3DTest {
