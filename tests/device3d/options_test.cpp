@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <pal/perf_log.h>
 #include <qrn/sys.h>
+#include <zarvo/geometry3d.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
@@ -92,41 +93,6 @@ TEST_P(Options3D, EstablishWritesBackWhatTheDeviceCanDo) {
     view.Get(Options::DebuggerEndEvent)();
     view.Get(Options::GPUFlush)(true);
     EXPECT_EQ(view.Read().At(0, 0), kRed);
-}
-
-// A host that draws its 3D geometry through its own routines says so with "Disable 3d": the establish leaves the five
-// records of 3D primitives as the host made them, at every level, and so does a reset. Without the option the
-// establish takes them over.
-TEST_P(Options3D, Disable3dLeavesTheRecordsOf3DPrimitivesToTheHost) {
-    using Function = ZT_Action_Record::AnyFunction;
-    const std::pair<int32_t, Function*> hostRoutines[] = {
-        {ZT_Actions::Shell3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Shell)},
-        {ZT_Actions::Tristrip3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Tristrip)},
-        {ZT_Actions::Linestrip3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Linestrip)},
-        {ZT_Actions::Polytriangle3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Polytriangle)},
-        {ZT_Actions::Polyline3D.index, reinterpret_cast<Function*>(&ZD_Standard_Draw_3D_Polyline)},
-    };
-    const auto holdsHostRoutines = [&](View3D& view) {
-        return std::ranges::all_of(hostRoutines, [&](const auto& routine) {
-            return view->actions()[routine.first].function == routine.second;
-        });
-    };
-
-    View3D& disabled = Create();
-    disabled->set_option("Disable 3d", true);
-    for (const Level level : kLevels) {
-        SCOPED_TRACE(NameOf(level));
-        disabled.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
-        ASSERT_TRUE(disabled.Establish());
-        EXPECT_TRUE(holdsHostRoutines(disabled));
-    }
-
-    View3D& enabled = Open();
-    EXPECT_TRUE(std::ranges::none_of(hostRoutines, [&](const auto& routine) {
-        return enabled->actions()[routine.first].function == routine.second;
-    }));
-    disabled->reset();
-    EXPECT_TRUE(holdsHostRoutines(disabled));
 }
 
 TEST_P(Commands3D, BackingStoreIsValidForTheDriverThatDrewLast) {
@@ -335,6 +301,48 @@ TEST_P(Options3D, ASectionThatFillsTheFragmentBufferLeavesABenchmarkLog) {
     EXPECT_TRUE(std::regex_match(text.str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )"
                                                         R"(count = 4194304, limits = 4194304\.\n)")))
         << text.str();
+}
+
+// "Disable 3d" leaves the five 3D records to the host's own routines, which draw a shell through the 2D records, from
+// the first establish on; a reset then leaves them as they are. Without it the driver takes them, and a reset silences
+// them.
+TEST_P(Options3D, DisabledThreeDimensionalRecordsStayWithTheHost) {
+    constexpr ZT_Int_Rectangle kPart{10, 29, 5, 14};
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled);
+        View3D& view = Create();
+        view->set_option("Disable 3d", disabled);
+        ASSERT_TRUE(view.Establish());
+
+        // The shell's GPU copy is the module's: the shell goes before the module.
+        {
+            int hostShells = 0;
+            const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+                hostShells += routine == "ZD_Standard_Draw_3D_Shell";
+            });
+            const float left = kPart.left - 0.5f, right = kPart.right + 0.5f;
+            const float bottom = kPart.bottom - 0.5f, top = kPart.top + 0.5f;
+            ZT_Shell shell(
+                std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+            shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+            view.Begin();
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, kRed), shell);
+            view.EndAndShow();
+            EXPECT_EQ(hostShells, disabled ? 1 : 0);
+            Picture expected(64, 48, kWindowColor);
+            Fill(expected, kPart, kRed);
+            // The host's own projection puts whole coordinates on pixels' corners: its square lies a pixel up and left.
+            if (disabled)
+                EXPECT_EQ(view.Read().Count(kRed), 20 * 10);
+            else
+                EXPECT_TRUE(SamePicture(view.Read(), expected));
+
+            const ZT_Action_Record record = view->actions()[0];
+            view->reset();
+            EXPECT_EQ(view->actions()[0] == record, disabled);
+        }
+        Unload();
+    }
 }
 
 }  // namespace
