@@ -1612,6 +1612,24 @@ TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
         EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
 }
 
+// Compared seed 400956, narrowed: at Medium, its first picture adds a kept polyline in a long-term section; the second,
+// in a view moved to (10, 21) of its target, switches drawing incrementally on and off within a section and then adds
+// a second polyline under the window's own mapping; the third draws both by handle. On Direct3D 11 the second add
+// found the mapping unchanged, since the engine's viewport was the whole target after the layer's targets were bound,
+// and the logical matrix stayed that of the whole window: both polylines were drawn short and off their places (the
+// second a few rows low, the first where a clip region keeps it on the third picture). Both APIs now draw them alike.
+TEST(ComparedPictures, PlaceKeptLinesAddedAfterDrawingIncrementallyInAMovedView) {
+    const NarrowedSeed seed{.seed = 400956,
+                            .name = "kept-after-layer-moved-view",
+                            .calls = "15,16,37,38,40,41",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
 // polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top read into memory (40 x 136 device
 // pixels) and drawn back as a DCI image at (24, 69), the region's top left pixel. An image's pixels are window pixels,
