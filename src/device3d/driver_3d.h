@@ -971,7 +971,8 @@ private:
     /// The records of the primitives, of the level's own set.
     template <class Level>
     void InstallHQDrawActions();
-    /// The shell, strip, polyline and polytriangle records of every level.
+    /// The shell, strip, polyline and polytriangle records of every level, which an establish writes unless the host
+    /// has "Disable 3d" on.
     void Install3DActions();
 
     // actions/engine_entries.cpp: each engine-path body tells the probe that it was entered. The polyline, strip, dot

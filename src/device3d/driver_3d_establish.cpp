@@ -109,6 +109,9 @@ int32_t VX_Driver::StartDeviceHQ() {
         m_transparencyAllowed = m_transparencyActive = false;
     }
     InstallDrawActions<Level>();
+    // Otherwise the host keeps its own routines for them, which hand a shell or a strip to the 2D records.
+    if (!OptionValue(current_options(), "Disable 3d").as_bool())
+        Install3DActions();
     return kEstablished;
 }
 

@@ -276,6 +276,10 @@ private:
     /// Copies `box` of the window into the section's targets, clearing them around it unless they hold kept regions
     /// already, so that the next section starts from it.
     void KeepWindowRegion(const PixelBox& box);
+    /// Whether the next section starts from what its targets hold: only when something was kept in them since they
+    /// were last cleared. Otherwise they hold nothing worth keeping, and may hold what was drawn into them since: the
+    /// engine path's opaque fragments of a section after the clear, or another picture's.
+    bool HoldsKeptContent() const { return m_skipSectionClear && !m_keptRegions.empty(); }
 
     bool m_skipSectionClear = false;
     /// The regions of the window copied into the section's targets since they were last cleared, in device pixels.

@@ -69,10 +69,9 @@ void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing)
     {
         const SavedContextState saved(*this);
         manager.GetScreenTargets(Serial()).dirtyBox = ScaledPixelBox(changing);
-        // A section starts from what its targets hold only when something was kept in them since they were last
-        // cleared. Otherwise they hold nothing worth keeping, and may hold what was drawn into them since: the engine
-        // path's opaque fragments of a section after the clear, or another picture's.
-        if (std::exchange(m_skipSectionClear, false) && !m_keptRegions.empty())
+        const bool kept = HoldsKeptContent();
+        m_skipSectionClear = false;
+        if (kept)
             RestoreKeptRegions();
         else
             manager.ClearSection(Serial());
@@ -195,7 +194,7 @@ void VX_Driver_Core::KeepWindowRegion(const PixelBox& box) {
     const HQ2D::_ScreenTargets& screen = Global().TransparencyManager()->GetScreenTargets(Serial());
     if (m_colorTarget && screen.colorTarget && screen.depthTarget && screen.depthTexture) {
         // Only the region is kept: around it the next section starts from its background, as it would without one.
-        if (!m_skipSectionClear) {
+        if (!HoldsKeptContent()) {
             const SavedContextState saved(*this);
             Global().TransparencyManager()->ClearSection(Serial());
             m_keptRegions.clear();

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <pal/perf_log.h>
 #include <qrn/sys.h>
+#include <zarvo/geometry3d.h>
+#include <zarvo/standard_draw.h>
 
 #include <algorithm>
 #include <chrono>
@@ -283,6 +285,48 @@ TEST_P(Options3D, ASectionThatFillsTheFragmentBufferLeavesABenchmarkLog) {
     EXPECT_TRUE(std::regex_match(text.str(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )"
                                                         R"(count = 4194304, limits = 4194304\.\n)")))
         << text.str();
+}
+
+// "Disable 3d" leaves the five 3D records to the host's own routines, which draw a shell through the 2D records, from
+// the first establish on; a reset then leaves them as they are. Without it the driver takes them, and a reset silences
+// them.
+TEST_P(Options3D, DisabledThreeDimensionalRecordsStayWithTheHost) {
+    constexpr ZT_Int_Rectangle kPart{10, 29, 5, 14};
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled);
+        View3D& view = Create();
+        view->set_option("Disable 3d", disabled);
+        ASSERT_TRUE(view.Establish());
+
+        // The shell's GPU copy is the module's: the shell goes before the module.
+        {
+            int hostShells = 0;
+            const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+                hostShells += routine == "ZD_Standard_Draw_3D_Shell";
+            });
+            const float left = kPart.left - 0.5f, right = kPart.right + 0.5f;
+            const float bottom = kPart.bottom - 0.5f, top = kPart.top + 0.5f;
+            ZT_Shell shell(
+                std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+            shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+            view.Begin();
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, kRed), shell);
+            view.EndAndShow();
+            EXPECT_EQ(hostShells, disabled ? 1 : 0);
+            Picture expected(64, 48, kWindowColor);
+            Fill(expected, kPart, kRed);
+            // The host's own projection puts whole coordinates on pixels' corners: its square lies a pixel up and left.
+            if (disabled)
+                EXPECT_EQ(view.Read().Count(kRed), 20 * 10);
+            else
+                EXPECT_TRUE(SamePicture(view.Read(), expected));
+
+            const ZT_Action_Record record = view->actions()[0];
+            view->reset();
+            EXPECT_EQ(view->actions()[0] == record, disabled);
+        }
+        Unload();
+    }
 }
 
 }  // namespace

@@ -978,6 +978,23 @@ TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 400934, narrowed: its first picture, at Advanced, holds a long-term section with a copy of the
+// long-term image that draws nothing back and a shadow map applied around a triangle strip, then a retained add and a
+// region kept for the next section; its second picture makes no call but the section that draws the retained content
+// again. That section begins over the kept region alone. The region was kept without clearing the section's targets
+// around it, so Direct3D 11, whose engine path draws the strip into those targets, brought the strip back beside it.
+TEST(ComparedPictures, ShowNothingOfAnEarlierSectionAroundARegionKeptAfterAnImageCopy) {
+    const NarrowedSeed seed{.seed = 400934,
+                            .name = "kept-after-image-copy",
+                            .calls = "5,7,9,11,22",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 400791, narrowed: its second picture, at Fallback, holds a colorized strip, then a long-term section
 // with a translucent strip over it, and then another section with a retained add and a translucent ellipse over the
 // whole window. Direct3D 11 composites the first section's strip over the section's background, where Direct3D 12

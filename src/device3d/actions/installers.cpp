@@ -48,7 +48,6 @@ void VX_Driver::InstallDrawActions() {
                        static_cast<VX_Driver&>(driver).DrawEllipse(rendition, center, radii, start, end, rotation,
                                                                    color);
                    });
-    Install3DActions();
 }
 
 void VX_Driver::Install3DActions() {

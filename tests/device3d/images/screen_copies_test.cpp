@@ -232,51 +232,67 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
 }
 
 /// A copy of the long-term image that draws nothing back keeps nothing for the next section, which then starts from
-/// its background as ever: not from what a section after the copy drew into the targets, nor from another picture.
+/// its background as ever: not from what a section after the copy drew into the targets, nor from another picture. A
+/// region kept after that section comes back in the next one alone, as it would without the copy.
 TEST_P(ScreenCopies3D, ACopyOfTheLongTermImageThatKeepsNothingLeavesTheNextSectionItsBackground) {
     constexpr uint32_t kHalfWhite = 0x80FFFFFF;
+    // The kept region, in host pixels with its edges, within a green box that the first picture draws outside the
+    // section: a box larger by two pixels each way, so that the kept pixels are green whichever way a path takes
+    // the box's edges.
+    constexpr ZT_Int_Rectangle kKept{40, 55, 30, 40};
+    constexpr ZT_Int_Rectangle kGreenBox{38, 57, 28, 42};
+    constexpr int kKeptPixels = (55 - 40 + 1) * (40 - 30 + 1);
     for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool quibMode : kBothPaths) {
-            SCOPED_TRACE(std::format("{} at level {}", PathName(quibMode), int(level)));
-            // The same two pictures, with and without the copy in the first one's section.
-            std::vector<Picture> pictures;
-            for (const bool copy : {false, true}) {
-                View3D& view = OpenAt(level, quibMode);
-                TurnOnLists(view);
-                view.Begin();
-                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-                if (copy) {
-                    view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
-                    view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
-                }
-                DrawBox(view, Pen(view, kRed), {5, 25, 5, 40});
-                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-                view.EndAndShow();
+        for (const bool quibMode : kBothPaths)
+            for (const bool keep : {false, true}) {
+                SCOPED_TRACE(std::format("{} at level {}{}", PathName(quibMode), int(level), keep ? ", kept" : ""));
+                // The same two pictures, with and without the copy in the first one's section.
+                std::vector<Picture> pictures;
+                for (const bool copy : {false, true}) {
+                    View3D& view = OpenAt(level, quibMode);
+                    TurnOnLists(view);
+                    view.Begin();
+                    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+                    if (copy) {
+                        view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
+                        view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
+                    }
+                    DrawBox(view, Pen(view, kRed), {5, 25, 5, 40});
+                    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+                    if (keep) {
+                        DrawBox(view, Pen(view, kGreen), kGreenBox);
+                        view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), {kKept.left, kKept.bottom},
+                                                                   {kKept.right, kKept.top});
+                    }
+                    view.EndAndShow();
 
-                view.Begin();
-                DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-                ZT_Rendition translucent = Pen(view, kHalfWhite);
-                translucent.set_transparency(true);
-                DrawBox(view, translucent, {30, 49, 10, 29});
-                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-                view.EndAndShow();
-                pictures.push_back(view.Read());
-                Close(view);
-            }
-            // The first picture's opaque box is nowhere in the second, and the copy changes nothing of it.
-            int same = 0, red = 0;
-            for (int y = 0; y < 48; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    same += pictures[0].AtDevice(x, y) == pictures[1].AtDevice(x, y);
-                    red += pictures[1].AtDevice(x, y) == kRed;
+                    view.Begin();
+                    DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+                    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+                    ZT_Rendition translucent = Pen(view, kHalfWhite);
+                    translucent.set_transparency(true);
+                    DrawBox(view, translucent, {30, 49, 10, 29});
+                    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+                    view.EndAndShow();
+                    pictures.push_back(view.Read());
+                    Close(view);
                 }
-            if (same != 64 * 48)
-                KeepPicture(pictures[1].Enlarged(4),
-                            std::format("copy_keeping_nothing_{}_{}", PathName(quibMode), int(level)));
-            EXPECT_EQ(red, 0);
-            EXPECT_EQ(same, 64 * 48);
-        }
+                // The first picture's opaque box is nowhere in the second, the kept region is there whole, and the
+                // copy changes nothing of it.
+                int same = 0, red = 0, green = 0;
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        same += pictures[0].AtDevice(x, y) == pictures[1].AtDevice(x, y);
+                        red += pictures[1].AtDevice(x, y) == kRed;
+                        green += pictures[1].AtDevice(x, y) == kGreen;
+                    }
+                if (same != 64 * 48)
+                    KeepPicture(pictures[1].Enlarged(4), std::format("copy_keeping_nothing_{}_{}{}", PathName(quibMode),
+                                                                     int(level), keep ? "_kept" : ""));
+                EXPECT_EQ(red, 0);
+                EXPECT_EQ(green, keep ? kKeptPixels : 0);
+                EXPECT_EQ(same, 64 * 48);
+            }
 }
 
 /// Through the 2DI record a placeholder placed above the window comes back from the window's top row.
