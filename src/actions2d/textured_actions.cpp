@@ -53,8 +53,7 @@ void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
 
     device.SyncDrawMode<Level>(rendition);
     Engine::BGTexture* cached = HQImageDataCache_2D::Acquire(device, image, true);
-    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
-                        image->row_bytes()};
+    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()), image->row_bytes()};
     if (auto texture = BindImage<Level>(device, raster, cached)) {
         OffsetStripSamples(*texture, raster.width, raster.height);
         device.flush(/*submit=*/!cached);

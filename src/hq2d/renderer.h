@@ -160,8 +160,8 @@ public:
 
     /// Makes an image of four-byte pixels, or else `external`, the texture of the textured passes. `textureSize` gets
     /// the size of that texture, whose first rows and columns the image fills: the caller scales its texture
-    /// coordinates by image size / texture size. The rows lie `rowPitch` bytes apart, either way (`HostRow`). False when
-    /// there is no texture or no renderer to sample it.
+    /// coordinates by image size / texture size. The rows lie `rowPitch` bytes apart, either way (`HostRow`). False
+    /// when there is no texture or no renderer to sample it.
     bool UploadImage(const void* pixels, uint32_t width, uint32_t height, ptrdiff_t rowPitch, HQImageSize& textureSize,
                      Engine::BGTexture* external, Table& table);
     /// Whether the textured passes sample `texture` now.

@@ -11,10 +11,10 @@
 namespace Brivant::Graphics::Testing {
 
 /// `rows` rows of `rowBytes` bytes each, the top one last in memory: the image record gets the top row's address, whole
-/// pixels from the page's start, and the stride -`rowBytes`. They start on a page of their own, at the low end of a span of address space as long as a
-/// stride of that size taken as unsigned would reach. A read anywhere else in the span is counted and answered with
-/// zeros (the page is made there and then), so that a routine that walks such rows the wrong way draws a wrong picture
-/// instead of faulting. One lives at a time.
+/// pixels from the page's start, and the stride -`rowBytes`. They start on a page of their own, at the low end of a
+/// span of address space as long as a stride of that size taken as unsigned would reach. A read anywhere else in the
+/// span is counted and answered with zeros (the page is made there and then), so that a routine that walks such rows
+/// the wrong way draws a wrong picture instead of faulting. One lives at a time.
 class UpwardRows {
 public:
     static constexpr size_t kPage = 4096;
@@ -24,8 +24,8 @@ public:
         m_base = static_cast<std::byte*>(VirtualAlloc(nullptr, m_span, MEM_RESERVE, PAGE_NOACCESS));
         m_lead = (4 - size_t(rows - 1) * size_t(rowBytes) % 4) % 4;
         const size_t bytes = m_lead + Size();
-        m_ready = m_base &&
-                  VirtualAlloc(m_base + kPage, (bytes + kPage - 1) / kPage * kPage, MEM_COMMIT, PAGE_READWRITE);
+        m_ready =
+            m_base && VirtualAlloc(m_base + kPage, (bytes + kPage - 1) / kPage * kPage, MEM_COMMIT, PAGE_READWRITE);
         if (m_ready) {
             s_active = this;
             m_handler = AddVectoredExceptionHandler(1, &UpwardRows::OnFault);
