@@ -59,6 +59,10 @@ void VX_Driver::begin_picture() {
 }
 
 bool VX_Driver::RecreateScreenTargets() {
+    // No swap chain can be made for a window that the host destroyed, and the failure would reset every view of the
+    // process: the targets are made for a window of the view's own, as an establish there makes them.
+    if (WindowIsGone())
+        window_id_changed();
     recreate_swap_chain(SwapChainRelease::kTargets);
     if (!CreateScreenTargetsWithRetry())
         return false;

@@ -191,7 +191,11 @@ Rect4f VX_Driver::GetViewportRect(const ZT_Int_Rectangle& rectangle) const {
 void VX_Driver::get_device_viewport(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped) {
     if (!VX_Global::IsEnabled() || !Configuration().retainedModeOn || !Record().engine)
         return;
-    SetLogicalMapping(logical, mapped, m_window.ScaleRectX(Record().engine.CurrentViewport()));
+    // The logical matrix is made for the window's viewport, and so the mapping is recorded with that one. The engine's
+    // own viewport is the whole target after a binding of targets until the next primitive puts the view's back, where
+    // the copy kept while the draw thread runs still holds the view's: a mapping handed over in between was taken for
+    // unchanged on one API alone, and what was added under it was drawn as if the view still had its earlier size.
+    SetLogicalMapping(logical, mapped, m_window.UnscaledViewport());
 }
 
 // Synchronisation with a rendition

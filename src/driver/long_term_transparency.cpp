@@ -99,8 +99,18 @@ void VX_Driver_Core::RestoreKeptRegions() {
         }
         OrderDeviceLayerWork();
         // A window of more samples than the section's targets takes no copy of them on every API; it is drawn there.
-        if (!copied)
+        if (!copied) {
             Global().TransparencyManager()->RestoreCopiedImages(Serial(), m_colorTarget, m_depthTarget);
+            return;
+        }
+        // Beside the kept regions the targets may hold what a section drew into them after a copy of the long-term
+        // image within it. The regions alone are the next section's: around them it starts from its background.
+        Global().TransparencyManager()->ClearSection(Serial());
+        for (const PixelBox& kept : m_keptRegions) {
+            const PixelBox box = Intersection(kept, resolved);
+            CopyIntoSection(m_colorTarget, box, {box.left, box.top});
+        }
+        OrderDeviceLayerWork();
     }
 }
 

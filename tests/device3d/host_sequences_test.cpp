@@ -194,7 +194,8 @@ TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDraw
 }
 
 // A host may destroy a view's window and go on using the view for a while. What that view draws shows nowhere, but
-// the other views lose nothing: neither the picture that follows one shown there, nor any after the view is
+// the other views lose nothing: neither the picture that follows one shown there, nor any after the view is resized
+// there (its new targets are made for a window of its own, as an establish makes them), nor any after it is
 // established again there and freed.
 TEST_P(Sequences3D, AViewWhoseWindowIsGoneLeavesTheOtherViewsPicturesTheirOwn) {
     View3D& view = Open();
@@ -204,6 +205,14 @@ TEST_P(Sequences3D, AViewWhoseWindowIsGoneLeavesTheOtherViewsPicturesTheirOwn) {
     DestroyWindow(view.Window());
     EXPECT_TRUE(Shows(view, kGreen));
     EXPECT_TRUE(Shows(other, kBlue));
+
+    uint8_t changes = 0;
+    view.SetSize(40, 30);
+    view->resize(changes);
+    view.Get(Options::SetViewport)(&view.Device(), {.size = {40, 30}, .hostOrigin = {}, .driverOrigin = {}});
+    EXPECT_TRUE(Shows(view, kRed));
+    EXPECT_EQ(view.Read().Width(), 40);
+    EXPECT_TRUE(Shows(other, kGreen));
     ASSERT_TRUE(view.Establish());
     EXPECT_TRUE(Shows(view, kGreen));
     Close(view);

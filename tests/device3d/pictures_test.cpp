@@ -602,6 +602,54 @@ TEST_P(Pictures3D, AKeptStripTheViewMapsBillionsOfPixelsOutCoversTheWholeWindow)
     }
 }
 
+// A view moved within its target is smaller there, and a kept line added under logical coordinates that are the
+// window's own lands where the view puts them: the mapping is the same as before the move, the viewport not. Drawing
+// incrementally switched on and off just before binds the layer's targets, which makes the whole target the engine's
+// viewport until the next primitive: the 3D device read its viewport from the engine where the draw thread is off,
+// found the mapping unchanged, and kept the logical matrix of the view's earlier, larger viewport, so the line was
+// drawn short and off its place.
+TEST_P(Pictures3D, KeptLineAddedAfterDrawingIncrementallyLandsWhereTheMovedViewPutsIt) {
+    const RMPoint line[] = {{5, 10}, {30, 10}};
+    Picture drawn[2];
+    for (const bool incrementally : {false, true}) {
+        SCOPED_TRACE(incrementally ? "after drawing incrementally" : "plainly");
+        View3D& view = Open();
+        SetLevel(view, Level::Medium);
+        view.Get(Options::Enable2DRetainMode)(true);
+        RetainModeInterface& retained = view.Get(Options::RetainMode);
+        // A line added under the window's own mapping while the view covers the window, and another under the same
+        // mapping once the view's top left corner has moved to (12, 6) of the target, whose right and bottom edges cut
+        // it to 52 x 42 there.
+        for (const bool moved : {false, true}) {
+            if (moved) {
+                view.Get(Options::SetViewport)(&view.Device(),
+                                               {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {12, 6}});
+            }
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            if (moved && incrementally) {
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            }
+            ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 63, 0, 47}, {0, 63, 0, 47}));
+            ASSERT_TRUE(retained.AddPolyline(KeptPen(view, kBlue), 2, line));
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+        }
+        drawn[incrementally] = view.Read();
+        Close(view);
+        // Logical (x, 10) lies at column 12 + x of the target, on its row 6 + 41 - 10 from the top.
+        const Picture& picture = drawn[incrementally];
+        int alongTheRow = 0;
+        for (int x = 17; x <= 41; ++x)
+            alongTheRow += picture.At(x, 37) == kBlue ? 1 : 0;
+        EXPECT_EQ(alongTheRow, 25) << "of columns 17 to 41";
+        EXPECT_EQ(picture.At(16, 37), kWindowColor);
+        EXPECT_EQ(picture.At(43, 37), kWindowColor);
+    }
+    EXPECT_TRUE(SamePicture(drawn[true], drawn[false]));
+}
+
 using Pictures3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
 

@@ -808,7 +808,8 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
 // Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
 // pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
 // faces; compared seed 400550's fourth one with stippled faces, which the 3D device hands to the host, and the host
-// back with solid faces, so that it takes the same path.
+// back with solid faces, so that it takes the same path. Compared seed 401032's third picture holds a filled ellipse
+// with stippled faces, which the 3D device hands to the host and the host fills as one strip of its pen.
 TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
     const struct {
         NarrowedSeed seed;
@@ -821,6 +822,12 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
           .shadowsAndLayer = true,
           .records3D = true},
          3},
+        {{.seed = 401032,
+          .name = "dropped-stippled-ellipse",
+          .calls = "34,40",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         2},
     };
     for (const auto& [seed, picture] : cases) {
         SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
@@ -1610,6 +1617,24 @@ TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
     EXPECT_TRUE(FrameAgrees(frame));
     for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}})
         EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
+}
+
+// Compared seed 400956, narrowed: at Medium, its first picture adds a kept polyline in a long-term section; the second,
+// in a view moved to (10, 21) of its target, switches drawing incrementally on and off within a section and then adds
+// a second polyline under the window's own mapping; the third draws both by handle. On Direct3D 11 the second add
+// found the mapping unchanged, since the engine's viewport was the whole target after the layer's targets were bound,
+// and the logical matrix stayed that of the whole window: both polylines were drawn short and off their places (the
+// second a few rows low, the first where a clip region keeps it on the third picture). Both APIs now draw them alike.
+TEST(ComparedPictures, PlaceKeptLinesAddedAfterDrawingIncrementallyInAMovedView) {
+    const NarrowedSeed seed{.seed = 400956,
+                            .name = "kept-after-layer-moved-view",
+                            .calls = "15,16,37,38,40,41",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin

@@ -231,6 +231,62 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
     }
 }
 
+/// A region drawn back while a section copies the long-term image within it is the next section's background, and
+/// what that section draws after the copy is not: the next picture has the region, and nothing of the box.
+TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStaysOutOfTheNextPicture) {
+    constexpr uint32_t kHalfWhite = 0x80FFFFFF;
+    constexpr ZT_Int_Rectangle kRegion{40, 59, 20, 40};
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        TurnOnLists(view);
+        view.Begin();
+        DrawBox(view, Pen(view, kGreen), kRegion);
+        const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {kRegion.left, kRegion.top, 0},
+                                           {kRegion.right, kRegion.bottom, 0}, ZT_Raster_Format::DynamicColor);
+        view.EndAndShow();
+        const Picture original = view.Read();
+        ASSERT_TRUE(saved);
+
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, saved);
+        view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
+        DrawBox(view, Pen(view, kRed), {5, 25, 5, 40});
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture first = view.Read();
+        int shown = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                shown += first.AtDevice(x, y) == kRed;
+        EXPECT_EQ(shown, 21 * 36) << "the section shows its box";
+
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        DrawBox(view, translucent, {0, 3, 0, 3});
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+
+        int kept = 0, red = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                kept += Covers(kRegion, x, y) && picture.AtDevice(x, y) == original.AtDevice(x, y);
+                red += picture.AtDevice(x, y) == kRed;
+            }
+        if (red != 0)
+            KeepPicture(picture.Enlarged(4), "box_after_copy_" + PathName(quibMode));
+        EXPECT_EQ(red, 0);
+        EXPECT_EQ(kept, 20 * 21);
+        Close(view);
+    }
+}
+
 /// A copy of the long-term image that draws nothing back keeps nothing for the next section, which then starts from
 /// its background as ever: not from what a section after the copy drew into the targets, nor from another picture. A
 /// region kept after that section comes back in the next one alone, as it would without the copy.
