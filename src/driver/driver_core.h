@@ -270,7 +270,8 @@ private:
     void BeginLongTermTransparency(const ZT_Int_Rectangle& changing);
     /// The device pixels that the window pixels of `changing`, its edges included, cover: the section's dirty box.
     Rect4f ScaledPixelBox(const ZT_Int_Rectangle& changing) const;
-    /// Puts the kept copies back into the window, within the section's dirty box.
+    /// Puts the kept copies back into the window, within the section's dirty box, and leaves the section's targets
+    /// holding them alone.
     void RestoreKeptRegions();
     bool IsInTransparencySection() const;
     /// Copies `box` of the window into the section's targets, clearing them around it unless they hold kept regions
