@@ -438,8 +438,12 @@ void DrawArc(CallContext& context, ZT_Action<ZT_Draw_Ellipse<Point>> record, Ell
     const double largest = context.Random().OneIn(6) ? 2000 : std::max(context.view.Width(), context.view.Height());
     const Point radii{values.Coordinate<Coordinate>(0, largest), values.Coordinate<Coordinate>(0, largest)};
     const ZT_RGB32 color = values.Color(true);
-    // The host draws an arc as a polyline of its pen, and so a wide one with stippled faces as strips.
-    if (part == EllipsePart::Arc && LeftOutAsHostStrips(context))
+    // The host draws an arc as a polyline of its pen, and so a wide one with stippled faces as strips. The 3D device
+    // hands it an ellipse that does not glow, which it fills as one strip of the pen: one with stippled faces is such a
+    // strip whatever its weight.
+    const bool leftOut =
+        part == EllipsePart::Arc ? LeftOutAsHostStrips(context) : LeftOutAsTexturedStrip(context, false);
+    if (leftOut)
         return DropDrawnUp(Angle(values), Angle(values), Angle(values), context.Random().OneIn(2));
     context.view.Draw(record, context.pen, center, radii, Angle(values), Angle(values), Angle(values),
                       context.Random().OneIn(2) ? &color : nullptr);

@@ -808,7 +808,8 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
 // Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
 // pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
 // faces; compared seed 400550's fourth one with stippled faces, which the 3D device hands to the host, and the host
-// back with solid faces, so that it takes the same path.
+// back with solid faces, so that it takes the same path. Compared seed 401032's third picture holds a filled ellipse
+// with stippled faces, which the 3D device hands to the host and the host fills as one strip of its pen.
 TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
     const struct {
         NarrowedSeed seed;
@@ -821,6 +822,12 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
           .shadowsAndLayer = true,
           .records3D = true},
          3},
+        {{.seed = 401032,
+          .name = "dropped-stippled-ellipse",
+          .calls = "34,40",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         2},
     };
     for (const auto& [seed, picture] : cases) {
         SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
