@@ -37,7 +37,7 @@ void draw_2di_colorized_polymarker(ZT_Renderer_Data& renderer, const ZT_Renditio
 /// The pixels of this record are always copied: the host image that comes with them is not passed on.
 template <class Level>
 void draw_image(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
-                const ZT_DCI_Point& end, uint32_t rowStride, const void* pixels, const ZT_Shared_Image*) {
+                const ZT_DCI_Point& end, int32_t rowStride, const void* pixels, const ZT_Shared_Image*) {
     DrawImage<Level>(DrawingDevice::Of(renderer), rendition, start, end, rowStride, pixels, nullptr);
 }
 

@@ -69,11 +69,12 @@ template <class Level>
 void DrawPolygon(DrawingDevice& device, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                  const ZT_RGB32* colors);
 
-/// ZT_RGB32 pixels, top row first, from the top left pixel `start` to the bottom right pixel `end`. `image` is the host
-/// image behind the pixels, or null; it can spare the copy, except at the Fallback level.
+/// ZT_RGB32 pixels, top row first, from the top left pixel `start` to the bottom right pixel `end`, rows `rowStride`
+/// bytes apart: negative where they run upward in memory. `image` is the host image behind the pixels, or null; it can
+/// spare the copy, except at the Fallback level.
 template <class Level>
 void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
-               uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image);
+               int32_t rowStride, const void* pixels, const ZT_Shared_Image* image);
 
 // Dots, arcs and text.
 

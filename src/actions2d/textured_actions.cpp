@@ -53,8 +53,7 @@ void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
 
     device.SyncDrawMode<Level>(rendition);
     Engine::BGTexture* cached = HQImageDataCache_2D::Acquire(device, image, true);
-    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
-                        uint32_t(image->row_bytes())};
+    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()), image->row_bytes()};
     if (auto texture = BindImage<Level>(device, raster, cached)) {
         OffsetStripSamples(*texture, raster.width, raster.height);
         device.flush(/*submit=*/!cached);
@@ -67,7 +66,7 @@ namespace {
 /// The image of `width` x `height` pixels on `quad`, in its one colour or textured with its pixels.
 template <class Level, class Point>
 void DrawImageQuad(DrawingDevice& device, const ZT_Rendition& rendition, const std::array<Point, 4>& quad,
-                   uint32_t width, uint32_t height, uint32_t rowStride, const void* pixels,
+                   uint32_t width, uint32_t height, int32_t rowStride, const void* pixels,
                    const ZT_Shared_Image* image) {
     Engine::BGTexture* cached = nullptr;
     if constexpr (!std::is_same_v<Level, HQ2D::HQFallback>) {
@@ -95,7 +94,7 @@ void DrawImageQuad(DrawingDevice& device, const ZT_Rendition& rendition, const s
 
 template <class Level>
 void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
-               uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image) {
+               int32_t rowStride, const void* pixels, const ZT_Shared_Image* image) {
     device.SyncDrawMode<Level>(rendition);
     const int64_t width = int64_t{end.x} - start.x + 1;
     const int64_t height = int64_t{start.y} - end.y + 1;

@@ -14,12 +14,12 @@
 
 namespace Brivant::Graphics {
 
-/// Four-byte pixels, top row first.
+/// Four-byte pixels, top row first, rows `rowStride` bytes apart either way (`HQ2D::HostRow`).
 struct Raster {
     const void* pixels;
     uint32_t width;
     uint32_t height;
-    uint32_t rowStride;
+    int32_t rowStride;
 };
 
 /// Binds `cached` or, without one, a copy of the raster on the level's image renderer. The size of the texture bound,

@@ -998,10 +998,11 @@ private:
     template <class Level>
     void DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                             const ZT_Shared_Image& image);
-    /// The engine path's quad of the pixels from `start` (top left) to `end`, rows `rowStride` bytes apart, through the
-    /// textured triangle batch. While the host draws a triangle primitive for the driver it is drawn as dots.
+    /// The engine path's quad of the pixels from `start` (top left) to `end`, rows `rowStride` bytes apart either way
+    /// (`HQ2D::HostRow`), through the textured triangle batch. While the host draws a triangle primitive for the driver
+    /// it is drawn as dots.
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
-                          uint32_t rowStride, const void* pixels);
+                          int32_t rowStride, const void* pixels);
     /// One row of an image as dots, from `start` to `end.x`, the depth running from `start.z` to `end.z`; a pixel of
     /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour. The dots of a
     /// glow-kind rendition glow.

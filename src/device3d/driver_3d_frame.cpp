@@ -155,7 +155,11 @@ void VX_Driver::Present() {
     const bool shown = !WindowIsGone();
     if (m_flipView && shown)
         m_flipView->PinViewOnBottom();
-    if (!(m_presentableTarget ? PresentThroughDeviceLayer(shown) : PresentThroughEngine(shown)))
+    if (m_presentableTarget ? PresentThroughDeviceLayer(shown) : PresentThroughEngine(shown))
+        return;
+    // A lost present is often the first sign that the device was removed. The device check writes what the runtime
+    // knows of a removal and resets; after a reset no check would ask the device any more.
+    if (CheckDevice())
         reset();
 }
 

@@ -65,22 +65,25 @@ constexpr uint32_t kTexelBytes = 4;
 /// The smallest side of a Direct3D 12 upload texture, so that small images of nearby sizes share one.
 constexpr uint64_t kSmallestUploadSide = 64;
 
-/// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart.
+/// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart either
+/// way (`HQ2D::HostRow`), the first at `rows`.
 struct HostPixels {
     const std::byte* rows = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t rowPitch = 0;
+    int32_t rowPitch = 0;
 
-    /// The bytes that the rows span, the last one without its padding.
-    size_t ByteCount() const { return size_t{rowPitch} * (height - 1) + size_t{width} * kTexelBytes; }
+    const std::byte* Row(uint32_t row) const { return HQ2D::HostRow(rows, row, rowPitch); }
+    /// Whether a texture can take the rows as they lie: top row first, each the next after the one before.
+    bool RunsForward() const { return rowPitch > 0; }
+    /// The bytes that rows running forward span, the last one without its padding.
+    size_t ByteCount() const { return size_t(rowPitch) * (height - 1) + size_t{width} * kTexelBytes; }
 };
 
 std::vector<Texel> PackedTexels(const HostPixels& pixels) {
     std::vector<Texel> texels(size_t{pixels.width} * pixels.height);
     for (uint32_t row = 0; row < pixels.height; ++row)
-        std::memcpy(texels.data() + size_t{row} * pixels.width, pixels.rows + size_t{row} * pixels.rowPitch,
-                    size_t{pixels.width} * kTexelBytes);
+        std::memcpy(texels.data() + size_t{row} * pixels.width, pixels.Row(row), size_t{pixels.width} * kTexelBytes);
     return texels;
 }
 
@@ -91,7 +94,7 @@ uint32_t UploadSide(uint32_t side) {
 /// Whether any of the pixels is less than opaque.
 bool HasTranslucentPixels(const HostPixels& pixels) {
     for (uint32_t row = 0; row < pixels.height; ++row) {
-        const std::byte* bytes = pixels.rows + size_t{row} * pixels.rowPitch;
+        const std::byte* bytes = pixels.Row(row);
         for (uint32_t column = 0; column < pixels.width; ++column) {
             if (bytes[size_t{column} * kTexelBytes + 3] != std::byte{0xFF})
                 return true;
@@ -102,7 +105,8 @@ bool HasTranslucentPixels(const HostPixels& pixels) {
 
 /// What goes into a texture of `textureWidth` x `textureHeight` texels: the host's rows as they are, or packed texels
 /// when they must be resampled to fit a texture smaller than the image, exchanged to red first for a device that
-/// takes its textures so, copied for the draw thread, or made opaque when they are blended under an opaque pen.
+/// takes its textures so, copied for the draw thread, made opaque when they are blended under an opaque pen, or put top
+/// row first where the host's rows run upward.
 struct TextureUpload {
     HostPixels source;
     std::vector<Texel> texels;
@@ -111,7 +115,7 @@ struct TextureUpload {
     uint32_t Width() const { return texels.empty() ? source.width : m_width; }
     uint32_t Height() const { return texels.empty() ? source.height : m_height; }
     const void* Bytes() const { return texels.empty() ? static_cast<const void*>(source.rows) : texels.data(); }
-    uint32_t RowPitch() const { return texels.empty() ? source.rowPitch : Width() * kTexelBytes; }
+    uint32_t RowPitch() const { return texels.empty() ? uint32_t(source.rowPitch) : Width() * kTexelBytes; }
     size_t ByteCount() const {
         return texels.empty() ? source.ByteCount() : size_t{RowPitch()} * (Height() - 1) + Width() * kTexelBytes;
     }
@@ -125,7 +129,7 @@ struct TextureUpload {
             m_height = std::min(pixels.height, textureHeight);
             texels = ResampleBilinearRGBA(PackedTexels(pixels), pixels.width, pixels.height, pixels.width, m_width,
                                           m_height);
-        } else if (copy || makeOpaque || format != EFormat::B8G8R8A8) {
+        } else if (copy || makeOpaque || format != EFormat::B8G8R8A8 || !pixels.RunsForward()) {
             texels = PackedTexels(pixels);
         }
         for (Texel& texel : texels) {
@@ -187,7 +191,7 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
 }
 
 void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
-                                 uint32_t rowStride, const void* pixels) {
+                                 int32_t rowStride, const void* pixels) {
     EnterEngineBody("DrawImageTexture", kPointName<ZT_DCI_Point>, nullptr);
     const int64_t width = int64_t{end.x} - start.x + 1;
     const int64_t height = int64_t{start.y} - end.y + 1;
@@ -205,9 +209,10 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
         return;
 
     if (m_hostFallbackRunning) {
-        const std::byte* row = host.rows;
-        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, row += rowStride)
-            DrawImageDots(rendition, position, end, reinterpret_cast<const uint32_t*>(row), rendition.transparency());
+        uint32_t row = 0;
+        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, ++row)
+            DrawImageDots(rendition, position, end, reinterpret_cast<const uint32_t*>(host.Row(row)),
+                          rendition.transparency());
         return;
     }
 
@@ -445,7 +450,7 @@ template <class Level>
 void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                                    const ZT_Shared_Image& image) {
     using Actions = VX_ActionSet<Level>;
-    const auto rowBytes = static_cast<uint32_t>(image->row_bytes());
+    const int32_t rowBytes = image->row_bytes();
     SyncDrawMode<Level>(rendition);
     if (!Actions::IsGateOpen(*this))
         return DrawImageTexture(rendition, start, end, rowBytes, image->pixels());

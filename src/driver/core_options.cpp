@@ -2,6 +2,7 @@
 #include <pal/views.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "driver/driver_core.h"
 #include "driver/option_table.h"
@@ -260,7 +261,11 @@ bool VX_Driver_Core::ReadWindowAndScale(uint8_t& changes) {
     current_options().set("BackingScaleFactor", m_window.scale);
 
     resize(changes);
-    Global().hqGeomOption = OptionValue(current_options(), "HQGEOM Flag").as_bool();
+    // Off, the option holds the geometry features at their least whatever the device; on again, the level's come
+    // back. Both take effect here, not only at the next change of the device's API.
+    const bool geometryOption = OptionValue(current_options(), "HQGEOM Flag").as_bool();
+    if (std::exchange(Global().hqGeomOption, geometryOption) != geometryOption)
+        Global().ReadGpuAdoption();
     return true;
 }
 

@@ -189,8 +189,8 @@ void VX_Driver_2D::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Poin
 
     const ZT_Int_Rectangle extent = Extent(position, *image);
     WithDrawingLevel(level, [&]<class Level>(Level) {
-        DrawImage<Level>(*this, rendition, position, {extent.right, extent.bottom, position.z},
-                         static_cast<uint32_t>(image->row_bytes()), image->pixels(), &image);
+        DrawImage<Level>(*this, rendition, position, {extent.right, extent.bottom, position.z}, image->row_bytes(),
+                         image->pixels(), &image);
     });
 }
 

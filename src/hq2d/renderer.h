@@ -54,12 +54,30 @@ struct HQImageSize {
     uint32_t height = 0;
 };
 
+// The stride of a host's raster is the signed distance in bytes from the first pixel of one row to that of the next. A
+// host whose rows run upward in memory, as those of a bottom-up image do, hands a negative one; the first row is still
+// the top one. Every path that reads a host's raster takes its rows by the three rules below.
+
 /// Whether a host's image of `width` four-byte pixels a row, its rows `rowPitch` bytes apart from `pixels` on, can be
-/// read row by row: a pitch below a row's bytes would make the last row run past the host's memory. Every path that
-/// reads a host's raster refuses the others.
+/// read row by row: a pitch whose size is below a row's bytes would make rows overlap and the last one run past the
+/// host's memory. Every path that reads a host's raster refuses the others.
 constexpr bool AreHostRowsReadable(const void* pixels, int64_t width, int64_t rowPitch) {
     constexpr int64_t kHostPixelBytes = 4;
-    return pixels && rowPitch >= width * kHostPixelBytes;
+    return pixels && (rowPitch < 0 ? -rowPitch : rowPitch) >= width * kHostPixelBytes;
+}
+
+/// The first pixel of row `row` of a host's raster whose rows are `rowPitch` bytes apart, either way.
+template <class Byte>
+constexpr Byte* HostRow(Byte* pixels, int64_t row, int64_t rowPitch) {
+    return pixels + static_cast<ptrdiff_t>(row * rowPitch);
+}
+
+/// A stride in whole four-byte pixels, for the routines that step through rows a pixel at a time: its size rounded
+/// down, so that a stride that runs upward never steps below the rows that the host's stride spans.
+constexpr int64_t WholePixelRowPitch(int64_t rowPitch) {
+    constexpr int64_t kHostPixelBytes = 4;
+    const int64_t size = (rowPitch < 0 ? -rowPitch : rowPitch) / kHostPixelBytes * kHostPixelBytes;
+    return rowPitch < 0 ? -size : size;
 }
 
 /// Collects the records of one family of primitives in streams and draws them in batches, through named entries of a
@@ -142,7 +160,8 @@ public:
 
     /// Makes an image of four-byte pixels, or else `external`, the texture of the textured passes. `textureSize` gets
     /// the size of that texture, whose first rows and columns the image fills: the caller scales its texture
-    /// coordinates by image size / texture size. False when there is no texture or no renderer to sample it.
+    /// coordinates by image size / texture size. The rows lie `rowPitch` bytes apart, either way (`HostRow`). False
+    /// when there is no texture or no renderer to sample it.
     bool UploadImage(const void* pixels, uint32_t width, uint32_t height, ptrdiff_t rowPitch, HQImageSize& textureSize,
                      Engine::BGTexture* external, Table& table);
     /// Whether the textured passes sample `texture` now.

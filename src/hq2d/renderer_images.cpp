@@ -74,7 +74,7 @@ void HQRenderer::WriteImageRows(const void* pixels, HQImageSize textureSize, HQI
         const std::span row = texture.Append<std::byte>(textureSize.width * kBytesPerPixel);
         const size_t copied = y < imageSize.height ? imageRowBytes : 0;
         if (copied != 0)
-            std::memcpy(row.data(), static_cast<const std::byte*>(pixels) + y * rowPitch, copied);
+            std::memcpy(row.data(), HostRow(static_cast<const std::byte*>(pixels), y, rowPitch), copied);
         std::ranges::fill(row.subspan(copied), std::byte{0});
     }
 

@@ -11,6 +11,7 @@
 #include "host/allocation_counter.h"
 #include "support/guarded_bytes.h"
 #include "support/image_mosaic.h"
+#include "support/upward_rows.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -475,6 +476,29 @@ TEST_P(FillActions, AnImageRecordReadsNoFurtherThanTheHostsLastRow) {
         EXPECT_TRUE(SamePicture(image(4 * (kWidth - 1), shortRows.data()), Blank()));
         EXPECT_TRUE(SamePicture(image(4 * kWidth, nullptr), Blank()));
         EXPECT_THAT(HostRoutines(), IsEmpty());
+    });
+}
+
+/// Rows that run upward in memory, as a bottom-up image's do, come with a negative stride: the image still shows its
+/// top row at the top, at every level, read from the host's rows alone.
+TEST_P(FillActions, AnImageRecordWithRowsRunningUpwardShowsItsTopRowAtTheTop) {
+    constexpr int kWidth = 3, kHeight = 3;
+    constexpr uint32_t kTexels[kHeight][kWidth] = {
+        {kRed, kGreen, kBlue}, {0xFF804020, 0xFF0080C0, 0xFFFFFFFF}, {0xFF102030, 0xFFC0C000, 0xFF00FFFF}};
+    const UpwardRows rows(kHeight, 4 * kWidth);
+    ASSERT_TRUE(rows.Ready());
+    Picture expected = Blank();
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            std::memcpy(rows.Pixels() + rows.Stride() * row + 4 * column, &kTexels[row][column], 4);
+            Fill(expected, {10 + column, 10 + column, 20 - row, 20 - row}, kTexels[row][column]);
+        }
+    }
+    AtEveryLevel([&](Level) {
+        EXPECT_TRUE(SamePicture(Drawn(Record::Image, Pen(kRed), {10, 20}, {10 + kWidth - 1, 20 - kHeight + 1},
+                                      rows.Stride(), rows.Pixels(), nullptr),
+                                expected));
+        EXPECT_EQ(rows.StrayReads(), 0);
     });
 }
 

@@ -258,6 +258,22 @@ TEST_P(Options3D, TransparencySwitchedOffBeforeTheFirstEstablishStaysOff) {
     EXPECT_FALSE(view.Get(Options::RequireFallback)());
 }
 
+// "HQGEOM Flag" off switches the 2D pipeline's geometry features off, the per-pixel lists among them, on either API and
+// whether or not the establish changes the device: however many layers a section draws then, none overflows the lists.
+// Switched on again, the next establish gives the lists back, and twenty layers overflow them.
+TEST_P(Options3D, GeometryFlagSwitchesTheListsAtTheNextEstablish) {
+    View3D& view = OpenLayeredView(Create(), [](View3D& fresh) { fresh->set_option("HQGEOM Flag", false); });
+    DrawLayers(view, 20);
+    EXPECT_EQ(view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
+    EXPECT_FALSE(view.Get(Options::RequireFallback)());
+
+    view->set_option("HQGEOM Flag", true);
+    ASSERT_TRUE(view.Establish());
+    DrawLayers(view, 20);
+    EXPECT_NE(view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
+    EXPECT_TRUE(view.Get(Options::RequireFallback)());
+}
+
 // A measurement run asks for a log of the long-term sections whose fragments filled the per-pixel lists' buffer, by
 // the geometry flag of its debugging parameters, before its first view is established.
 TEST_P(Options3D, ASectionThatFillsTheFragmentBufferLeavesABenchmarkLog) {

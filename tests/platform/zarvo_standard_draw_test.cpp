@@ -66,7 +66,7 @@ private:
     }
 
     static void PlotPixels(ZT_Renderer_Data& self, const ZT_Rendition&, const ZT_DCI_Point& start,
-                           const ZT_DCI_Point& end, uint32_t pitch, const void* data, const ZT_Shared_Image*) {
+                           const ZT_DCI_Point& end, int32_t pitch, const void* data, const ZT_Shared_Image*) {
         for (int y = start.y; y >= end.y; --y) {
             const auto* row = static_cast<const uint32_t*>(data) + (start.y - y) * pitch / 4;
             for (int x = start.x; x <= end.x; ++x)

@@ -61,6 +61,8 @@ PresentableTarget::~PresentableTarget() {
 
 EPresentResult PresentableTarget::Present() {
     Diagnostics::Report({.kind = Diagnostics::EventKind::Present, .target = this});
+    if (Diagnostics::TakeRemovalAtPresent())
+        return EPresentResult::DeviceLost;
     const auto lock = m_backend->Lock();
     if (!m_backend->IsLost() && SUCCEEDED(m_swapChain->Present()))
         return EPresentResult::Presented;

@@ -12,6 +12,7 @@ std::mutex g_mutex;
 Faults g_faults;
 std::function<void(const Event&)> g_listener;
 bool g_logging = false;
+bool g_removedAtPresent = false;
 std::vector<LogRecord> g_log;
 std::atomic<uint64_t> g_texturesMade = 0;
 
@@ -73,6 +74,11 @@ void* SubstituteNativeDevice() {
     return g_faults.nativeDevice;
 }
 
+bool TakeRemovalAtPresent() {
+    const std::lock_guard lock(g_mutex);
+    return std::exchange(g_removedAtPresent, false);
+}
+
 bool IsListening() {
     const std::lock_guard lock(g_mutex);
     return bool(g_listener);
@@ -82,6 +88,10 @@ void Report(const Event& event) {
     std::unique_lock lock(g_mutex);
     if (event.kind == EventKind::Present && g_faults.loseDeviceAtPresent)
         g_faults.deviceLost = true;
+    if (event.kind == EventKind::Present && g_faults.nativeDeviceRemovedAtPresent) {
+        g_faults.nativeDevice = std::exchange(g_faults.nativeDeviceRemovedAtPresent, nullptr);
+        g_removedAtPresent = true;
+    }
     const auto listener = g_listener;
     lock.unlock();
     if (listener)

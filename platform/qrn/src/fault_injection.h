@@ -12,6 +12,8 @@ bool IsSet(bool Faults::* fault);
 uint32_t LimitOf(uint32_t Faults::* limit);
 /// `Faults::nativeDevice`.
 void* SubstituteNativeDevice();
+/// Whether the present just reported was the one that `Faults::nativeDeviceRemovedAtPresent` loses; asks only once.
+bool TakeRemovalAtPresent();
 void Report(const Event& event);
 /// Whether a listener is set, so that reports are seen.
 bool IsListening();

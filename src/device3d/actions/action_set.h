@@ -99,13 +99,13 @@ public:
     static void Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
                      const wchar_t* text, int count, bool generateNow);
     static void Image(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
-                      const ZT_DCI_Point& end, uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image);
+                      const ZT_DCI_Point& end, int32_t rowStride, const void* pixels, const ZT_Shared_Image* image);
     /// One row of an image, pixel by pixel as dots; the row lies at start.y, from start.x to end.x.
     static void BlitImageRows(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
                               const ZT_DCI_Point& end, const uint32_t* pixels, bool skipTransparent);
-    /// Every row of an image from start.y down to end.y, `rowStep` bytes apart, each by `BlitImageRows`.
+    /// Every row of an image from start.y down to end.y, `rowStep` bytes apart either way, each by `BlitImageRows`.
     static void BlitImageRowsDown(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
-                                  const ZT_DCI_Point& end, const uint8_t* rows, size_t rowStep, bool skipTransparent);
+                                  const ZT_DCI_Point& end, const uint8_t* rows, int64_t rowStep, bool skipTransparent);
 
     // Elliptical arcs (arc_actions.cpp). Below Advanced they are the host's.
 

@@ -82,7 +82,7 @@ private:
     }
 
     static void Image(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
-                      const ZT_DCI_Point& end, uint32_t rowStride, const void* pixels, const ZT_Shared_Image*) {
+                      const ZT_DCI_Point& end, int32_t rowStride, const void* pixels, const ZT_Shared_Image*) {
         driver.DrawImageTexture(rendition, start, end, rowStride, pixels);
     }
 };

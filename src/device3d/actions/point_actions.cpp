@@ -77,7 +77,7 @@ void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition,
 
 template <class Level>
 void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
-                                const ZT_DCI_Point& end, uint32_t rowStride, const void* pixels,
+                                const ZT_DCI_Point& end, int32_t rowStride, const void* pixels,
                                 const ZT_Shared_Image*) {
     driver.SyncDrawMode<Level>(rendition);
     // The row routine walks from the start column to the end column, and the upload takes the size as it comes.
@@ -91,9 +91,8 @@ void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition
         if (!HQ2D::AreHostRowsReadable(pixels, int64_t{end.x} - start.x + 1, rowStride))
             return;
         // Rows are whole pixels apart, however the host pads them.
-        const size_t step = rowStride & ~size_t{3};
-        return BlitImageRowsDown(driver, rendition, start, end, static_cast<const uint8_t*>(pixels), step,
-                                 rendition.transparency());
+        return BlitImageRowsDown(driver, rendition, start, end, static_cast<const uint8_t*>(pixels),
+                                 HQ2D::WholePixelRowPitch(rowStride), rendition.transparency());
     }
     // The pixels go into a texture of the 2D pipeline's image renderer; one that cannot be made leaves the image to the
     // engine path.
@@ -166,13 +165,14 @@ void VX_ActionSet<Level>::BlitImageRows(VX_Driver& driver, const ZT_Rendition& r
 
 template <class Level>
 void VX_ActionSet<Level>::BlitImageRowsDown(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
-                                            const ZT_DCI_Point& end, const uint8_t* rows, size_t rowStep,
+                                            const ZT_DCI_Point& end, const uint8_t* rows, int64_t rowStep,
                                             bool skipTransparent) {
     // Counted in 64 bits: a last row at the lowest y ends the walk without stepping below it.
     ZT_DCI_Point position = start;
-    for (int64_t y = start.y; y >= end.y; --y, rows += rowStep) {
+    for (int64_t y = start.y; y >= end.y; --y) {
         position.y = static_cast<int32_t>(y);
-        BlitImageRows(driver, rendition, position, end, reinterpret_cast<const uint32_t*>(rows), skipTransparent);
+        const uint8_t* row = HQ2D::HostRow(rows, int64_t{start.y} - y, rowStep);
+        BlitImageRows(driver, rendition, position, end, reinterpret_cast<const uint32_t*>(row), skipTransparent);
     }
 }
 

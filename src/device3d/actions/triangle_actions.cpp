@@ -188,8 +188,7 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     // Without a cached copy the upload replaces the texture that pending records may still sample.
     if (!longTerm && !joinsRun)
         driver.flush(/*submit=*/!cached);
-    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
-                        uint32_t(image->row_bytes())};
+    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()), image->row_bytes()};
     std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, cached);
     // A pattern repeats. An image is repeated only by a texture of its own size, which holds nothing past it; a strip
     // that the 2D pipeline cannot sample as the host asks, by its address modes and its filter, is the engine path's,

@@ -17,6 +17,7 @@
 #include "actions_3d_fixture.h"
 #include "support/colors.h"
 #include "support/guarded_bytes.h"
+#include "support/upward_rows.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -224,7 +225,7 @@ TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
 
     struct Case {
         const char* name;
-        uint32_t stride;
+        int32_t stride;
         const void* pixels;
         bool drawn;
     };
@@ -272,6 +273,65 @@ TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
                         EXPECT_EQ(InkedPixels(picture), image.drawn ? kRows * kColumns : 0);
                     }
                 }
+            }
+            Close(view);
+        }
+    }
+}
+
+/// An image whose rows run upward in memory, as a bottom-up host image's do, with a negative stride: on every path it
+/// shows its top row at the top. Its rows are padded to a stride that is not a whole number of pixels, which the row
+/// routine rounds toward the rows (down in size), and the quad and the engine path take as it is. Nothing outside the
+/// rows is read: a stride taken as unsigned would read four gigabytes past them for each row.
+TEST_P(ImageRows3D, ShowsRowsThatRunUpwardInMemoryTopRowFirstOnEveryPath) {
+    constexpr int32_t kPaddedStride = 18;
+    constexpr int32_t kRoundedStride = 16;
+    const UpwardRows rows(kRows, kPaddedStride);
+    ASSERT_TRUE(rows.Ready());
+    const auto at = [&](int32_t stride, int row, int column) { return rows.Pixels() - stride * row + 4 * column; };
+    for (size_t i = 0; i < rows.Size(); ++i)
+        rows.Low()[i] = std::byte(37 * i + 11);
+    for (const int32_t stride : {kPaddedStride, kRoundedStride}) {
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column)
+                at(stride, row, column)[3] = std::byte{0xFF};
+        }
+    }
+    const auto texel = [&](int32_t stride, int row, int column) {
+        uint32_t pixel;
+        std::memcpy(&pixel, at(stride, row, column), sizeof pixel);
+        return pixel;
+    };
+    constexpr ZT_DCI_Point kStart{10, 10, 0};
+    constexpr ZT_DCI_Point kEnd{13, 7, 0};
+    ZT_Face_Raster raster{.face_mode = int32_t(kImageFace), .start = kStart, .end = kEnd, .pixels = rows.Pixels()};
+    raster.row_bytes = rows.Stride();
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool quibMode : {true, false}) {
+            View3D& view = OpenAt(level, quibMode);
+            for (const bool fromHost : {true, false}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+                             (fromHost ? ", from the host's routine" : ", on its own"));
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                Picture picture;
+                if (fromHost) {
+                    ZD_Set_Face_Raster(&raster);
+                    picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                    ZD_Set_Face_Raster(nullptr);
+                } else {
+                    picture = Drawn(view, ZT_Actions::Image, pen, kStart, kEnd, rows.Stride(), rows.Pixels(), nullptr);
+                }
+                const bool rounded = quibMode && fromHost && level != Level::Fallback;
+                const int32_t stride = rounded ? kRoundedStride : kPaddedStride;
+                for (int row = 0; row < kRows; ++row) {
+                    for (int column = 0; column < kColumns; ++column)
+                        EXPECT_EQ(picture.AtDevice(kStart.x + column, kStart.y - row), texel(stride, row, column))
+                            << row << ", " << column;
+                }
+                EXPECT_EQ(rows.StrayReads(), 0);
             }
             Close(view);
         }

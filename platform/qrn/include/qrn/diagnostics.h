@@ -23,6 +23,9 @@ struct Faults {
     bool deviceLost = false;
     /// The next present turns `deviceLost` on.
     bool loseDeviceAtPresent = false;
+    /// The next present reports the device lost, and from then on this stands for every device's graphics device, as
+    /// `nativeDevice` does: a device that its driver removed while it presented, which still answers why.
+    void* nativeDeviceRemovedAtPresent = nullptr;
     /// Replaces `AdapterInformation::driver` unless empty.
     Objects::KString adapterDriver = {};
     /// Vertex and index buffer maps to refuse, of either kind.

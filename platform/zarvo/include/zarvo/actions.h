@@ -64,9 +64,10 @@ using ZT_Draw_Dot = void(ZT_Renderer_Data&, const ZT_Rendition&, const P& point,
 using ZT_Draw_Image = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_DCI_Point& position,
                            const ZT_Shared_Image& image);
 
-/// ZT_RGB32 pixels, top row first, from the top left pixel `start` to the bottom right pixel `end`.
+/// ZT_RGB32 pixels, top row first, from the top left pixel `start` to the bottom right pixel `end`. `row_bytes` is
+/// signed: negative where the rows run upward in memory, as a bottom-up image's do.
 using ZT_Draw_Pixels = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
-                            uint32_t row_bytes, const void* pixels, const ZT_Shared_Image* image);
+                            int32_t row_bytes, const void* pixels, const ZT_Shared_Image* image);
 
 /// `font` is the platform library's text object, or null for the last one. `quads` has six points a character.
 using ZT_Draw_Text = void(ZT_Renderer_Data&, const ZT_Rendition&, void* font, const ZT_DCI_Point* quads,

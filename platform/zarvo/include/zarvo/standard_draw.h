@@ -65,7 +65,7 @@ struct ZT_Face_Raster {
     int32_t face_mode = 0;  ///< The rendition's face pattern that it stands for.
     ZT_DCI_Point start;     ///< The image record's arguments.
     ZT_DCI_Point end;
-    uint32_t row_bytes = 0;
+    int32_t row_bytes = 0;
     const void* pixels = nullptr;
 };
 
