@@ -481,6 +481,11 @@ void GeometryConsolidationManager::Flush() {
     }
 }
 
+void GeometryConsolidationManager::FlushBeforeTranslucent(const ZT_Rendition& rendition) {
+    if (!m_batches.empty() && !m_driver.IsDrawingShadowMap() && IsRenditionTransparent(rendition))
+        Flush();
+}
+
 bool GeometryConsolidationManager::DrawTristrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
     if (m_driver.DrawCachedTristrip(strip, rendition))
         return true;

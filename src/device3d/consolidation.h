@@ -186,6 +186,9 @@ public:
     bool Add(const ZT_Rendition& rendition, GeometryWrapper& strip);
     /// Draws every batch and deletes it.
     void Flush();
+    /// Draws every batch before a translucent primitive of another kind, which blends over what the host drew before
+    /// it: drawn later, the batches would cover it or hide behind its depths. A shadow map's pass leaves them alone.
+    void FlushBeforeTranslucent(const ZT_Rendition& rendition);
 
     // The host's switches
 

@@ -560,8 +560,10 @@ void VX_Driver::DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptio
 
 void VX_Driver::draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& shell) {
     CountPrimitive(m_stats, m_stats.counts.shells, shell ? shell->point_count() : 0);
-    if (!VX_Global::IsEnabled() || Record().resourcesReleased || (shell && !ShellListsStayWithin(*shell)) ||
-        DrawCachedShell(shell, rendition))
+    if (!VX_Global::IsEnabled() || Record().resourcesReleased || (shell && !ShellListsStayWithin(*shell)))
+        return;
+    m_consolidation.FlushBeforeTranslucent(rendition);
+    if (DrawCachedShell(shell, rendition))
         return;
     if (rendition.shading_mode() != ZT_Shading_Mode::PerPixel) {
         ZD_Standard_Draw_3D_Shell(*this, rendition, shell);
@@ -652,6 +654,7 @@ void VX_Driver::draw_3d_polyline(const ZT_Rendition& rendition, const ZT_Point_S
         points->point_count() < 2)
         return;
     CountPrimitive(m_stats, m_stats.counts.polylines, points->point_count());
+    m_consolidation.FlushBeforeTranslucent(rendition);
     if (!TakesThinSolid(rendition)) {
         ZD_Standard_Draw_3D_Polyline(*this, rendition, points);
         return;
@@ -672,6 +675,7 @@ void VX_Driver::draw_3d_polytriangle(const ZT_Rendition& rendition, const ZT_Poi
     CountPrimitive(m_stats, m_stats.counts.polytriangles, points->point_count());
     if (points->point_count() < 3)
         return;
+    m_consolidation.FlushBeforeTranslucent(rendition);
     if (rendition.face_mode() != ZT_Face_Mode::Solid || rendition.cutting_planes().count() > kMaxCuttingPlanes) {
         ZD_Standard_Draw_3D_Polytriangle(*this, rendition, points);
         return;

@@ -53,6 +53,10 @@ std::vector<ZT_Point> ToFloatPoints(int count, const ZT_DCI_Point* points) {
 
 void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
                             double start, double end, double rotation, const ZT_RGB32* color) {
+    // A filled ellipse is seen, not cast, as lines and dots are: a light's depth map has no use for it, and the pass
+    // that shadows the picture with the map would blend its translucent glow over itself a second time.
+    if (IsDrawingShadowMap())
+        return;
     // The glow fills have no form that writes into the fragment lists of long-term data either: in a section they go
     // past it, as glow lines do, and the host fills them only where they cannot.
     if (!rendition.IsDrawMode7() || hostState.longTermMode || !CanDrawGlowHere()) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "device3d/consolidation.h"
@@ -213,6 +214,48 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentStripTooLargeToBatch) 
     EXPECT_GT(over & 0xFF, 0x60u);
     EXPECT_EQ(At(together, 25, 35), over);
     EXPECT_TRUE(together == apart);
+}
+
+TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPrimitiveOfAnotherKind) {
+    // An opaque strip batched, then a translucent primitive of another kind over it: the primitive must blend over
+    // the strip, as it does when the strip is drawn at once.
+    const std::vector<ZT_Point> corners = {{20, 20, 0}, {40, 20, 0}, {20, 40, 0},
+                                           {40, 20, 0}, {40, 40, 0}, {20, 40, 0}};
+    const std::vector<ZT_Point> across = {{18, 35, 0}, {42, 35, 0}};
+    const struct {
+        const char* name;
+        std::function<void(const ZT_Rendition&)> draw;
+        int x, y;
+    } cases[] = {
+        {"shell", [&](const ZT_Rendition& view) { Driver().draw(ZT_Actions::Shell3D, view, SquareRun()); }, 25, 35},
+        {"polytriangle",
+         [&](const ZT_Rendition& view) { Driver().draw(ZT_Actions::Polytriangle3D, view, ZT_Polytriangle(corners)); },
+         24, 33},
+        {"polyline",
+         [&](const ZT_Rendition& view) { Driver().draw(ZT_Actions::Polyline3D, view, ZT_Polyline(across)); }, 25, 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](bool consolidate) {
+            SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+            Begin();
+            if (consolidate)
+                Driver().Consolidation().Begin();
+            Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
+            c.draw(CameraView(0x800000FF));
+            Driver().Consolidation().End();
+            return EndAndRead();
+        };
+        const Picture apart = draw(false);
+        const Picture together = draw(true);
+        KeepPicture(together, std::string("translucent-") + c.name + "-after-batch");
+        // Half blue over red, where the strip lies under the primitive.
+        const uint32_t over = At(apart, c.x, c.y);
+        EXPECT_GT(over >> 16 & 0xFF, 0x60u);
+        EXPECT_GT(over & 0xFF, 0x60u);
+        EXPECT_EQ(At(together, c.x, c.y), over);
+        EXPECT_TRUE(together == apart);
+    }
 }
 
 TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {

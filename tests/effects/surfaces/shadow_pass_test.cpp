@@ -11,6 +11,7 @@
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
+#include <zarvo/material.h>
 #include <zarvo/shadow_map.h>
 
 #include <cmath>
@@ -1040,6 +1041,36 @@ TEST_P(ShadowPass, EachSurfaceOfAPassIsShadowedWithOrWithoutItsNormalsAsItHasThe
         EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * m, 1.5);
         EXPECT_EQ(Red(At(picture, 70, 45)), Blue(At(picture, 70, 45)));
     }
+}
+
+// A glowing filled ellipse is a highlight, seen and not cast, as glowing lines and dots are: it is drawn once, in the
+// lit pass, so that its translucent glow is not blended again in the pass that darkens the picture.
+TEST_P(ShadowPass, AGlowingFilledEllipseIsBlendedOnceAcrossTheShadowingPass) {
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    const auto scene = [&](bool ellipseInBothPasses) {
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            if (ellipseInBothPasses || !shadows) {
+                ZT_Rendition pen = SceneView(kWhite);
+                pen.set_material(
+                    ZT_Glow_Material({ZT_RGB32::from_argb(0x8000FF00), ZT_RGB32::from_argb(0x8000FF00), 6}));
+                Driver().DrawEllipse(pen, {140, 50, 0}, {12, 12, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+            }
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, ellipseInBothPasses ? "glow fill in both passes" : "glow fill in the lit pass");
+        return picture;
+    };
+    const Picture drawn = scene(true);
+    const Picture once = scene(false);
+    ASSERT_NE(At(once, 140, 50), At(once, 100, 45)) << "the ellipse is drawn";
+    EXPECT_EQ(At(drawn, 140, 50), At(once, 140, 50)) << "the translucent fill, blended once";
+    EXPECT_TRUE(drawn == once);
 }
 
 // A point cloud is drawn by the engine's point-cloud module in its points' colours, which a map would take for depths:
