@@ -340,6 +340,9 @@ bool VX_Driver::DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& 
         return true;
     if (rendition.cutting_planes().count() > kMaxPointCloudPlanes)
         return false;
+    // A translucent cloud blends over what the host drew before it, strips still batched among it.
+    if (cloud->settings.transparency > 0)
+        m_consolidation.Flush();
     Apply3DState(rendition, /*dropTexture=*/true);
     // The module is handed the first light pass alone, and shades each point by every light of it at once: a pass of
     // one light, as lighting at every pixel takes for a surface, would leave the cloud the first light alone.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <qrn/sys.h>
 #include <qrn/virtual_device.h>
+#include <verascan/point_cloud.h>
 #include <zarvo/material.h>
 
 #include <functional>
@@ -256,6 +257,37 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPrimitiveOfAnotherKind
         EXPECT_EQ(At(together, c.x, c.y), over);
         EXPECT_TRUE(together == apart);
     }
+}
+
+TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPointCloud) {
+    // An opaque strip batched, then a half transparent cloud of large points over it: the cloud must blend over the
+    // strip, as it does when the strip is drawn at once.
+    QRN::Devices::IPointCloudModule::Scan scan;
+    scan.points.push_back({25, 35, 1, 0xFF0000FF});
+    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud_Data& data = cloud.Detach();
+    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    data.settings.point_size = {5, 1, 16};
+    data.settings.transparency = 0.5f;
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
+        EXPECT_EQ((*Options::DrawPointCloud.In(Driver().current_options()))(&Driver(), CameraView(kWhite), cloud, 0),
+                  1u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "translucent-cloud-after-batch");
+    const uint32_t over = At(apart, 25, 35);
+    EXPECT_GT(over >> 16 & 0xFF, 0x60u);
+    EXPECT_GT(over & 0xFF, 0x60u);
+    EXPECT_EQ(At(together, 25, 35), over);
+    EXPECT_TRUE(together == apart);
 }
 
 TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
