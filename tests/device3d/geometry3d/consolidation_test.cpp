@@ -22,8 +22,6 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-using Consolidation = GeometryTest;
-
 /// A strip of four points, two triangles, at (x, y) of size 10: one strip through points 0 to 3 that ends the list.
 ZT_Tristrip SmallStrip(float x, float y) {
     const std::vector<ZT_Point> points = {{x, y, 0}, {x + 10, y, 0}, {x, y + 10, 0}, {x + 10, y + 10, 0}};
@@ -31,6 +29,35 @@ ZT_Tristrip SmallStrip(float x, float y) {
     strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
     return strip;
 }
+
+class Consolidation : public GeometryTest {
+protected:
+    /// Draws an opaque red strip and then `drawOver` under a half blue pen, once one by one and once with the strip
+    /// batched, and checks that `drawOver` blends over the batched strip at (x, y) as it does over the strip drawn at
+    /// once, and that the two pictures are the same.
+    void ExpectBlendedOverTheBatchedStrip(const std::string& name,
+                                          const std::function<void(const ZT_Rendition&)>& drawOver, int x, int y) {
+        const auto draw = [&](bool consolidate) {
+            SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+            Begin();
+            if (consolidate)
+                Driver().Consolidation().Begin();
+            Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
+            drawOver(CameraView(0x800000FF));
+            Driver().Consolidation().End();
+            return EndAndRead();
+        };
+        const Picture apart = draw(false);
+        const Picture together = draw(true);
+        KeepPicture(together, "translucent-" + name + "-after-batch");
+        // Half blue over red, where the strip lies under what is drawn over it.
+        const uint32_t over = At(apart, x, y);
+        EXPECT_GT(over >> 16 & 0xFF, 0x60u);
+        EXPECT_GT(over & 0xFF, 0x60u);
+        EXPECT_EQ(At(together, x, y), over);
+        EXPECT_TRUE(together == apart);
+    }
+};
 
 /// The set that a batch draws of `first` and then `second`, both under `view`; empty where the batch refuses either.
 ZT_Segment_Set BatchOf(GeometryConsolidationManager& manager, const ZT_Rendition& view, const ZT_Tristrip& first,
@@ -196,25 +223,8 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentStripTooLargeToBatch) 
         many.push_back({10 + 60.0f * static_cast<float>(i % 2), 10 + 0.5f * static_cast<float>(i / 2), 1});
     ZT_Tristrip large(many);
     large.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
-    const auto draw = [&](bool consolidate) {
-        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
-        Begin();
-        if (consolidate)
-            Driver().Consolidation().Begin();
-        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
-        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0x800000FF), large);
-        Driver().Consolidation().End();
-        return EndAndRead();
-    };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "translucent-after-batch");
-    // Half blue over red, where the small strip lies under the large one.
-    const uint32_t over = At(apart, 25, 35);
-    EXPECT_GT(over >> 16 & 0xFF, 0x60u);
-    EXPECT_GT(over & 0xFF, 0x60u);
-    EXPECT_EQ(At(together, 25, 35), over);
-    EXPECT_TRUE(together == apart);
+    ExpectBlendedOverTheBatchedStrip(
+        "strip", [&](const ZT_Rendition& view) { Driver().draw(ZT_Actions::Tristrip3D, view, large); }, 25, 35);
 }
 
 TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPrimitiveOfAnotherKind) {
@@ -237,25 +247,7 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPrimitiveOfAnotherKind
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto draw = [&](bool consolidate) {
-            SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
-            Begin();
-            if (consolidate)
-                Driver().Consolidation().Begin();
-            Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
-            c.draw(CameraView(0x800000FF));
-            Driver().Consolidation().End();
-            return EndAndRead();
-        };
-        const Picture apart = draw(false);
-        const Picture together = draw(true);
-        KeepPicture(together, std::string("translucent-") + c.name + "-after-batch");
-        // Half blue over red, where the strip lies under the primitive.
-        const uint32_t over = At(apart, c.x, c.y);
-        EXPECT_GT(over >> 16 & 0xFF, 0x60u);
-        EXPECT_GT(over & 0xFF, 0x60u);
-        EXPECT_EQ(At(together, c.x, c.y), over);
-        EXPECT_TRUE(together == apart);
+        ExpectBlendedOverTheBatchedStrip(c.name, c.draw, c.x, c.y);
     }
 }
 
@@ -269,25 +261,13 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPointCloud) {
     data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
     data.settings.point_size = {5, 1, 16};
     data.settings.transparency = 0.5f;
-    const auto draw = [&](bool consolidate) {
-        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
-        Begin();
-        if (consolidate)
-            Driver().Consolidation().Begin();
-        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), SmallStrip(20.25f, 30.25f));
-        EXPECT_EQ((*Options::DrawPointCloud.In(Driver().current_options()))(&Driver(), CameraView(kWhite), cloud, 0),
-                  1u);
-        Driver().Consolidation().End();
-        return EndAndRead();
-    };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "translucent-cloud-after-batch");
-    const uint32_t over = At(apart, 25, 35);
-    EXPECT_GT(over >> 16 & 0xFF, 0x60u);
-    EXPECT_GT(over & 0xFF, 0x60u);
-    EXPECT_EQ(At(together, 25, 35), over);
-    EXPECT_TRUE(together == apart);
+    ExpectBlendedOverTheBatchedStrip(
+        "cloud",
+        [&](const ZT_Rendition&) {
+            EXPECT_EQ(
+                (*Options::DrawPointCloud.In(Driver().current_options()))(&Driver(), CameraView(kWhite), cloud, 0), 1u);
+        },
+        25, 35);
 }
 
 TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
