@@ -22,7 +22,21 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using ImageRows3D = Actions3DTest;
+class ImageRows3D : public Actions3DTest {
+protected:
+    /// The picture of `raster`'s image drawn under `pen`: handed back by the host's own routine for a polytriangle
+    /// elsewhere in the window, or, where not `fromHost`, through the image record on its own.
+    Picture DrawnImage(View3D& view, const ZT_Rendition& pen, const ZT_Face_Raster& raster, bool fromHost = true) {
+        if (!fromHost)
+            return Drawn(view, ZT_Actions::Image, pen, raster.start, raster.end, raster.row_bytes, raster.pixels,
+                         nullptr);
+        const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+        ZD_Set_Face_Raster(&raster);
+        Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+        ZD_Set_Face_Raster(nullptr);
+        return picture;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(ImageRows3D);
 
 /// A hatch pattern that the host fills through the image record.
@@ -113,7 +127,6 @@ TEST_P(ImageRows3D, CoverTheDevicePixelsOfTheirWindowPixelsAtEveryBackingScale) 
                                 .end = {kStart.x + kColumns - 1, kStart.y - kRows + 1, 0},
                                 .row_bytes = 4 * kColumns,
                                 .pixels = pixels.data()};
-    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
     for (const int scale : {1, 2}) {
         for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
             for (const Way& way : kWays) {
@@ -122,9 +135,7 @@ TEST_P(ImageRows3D, CoverTheDevicePixelsOfTheirWindowPixelsAtEveryBackingScale) 
                 View3D& view = OpenAt(level, way.quibMode, float(scale));
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_face_mode(kImageFace);
-                ZD_Set_Face_Raster(&raster);
-                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
-                ZD_Set_Face_Raster(nullptr);
+                const Picture picture = DrawnImage(view, pen, raster);
                 const int misplaced = MisplacedDevicePixels(picture, scale, [&](int x, int y) {
                     const int column = x - kStart.x;
                     const int row = kStart.y + way.up - y;
@@ -171,7 +182,6 @@ TEST_P(ImageRows3D, StepsPaddedRowsByWholePixelsOnlyOnTheRowRoutine) {
                                 .end = kEnd,
                                 .row_bytes = kPaddedStride,
                                 .pixels = bytes.data()};
-    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
 
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
         for (const bool quibMode : {true, false}) {
@@ -181,14 +191,7 @@ TEST_P(ImageRows3D, StepsPaddedRowsByWholePixelsOnlyOnTheRowRoutine) {
                              (fromHost ? ", from the host's routine" : ", on its own"));
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_face_mode(kImageFace);
-                Picture picture;
-                if (fromHost) {
-                    ZD_Set_Face_Raster(&raster);
-                    picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
-                    ZD_Set_Face_Raster(nullptr);
-                } else {
-                    picture = Drawn(view, ZT_Actions::Image, pen, kStart, kEnd, kPaddedStride, bytes.data(), nullptr);
-                }
+                const Picture picture = DrawnImage(view, pen, raster, fromHost);
                 const uint32_t stride = quibMode && fromHost ? kRoundedStride : kPaddedStride;
                 for (int row = 0; row < kRows; ++row) {
                     for (int column = 0; column < kColumns; ++column)
@@ -232,7 +235,6 @@ TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
     const Case cases[] = {{"padded rows", kPaddedStride, padded.data(), true},
                           {"rows of half the width", kShortStride, shortRows.data(), false},
                           {"no pixels", kRowBytes, nullptr, false}};
-    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
 
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool quibMode : {true, false}) {
@@ -243,20 +245,12 @@ TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
                                  (fromHost ? ", from the host's routine, " : ", on its own, ") + image.name);
                     ZT_Rendition pen = Pen(view, kBlack);
                     pen.set_face_mode(kImageFace);
-                    Picture picture;
-                    if (fromHost) {
-                        const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
-                                                    .start = kStart,
-                                                    .end = kEnd,
-                                                    .row_bytes = image.stride,
-                                                    .pixels = image.pixels};
-                        ZD_Set_Face_Raster(&raster);
-                        picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
-                        ZD_Set_Face_Raster(nullptr);
-                    } else {
-                        picture =
-                            Drawn(view, ZT_Actions::Image, pen, kStart, kEnd, image.stride, image.pixels, nullptr);
-                    }
+                    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                                .start = kStart,
+                                                .end = kEnd,
+                                                .row_bytes = image.stride,
+                                                .pixels = image.pixels};
+                    const Picture picture = DrawnImage(view, pen, raster, fromHost);
                     // The host's routine draws its strip elsewhere, or nothing: only the image's place counts.
                     int inked = 0;
                     for (int row = 0; row < kRows; ++row) {
@@ -306,7 +300,6 @@ TEST_P(ImageRows3D, ShowsRowsThatRunUpwardInMemoryTopRowFirstOnEveryPath) {
     constexpr ZT_DCI_Point kEnd{13, 7, 0};
     ZT_Face_Raster raster{.face_mode = int32_t(kImageFace), .start = kStart, .end = kEnd, .pixels = rows.Pixels()};
     raster.row_bytes = rows.Stride();
-    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
 
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool quibMode : {true, false}) {
@@ -316,14 +309,7 @@ TEST_P(ImageRows3D, ShowsRowsThatRunUpwardInMemoryTopRowFirstOnEveryPath) {
                              (fromHost ? ", from the host's routine" : ", on its own"));
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_face_mode(kImageFace);
-                Picture picture;
-                if (fromHost) {
-                    ZD_Set_Face_Raster(&raster);
-                    picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
-                    ZD_Set_Face_Raster(nullptr);
-                } else {
-                    picture = Drawn(view, ZT_Actions::Image, pen, kStart, kEnd, rows.Stride(), rows.Pixels(), nullptr);
-                }
+                const Picture picture = DrawnImage(view, pen, raster, fromHost);
                 const bool rounded = quibMode && fromHost && level != Level::Fallback;
                 const int32_t stride = rounded ? kRoundedStride : kPaddedStride;
                 for (int row = 0; row < kRows; ++row) {
@@ -517,7 +503,6 @@ TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
                                 .end = {kStart.x + kWide - 1, kStart.y - kHigh + 1, 0},
                                 .row_bytes = 4 * kWide,
                                 .pixels = pixels.data()};
-    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
     for (const int scale : {1, 2}) {
         for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
             for (const bool quibMode : {true, false}) {
@@ -527,9 +512,7 @@ TEST_P(ImageRows3D, FillTheWindowFromAnImageBeyondItsEdgesAtEveryBackingScale) {
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_face_mode(kImageFace);
                 pen.set_transparency(true);
-                ZD_Set_Face_Raster(&raster);
-                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
-                ZD_Set_Face_Raster(nullptr);
+                const Picture picture = DrawnImage(view, pen, raster);
                 EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return shown(x / scale, y / scale); }), 0);
                 KeepPicture(picture.Enlarged(2), quibMode ? "beyond_edges_open" : "beyond_edges_closed");
                 Close(view);
@@ -549,7 +532,6 @@ TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
                                 .end = {kStart.x, kStart.y - 2, 0},
                                 .row_bytes = 4,
                                 .pixels = column.data()};
-    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool quibMode : {true, false}) {
             for (const bool transparency : {false, true}) {
@@ -559,9 +541,7 @@ TEST_P(ImageRows3D, DrawRowsOfOnePixelAsTheirOnlyDot) {
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_face_mode(kImageFace);
                 pen.set_transparency(transparency);
-                ZD_Set_Face_Raster(&raster);
-                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
-                ZD_Set_Face_Raster(nullptr);
+                const Picture picture = DrawnImage(view, pen, raster);
                 for (int row = 0; row < 3; ++row) {
                     const uint32_t pixel = column[row];
                     const uint32_t alpha = transparency ? pixel >> 24 : 0xFF;
