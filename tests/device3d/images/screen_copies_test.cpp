@@ -21,10 +21,8 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using ScreenCopies3D = Actions3DTest;
-INSTANTIATE_ON_EVERY_SETUP(ScreenCopies3D);
-
 constexpr bool kBothPaths[] = {true, false};
+constexpr uint32_t kHalfWhite = 0x80FFFFFF;
 
 /// Host pixels `box` (edges included) filled through the polytriangle record.
 void DrawBox(View3D& view, const ZT_Rendition& pen, const ZT_Int_Rectangle& box) {
@@ -32,6 +30,24 @@ void DrawBox(View3D& view, const ZT_Rendition& pen, const ZT_Int_Rectangle& box)
     const ZT_Point strip[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
 }
+
+class ScreenCopies3D : public Actions3DTest {
+protected:
+    /// The next picture of `view`: a blue window and a long-term section that holds a half white translucent `box`
+    /// alone.
+    Picture PictureOfATranslucentSection(View3D& view, const ZT_Int_Rectangle& box) {
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        DrawBox(view, translucent, box);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        return view.Read();
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(ScreenCopies3D);
 
 ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Format format,
                      ZT_Shared_Image image = {}) {
@@ -180,7 +196,6 @@ bool Covers(const ZT_Int_Rectangle& box, int x, int y) {
 /// While the host copies its long-term image, a region drawn back becomes the background of the next transparency
 /// section: what the section draws blends over it, and the resolve keeps it.
 TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheNextSection) {
-    constexpr uint32_t kHalfWhite = 0x80FFFFFF;
     constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
     // Within the region; its edge pixels, which the two paths cover differently, are not looked at.
     constexpr ZT_Int_Rectangle kOver{25, 34, 25, 34};
@@ -234,7 +249,6 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
 /// A region drawn back while a section copies the long-term image within it is the next section's background, and
 /// what that section draws after the copy is not: the next picture has the region, and nothing of the box.
 TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStaysOutOfTheNextPicture) {
-    constexpr uint32_t kHalfWhite = 0x80FFFFFF;
     constexpr ZT_Int_Rectangle kRegion{40, 59, 20, 40};
     for (const bool quibMode : kBothPaths) {
         SCOPED_TRACE(PathName(quibMode));
@@ -263,15 +277,7 @@ TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStay
                 shown += first.AtDevice(x, y) == kRed;
         EXPECT_EQ(shown, 21 * 36) << "the section shows its box";
 
-        view.Begin();
-        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        ZT_Rendition translucent = Pen(view, kHalfWhite);
-        translucent.set_transparency(true);
-        DrawBox(view, translucent, {0, 3, 0, 3});
-        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-        view.EndAndShow();
-        const Picture picture = view.Read();
+        const Picture picture = PictureOfATranslucentSection(view, {0, 3, 0, 3});
 
         int kept = 0, red = 0;
         for (int y = 0; y < 48; ++y)
@@ -291,7 +297,6 @@ TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStay
 /// its background as ever: not from what a section after the copy drew into the targets, nor from another picture. A
 /// region kept after that section comes back in the next one alone, as it would without the copy.
 TEST_P(ScreenCopies3D, ACopyOfTheLongTermImageThatKeepsNothingLeavesTheNextSectionItsBackground) {
-    constexpr uint32_t kHalfWhite = 0x80FFFFFF;
     // The kept region, in host pixels with its edges, within a green box that the first picture draws outside the
     // section: a box larger by two pixels each way, so that the kept pixels are green whichever way a path takes
     // the box's edges.
@@ -322,15 +327,7 @@ TEST_P(ScreenCopies3D, ACopyOfTheLongTermImageThatKeepsNothingLeavesTheNextSecti
                     }
                     view.EndAndShow();
 
-                    view.Begin();
-                    DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-                    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-                    ZT_Rendition translucent = Pen(view, kHalfWhite);
-                    translucent.set_transparency(true);
-                    DrawBox(view, translucent, {30, 49, 10, 29});
-                    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-                    view.EndAndShow();
-                    pictures.push_back(view.Read());
+                    pictures.push_back(PictureOfATranslucentSection(view, {30, 49, 10, 29}));
                     Close(view);
                 }
                 // The first picture's opaque box is nowhere in the second, the kept region is there whole, and the
