@@ -36,8 +36,21 @@ protected:
         ZD_Set_Face_Raster(nullptr);
         return picture;
     }
+
+    /// `raster`'s image as `DrawnImage` draws it under a black pen with the image face.
+    Picture DrawnImage(View3D& view, const ZT_Face_Raster& raster, bool fromHost) {
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_face_mode(static_cast<ZT_Face_Mode>(raster.face_mode));
+        return DrawnImage(view, pen, raster, fromHost);
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(ImageRows3D);
+
+/// Where an image is drawn: the level, whether the gate to the 2D pipeline is open, and whether the host hands it back.
+std::string ImagePlace(Level level, bool quibMode, bool fromHost) {
+    return std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+           (fromHost ? ", from the host's routine" : ", on its own");
+}
 
 /// A hatch pattern that the host fills through the image record.
 constexpr auto kImageFace = static_cast<ZT_Face_Mode>(0);
@@ -187,11 +200,8 @@ TEST_P(ImageRows3D, StepsPaddedRowsByWholePixelsOnlyOnTheRowRoutine) {
         for (const bool quibMode : {true, false}) {
             View3D& view = OpenAt(level, quibMode);
             for (const bool fromHost : {true, false}) {
-                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
-                             (fromHost ? ", from the host's routine" : ", on its own"));
-                ZT_Rendition pen = Pen(view, kBlack);
-                pen.set_face_mode(kImageFace);
-                const Picture picture = DrawnImage(view, pen, raster, fromHost);
+                SCOPED_TRACE(ImagePlace(level, quibMode, fromHost));
+                const Picture picture = DrawnImage(view, raster, fromHost);
                 const uint32_t stride = quibMode && fromHost ? kRoundedStride : kPaddedStride;
                 for (int row = 0; row < kRows; ++row) {
                     for (int column = 0; column < kColumns; ++column)
@@ -241,16 +251,13 @@ TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
             View3D& view = OpenAt(level, quibMode);
             for (const bool fromHost : {true, false}) {
                 for (const Case& image : cases) {
-                    SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
-                                 (fromHost ? ", from the host's routine, " : ", on its own, ") + image.name);
-                    ZT_Rendition pen = Pen(view, kBlack);
-                    pen.set_face_mode(kImageFace);
+                    SCOPED_TRACE(ImagePlace(level, quibMode, fromHost) + ", " + image.name);
                     const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
                                                 .start = kStart,
                                                 .end = kEnd,
                                                 .row_bytes = image.stride,
                                                 .pixels = image.pixels};
-                    const Picture picture = DrawnImage(view, pen, raster, fromHost);
+                    const Picture picture = DrawnImage(view, raster, fromHost);
                     // The host's routine draws its strip elsewhere, or nothing: only the image's place counts.
                     int inked = 0;
                     for (int row = 0; row < kRows; ++row) {
@@ -305,11 +312,8 @@ TEST_P(ImageRows3D, ShowsRowsThatRunUpwardInMemoryTopRowFirstOnEveryPath) {
         for (const bool quibMode : {true, false}) {
             View3D& view = OpenAt(level, quibMode);
             for (const bool fromHost : {true, false}) {
-                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
-                             (fromHost ? ", from the host's routine" : ", on its own"));
-                ZT_Rendition pen = Pen(view, kBlack);
-                pen.set_face_mode(kImageFace);
-                const Picture picture = DrawnImage(view, pen, raster, fromHost);
+                SCOPED_TRACE(ImagePlace(level, quibMode, fromHost));
+                const Picture picture = DrawnImage(view, raster, fromHost);
                 const bool rounded = quibMode && fromHost && level != Level::Fallback;
                 const int32_t stride = rounded ? kRoundedStride : kPaddedStride;
                 for (int row = 0; row < kRows; ++row) {

@@ -31,6 +31,12 @@ void DrawBox(View3D& view, const ZT_Rendition& pen, const ZT_Int_Rectangle& box)
     view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
 }
 
+ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Format format,
+                     ZT_Shared_Image image = {}) {
+    view->draw(ZT_Actions::ReadColorImageDCI, pen, a, b, format, image);
+    return image;
+}
+
 class ScreenCopies3D : public Actions3DTest {
 protected:
     /// The next picture of `view`: a blue window and a long-term section that holds a half white translucent `box`
@@ -46,14 +52,13 @@ protected:
         view.EndAndShow();
         return view.Read();
     }
+
+    /// The window's pixels from corner `a` to corner `b`, saved for drawing back.
+    ZT_Shared_Image SavedRegion(View3D& view, ZT_DCI_Point a, ZT_DCI_Point b) {
+        return Read(view, Pen(view, kBlack), a, b, ZT_Raster_Format::DynamicColor);
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(ScreenCopies3D);
-
-ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Format format,
-                     ZT_Shared_Image image = {}) {
-    view->draw(ZT_Actions::ReadColorImageDCI, pen, a, b, format, image);
-    return image;
-}
 
 std::string PathName(bool quibMode) {
     return quibMode ? "pipeline" : "engine";
@@ -92,8 +97,7 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
             view.Begin();
             DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
             DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
-            const ZT_Shared_Image saved =
-                Read(view, Pen(view, kBlack), {20, 40, 0}, {39, 20, 0}, ZT_Raster_Format::DynamicColor);
+            const ZT_Shared_Image saved = SavedRegion(view, {20, 40, 0}, {39, 20, 0});
             view.EndAndShow();
             const Picture original = view.Read();
             ASSERT_TRUE(saved);
@@ -171,8 +175,7 @@ TEST_P(ScreenCopies3D, ARegionCutOffOnTheLeftComesBackInItsPlace) {
         view.Begin();
         DrawBox(view, Pen(view, kRed), {0, 9, 10, 30});
         DrawBox(view, Pen(view, kGreen), {10, 20, 10, 30});
-        const ZT_Shared_Image saved =
-            Read(view, Pen(view, kBlack), {-5, 30, 0}, {14, 20, 0}, ZT_Raster_Format::DynamicColor);
+        const ZT_Shared_Image saved = SavedRegion(view, {-5, 30, 0}, {14, 20, 0});
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
@@ -208,8 +211,8 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
         view.Begin();
         DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
         DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
-        const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {kRegion.left, kRegion.top, 0},
-                                           {kRegion.right, kRegion.bottom, 0}, ZT_Raster_Format::DynamicColor);
+        const ZT_Shared_Image saved =
+            SavedRegion(view, {kRegion.left, kRegion.top, 0}, {kRegion.right, kRegion.bottom, 0});
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
@@ -256,8 +259,8 @@ TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStay
         TurnOnLists(view);
         view.Begin();
         DrawBox(view, Pen(view, kGreen), kRegion);
-        const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {kRegion.left, kRegion.top, 0},
-                                           {kRegion.right, kRegion.bottom, 0}, ZT_Raster_Format::DynamicColor);
+        const ZT_Shared_Image saved =
+            SavedRegion(view, {kRegion.left, kRegion.top, 0}, {kRegion.right, kRegion.bottom, 0});
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
@@ -355,8 +358,7 @@ TEST_P(ScreenCopies3D, ARegionPlacedAboveTheWindowComesBackFromItsTopRow) {
         View3D& view = OpenAt(Level::Medium, quibMode);
         view.Begin();
         DrawBox(view, Pen(view, kRed), {10, 19, 40, 47});
-        const ZT_Shared_Image saved =
-            Read(view, Pen(view, kBlack), {10, 47, 0}, {19, 40, 0}, ZT_Raster_Format::DynamicColor);
+        const ZT_Shared_Image saved = SavedRegion(view, {10, 47, 0}, {19, 40, 0});
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
@@ -515,8 +517,7 @@ TEST_P(ScreenCopies3D, AViewMadeOffscreenAfterThePictureLeavesTheReadBacksThePic
         offscreen->set_option("Render Offscreen", true);
         ASSERT_TRUE(offscreen.Establish());
         const ZT_Shared_Image pixels = Read(view, Pen(view, kBlack), {5, 6, 0}, {7, 5, 0}, ZT_Raster_Format::RGB32);
-        const ZT_Shared_Image saved =
-            Read(view, Pen(view, kBlack), {20, 40, 0}, {39, 20, 0}, ZT_Raster_Format::DynamicColor);
+        const ZT_Shared_Image saved = SavedRegion(view, {20, 40, 0}, {39, 20, 0});
         ASSERT_TRUE(pixels);
         EXPECT_EQ(PixelsOf(pixels).Count(kRed), 3 * 2);
 
@@ -703,7 +704,7 @@ TEST_P(ScreenCopies3D, ARefusedCopyAttachesNothingAndLeavesTheFrameToOthers) {
     EXPECT_EQ(QRN::Diagnostics::PendingFaults().refusedRasterCopies, 0u);
 
     // Into a placeholder's own target the copy is tried once more, with a new one.
-    const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {0, 9, 0}, {9, 0, 0}, ZT_Raster_Format::DynamicColor);
+    const ZT_Shared_Image saved = SavedRegion(view, {0, 9, 0}, {9, 0, 0});
     ASSERT_TRUE(saved);
     refuse(1);
     const ZT_Shared_Image again =
@@ -733,8 +734,7 @@ TEST_P(ScreenCopies3D, TheTargetOfAPlaceholderIsFoundThroughItsImageAlone) {
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, 2);
     const auto target = view.Get(Options::GetTargetFromImage);
     view.Begin();
-    const ZT_Shared_Image saved =
-        Read(view, Pen(view, kBlack), {20, 40, 0}, {39, 20, 0}, ZT_Raster_Format::DynamicColor);
+    const ZT_Shared_Image saved = SavedRegion(view, {20, 40, 0}, {39, 20, 0});
     view.EndAndShow();
     ASSERT_TRUE(saved);
     const QRN::Devices::ATarget* held = target(saved.get());
