@@ -57,6 +57,11 @@ protected:
     ZT_Shared_Image SavedRegion(View3D& view, ZT_DCI_Point a, ZT_DCI_Point b) {
         return Read(view, Pen(view, kBlack), a, b, ZT_Raster_Format::DynamicColor);
     }
+
+    /// The window's pixels of `region` (edges included), saved for drawing back.
+    ZT_Shared_Image SavedRegion(View3D& view, const ZT_Int_Rectangle& region) {
+        return SavedRegion(view, {region.left, region.top, 0}, {region.right, region.bottom, 0});
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(ScreenCopies3D);
 
@@ -211,8 +216,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
         view.Begin();
         DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
         DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
-        const ZT_Shared_Image saved =
-            SavedRegion(view, {kRegion.left, kRegion.top, 0}, {kRegion.right, kRegion.bottom, 0});
+        const ZT_Shared_Image saved = SavedRegion(view, kRegion);
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
@@ -259,8 +263,7 @@ TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStay
         TurnOnLists(view);
         view.Begin();
         DrawBox(view, Pen(view, kGreen), kRegion);
-        const ZT_Shared_Image saved =
-            SavedRegion(view, {kRegion.left, kRegion.top, 0}, {kRegion.right, kRegion.bottom, 0});
+        const ZT_Shared_Image saved = SavedRegion(view, kRegion);
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
