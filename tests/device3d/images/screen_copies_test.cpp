@@ -39,16 +39,21 @@ ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_D
 
 class ScreenCopies3D : public Actions3DTest {
 protected:
-    /// The next picture of `view`: a blue window and a long-term section that holds a half white translucent `box`
-    /// alone.
-    Picture PictureOfATranslucentSection(View3D& view, const ZT_Int_Rectangle& box) {
-        view.Begin();
-        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+    /// A long-term section that holds a half white translucent `box` alone.
+    static void DrawTranslucentSection(View3D& view, const ZT_Int_Rectangle& box) {
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
         ZT_Rendition translucent = Pen(view, kHalfWhite);
         translucent.set_transparency(true);
         DrawBox(view, translucent, box);
         view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    }
+
+    /// The next picture of `view`: a blue window and a long-term section that holds a half white translucent `box`
+    /// alone.
+    Picture PictureOfATranslucentSection(View3D& view, const ZT_Int_Rectangle& box) {
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        DrawTranslucentSection(view, box);
         view.EndAndShow();
         return view.Read();
     }
@@ -226,11 +231,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
         view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
         view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, saved);
         view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        ZT_Rendition translucent = Pen(view, kHalfWhite);
-        translucent.set_transparency(true);
-        DrawBox(view, translucent, kOver);
-        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        DrawTranslucentSection(view, kOver);
         view.EndAndShow();
         const Picture picture = view.Read();
         KeepPicture(picture.Enlarged(4), "long_term_copy_" + PathName(quibMode));
