@@ -58,12 +58,19 @@ struct HQImageSize {
 // host whose rows run upward in memory, as those of a bottom-up image do, hands a negative one; the first row is still
 // the top one. Every path that reads a host's raster takes its rows by the three rules below.
 
+/// The bytes of one pixel of a host's raster.
+inline constexpr int64_t kHostPixelBytes = 4;
+
+/// The size of a host's row stride, whichever way its rows run.
+constexpr int64_t HostRowPitchSize(int64_t rowPitch) {
+    return rowPitch < 0 ? -rowPitch : rowPitch;
+}
+
 /// Whether a host's image of `width` four-byte pixels a row, its rows `rowPitch` bytes apart from `pixels` on, can be
 /// read row by row: a pitch whose size is below a row's bytes would make rows overlap and the last one run past the
 /// host's memory. Every path that reads a host's raster refuses the others.
 constexpr bool AreHostRowsReadable(const void* pixels, int64_t width, int64_t rowPitch) {
-    constexpr int64_t kHostPixelBytes = 4;
-    return pixels && (rowPitch < 0 ? -rowPitch : rowPitch) >= width * kHostPixelBytes;
+    return pixels && HostRowPitchSize(rowPitch) >= width * kHostPixelBytes;
 }
 
 /// The first pixel of row `row` of a host's raster whose rows are `rowPitch` bytes apart, either way.
@@ -75,8 +82,7 @@ constexpr Byte* HostRow(Byte* pixels, int64_t row, int64_t rowPitch) {
 /// A stride in whole four-byte pixels, for the routines that step through rows a pixel at a time: its size rounded
 /// down, so that a stride that runs upward never steps below the rows that the host's stride spans.
 constexpr int64_t WholePixelRowPitch(int64_t rowPitch) {
-    constexpr int64_t kHostPixelBytes = 4;
-    const int64_t size = (rowPitch < 0 ? -rowPitch : rowPitch) / kHostPixelBytes * kHostPixelBytes;
+    const int64_t size = HostRowPitchSize(rowPitch) / kHostPixelBytes * kHostPixelBytes;
     return rowPitch < 0 ? -size : size;
 }
 
