@@ -339,15 +339,25 @@ TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
     EXPECT_EQ(targetCount(), before);
 }
 
+// The views take turns meanwhile, each binding its own targets, which are still the size of its window: once the
+// engine restores, every view draws again.
 TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {
     View3D& view = Open();
+    View3D& other = Open();
     EXPECT_TRUE(Shows(view, kRed));
+    EXPECT_TRUE(Shows(other, kRed));
     const auto engine = Sys::VirtualDevices().at(0);
     engine->ReleaseResources();
-    view.ShowPlainPicture(kGreen);
-    EXPECT_EQ(view.Read().At(0, 0), kRed);
+    for (int picture = 0; picture < 2; ++picture) {
+        for (View3D* each : {&view, &other}) {
+            each->ShowPlainPicture(kGreen);
+            EXPECT_EQ(each->Read().At(0, 0), kRed);
+        }
+    }
     engine->RestoreResources();
+    EXPECT_FALSE(HasReset(view));
     EXPECT_TRUE(Shows(view, kGreen));
+    EXPECT_TRUE(Shows(other, kBlue));
 }
 
 // A setting that is no number, or a number beyond any count, is taken as unset: it throws nothing into the host's
