@@ -73,23 +73,22 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
         }
 }
 
-/// A level change made through one view, seen by a 2D view that still runs the level before.
+/// A level taken down through another view, seen by a 2D view that still runs the level before.
 struct LevelDrop {
     Level from;
     Level to;
-    bool changedThrough3D;
 };
 
 // The level and its renderers are the process's. When another view, of either kind, establishes a lower level, a 2D
 // view that still runs the level before draws on at its next picture, before its own establish: its line, and its
 // circle, which the lower levels draw through the host's segments. The renderers of Basic have no smooth lines or
-// triangles, and those of Medium no arcs, so the 2D view's actions of the level before would find no renderer for
-// them. Nested in the other view's picture, it draws into its own.
+// triangles, and those of Medium no arcs: the 2D view's actions of a higher level drew nothing at all on Basic's.
+// Nested in the other view's picture, it draws into its own. The views stay open across the cases, since Wine's
+// Direct3D 11 now and then faults at the end of a swap chain.
 TEST_P(SeparateDevices, A2DViewDrawsOnAfterAnotherViewTakesTheLevelDown) {
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
-    constexpr LevelDrop kDrops[] = {{Level::Advanced, Level::Basic, true},  {Level::Advanced, Level::Basic, false},
-                                    {Level::Advanced, Level::Medium, true}, {Level::Advanced, Level::Medium, false},
-                                    {Level::Medium, Level::Basic, true},    {Level::Medium, Level::Basic, false}};
+    constexpr LevelDrop kDrops[] = {
+        {Level::Advanced, Level::Basic}, {Level::Advanced, Level::Medium}, {Level::Medium, Level::Basic}};
     constexpr int kRadius = 9;
     const auto draw = [](View& sheet) {
         const ZT_Point line[] = {{10, 20}, {50, 20}};
@@ -97,38 +96,38 @@ TEST_P(SeparateDevices, A2DViewDrawsOnAfterAnotherViewTakesTheLevelDown) {
         sheet.Draw(ZT_Actions::EllipticalArcDC, sheet.Pen(kGreen), {30, 34}, {kRadius, kRadius}, 0.0,
                    2 * std::numbers::pi, 0.0, nullptr);
     };
-    for (const LevelDrop& drop : kDrops) {
-        for (const bool nested : {false, true}) {
-            SCOPED_TRACE(std::format("{} to {} through a {} view{}", NameOf(drop.from), NameOf(drop.to),
-                                     drop.changedThrough3D ? "3D" : "2D", nested ? ", nested" : ""));
-            View other(m_module, {.width = 80,
-                                  .height = 60,
-                                  .level = drop.from,
-                                  .virtualDevice = api,
-                                  .device3D = drop.changedThrough3D});
-            View sheet(m_module, {.level = drop.from, .virtualDevice = api});
-            EXPECT_TRUE(HasTheLine(RenderLine(sheet, kRed), kRed));
-            other.SetLevel(drop.to);
+    for (const bool changedThrough3D : {true, false}) {
+        View other(m_module, {.width = 80, .height = 60, .virtualDevice = api, .device3D = changedThrough3D});
+        View sheet(m_module, {.virtualDevice = api});
+        for (const LevelDrop& drop : kDrops) {
+            for (const bool nested : {false, true}) {
+                SCOPED_TRACE(std::format("{} to {} through a {} view{}", NameOf(drop.from), NameOf(drop.to),
+                                         changedThrough3D ? "3D" : "2D", nested ? ", nested" : ""));
+                other.SetLevel(drop.from);
+                sheet.SetLevel(drop.from);
+                EXPECT_TRUE(HasTheLine(RenderLine(sheet, kRed), kRed));
+                other.SetLevel(drop.to);
 
-            if (nested)
-                other.BeginPicture(kWindowColor);
-            sheet.BeginPicture(kWindowColor);
-            draw(sheet);
-            const Picture picture = sheet.ReadPicture();
-            sheet.EndPicture();
-            if (nested)
-                other.EndPicture();
-            EXPECT_TRUE(HasTheLine(picture, kRed));
-            // The circle's four extremes, a pixel either way.
-            for (const auto& [x, y] :
-                 {std::pair{30 + kRadius, 34}, {30 - kRadius, 34}, {30, 34 + kRadius}, {30, 34 - kRadius}}) {
-                int strongest = 0;
-                for (int d = -1; d <= 1; ++d) {
-                    strongest = std::max(
-                        {strongest, Host::Green(picture.AtDevice(x + d, y)), Host::Green(picture.AtDevice(x, y + d))});
+                if (nested)
+                    other.BeginPicture(kWindowColor);
+                sheet.BeginPicture(kWindowColor);
+                draw(sheet);
+                const Picture picture = sheet.ReadPicture();
+                sheet.EndPicture();
+                if (nested)
+                    other.EndPicture();
+                EXPECT_TRUE(HasTheLine(picture, kRed));
+                // The circle's four extremes, a pixel either way.
+                for (const auto& [x, y] :
+                     {std::pair{30 + kRadius, 34}, {30 - kRadius, 34}, {30, 34 + kRadius}, {30, 34 - kRadius}}) {
+                    int strongest = 0;
+                    for (int d = -1; d <= 1; ++d) {
+                        strongest = std::max({strongest, Host::Green(picture.AtDevice(x + d, y)),
+                                              Host::Green(picture.AtDevice(x, y + d))});
+                    }
+                    EXPECT_GT(strongest, 200)
+                        << "no circle at (" << x << ", " << y << "): " << KeepPicture(picture, "circle");
                 }
-                EXPECT_GT(strongest, 200)
-                    << "no circle at (" << x << ", " << y << "): " << KeepPicture(picture, "circle");
             }
         }
     }
