@@ -485,7 +485,8 @@ void GeometryConsolidationManager::Flush() {
 }
 
 void GeometryConsolidationManager::FlushBeforeTranslucent(const ZT_Rendition& rendition) {
-    if (!m_batches.empty() && !m_driver.IsDrawingShadowMap() && IsRenditionTransparent(rendition))
+    if (!m_batches.empty() && !m_driver.IsDrawingShadowMap() &&
+        (IsRenditionTransparent(rendition) || rendition.transparency()))
         Flush();
 }
 
