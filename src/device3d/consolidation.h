@@ -222,6 +222,9 @@ public:
     bool IsBatching() const { return m_active && m_suspendDepth == 0; }
 
 private:
+    template <class>
+    friend class ConsolidatedStrip;
+
     bool Refuse(const ZT_Rendition& rendition, GeometryWrapper& strip);
     std::unique_ptr<ConsolidatedGeometry> NewBatch(StripKind kind);
 
@@ -230,6 +233,9 @@ private:
     std::list<std::unique_ptr<ConsolidatedGeometry>> m_batches;
     int32_t m_suspendDepth = 0;
     bool m_active = false;
+    /// While a batch draws: what the host draws for it, when the cached path refuses its set, comes back through the
+    /// driver's own actions, which must not draw the batches, the drawing one among them, over again.
+    bool m_drawingBatch = false;
 };
 
 }  // namespace Brivant::Graphics
