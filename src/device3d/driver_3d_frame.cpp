@@ -142,8 +142,15 @@ void VX_Driver::update(const ZT_Int_Rectangle& area) {
     WriteFrameRateEvent();
 
     Global().CloseDeviceFrame();
-    if (m_swapChainRecycled)
-        CreatePresentableTarget();
+    if (m_swapChainRecycled) {
+        // A swap chain given up for memory is made again here, but none can be made for a window that the host
+        // destroyed meanwhile, and each refusal would free memory at the cost of the other views. The picture shows
+        // nowhere there; the next one makes the view's targets for a window of its own.
+        if (WindowIsGone())
+            m_targetsStale = true;
+        else
+            CreatePresentableTarget();
+    }
     if (!m_renderOffscreen && m_engineColor && HasSwapChain())
         Present();
     if (VX_Global::IsEnabled())

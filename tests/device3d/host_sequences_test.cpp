@@ -220,6 +220,42 @@ TEST_P(Sequences3D, AViewWhoseWindowIsGoneLeavesTheOtherViewsPicturesTheirOwn) {
     EXPECT_TRUE(Shows(other, kGreen));
 }
 
+using Sequences3DOnDx12 = Device3DTest;
+INSTANTIATE_TEST_SUITE_P(, Sequences3DOnDx12, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+// Short of memory, Direct3D 12 takes the swap chain of a view that drew long ago, to be made again as it next shows a
+// picture. Where the host destroyed that view's window in between, the view makes it for a window of its own, once:
+// one that it asked for again at every picture could never be had, and each refusal would free memory at the cost of
+// the other views, which would make their swap chains and upload their geometry afresh at every picture of that view.
+TEST_P(Sequences3DOnDx12, AViewWhoseWindowWentAfterItsSwapChainWasTakenTakesNothingFromTheOthers) {
+    for (const wchar_t* swapBuffers : {L"", L"0"}) {
+        SCOPED_TRACE(swapBuffers[0] ? "the engine's swap chain" : "the device layer's swap chain");
+        SetEnvironment(L"SWAPBUFFERCOUNT", swapBuffers);
+        View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
+        // The least recent of the three others gives its swap chain up.
+        for (const int index : {1, 0, 2, 3})
+            views[index]->ShowPlainPicture();
+        views[3]->SetSize(40, 30);
+        QRN::Diagnostics::SetFaults({.refusedTargets = 1});
+        ASSERT_TRUE(views[3]->Establish());
+        QRN::Diagnostics::SetFaults({});
+
+        DestroyWindow(views[1]->Window());
+        int releasesForShortage = 0;
+        QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+            releasesForShortage += event.kind == QRN::Diagnostics::EventKind::ReleaseHeap && event.value == 90;
+        });
+        for (const uint32_t color : {kGreen, kBlue, kRed})
+            EXPECT_TRUE(Shows(*views[1], color));
+        for (View3D* other : {views[0], views[2], views[3]})
+            EXPECT_TRUE(Shows(*other, kWhite));
+        QRN::Diagnostics::SetListener({});
+        EXPECT_EQ(releasesForShortage, 0);
+        Unload();
+    }
+}
+
 using Sequences3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Sequences3DOnDx11, kDx11);
 
