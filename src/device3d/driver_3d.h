@@ -469,6 +469,9 @@ public:
     /// batch that draws with it forgets it, so that none is left pointing at it, after drawing what it holds where
     /// `drawPending` says so.
     void LetGoOfMaterial(const VX_Material& material, bool drawPending);
+    /// Deletes the slot material of `kind` when it found no effect to draw with, so that its next use makes it, and
+    /// looks for its effect, again. Such a material makes no batch, so nothing waits to be drawn with it.
+    void ForgetUnusableMaterial(uint32_t kind);
     /// The basic material for host materials that cannot be translated: one for the driver, made on first use.
     VX_Material& FallbackMaterial();
     SurfaceValues& Surface() { return m_surface; }

@@ -110,6 +110,13 @@ void VX_Driver::SetPerVertexColors(bool on) {
     m_perVertexColors = on;
 }
 
+void VX_Driver::ForgetUnusableMaterial(uint32_t kind) {
+    if (kind >= m_materials.size() || !m_materials[kind] || !m_materials[kind]->IsUnusable())
+        return;
+    LetGoOfMaterial(*m_materials[kind], /*drawPending=*/false);
+    m_materials[kind].reset();
+}
+
 VX_Material& VX_Driver::FallbackMaterial() {
     if (!m_fallbackMaterial)
         m_fallbackMaterial = CreateMaterial(MaterialKind::kBasic);

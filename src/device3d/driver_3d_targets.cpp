@@ -456,8 +456,15 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     record.currentTarget = colorTargets.empty() ? nullptr : colorTargets.front().Get();
     // The layer is merged over the picture later by what it covers of each pixel.
     record.renderState.blendCoverageAlpha = IsLayerBound();
-    if (!record.currentTarget || record.resourcesReleased || !VX_Global::IsEnabled()) {
+    if (!record.currentTarget || !VX_Global::IsEnabled()) {
         m_window.deviceSize = {};
+        return;
+    }
+    // While the engine has released its resources nothing is bound, and the restore binds the screen's targets again.
+    // The device size stays that of the targets: at none, the next picture would take it for the window's new size
+    // and ask for targets of no size, which no device makes, and that refusal resets every view for good.
+    if (record.resourcesReleased) {
+        m_window.deviceSize = SizeOf(*record.currentTarget);
         return;
     }
 

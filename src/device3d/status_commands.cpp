@@ -12,6 +12,7 @@
 #include "device3d/video_memory.h"
 #include "driver/load_settings.h"
 #include "effects/effect_source.h"
+#include "effects/text_dt_effect.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -55,6 +56,29 @@ void ToggleWindowColorOverride(uint32_t bits) {
 /// DepthMerge and TextDT are not among them.
 constexpr std::array<size_t, 19> kReloadedEffects = {0, 1, 2, 3, 4, 5, 9, 10, 11, 6, 7, 8, 14, 15, 16, 18, 19, 12, 13};
 
+/// The text effect, by its index in `VX_Global::effectNames`.
+constexpr size_t kTextEffect = 20;
+
+/// The text effect comes from a folder of effects alone, and is not among those made again: made while no folder held
+/// its source, it has nothing to draw with, and every view's text material none either. Once the host names a folder
+/// of effects, that effect leaves the cache and the views let go of those materials, so that the next glyph looks for
+/// the effect in the folder. A text effect that found its source stays as it is.
+void ForgetTextEffectWithoutSource(VX_Global& global) {
+    Devices::AVirtualDevice* engine = global.device.engine.Get();
+    if (!engine || ClassifyShaderFolder(global.shaderFolder) != ShaderFolderUse::Folder)
+        return;
+    QRN::Devices::EffectCache& effects = engine->Caches().Effects();
+    const QRN::Objects::UString name = global.effectNames[kTextEffect];
+    const QRN::Objects::Ref<Devices::IRenderEffect> cached = effects.Acquire(name, engine);
+    const auto* text = dynamic_cast<const TextDTEffect*>(cached.Get());
+    if (!text || text->Nested())
+        return;
+    effects.Add({.name = name}, nullptr);
+    for (VX_Driver_Core* driver : global.LiveDrivers())
+        if (auto* view = dynamic_cast<VX_Driver*>(driver))
+            view->ForgetUnusableMaterial(MaterialKind::kTextDT);
+}
+
 /// Points the effects at a new folder, lets go of the current driver's materials, and has the engine make the named
 /// effects again from their new sources; an effect whose new source fails keeps its old form.
 ///
@@ -78,6 +102,7 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
         for (const QRN::Objects::UString name : names)
             global.device.engine->Caches().Effects().Add({.name = name}, nullptr);
     }
+    ForgetTextEffectWithoutSource(global);
     global.device.engine.Post([names](Devices::AVirtualDevice& device) {
         for (const QRN::Objects::UString name : names)
             device.Caches().Effects().Reload(name);

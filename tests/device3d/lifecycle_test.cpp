@@ -339,15 +339,25 @@ TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
     EXPECT_EQ(targetCount(), before);
 }
 
+// The views take turns meanwhile, each binding its own targets, which are still the size of its window: once the
+// engine restores, every view draws again.
 TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {
     View3D& view = Open();
+    View3D& other = Open();
     EXPECT_TRUE(Shows(view, kRed));
+    EXPECT_TRUE(Shows(other, kRed));
     const auto engine = Sys::VirtualDevices().at(0);
     engine->ReleaseResources();
-    view.ShowPlainPicture(kGreen);
-    EXPECT_EQ(view.Read().At(0, 0), kRed);
+    for (int picture = 0; picture < 2; ++picture) {
+        for (View3D* each : {&view, &other}) {
+            each->ShowPlainPicture(kGreen);
+            EXPECT_EQ(each->Read().At(0, 0), kRed);
+        }
+    }
     engine->RestoreResources();
+    EXPECT_FALSE(HasReset(view));
     EXPECT_TRUE(Shows(view, kGreen));
+    EXPECT_TRUE(Shows(other, kBlue));
 }
 
 // A setting that is no number, or a number beyond any count, is taken as unset: it throws nothing into the host's
@@ -432,10 +442,11 @@ TEST_P(Life3D, EngineGetsItsShareOfTheCardsMemory) {
     QRNGlobals::setGPUMemory(0, 0);
 }
 
-// A swap-buffer count that is no number, or beyond any count, is taken as unset: the view establishes, and on
-// Direct3D 12 presents through a swap chain of the device layer's, as without the setting, not through the engine.
-TEST_P(Life3D, ASwapBufferCountThatIsNoNumberKeepsTheDefaultSwapChain) {
-    for (const wchar_t* setting : {L"yes", L"99999999999"}) {
+// A swap-buffer count that is no number, or beyond any count, is taken as unset, and one beyond what a swap chain
+// holds is held to that: the view establishes, and on Direct3D 12 presents through a swap chain of the device
+// layer's, as without the setting, not through the engine.
+TEST_P(Life3D, ASwapBufferCountThatIsNoNumberOrTooLargeKeepsTheDefaultSwapChain) {
+    for (const wchar_t* setting : {L"yes", L"99999999999", L"17", L"1000"}) {
         SCOPED_TRACE(testing::Message() << std::wstring(setting));
         SetEnvironment(L"SWAPBUFFERCOUNT", setting);
         std::atomic<int> enginePresents = 0;

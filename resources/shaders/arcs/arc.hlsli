@@ -102,15 +102,24 @@ float2 RoundingError(Arc arc, float2 local)
     return floor(onScreen + 0.5) - onScreen;
 }
 
-/// Puts the ends of both axes on pixels, so that a closed curve is as symmetric as its pixels allow.
+/// The span on the screen between the pixels nearest to the two ends of an axis of the own frame.
+float2 RoundedSpan(Arc arc, float2 end)
+{
+    return floor(PointToScreen(arc, end) + 0.5) - floor(PointToScreen(arc, -end) + 0.5);
+}
+
+/// Puts the ends of both axes on pixels, so that a closed curve is as symmetric as its pixels allow. Each radius is
+/// half the span between its axis's rounded ends, taken from those whole numbers: ends a pixel apart give exactly half
+/// a pixel, which is no speck, where adding up the rounding errors could leave a little less.
 Arc SnapAxes(Arc arc)
 {
     float2 first = float2(arc.radii.x, 0.0);
     float2 second = float2(0.0, arc.radii.y);
     float2 ahead = float2(dot(RoundingError(arc, first), arc.axes.xy), dot(RoundingError(arc, second), arc.axes.zw));
     float2 behind = float2(dot(RoundingError(arc, -first), arc.axes.xy), dot(RoundingError(arc, -second), arc.axes.zw));
+    float2 spans = float2(dot(RoundedSpan(arc, first), arc.axes.xy), dot(RoundedSpan(arc, second), arc.axes.zw));
     arc.center = PointToScreen(arc, 0.5 * (ahead + behind));
-    arc.radii = abs(arc.radii + 0.5 * (ahead - behind));
+    arc.radii = 0.5 * abs(spans);
     return arc;
 }
 

@@ -679,6 +679,35 @@ TEST_P(DistanceText, WithoutTheTextEffectAGlyphDrawsNothing) {
             ASSERT_EQ(picture.At(x, y), 0xFFFFFFFFu) << x << ", " << y;
 }
 
+// A host may name the folder of the text effect only after its views drew glyphs, which then drew nothing: from then
+// on every view draws its glyphs, the one through which the folder was named and the others alike.
+TEST_P(DistanceText, GlyphsDrawnBeforeTheHostNamesTheFolderOfTheTextEffectDoNotKeepItAway) {
+    View3D* views[] = {&Create(), &Create()};
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    const auto draw = [&](View3D& view) {
+        view.Begin(0xFFFFFFFF);
+        Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'a', inside, 8, 8, 10, 17, 30, 37);
+        view.EndAndShow();
+        return view.Read();
+    };
+    for (View3D* view : views) {
+        view->SetSize(kWidth, kHeight);
+        ASSERT_TRUE(view->Establish());
+        EXPECT_EQ(draw(*view).Count(0xFFFFFFFF), kWidth * kHeight) << "without the text effect";
+    }
+    m_folder = Host::InstallTextEffect();
+    ASSERT_FALSE(m_folder.empty());
+    VX_StatusRequest request{.pointer = m_folder.c_str()};
+    views[1]->Status(VX_Status::SetShaderFolder, request);
+    for (View3D* view : views) {
+        const Picture picture = draw(*view);
+        KeepPicture(picture, view == views[0] ? "first_view" : "second_view");
+        // A field of 255 lies wholly inside the outline: the glyph's pixels take the ink, and the others stay white.
+        EXPECT_EQ(picture.Count(kInk), 8 * 8);
+        EXPECT_EQ(HostPixel(picture, 13, 33), kInk);
+    }
+}
+
 TEST_P(DistanceText, DriversWithGlyphPagesAndShadowMapsGoOneByOneAndTheModuleUnloadsClean) {
     const size_t engineObjects = QRN::Objects::ARefCounted::LiveObjects();
     const ZT_Light light = ZT_Light::distant({1, 1, 1}, {0, 0, -1});

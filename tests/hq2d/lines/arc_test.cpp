@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "host/allocation_counter.h"
 #include "hq2d/line_type_manager.h"
@@ -248,6 +249,29 @@ TEST_P(ArcTest, AnArcSmallerThanAPixelStillShows) {
     Draw({.rx = 0.2f, .ry = 0.2f, .weight = 9});
     EXPECT_NEAR(GreyAt(0, 0), 31, 2);
     EXPECT_GE(m_picture.Count(kWhite), kSize * kSize - 2);
+}
+
+/// A whole circle is fitted to the pixels of its axis ends. Those of a circle of radius 0.55 to 0.95 about (100.5,
+/// 100.5), or of radius 0.55 to 0.75 about (100.25, 100.25), round to 100 and 101 on both axes: a circle of radius 0.5
+/// about the corner between four pixels, which is no speck and is drawn alike on either side of the corner.
+TEST_P(ArcTest, ACircleFittedToHalfAPixelIsDrawnAboutItsCentre) {
+    for (const auto& [center, largest] : {std::pair{100.5f, 95}, {100.25f, 75}}) {
+        for (int hundredths = 55; hundredths <= largest; hundredths += 5) {
+            const float radius = float(hundredths) / 100;
+            SCOPED_TRACE(testing::Message() << "radius " << radius << " about " << center);
+            Draw({.rx = radius, .ry = radius, .center = {center, center, 0}});
+            EXPECT_GT(kSize * kSize - m_picture.Count(kWhite), 2);
+            int unlike = 0;
+            for (int y = kMiddle - 3; y <= kMiddle + 4; ++y) {
+                for (int x = kMiddle - 3; x <= kMiddle + 4; ++x) {
+                    const uint32_t color = m_picture.AtDevice(x, y);
+                    unlike += color != m_picture.AtDevice(2 * kMiddle + 1 - x, y) ||
+                              color != m_picture.AtDevice(x, 2 * kMiddle + 1 - y);
+                }
+            }
+            EXPECT_EQ(unlike, 0);
+        }
+    }
 }
 
 TEST_P(ArcTest, MoreArcsThanABatchAllShowAndNoneAllocates) {
