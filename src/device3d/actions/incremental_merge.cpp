@@ -32,10 +32,8 @@ uint32_t ChannelByte(float value) {
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.99f);
 }
 
-/// A merge pass's state for as long as it lives: the viewport over the whole of `target`, no culling, no clip region
-/// and the blend `source`, `destination`. The viewport, culling, clip test and blend that were set come back when it
-/// ends. What the layer holds was clipped as it was drawn; the stencil holds whichever region an earlier draw left
-/// there, of another view or of none, and would cut the layer where that region ends.
+/// A merge pass's state for as long as it lives: the viewport over the whole of `target`, no culling and the blend
+/// `source`, `destination`. The viewport, culling and blend that were set come back when it ends.
 class MergePassState {
 public:
     MergePassState(VX_DeviceRecord& record, const Devices::SurfaceDesc& target, Devices::EBlend source,
@@ -44,7 +42,6 @@ public:
         RenderStateBlock& state = record.renderState;
         record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(target.width), static_cast<float>(target.height)});
         m_cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
-        m_clipStencil = std::exchange(state.clipStencil, false);
         m_sourceBlend = std::exchange(state.sourceBlend, source);
         m_destinationBlend = std::exchange(state.destinationBlend, destination);
     }
@@ -52,7 +49,6 @@ public:
         RenderStateBlock& state = m_record.renderState;
         m_record.engine.PostDrawTask(m_viewport);
         state.cullMode = m_cullMode;
-        state.clipStencil = m_clipStencil;
         state.sourceBlend = m_sourceBlend;
         state.destinationBlend = m_destinationBlend;
     }
@@ -63,7 +59,6 @@ private:
     VX_DeviceRecord& m_record;
     Rect4f m_viewport;
     Devices::ECullMode m_cullMode{};
-    bool m_clipStencil = false;
     Devices::EBlend m_sourceBlend{};
     Devices::EBlend m_destinationBlend{};
 };
@@ -157,6 +152,14 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
         RestoreScissorBox();
     }
     RenderStateBlock& state = record.renderState;
+    // No clip region cuts the merge. The stencil test that the last clipped primitive left on would read the picture's
+    // stencil, which holds whichever region was last drawn there, not the one drawn into the layer: once the layer has
+    // been bound the picture keeps its stencil from one picture to the next, and a Direct3D 11 section draws its
+    // regions into it. The next clipped primitive finds the test off and draws its region again.
+    if (state.clipStencil) {
+        flush(true);
+        state.clipStencil = false;
+    }
     ChangeRenderState(state.depthTest, true);
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;
