@@ -180,6 +180,16 @@ protected:
         DrawDepthMap(m_map, LightView(), m_floor, std::span(occluders, m_second ? 2 : 1));
     }
 
+    /// The corners of a flat floor strip of eight faces across the floor square, at depth 0, in strip order.
+    static std::vector<ZT_Point> FloorStripPoints() {
+        std::vector<ZT_Point> points;
+        for (const float x : {20.0f, 60.0f, 100.0f, 140.0f, 180.0f}) {
+            points.push_back({x, 10, 0});
+            points.push_back({x, 90, 0});
+        }
+        return points;
+    }
+
     /// An empty picture under the statistics overlay, its shadow-map thumbnails `thumbnail` pixels on a side.
     Picture OverlayPicture(uint32_t thumbnail) {
         const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
@@ -1127,11 +1137,7 @@ TEST_P(ShadowPass, AStripWithoutNormalsIsPushedOffEachFaceByTheBias) {
     constexpr double kBias = 2;
     VX_Global::Current()->materialFloat = float(kBias);
     DrawDepthMap();
-    std::vector<ZT_Point> points;
-    for (const float x : {20.0f, 60.0f, 100.0f, 140.0f, 180.0f}) {
-        points.push_back({x, 10, 0});
-        points.push_back({x, 90, 0});
-    }
+    const std::vector<ZT_Point> points = FloorStripPoints();
     const ZT_Shell* occluder = &m_occluder;
     for (const bool wound : {false, true}) {
         SCOPED_TRACE(wound ? "consistently wound" : "winding unknown");
@@ -1429,11 +1435,7 @@ TEST_P(ShadowPass, StripsBatchedBeforeTheShadowingPassAreDrawnAsThePicturesAndTa
     constexpr double kBias = 2;
     VX_Global::Current()->materialFloat = float(kBias);
     DrawDepthMap();
-    std::vector<ZT_Point> points;
-    for (const float x : {20.0f, 60.0f, 100.0f, 140.0f, 180.0f}) {
-        points.push_back({x, 10, 0});
-        points.push_back({x, 90, 0});
-    }
+    const std::vector<ZT_Point> points = FloorStripPoints();
     ZT_Tristrip floor(points);
     floor.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
     ZT_Tristrip small(std::vector<ZT_Point>{{150, 60, 1}, {170, 60, 1}, {150, 80, 1}, {170, 80, 1}});
