@@ -32,8 +32,10 @@ uint32_t ChannelByte(float value) {
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.99f);
 }
 
-/// A merge pass's state for as long as it lives: the viewport over the whole of `target`, no culling and the blend
-/// `source`, `destination`. The viewport, culling and blend that were set come back when it ends.
+/// A merge pass's state for as long as it lives: the viewport over the whole of `target`, no culling, no scissor and
+/// the blend `source`, `destination`. The viewport, culling, scissor test and blend that were set come back when it
+/// ends. What the layer holds was clipped as it was drawn; the scissor box is the last pen's clip rectangle, and would
+/// cut what was drawn into the layer under another.
 class MergePassState {
 public:
     MergePassState(VX_DeviceRecord& record, const Devices::SurfaceDesc& target, Devices::EBlend source,
@@ -42,6 +44,7 @@ public:
         RenderStateBlock& state = record.renderState;
         record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(target.width), static_cast<float>(target.height)});
         m_cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
+        m_scissor = std::exchange(state.scissor, false);
         m_sourceBlend = std::exchange(state.sourceBlend, source);
         m_destinationBlend = std::exchange(state.destinationBlend, destination);
     }
@@ -49,6 +52,7 @@ public:
         RenderStateBlock& state = m_record.renderState;
         m_record.engine.PostDrawTask(m_viewport);
         state.cullMode = m_cullMode;
+        state.scissor = m_scissor;
         state.sourceBlend = m_sourceBlend;
         state.destinationBlend = m_destinationBlend;
     }
@@ -59,6 +63,7 @@ private:
     VX_DeviceRecord& m_record;
     Rect4f m_viewport;
     Devices::ECullMode m_cullMode{};
+    bool m_scissor = false;
     Devices::EBlend m_sourceBlend{};
     Devices::EBlend m_destinationBlend{};
 };

@@ -1977,6 +1977,43 @@ TEST_P(IncrementalMerge, ALineDrawnUnderAClipRegionIsMergedWholeWhereverAnEarlie
     if (Differences(merged[false], merged[true]) != 0)
         KeepPicture(merged[true].Enlarged(4), "merged after a section");
 }
+TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRectangleTheLastDrawSet) {
+    // Into the layer: a red strip under a clip rectangle over columns 0..29 and then a green one under a rectangle over
+    // columns 32..63; the layer is merged over the whole window, within a long-term section or outside one. Each strip
+    // was clipped as it was drawn: the merge brings both back, the red too, which the rectangle last set leaves out.
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true})
+            for (const bool inSection : {false, true}) {
+                const std::string label = std::format("{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "",
+                                                      inSection ? ", merged within a section" : "");
+                SCOPED_TRACE(label);
+                View3D& view = OpenAt(level, quibMode);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                IntoTheLayer(view, [&] {
+                    ZT_Rendition left = SolidPen(view, kRed);
+                    left.set_clip_rectangle({0, 29, 0, 47});
+                    const ZT_Point red[] = {{2.5f, 10.5f}, {50.5f, 10.5f}, {2.5f, 20.5f}, {50.5f, 20.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, left, 4, red);
+                    ZT_Rendition right = SolidPen(view, kGreen);
+                    right.set_clip_rectangle({32, 63, 0, 47});
+                    const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
+                });
+                view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), label);
+                // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
+                for (const int x : {5, 15, 25})
+                    EXPECT_EQ(picture.At(x, 47 - 15) & kRgb, kRed & kRgb) << "the merged red, column " << x;
+                EXPECT_EQ(picture.At(40, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its rectangle";
+                EXPECT_EQ(picture.At(40, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green";
+                EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its rectangle";
+                Close(view);
+            }
+}
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
