@@ -427,10 +427,13 @@ bool GeometryConsolidationManager::Refuse(const ZT_Rendition& rendition, Geometr
 }
 
 bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWrapper& strip) {
+    FlushBeforeShadowing();
     // A translucent strip blends over what the host drew before it, so whatever is batched is drawn first, also for a
     // strip that could not have been batched: drawn later, the batch would cover the strip or hide behind its depths.
+    // Not in a shadow map's pass: the batches hold the picture's own strips, which drawn there would be drawn as their
+    // shadows alone and lost.
     if (IsRenditionTransparent(rendition)) {
-        Flush();
+        FlushBeforeTranslucent(rendition);
         return Refuse(rendition, strip);
     }
     if (!IsBatching() || !strip.IsConsolidatable(*this))
@@ -484,6 +487,17 @@ void GeometryConsolidationManager::Flush() {
 void GeometryConsolidationManager::FlushBeforeTranslucent(const ZT_Rendition& rendition) {
     if (!m_batches.empty() && !m_driver.IsDrawingShadowMap() && IsRenditionTransparent(rendition))
         Flush();
+}
+
+void GeometryConsolidationManager::FlushBeforeShadowing() {
+    const VX_ShadowMapSet* set = m_driver.m_shadowMapSet;
+    if (m_batches.empty() || m_driver.m_shadowMapTarget || !set || set->index == VX_ShadowMapSet::kIdle)
+        return;
+    // Drawn as though the pass had not begun, shared batches and all, so that the maps darken them in the pass.
+    m_driver.m_shadowMapSet = nullptr;
+    Flush();
+    m_driver.ApplyStateChanges(PendingBufferTable::kAll);
+    m_driver.m_shadowMapSet = set;
 }
 
 bool GeometryConsolidationManager::DrawTristrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip) {

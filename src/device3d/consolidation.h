@@ -189,6 +189,10 @@ public:
     /// Draws every batch before a translucent primitive of another kind, which blends over what the host drew before
     /// it: drawn later, the batches would cover it or hide behind its depths. A shadow map's pass leaves them alone.
     void FlushBeforeTranslucent(const ZT_Rendition& rendition);
+    /// Draws every batch, as the picture's own strips, before the first primitive of a pass that shadows the picture
+    /// with the maps. The host draws its primitives again there, and the strips it batched before would otherwise be
+    /// drawn after it, over their shadows or hidden by the depths that pass wrote; within the pass no strip is batched.
+    void FlushBeforeShadowing();
 
     // The host's switches
 

@@ -461,8 +461,8 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
         return;
     }
     // While the engine has released its resources nothing is bound, and the restore binds the screen's targets again.
-    // The device size stays that of the targets: at none, the next picture would take them for a window's new size
-    // and make them anew, which the engine refuses until it restores, and that refusal resets every view for good.
+    // The device size stays that of the targets: at none, the next picture would take it for the window's new size
+    // and ask for targets of no size, which no device makes, and that refusal resets every view for good.
     if (record.resourcesReleased) {
         m_window.deviceSize = SizeOf(*record.currentTarget);
         return;

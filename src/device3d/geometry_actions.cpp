@@ -562,6 +562,7 @@ void VX_Driver::draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& she
     CountPrimitive(m_stats, m_stats.counts.shells, shell ? shell->point_count() : 0);
     if (!VX_Global::IsEnabled() || Record().resourcesReleased || (shell && !ShellListsStayWithin(*shell)))
         return;
+    m_consolidation.FlushBeforeShadowing();
     m_consolidation.FlushBeforeTranslucent(rendition);
     if (DrawCachedShell(shell, rendition))
         return;

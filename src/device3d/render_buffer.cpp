@@ -122,6 +122,7 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     if (kind != ZT_Render_Buffer_Kind::Triangles && shadowPass)
         return true;
 
+    m_consolidation.FlushBeforeShadowing();
     m_consolidation.FlushBeforeTranslucent(rendition);
     Apply3DState(rendition, /*dropTexture=*/true);
     if (m_stats.timer.IsPresented()) {

@@ -442,10 +442,11 @@ TEST_P(Life3D, EngineGetsItsShareOfTheCardsMemory) {
     QRNGlobals::setGPUMemory(0, 0);
 }
 
-// A swap-buffer count that is no number, or beyond any count, is taken as unset: the view establishes, and on
-// Direct3D 12 presents through a swap chain of the device layer's, as without the setting, not through the engine.
-TEST_P(Life3D, ASwapBufferCountThatIsNoNumberKeepsTheDefaultSwapChain) {
-    for (const wchar_t* setting : {L"yes", L"99999999999"}) {
+// A swap-buffer count that is no number, or beyond any count, is taken as unset, and one beyond what a swap chain
+// holds is held to that: the view establishes, and on Direct3D 12 presents through a swap chain of the device
+// layer's, as without the setting, not through the engine.
+TEST_P(Life3D, ASwapBufferCountThatIsNoNumberOrTooLargeKeepsTheDefaultSwapChain) {
+    for (const wchar_t* setting : {L"yes", L"99999999999", L"17", L"1000"}) {
         SCOPED_TRACE(testing::Message() << std::wstring(setting));
         SetEnvironment(L"SWAPBUFFERCOUNT", setting);
         std::atomic<int> enginePresents = 0;

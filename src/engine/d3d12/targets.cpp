@@ -8,8 +8,13 @@
 namespace Brivant::Graphics::Engine {
 namespace {
 
-/// The flip model takes no fewer.
+/// The flip model takes no fewer, and DXGI no more: a chain asked for more is not made at all.
 constexpr uint32_t kMinFlipBuffers = 2;
+constexpr uint32_t kMaxFlipBuffers = 16;
+
+uint32_t FlipBufferCount(uint32_t requested) {
+    return std::clamp(requested, kMinFlipBuffers, kMaxFlipBuffers);
+}
 
 ComPtr<ID3D12Resource> CreateTargetResource(GIDeviceD3D12& device, const BGTargetFields& target,
                                             D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
@@ -99,7 +104,7 @@ GIAutoPtrT<GISwapChainD3D12> GISwapChainD3D12::Create(GIDeviceD3D12& device, con
         .Format = ToDXGIFormat(desc.format),
         .SampleDesc = {.Count = 1},
         .BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT,
-        .BufferCount = std::max(desc.bufferCount, kMinFlipBuffers),
+        .BufferCount = FlipBufferCount(desc.bufferCount),
         .Scaling = DXGI_SCALING_STRETCH,
         .SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
         .AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED,
@@ -148,8 +153,8 @@ bool GISwapChainD3D12::Resize(const BGTargetFields& desc) {
     // DXGI resizes only when nobody holds a buffer, and only with the flags that the chain was made with.
     SetResource(nullptr);
     m_buffers.clear();
-    const bool resized = Succeeded(m_native->ResizeBuffers(std::max(desc.bufferCount, kMinFlipBuffers), desc.width,
-                                                           desc.height, ToDXGIFormat(desc.format), m_desc.Flags));
+    const bool resized = Succeeded(m_native->ResizeBuffers(FlipBufferCount(desc.bufferCount), desc.width, desc.height,
+                                                           ToDXGIFormat(desc.format), m_desc.Flags));
     return FetchBuffers() && resized;
 }
 

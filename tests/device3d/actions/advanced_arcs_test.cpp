@@ -136,7 +136,16 @@ TEST_P(AdvancedArcs3D, AreDrawnAsThe2DDeviceDrawsThem) {
                 ZT_Rendition pen = view.Pen(arc.color);
                 if (arc.style)
                     arc.style(pen);
-                if (arc.integerPoints) {
+                if (variant.logical) {
+                    // The host's logical integers, ten to a pixel.
+                    pen.set_integer_coordinates(true);
+                    const ZT_DCI_Point center{int32_t(std::lround(arc.center.x * 10)),
+                                              int32_t(std::lround(arc.center.y * 10)), 0};
+                    const ZT_DCI_Point radii{int32_t(std::lround(arc.radii.x * 10)),
+                                             int32_t(std::lround(arc.radii.y * 10)), 0};
+                    view.Draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, arc.start, arc.end, arc.rotation,
+                              nullptr);
+                } else if (arc.integerPoints) {
                     const ZT_DCI_Point center{int32_t(arc.center.x), int32_t(arc.center.y), 0};
                     const ZT_DCI_Point radii{int32_t(arc.radii.x), int32_t(arc.radii.y), 0};
                     view.Draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, arc.start, arc.end, arc.rotation,

@@ -1421,5 +1421,61 @@ TEST_P(ShadowPass, RenderBuffersOfTrianglesCastShadowsAsShellsDoAndTheirLinesNon
     EXPECT_EQ(At(drawn, 100, 50), At(shell, 100, 50)) << "the translucent line, blended once";
 }
 
+TEST_P(ShadowPass, StripsBatchedBeforeTheShadowingPassAreDrawnAsThePicturesAndTakeTheirShadow) {
+    // A green floor strip batched in the picture's pass, and the brackets still open as the host draws the pass that
+    // shadows it. Drawn after that pass, the floor was hidden by the depths it wrote; drawn before a translucent strip
+    // of that pass, as the pass's own, it was drawn as its shadow alone and dropped. Either way the window's white
+    // stood where the floor lies.
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    DrawDepthMap();
+    std::vector<ZT_Point> points;
+    for (const float x : {20.0f, 60.0f, 100.0f, 140.0f, 180.0f}) {
+        points.push_back({x, 10, 0});
+        points.push_back({x, 90, 0});
+    }
+    ZT_Tristrip floor(points);
+    floor.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+    ZT_Tristrip small(std::vector<ZT_Point>{{150, 60, 1}, {170, 60, 1}, {150, 80, 1}, {170, 80, 1}});
+    small.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+    const auto view = [&](uint32_t color) {
+        ZT_Rendition seen = SceneView(color);
+        seen.set_depth_test(true);
+        return seen;
+    };
+    const auto draw = [&](bool consolidate, bool translucentFirst) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            if (translucentFirst)
+                Driver().draw(ZT_Actions::Tristrip3D, view(0x80FF0000), small);
+            Driver().draw(ZT_Actions::Tristrip3D, view(0xFF00FF00), floor);
+            Driver().draw(ZT_Actions::Shell3D, view(0xFF0000FF), m_occluder);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        Driver().Consolidation().End();
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        return picture;
+    };
+    for (const bool translucentFirst : {false, true}) {
+        SCOPED_TRACE(translucentFirst ? "a translucent strip leads each pass" : "the floor leads each pass");
+        const Picture apart = draw(false, translucentFirst);
+        const Picture together = draw(true, translucentFirst);
+        KeepPicture(together, translucentFirst ? "consolidated after translucent" : "consolidated");
+        // Unlit, the floor is its own green; without normals a shadow keeps shadowP = 0.5 of it.
+        EXPECT_EQ(At(together, 100, 20), 0xFF00FF00u) << "the floor";
+        EXPECT_NEAR(Green(At(together, 70, 45)), 255 * ShareOfTheOccludersShadow(70, 45, kBias, 0.5), 1.5)
+            << "its shadow";
+        EXPECT_EQ(Red(At(together, 70, 45)), 0);
+        EXPECT_TRUE(together == apart);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
