@@ -838,8 +838,9 @@ private:
     static void FinishAllWork();
     bool CreateScreenTargetsWithRetry();
     void RestoreCurrentDriver(VX_Driver* previousDriver);
-    bool CreatePresentableTarget();
-    void CreateEnginePresentableTarget();
+    /// For targets of `size`, which the swap chain shows.
+    bool CreatePresentableTarget(IntSize size);
+    void CreateEnginePresentableTarget(IntSize size);
     Engine::GIAutoPtrT<Engine::BGTarget> CreateTargetWithRetry(const Engine::BGTargetDesc& description);
     template <class Acquire>
     auto AcquireWithRetry(Acquire acquire) -> decltype(acquire());

@@ -146,10 +146,12 @@ void VX_Driver::update(const ZT_Int_Rectangle& area) {
         // A swap chain given up for memory is made again here, but none can be made for a window that the host
         // destroyed meanwhile, and each refusal would free memory at the cost of the other views. The picture shows
         // nowhere there; the next one makes the view's targets for a window of its own.
+        // It shows the picture of the screen targets, which a resize since then does not change until the next
+        // picture makes them anew: one of the new size would take no copy of it.
         if (WindowIsGone())
             m_targetsStale = true;
         else
-            CreatePresentableTarget();
+            CreatePresentableTarget(m_targetSize);
     }
     if (!m_renderOffscreen && m_engineColor && HasSwapChain())
         Present();

@@ -280,7 +280,7 @@ bool VX_Driver::UsesDeviceLayerSwapChain() {
     return Record().IsDirect3D12() && Settings3D::SwapBufferCount() > 0;
 }
 
-bool VX_Driver::CreatePresentableTarget() {
+bool VX_Driver::CreatePresentableTarget(IntSize size) {
     ReleaseSwapChain();
     if (!m_windowId)
         return false;
@@ -288,13 +288,13 @@ bool VX_Driver::CreatePresentableTarget() {
     if (UsesDeviceLayerSwapChain()) {
         m_presentableTarget = CreateTargetWithRetry(Engine::BGTargetDesc({
             .window = m_windowId,
-            .width = static_cast<uint32_t>(m_window.deviceSize.width),
-            .height = static_cast<uint32_t>(m_window.deviceSize.height),
+            .width = static_cast<uint32_t>(size.width),
+            .height = static_cast<uint32_t>(size.height),
             .format = Engine::BGPixelFormat::R8G8B8A8Unorm,
             .bufferCount = static_cast<uint32_t>(Settings3D::SwapBufferCount()),
         }));
     } else {
-        CreateEnginePresentableTarget();
+        CreateEnginePresentableTarget(size);
     }
 
     if (HasSwapChain())
@@ -303,10 +303,10 @@ bool VX_Driver::CreatePresentableTarget() {
 }
 
 /// Multisampling is the first thing to go when memory is short.
-void VX_Driver::CreateEnginePresentableTarget() {
+void VX_Driver::CreateEnginePresentableTarget(IntSize size) {
     for (int attempt = 0; attempt < kPresentableAttempts && !m_enginePresentable; ++attempt) {
-        m_enginePresentable = AcquireWithRetry([this] {
-            const auto surface = SurfaceOf(m_window.deviceSize, VX_DeviceRecord::kScreenFormat, Global().sampleCount);
+        m_enginePresentable = AcquireWithRetry([this, size] {
+            const auto surface = SurfaceOf(size, VX_DeviceRecord::kScreenFormat, Global().sampleCount);
             return Record().engine->Caches().Targets().AcquirePresentableTarget(m_windowId, surface);
         });
         if (!m_enginePresentable)
@@ -324,7 +324,7 @@ bool VX_Driver::create_screen_targets() {
         return false;
     if (m_engineColor)
         recreate_swap_chain(SwapChainRelease::kTargets);
-    if (!CreatePresentableTarget())
+    if (!CreatePresentableTarget(m_window.deviceSize))
         return false;
 
     m_engineColor = ReleaseGPUHeapWithRetry(m_window.deviceSize);

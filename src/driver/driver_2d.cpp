@@ -72,6 +72,8 @@ void VX_Driver_2D::begin_picture() {
     FollowProcessDevice();
     if (VX_Driver_Core* outer = OuterPicture())
         outer->SuspendPicture();
+    if (!FollowProcessLevel())
+        return;
     TakeOverRenderers();
     // Its targets are bound on the shared device from here on, behind the engine's back.
     Global().NoteTargetsBoundBy(*this);
@@ -81,6 +83,17 @@ void VX_Driver_2D::begin_picture() {
     }
     m_drawOrder.depth = 0;
     m_level->BeginFrame();
+}
+
+// The level is the process's, and so are its renderers: another view's establish at a lower level leaves renderers
+// without those that this view's actions draw with (Basic's have neither triangles nor smooth lines), and every
+// primitive of the view would be dropped until its own establish. The view takes the level that the process runs now,
+// as that establish would. A level that the renderers still serve stays the view's until its own establish.
+bool VX_Driver_2D::FollowProcessLevel() {
+    const RMRendererSet& renderers = Global().Renderers();
+    if (!renderers.IsStarted() || renderers.Serves(m_level->GetLevel()))
+        return true;
+    return establish() == kEstablished && CanDraw();
 }
 
 void VX_Driver_2D::end_picture() {

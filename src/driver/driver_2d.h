@@ -107,6 +107,8 @@ private:
     Engine::BGTargetFields DeviceSizedTarget() const;
 
     bool CanDraw() const { return m_device && IsEstablished(); }
+    /// Establishes the view again when the process's renderers no longer serve its level. False when that failed.
+    bool FollowProcessLevel();
     void PrintFrameRate();
 
     // The actions that are the same at every level

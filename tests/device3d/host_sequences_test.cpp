@@ -3,6 +3,7 @@
 #include <zarvo/geometry3d.h>
 
 #include <future>
+#include <string>
 #include <vector>
 
 #include "base/standard_draw_table.h"
@@ -123,6 +124,98 @@ TEST_P(Sequences3D, ALevelChangedForOneViewLeavesTheOtherDrawing) {
             EXPECT_TRUE(SamePicture(DrawScene(second, kGreen), ExpectedScene(kGreen)));
         }
         Unload();
+    }
+}
+
+/// A translucent square over host pixels `kPart` in a long-term section, over the window colour.
+constexpr uint32_t kTranslucent = 0x800000FF;
+constexpr ZT_Point kSquare[] = {{9.5f, 4.5f}, {29.5f, 4.5f}, {9.5f, 14.5f}, {29.5f, 14.5f}};
+
+ZT_Rendition TranslucentPen(ZT_Device_Data& device) {
+    ZT_Rendition pen(device);
+    pen.set_color(Rgb(kTranslucent));
+    pen.set_transparency(true);
+    return pen;
+}
+
+/// The square blended once over the window colour, and the line along row `kRow`, nearly red where the 2D device
+/// smooths it; its smoothed edges on the rows beside it are left out.
+::testing::AssertionResult ShowsSquareAndRow(Picture picture) {
+    Picture expected = Expected(kPart, BlendOver(kTranslucent, kWindowColor));
+    Fill(expected, {0, 63, kRow, kRow}, kRed);
+    for (int x = 0; x < picture.Width(); ++x) {
+        if (uint32_t& pixel = picture.At(x, picture.Height() - 1 - kRow); ChannelDistance(pixel, kRed) <= 32)
+            pixel = kRed;
+    }
+    for (const int row : {kRow - 1, kRow + 1}) {
+        Fill(picture, {0, 63, row, row}, kWindowColor);
+        Fill(expected, {0, 63, row, row}, kWindowColor);
+    }
+    return SamePicture(picture, expected, 2);
+}
+
+Picture DrawSquareAndRow(View3D& model) {
+    model.Begin();
+    model.InLongTermDataIf(true, [&] {
+        model->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, TranslucentPen(model.Device()), 4, kSquare);
+    });
+    DrawRow(model, kRed);
+    model.EndAndShow();
+    return model.Read();
+}
+
+Picture DrawSquareAndRow(Host::View& sheet) {
+    sheet.BeginPicture(kWindowColor);
+    sheet.BeginLongTermData();
+    sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, TranslucentPen(sheet.Device()), 4, kSquare);
+    sheet.EndLongTermData();
+    const ZT_Point row[] = {{0, kRow}, {63, kRow}};
+    sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, sheet.Pen(kRed), 2, row);
+    Picture picture = sheet.ReadPicture();
+    sheet.EndPicture();
+    return picture;
+}
+
+// A sheet's 2D view and a model's 3D view share the level and its renderers: a level changed through either leaves
+// the other drawing its translucent long-term square and its line, before and after its own establish at the new
+// level. Basic's renderers have neither triangles nor smooth lines, so a sheet left on its actions of a higher level
+// would draw nothing there.
+TEST_P(Sequences3D, ALevelChangedThroughAViewOfOneKindLeavesTheOtherKindDrawing) {
+    const std::string& api = GetParam().api.name;
+    View3D& model = Create();
+    ASSERT_NO_FATAL_FAILURE(Prepare(model, /*quibMode=*/true));
+    Host::View sheet(Module(), {.level = Level::Advanced, .virtualDevice = std::wstring(api.begin(), api.end())});
+    ASSERT_TRUE(ShowsSquareAndRow(DrawSquareAndRow(model)));
+    ASSERT_TRUE(ShowsSquareAndRow(DrawSquareAndRow(sheet)));
+
+    for (const bool sheetFirst : {true, false}) {
+        for (const Level level : {Level::Medium, Level::Advanced, Level::Basic, Level::Fallback, Level::Advanced}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (sheetFirst ? ", sheet first" : ", model first"));
+            if (sheetFirst)
+                sheet.SetLevel(level);
+            else {
+                model.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+                ASSERT_TRUE(model.Establish());
+            }
+            // A 3D view whose level the renderers no longer serve draws on through its engine path, which puts the
+            // square's corners half a pixel away; a 2D view has no such path, and takes the process's level.
+            if (sheetFirst) {
+                const Picture picture = DrawSquareAndRow(model);
+                int blended = 0;
+                for (int y = 0; y < picture.Height(); ++y) {
+                    for (int x = 0; x < picture.Width(); ++x)
+                        blended += ChannelDistance(picture.At(x, y), BlendOver(kTranslucent, kWindowColor)) <= 2;
+                }
+                EXPECT_EQ(blended, 20 * 10);
+            } else
+                EXPECT_TRUE(ShowsSquareAndRow(DrawSquareAndRow(sheet)));
+            if (sheetFirst)
+                ASSERT_TRUE(model.Establish());
+            else
+                sheet.Establish();
+            EXPECT_TRUE(ShowsSquareAndRow(DrawSquareAndRow(model)));
+            EXPECT_TRUE(ShowsSquareAndRow(DrawSquareAndRow(sheet)));
+        }
     }
 }
 

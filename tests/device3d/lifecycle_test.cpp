@@ -339,6 +339,40 @@ TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
     EXPECT_EQ(targetCount(), before);
 }
 
+// A swap chain that was given up for memory is made again as the view next shows its picture. Where the host resized
+// the view in between, that picture is still the one of the old size, until the next picture makes the targets anew:
+// the swap chain is made for it, so that it shows, and not for a size that would take no copy of it.
+TEST_P(Life3D, ASwapChainMadeAgainAfterAResizeShowsThePictureOfBeforeTheResize) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
+    for (const int index : {1, 0, 2, 3})
+        views[index]->ShowPlainPicture();
+    views[3]->SetSize(40, 30);
+    Diagnostics::SetFaults({.refusedTargets = 1});
+    ASSERT_TRUE(views[3]->Establish());
+    Diagnostics::SetFaults({});
+
+    View3D& view = *views[1];
+    view.Begin(kRed);
+    view->end_picture_all();
+    uint8_t changes = 0;
+    view.SetSize(30, 20);
+    view->resize(changes);
+    std::vector<Picture> presented;
+    Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+        if (event.kind == EventKind::Present && event.target)
+            presented.push_back(ToPicture(event.target->GetFrameData()));
+    });
+    view->update_all(view.Bounds());
+    // Reading waits for the draw thread, which presents.
+    view.Read();
+    Diagnostics::SetListener({});
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_TRUE(SamePicture(presented[0], Picture(64, 48, kRed)));
+    EXPECT_TRUE(Shows(view, kGreen));
+    EXPECT_EQ(view.Read().Width(), 30);
+}
+
 // The views take turns meanwhile, each binding its own targets, which are still the size of its window: once the
 // engine restores, every view draws again.
 TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <format>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,66 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
             first.reset();
             EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
         }
+}
+
+/// A level taken down through another view, seen by a 2D view that still runs the level before.
+struct LevelDrop {
+    Level from;
+    Level to;
+};
+
+// The level and its renderers are the process's. When another view, of either kind, establishes a lower level, a 2D
+// view that still runs the level before draws on at its next picture, before its own establish: its line, and its
+// circle, which the lower levels draw through the host's segments. The renderers of Basic have no smooth lines or
+// triangles, and those of Medium no arcs: the 2D view's actions of a higher level drew nothing at all on Basic's.
+// Nested in the other view's picture, it draws into its own. The views stay open across the cases, since Wine's
+// Direct3D 11 now and then faults at the end of a swap chain.
+TEST_P(SeparateDevices, A2DViewDrawsOnAfterAnotherViewTakesTheLevelDown) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    constexpr LevelDrop kDrops[] = {
+        {Level::Advanced, Level::Basic}, {Level::Advanced, Level::Medium}, {Level::Medium, Level::Basic}};
+    constexpr int kRadius = 9;
+    const auto draw = [](View& sheet) {
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, sheet.Pen(kRed), 2, line);
+        sheet.Draw(ZT_Actions::EllipticalArcDC, sheet.Pen(kGreen), {30, 34}, {kRadius, kRadius}, 0.0,
+                   2 * std::numbers::pi, 0.0, nullptr);
+    };
+    for (const bool changedThrough3D : {true, false}) {
+        View other(m_module, {.width = 80, .height = 60, .virtualDevice = api, .device3D = changedThrough3D});
+        View sheet(m_module, {.virtualDevice = api});
+        for (const LevelDrop& drop : kDrops) {
+            for (const bool nested : {false, true}) {
+                SCOPED_TRACE(std::format("{} to {} through a {} view{}", NameOf(drop.from), NameOf(drop.to),
+                                         changedThrough3D ? "3D" : "2D", nested ? ", nested" : ""));
+                other.SetLevel(drop.from);
+                sheet.SetLevel(drop.from);
+                EXPECT_TRUE(HasTheLine(RenderLine(sheet, kRed), kRed));
+                other.SetLevel(drop.to);
+
+                if (nested)
+                    other.BeginPicture(kWindowColor);
+                sheet.BeginPicture(kWindowColor);
+                draw(sheet);
+                const Picture picture = sheet.ReadPicture();
+                sheet.EndPicture();
+                if (nested)
+                    other.EndPicture();
+                EXPECT_TRUE(HasTheLine(picture, kRed));
+                // The circle's four extremes, a pixel either way.
+                for (const auto& [x, y] :
+                     {std::pair{30 + kRadius, 34}, {30 - kRadius, 34}, {30, 34 + kRadius}, {30, 34 - kRadius}}) {
+                    int strongest = 0;
+                    for (int d = -1; d <= 1; ++d) {
+                        strongest = std::max({strongest, Host::Green(picture.AtDevice(x + d, y)),
+                                              Host::Green(picture.AtDevice(x, y + d))});
+                    }
+                    EXPECT_GT(strongest, 200)
+                        << "no circle at (" << x << ", " << y << "): " << KeepPicture(picture, "circle");
+                }
+            }
+        }
+    }
 }
 
 // A 2D view's picture nested in a 3D view's, as a host draws an inset while its model view is open: the 2D view binds
