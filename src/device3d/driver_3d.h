@@ -198,8 +198,10 @@ public:
     void SetAlphaTest(bool on, int32_t comparison, float reference);
     void SetDepthCompareMode(int32_t comparison);
 
-    /// Despite the name, true when the host's mode keeps primitives off the 2D pipeline. Asked for every primitive.
-    bool CanUseHQPath() const {
+    /// True when the host's mode keeps primitives off the 2D pipeline: outside Quib mode or without its draw-order
+    /// byte, in long-term data that the per-pixel lists cannot take, or in a long-term section while no long-term
+    /// data is drawn. Asked for every primitive.
+    bool KeepsOffHQPath() const {
         if (!hostState.quibMode || !*m_hostFlags.drawOrder)
             return true;
         return m_drawingLongTermData ? !m_transparencyAllowed : hostState.longTermMode;

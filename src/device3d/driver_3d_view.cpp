@@ -419,7 +419,7 @@ void VX_Driver::SetClipStencilWrite(bool write) {
 
 bool VX_Driver::TakesHQClipPass() const {
     return Record().IsDirect3D12() && hostState.quibMode && m_hq2dAvailable && Global().IsHQ2DUsable() &&
-           !CanUseHQPath() && m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
+           !KeepsOffHQPath() && m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
 }
 
 void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {

@@ -409,7 +409,7 @@ bool VX_Driver::IsHQImageReady(const ZT_Image_Data& image) const {
     const ConfigurationLevel level = Configuration().level;
     const ZT_Cached_Data* data = image.cached_data();
     return image.has(ZT_Image_Flag::Cacheable) && level >= ConfigurationLevel::Basic &&
-           level <= ConfigurationLevel::Advanced && !CanUseHQPath() && m_hq2dAvailable && data &&
+           level <= ConfigurationLevel::Advanced && !KeepsOffHQPath() && m_hq2dAvailable && data &&
            HQImageDataCache_2D::TextureOf(*data);
 }
 
@@ -478,7 +478,7 @@ void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_P
 
     // The image's own texture, made on first use; a texture opened from a shared handle has no description, and its
     // texels are red first.
-    Engine::BGTexture* cached = CanUseHQPath() ? nullptr : HQImageDataCache_2D::Acquire(*this, image, true);
+    Engine::BGTexture* cached = KeepsOffHQPath() ? nullptr : HQImageDataCache_2D::Acquire(*this, image, true);
     const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()), rowBytes};
     std::optional<HQ2D::HQImageSize> texture = cached ? UploadRaster<Level>(*this, raster, cached) : std::nullopt;
     const bool shared = texture && !cached->Desc();

@@ -1655,6 +1655,31 @@ TEST(ComparedPictures, PlaceKeptLinesAddedAfterDrawingIncrementallyInAMovedView)
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 401253, narrowed: at Fallback, its first picture draws a wide polyline under a clip region in a
+// long-term section; the second draws a wide translucent polyline under a region of its own incrementally (with an
+// image after it) and merges the layer over the whole window. The layer had been bound and emptied as the seed began,
+// so the picture kept its stencil from one picture to the next, and Direct3D 11's section had drawn the first region
+// into it: the merge's quad, drawn with the stencil test that the second line left on, showed that line only where the
+// two regions met. The picture of the lines alone, drawn without the image, showed 42 of its 130 pixels on
+// Direct3D 11. Both APIs now show it whole.
+TEST(ComparedPictures, MergeALineDrawnIncrementallyUnderAClipRegionWholeAfterARegionOfAnEarlierSection) {
+    const NarrowedSeed seed{
+        .seed = 401253, .name = "merge-after-region", .calls = "4,6,24", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_TRUE(FrameAgrees(frame));
+    const auto lines = [](const Picture& strokes) {
+        int count = 0;
+        for (int y = 0; y < strokes.Height(); ++y)
+            for (int x = 0; x < strokes.Width(); ++x)
+                count += strokes.At(x, y) == kLine ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(lines(frame.strokes.dx12), 100) << "the line is drawn";
+    EXPECT_EQ(lines(frame.strokes.dx11), lines(frame.strokes.dx12));
+}
+
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
 // polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top read into memory (40 x 136 device
 // pixels) and drawn back as a DCI image at (24, 69), the region's top left pixel. An image's pixels are window pixels,

@@ -166,7 +166,7 @@ inline bool VX_ActionSet<Level>::IsReady(const VX_Driver& driver) {
 
 template <class Level>
 inline bool VX_ActionSet<Level>::IsGateOpen(const VX_Driver& driver) {
-    const bool open = kAdvanced ? !driver.CanUseHQPath() : driver.hostState.quibMode && *driver.m_hostFlags.drawOrder;
+    const bool open = kAdvanced ? !driver.KeepsOffHQPath() : driver.hostState.quibMode && *driver.m_hostFlags.drawOrder;
     return open && IsReady(driver);
 }
 

@@ -152,6 +152,14 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
         RestoreScissorBox();
     }
     RenderStateBlock& state = record.renderState;
+    // No clip region cuts the merge. The stencil test that the last clipped primitive left on would read the picture's
+    // stencil, which holds whichever region was last drawn there, not the one drawn into the layer: once the layer has
+    // been bound the picture keeps its stencil from one picture to the next, and a Direct3D 11 section draws its
+    // regions into it. The next clipped primitive finds the test off and draws its region again.
+    if (state.clipStencil) {
+        flush(true);
+        state.clipStencil = false;
+    }
     ChangeRenderState(state.depthTest, true);
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;

@@ -163,7 +163,7 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
                                     bool pattern = false, float patternShift = 0) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
-    if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
+    if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.KeepsOffHQPath())
         return false;
     VX_ActionSet<Level>::PrepareFrame(driver, rendition);
 

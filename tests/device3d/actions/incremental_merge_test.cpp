@@ -2,6 +2,7 @@
 // comes back where a plain draw puts it, behind what the picture holds nearer.
 #include <verascan/point_cloud.h>
 #include <zarvo/camera.h>
+#include <zarvo/contour_set.h>
 #include <zarvo/geometry3d.h>
 
 #include <algorithm>
@@ -1882,6 +1883,57 @@ TEST_P(IncrementalMerge, WhatFollowsAMergeInAWindowThatIsAPartOfTheTargetKeepsTh
                 KeepPicture(merged.Enlarged(4), std::format("merged in a window part, {}", NameOf(level)));
             Close(view);
         }
+}
+
+// A clip region cuts the line drawn under it, not the merge: the merge's quad is drawn into the picture, whose stencil
+// holds whichever region was last drawn there, which may be one of an earlier picture. Once the layer has been bound
+// the picture keeps its depth and stencil from one picture to the next for the merge, and on Direct3D 11 a long-term
+// section draws its clip regions into that stencil too: a line drawn incrementally under a region of its own and
+// merged in the next picture came back only where the two regions met.
+TEST_P(IncrementalMerge, ALineDrawnUnderAClipRegionIsMergedWholeWhereverAnEarlierRegionLay) {
+    const auto region = [](float x0, float x1) {
+        return ZT_Contour_Set({{{x0, -0.5f}, {x1, -0.5f}, {x1, 47.5f}, {x0, 47.5f}}});
+    };
+    const ZT_Point across[] = {{2, 24}, {61, 24}};
+    Picture merged[2];
+    for (const bool sectionBefore : {false, true}) {
+        SCOPED_TRACE(sectionBefore ? "after a section" : "alone");
+        View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+        // The layer made and emptied, as a host starts one.
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        view.Get(Options::ClearIncrementalRendering)(&view.Device(), Pen(view, 0), view.Bounds());
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        if (sectionBefore) {
+            // A line under a region of the window's left third, in a long-term section.
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_line_weight(8);
+            pen.set_complex_clip(region(-0.5f, 20.5f));
+            view.Begin();
+            view.InLongTermDataIf(true, [&] { view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across); });
+            view.EndAndShow();
+        }
+        // A line under a region of columns 10 to 50, drawn incrementally and merged.
+        ZT_Rendition pen = Pen(view, kBlue);
+        pen.set_line_weight(5);
+        pen.set_complex_clip(region(9.5f, 50.5f));
+        view.Begin();
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        view.MergeIncrementalData(kWindowColor);
+        view.EndAndShow();
+        merged[sectionBefore] = view.Read();
+        Close(view);
+        // Row 23 from the top holds the line; columns 30 and 40 lie in its region, past the earlier one, and column
+        // 55 past both.
+        const Picture& picture = merged[sectionBefore];
+        EXPECT_EQ(picture.At(30, 23), kBlue);
+        EXPECT_EQ(picture.At(40, 23), kBlue);
+        EXPECT_EQ(picture.At(55, 23), kWindowColor);
+    }
+    EXPECT_EQ(Differences(merged[false], merged[true]), 0);
+    if (Differences(merged[false], merged[true]) != 0)
+        KeepPicture(merged[true].Enlarged(4), "merged after a section");
 }
 
 }  // namespace

@@ -485,7 +485,7 @@ TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
     view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
     view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine);
     // With the lists the gate stays open for long-term data at Advanced.
-    EXPECT_FALSE(driver.CanUseHQPath());
+    EXPECT_FALSE(driver.KeepsOffHQPath());
     view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
     view.EndAndShow();
 
@@ -493,7 +493,7 @@ TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
     Reestablish(view);
     view.Begin();
     view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    EXPECT_TRUE(driver.CanUseHQPath());
+    EXPECT_TRUE(driver.KeepsOffHQPath());
     view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
     view.EndAndShow();
 }
