@@ -4,6 +4,7 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "device3d/driver_3d.h"
 #include "device3d/lights.h"
@@ -400,6 +401,11 @@ void ConsolidatedStrip<Strip>::Draw(bool release) {
     if (!IsEmpty()) {
         // Not const: the draw writes into the set it is handed, as it does into a host's strip.
         Strip set(BuildSegmentSet());
+        struct DrawingBatch {
+            bool& flag;
+            bool outer;
+            ~DrawingBatch() { flag = outer; }
+        } drawing{m_manager.m_drawingBatch, std::exchange(m_manager.m_drawingBatch, true)};
         if constexpr (std::is_same_v<Strip, ZT_Tristrip>)
             m_manager.DrawTristrip(*m_rendition, set);
         else
@@ -485,7 +491,8 @@ void GeometryConsolidationManager::Flush() {
 }
 
 void GeometryConsolidationManager::FlushBeforeTranslucent(const ZT_Rendition& rendition) {
-    if (!m_batches.empty() && !m_driver.IsDrawingShadowMap() && IsRenditionTransparent(rendition))
+    if (!m_batches.empty() && !m_drawingBatch && !m_driver.IsDrawingShadowMap() &&
+        (IsRenditionTransparent(rendition) || rendition.transparency()))
         Flush();
 }
 

@@ -187,7 +187,9 @@ public:
     /// Draws every batch and deletes it.
     void Flush();
     /// Draws every batch before a translucent primitive of another kind, which blends over what the host drew before
-    /// it: drawn later, the batches would cover it or hide behind its depths. A shadow map's pass leaves them alone.
+    /// it: drawn later, the batches would cover it or hide behind its depths. A 2D primitive counts translucent while
+    /// its rendition's transparency is on, under which it blends the alpha of its colours. A shadow map's pass leaves
+    /// them alone.
     void FlushBeforeTranslucent(const ZT_Rendition& rendition);
     /// Draws every batch, as the picture's own strips, before the first primitive of a pass that shadows the picture
     /// with the maps. The host draws its primitives again there, and the strips it batched before would otherwise be
@@ -220,6 +222,9 @@ public:
     bool IsBatching() const { return m_active && m_suspendDepth == 0; }
 
 private:
+    template <class>
+    friend class ConsolidatedStrip;
+
     bool Refuse(const ZT_Rendition& rendition, GeometryWrapper& strip);
     std::unique_ptr<ConsolidatedGeometry> NewBatch(StripKind kind);
 
@@ -228,6 +233,9 @@ private:
     std::list<std::unique_ptr<ConsolidatedGeometry>> m_batches;
     int32_t m_suspendDepth = 0;
     bool m_active = false;
+    /// While a batch draws: what the host draws for it, when the cached path refuses its set, comes back through the
+    /// driver's own actions, which must not draw the batches, the drawing one among them, over again.
+    bool m_drawingBatch = false;
 };
 
 }  // namespace Brivant::Graphics

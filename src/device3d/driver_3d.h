@@ -1054,7 +1054,9 @@ private:
     /// The 2D pipeline ready and the gate open, the draw mode refreshed for this rendition first.
     bool OpensFallbackGate(const ZT_Rendition& rendition);
     /// Before a primitive of the 2D pipeline: the section goes on over a camera's surfaces, and the frame state holds.
-    void EnterFallbackHQPath() {
+    void EnterFallbackHQPath(const ZT_Rendition& rendition) {
+        // The strips that consolidation holds lie under a translucent primitive, which blends over them.
+        m_consolidation.FlushBeforeTranslucent(rendition);
         ResumeSectionAfterCameraDrawing();
         SyncFrameState();
         DrawEngineQueueBeforePipeline();

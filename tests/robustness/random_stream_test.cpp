@@ -1637,6 +1637,40 @@ TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
         EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
 }
 
+// Compared seeds 401034 and 401119, narrowed: at Fallback, a colorized strip or polyline, and then a long-term section
+// that draws incrementally and merges the layer over a part of the window. 401034's third picture draws an invalid
+// geometry, a textured strip and a filled ellipse into the layer, and merges it over columns 11 to 17 of the window's
+// top rows, where the layer holds the ellipse: Direct3D 11 showed it there, tinted, and Direct3D 12 the window colour.
+// 401119's fourth picture draws a polyline into the layer: Direct3D 11 showed a faint tint of it near the window's top
+// left corner, Direct3D 12 nothing. The merge tested the picture's stencil for the clip region of the strip or
+// polyline drawn before the section, which each API held differently there by then; the layer comes back whole.
+TEST(ComparedPictures, MergeALayerDrawnWithinALongTermSectionAfterAColorizedPrimitiveAlike) {
+    const struct {
+        NarrowedSeed seed;
+        int frame;
+    } cases[] = {
+        {{.seed = 401034,
+          .name = "layer-in-section-after-strip",
+          .calls = "58,60,62",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         2},
+        {{.seed = 401119,
+          .name = "layer-in-section-after-polyline",
+          .calls = "58,70,75",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         3},
+    };
+    for (const auto& [seed, picture] : cases) {
+        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+        ASSERT_EQ(frame.level, Host::Level::Fallback);
+        EXPECT_TRUE(FrameAgrees(frame));
+    }
+}
+
 // Compared seed 400956, narrowed: at Medium, its first picture adds a kept polyline in a long-term section; the second,
 // in a view moved to (10, 21) of its target, switches drawing incrementally on and off within a section and then adds
 // a second polyline under the window's own mapping; the third draws both by handle. On Direct3D 11 the second add

@@ -174,6 +174,8 @@ template <class Level>
 inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition) {
     // The level's toggle has just raised the clip bit for a rendition of a new clip serial.
     assert(rendition.clip_serial() == driver.m_clip.serial || driver.m_dirty.Has(Dirty::Clip));
+    // The strips that consolidation holds lie under a translucent primitive, which blends over them.
+    driver.m_consolidation.FlushBeforeTranslucent(rendition);
     driver.ResumeSectionAfterCameraDrawing();
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
     bool broughtFrame = driver.SyncFrameState();

@@ -62,7 +62,7 @@ void VX_Driver::DispatchPolyline(const ZT_Rendition& rendition, int count, const
     if (!VX_Global::IsEnabled())
         return;
     if (OpensFallbackGate(rendition) && TakesHQPolyline(*this, rendition)) {
-        EnterFallbackHQPath();
+        EnterFallbackHQPath(rendition);
         HQ2D::HQBuildPolyline(*this, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(*this, rendition),
                               table);
         return;
@@ -75,7 +75,7 @@ void VX_Driver::DispatchPolytriangle(const ZT_Rendition& rendition, int count, c
                                      const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        EnterFallbackHQPath();
+        EnterFallbackHQPath(rendition);
         Graphics::DrawPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points);
         return;
     }
@@ -87,7 +87,7 @@ void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int
                                               const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchColorizedPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        EnterFallbackHQPath();
+        EnterFallbackHQPath(rendition);
         Graphics::DrawColorizedPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors, single);
         return;
     }
@@ -99,7 +99,7 @@ void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int c
                                             const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchGouraudPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        EnterFallbackHQPath();
+        EnterFallbackHQPath(rendition);
         Graphics::DrawGouraudPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors);
         return;
     }
@@ -111,7 +111,7 @@ void VX_Driver::DispatchDot(const ZT_Rendition& rendition, const P* points, int 
                             bool single) {
     EnterEngineBody("DispatchDot", kPointName<P>, nullptr);
     if (OpensFallbackGate(rendition)) {
-        EnterFallbackHQPath();
+        EnterFallbackHQPath(rendition);
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, points, count, colors, single);
         return;
     }
@@ -138,7 +138,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
 
     if (IsGlowDot(rendition, *arc)) {
         // A 2D primitive of this driver like any other: the pipeline is brought to its targets and state first.
-        EnterFallbackHQPath();
+        EnterFallbackHQPath(rendition);
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);
         return;
     }
@@ -148,7 +148,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
     }
     if (DrawShallowArc(*this, rendition, arc->shape))
         return;
-    EnterFallbackHQPath();
+    EnterFallbackHQPath(rendition);
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
 }
 

@@ -1885,6 +1885,48 @@ TEST_P(IncrementalMerge, WhatFollowsAMergeInAWindowThatIsAPartOfTheTargetKeepsTh
         }
 }
 
+TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRegionTheStencilLastHeld) {
+    // A red strip under a clip region over columns 0..19 puts that region into the picture's stencil; a green strip
+    // under a region over columns 32..63 then goes into the layer, and the layer is merged over the whole window,
+    // within a long-term section or outside one. The layer was clipped as it was drawn: the merge brings back all it
+    // holds, the green over columns 32..50, whatever region the picture's stencil holds from an earlier draw.
+    const auto columns = [](float left, float right) {
+        return ZT_Contour_Set({{{left, -0.5f}, {right, -0.5f}, {right, 47.5f}, {left, 47.5f}}});
+    };
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true})
+            for (const bool inSection : {false, true}) {
+                const std::string label = std::format("{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "",
+                                                      inSection ? ", merged within a section" : "");
+                SCOPED_TRACE(label);
+                View3D& view = OpenAt(level, quibMode);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                ZT_Rendition left = SolidPen(view, kRed);
+                left.set_complex_clip(columns(-0.5f, 19.5f));
+                const ZT_Point red[] = {{2.5f, 10.5f}, {40.5f, 10.5f}, {2.5f, 20.5f}, {40.5f, 20.5f}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, left, 4, red);
+                IntoTheLayer(view, [&] {
+                    ZT_Rendition right = SolidPen(view, kGreen);
+                    right.set_complex_clip(columns(31.5f, 63.5f));
+                    const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
+                });
+                view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), label);
+                // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
+                EXPECT_EQ(picture.At(10, 47 - 15) & kRgb, kRed & kRgb) << "the red strip in its region";
+                EXPECT_EQ(picture.At(30, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its region";
+                for (const int x : {34, 40, 48})
+                    EXPECT_EQ(picture.At(x, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green, column " << x;
+                EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its region";
+                Close(view);
+            }
+}
+
 // A clip region cuts the line drawn under it, not the merge: the merge's quad is drawn into the picture, whose stencil
 // holds whichever region was last drawn there, which may be one of an earlier picture. Once the layer has been bound
 // the picture keeps its depth and stencil from one picture to the next for the merge, and on Direct3D 11 a long-term

@@ -270,6 +270,40 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPointCloud) {
         25, 35);
 }
 
+TEST_P(Consolidation, DrawsAFullBatchThatTheHostDrawsForItOnceAndKeepsTheStripThatDidNotFit) {
+    // Strips of a programmable shader, which the host draws for the cached path, under a pen whose transparency is on
+    // though its colour is opaque. As the batch filled it was drawn to make room, and the host's pieces of it came back
+    // through the driver's 2D actions, which took the pen for a translucent one's and drew the batches first: the
+    // drawing one among them, which was deleted while it drew, and the strip that did not fit was lost with it.
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        ZT_Rendition view = CameraView(0xFF00FF00);
+        view.set_shader(ZT_Shader(ZT_Shader_Kind::Programmable));
+        view.set_transparency(true);
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        // Six strips of 200 points: five fill 1,000 of a batch's 1,024 points, and the sixth does not fit.
+        for (int row = 0; row < 6; ++row) {
+            std::vector<ZT_Point> points;
+            for (int k = 0; k < 200; ++k)
+                points.push_back({10 + 0.5f * static_cast<float>(k / 2),
+                                  10 + 12 * static_cast<float>(row) + 5 * static_cast<float>(k % 2), 0});
+            ZT_Tristrip strip(points);
+            strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+            Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        }
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "host-drawn-batch");
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(At(together, 30, 12 + 12 * row), 0xFF00FF00u) << "strip " << row;
+    EXPECT_TRUE(together == apart);
+}
+
 TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
     // A matrix that scales z by 0 has no inverse: a strip carried into its space would land at w = 0, and normals
     // carried out of it would have no direction. Strips whose matrix objects differ and one of them flattens each
