@@ -383,6 +383,13 @@ public:
     /// drawn before it, and a clear of the incremental layer's depth while that is bound.
     void ClearDepthAfterDrawOrderExchange();
     DriverStats& Stats() { return m_stats; }
+    /// A host polymarker of `count` markers, counted as its action meets it, whichever way it is then drawn.
+    void CountPolymarker(int count) {
+        if (m_stats.timer.IsPresented()) {
+            m_stats.counts.polymarkers.count += 1;
+            m_stats.counts.polymarkers.points += std::max(count, 0);
+        }
+    }
 
     // Materials (driver_3d_materials.cpp)
 

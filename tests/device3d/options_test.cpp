@@ -345,5 +345,43 @@ TEST_P(Options3D, DisabledThreeDimensionalRecordsStayWithTheHost) {
     }
 }
 
+// The overlay's primitive line counts the host's markers at every level, whichever way each is drawn: through the 2D
+// pipeline, the engine path, or the host's own routine for markers with a symbol.
+TEST_P(Options3D, OverlayCountsTheMarkersOfEachPictureAtEveryLevel) {
+    RecordingFontEngine engine;
+    VX_FontEngineHolder holder{&engine};
+    View3D& view = Create();
+    view->set_option("Font Engine", &holder);
+    VX_StatusRequest overlay{.value = 3};
+    const ZT_DCI_Point markers[] = {{10, 10, 0}, {20, 10, 0}, {30, 10, 0}, {40, 10, 0}, {50, 10, 0}};
+    const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)};
+    std::vector<std::pair<Level, std::string>> shown;
+    for (const Level level : kLevels) {
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        if (!view.Establish())
+            break;
+        view.Status(VX_Status::SetOverlayLevel, overlay);
+        view.Begin();
+        ZT_Rendition pen(view.Device());
+        view->draw(ZT_Actions::Polymarker2DI, pen, 5, markers);
+        view->draw(ZT_Actions::ColorizedPolymarker2DI, pen, 2, markers, colors, false);
+        pen.set_marker_symbol(ZT_Marker_Symbol::Cross);
+        view->draw(ZT_Actions::Polymarker2DI, pen, 2, markers);
+        engine.lines.clear();
+        view.EndAndShow();
+        const auto primitives = std::ranges::find_if(engine.lines, [](const RecordingFontEngine::Line& line) {
+            return line.text.find("Prims/avg pts") != std::string::npos;
+        });
+        shown.emplace_back(level, primitives == engine.lines.end() ? "" : primitives->text);
+    }
+    // The overlay's font goes with the driver, before the host's font engine.
+    Unload();
+    ASSERT_EQ(shown.size(), std::size(kLevels));
+    for (const auto& [level, text] : shown) {
+        // Three polymarkers of 9 markers in all: 3 on average.
+        EXPECT_THAT(text, testing::EndsWith(" - PM 3/3")) << static_cast<int>(level);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

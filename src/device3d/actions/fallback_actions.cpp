@@ -69,10 +69,12 @@ private:
 
     static void ColorizedPolymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
                                     const ZT_DCI_Point* points, const ZT_RGB32* colors, bool single) {
+        driver.CountPolymarker(count);
         driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
     }
 
     static void Polymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points) {
+        driver.CountPolymarker(count);
         driver.DrawPolymarker(rendition, count, points);
     }
 

@@ -32,6 +32,7 @@ void VX_ActionSet<Level>::Dot(VX_Driver& driver, const ZT_Rendition& rendition, 
 template <class Level>
 void VX_ActionSet<Level>::Polymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
                                      const ZT_DCI_Point* points) {
+    driver.CountPolymarker(count);
     if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
         return ZD_Standard_Draw_2DI_Polymarker(driver, rendition, count, points);
     driver.SyncDrawMode<Level>(rendition);
@@ -44,6 +45,7 @@ void VX_ActionSet<Level>::Polymarker(VX_Driver& driver, const ZT_Rendition& rend
 template <class Level>
 void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
                                               const ZT_DCI_Point* points, const ZT_RGB32* colors, bool single) {
+    driver.CountPolymarker(count);
     if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
         return ZD_Standard_Draw_2DI_Colorized_Polymarker(driver, rendition, count, points, colors, single);
     driver.SyncDrawMode<Level>(rendition);
