@@ -29,6 +29,10 @@ protected:
     /// closes the view.
     void ForEachLevelAndDrawOrder(
         const std::function<void(View3D&, PlanesUnderTheFrontCamera&, const std::string&)>& body);
+    /// Runs `body` at Fallback and Advanced, outside Quib mode and in it, and with the layer to be merged outside a
+    /// long-term section and within one, each time on a view of its own without draw order, its lists on and its
+    /// picture begun on black, with the run's label traced; then closes the view.
+    void ForEachLevelModeAndSection(const std::function<void(View3D&, bool inSection, const std::string&)>& body);
 };
 INSTANTIATE_ON_EVERY_SETUP(IncrementalMerge);
 
@@ -36,6 +40,23 @@ INSTANTIATE_ON_EVERY_SETUP(IncrementalMerge);
 // black an edge blended into the picture and one drawn into the empty layer have the same colour.
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kRgb = 0x00FFFFFF;
+
+void IncrementalMerge::ForEachLevelModeAndSection(
+    const std::function<void(View3D&, bool inSection, const std::string&)>& body) {
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true})
+            for (const bool inSection : {false, true}) {
+                const std::string label = std::format("{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "",
+                                                      inSection ? ", merged within a section" : "");
+                SCOPED_TRACE(label);
+                View3D& view = OpenAt(level, quibMode);
+                TurnOnLists(view);
+                view.Begin(kBlack);
+                body(view, inSection, label);
+                Close(view);
+            }
+}
 
 /// A 15 x 10 square of the plane z, at window pixels 5..20 and 35..45.
 std::vector<ZT_Point> Square(float z = 0) {
@@ -1893,38 +1914,28 @@ TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRegionTheStencilLastH
     const auto columns = [](float left, float right) {
         return ZT_Contour_Set({{{left, -0.5f}, {right, -0.5f}, {right, 47.5f}, {left, 47.5f}}});
     };
-    drawOrder = false;
-    for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool quibMode : {false, true})
-            for (const bool inSection : {false, true}) {
-                const std::string label = std::format("{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "",
-                                                      inSection ? ", merged within a section" : "");
-                SCOPED_TRACE(label);
-                View3D& view = OpenAt(level, quibMode);
-                TurnOnLists(view);
-                view.Begin(kBlack);
-                ZT_Rendition left = SolidPen(view, kRed);
-                left.set_complex_clip(columns(-0.5f, 19.5f));
-                const ZT_Point red[] = {{2.5f, 10.5f}, {40.5f, 10.5f}, {2.5f, 20.5f}, {40.5f, 20.5f}};
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, left, 4, red);
-                IntoTheLayer(view, [&] {
-                    ZT_Rendition right = SolidPen(view, kGreen);
-                    right.set_complex_clip(columns(31.5f, 63.5f));
-                    const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
-                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
-                });
-                view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), label);
-                // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
-                EXPECT_EQ(picture.At(10, 47 - 15) & kRgb, kRed & kRgb) << "the red strip in its region";
-                EXPECT_EQ(picture.At(30, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its region";
-                for (const int x : {34, 40, 48})
-                    EXPECT_EQ(picture.At(x, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green, column " << x;
-                EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its region";
-                Close(view);
-            }
+    ForEachLevelModeAndSection([&](View3D& view, bool inSection, const std::string& label) {
+        ZT_Rendition left = SolidPen(view, kRed);
+        left.set_complex_clip(columns(-0.5f, 19.5f));
+        const ZT_Point red[] = {{2.5f, 10.5f}, {40.5f, 10.5f}, {2.5f, 20.5f}, {40.5f, 20.5f}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, left, 4, red);
+        IntoTheLayer(view, [&] {
+            ZT_Rendition right = SolidPen(view, kGreen);
+            right.set_complex_clip(columns(31.5f, 63.5f));
+            const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
+        });
+        view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), label);
+        // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
+        EXPECT_EQ(picture.At(10, 47 - 15) & kRgb, kRed & kRgb) << "the red strip in its region";
+        EXPECT_EQ(picture.At(30, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its region";
+        for (const int x : {34, 40, 48})
+            EXPECT_EQ(picture.At(x, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green, column " << x;
+        EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its region";
+    });
 }
 
 // A clip region cuts the line drawn under it, not the merge: the merge's quad is drawn into the picture, whose stencil
@@ -1981,38 +1992,28 @@ TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRectangleTheLastDrawS
     // Into the layer: a red strip under a clip rectangle over columns 0..29 and then a green one under a rectangle over
     // columns 32..63; the layer is merged over the whole window, within a long-term section or outside one. Each strip
     // was clipped as it was drawn: the merge brings both back, the red too, which the rectangle last set leaves out.
-    drawOrder = false;
-    for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool quibMode : {false, true})
-            for (const bool inSection : {false, true}) {
-                const std::string label = std::format("{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "",
-                                                      inSection ? ", merged within a section" : "");
-                SCOPED_TRACE(label);
-                View3D& view = OpenAt(level, quibMode);
-                TurnOnLists(view);
-                view.Begin(kBlack);
-                IntoTheLayer(view, [&] {
-                    ZT_Rendition left = SolidPen(view, kRed);
-                    left.set_clip_rectangle({0, 29, 0, 47});
-                    const ZT_Point red[] = {{2.5f, 10.5f}, {50.5f, 10.5f}, {2.5f, 20.5f}, {50.5f, 20.5f}};
-                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, left, 4, red);
-                    ZT_Rendition right = SolidPen(view, kGreen);
-                    right.set_clip_rectangle({32, 63, 0, 47});
-                    const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
-                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
-                });
-                view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), label);
-                // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
-                for (const int x : {5, 15, 25})
-                    EXPECT_EQ(picture.At(x, 47 - 15) & kRgb, kRed & kRgb) << "the merged red, column " << x;
-                EXPECT_EQ(picture.At(40, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its rectangle";
-                EXPECT_EQ(picture.At(40, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green";
-                EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its rectangle";
-                Close(view);
-            }
+    ForEachLevelModeAndSection([&](View3D& view, bool inSection, const std::string& label) {
+        IntoTheLayer(view, [&] {
+            ZT_Rendition left = SolidPen(view, kRed);
+            left.set_clip_rectangle({0, 29, 0, 47});
+            const ZT_Point red[] = {{2.5f, 10.5f}, {50.5f, 10.5f}, {2.5f, 20.5f}, {50.5f, 20.5f}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, left, 4, red);
+            ZT_Rendition right = SolidPen(view, kGreen);
+            right.set_clip_rectangle({32, 63, 0, 47});
+            const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
+        });
+        view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), label);
+        // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
+        for (const int x : {5, 15, 25})
+            EXPECT_EQ(picture.At(x, 47 - 15) & kRgb, kRed & kRgb) << "the merged red, column " << x;
+        EXPECT_EQ(picture.At(40, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its rectangle";
+        EXPECT_EQ(picture.At(40, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green";
+        EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its rectangle";
+    });
 }
 
 }  // namespace
