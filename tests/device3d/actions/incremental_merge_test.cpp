@@ -16,6 +16,7 @@
 
 #include "actions_3d_fixture.h"
 #include "support/colors.h"
+#include "support/point_clouds.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -33,6 +34,9 @@ protected:
     /// long-term section and within one, each time on a view of its own without draw order, its lists on and its
     /// picture begun on black, with the run's label traced; then closes the view.
     void ForEachLevelModeAndSection(const std::function<void(View3D&, bool inSection, const std::string&)>& body);
+    /// Merges the layer of `view` over its window on black, within a long-term section if `inSection`, ends the
+    /// picture and reads it, kept as `label`.
+    Picture MergedOnBlack(View3D& view, bool inSection, const std::string& label);
 };
 INSTANTIATE_ON_EVERY_SETUP(IncrementalMerge);
 
@@ -56,6 +60,14 @@ void IncrementalMerge::ForEachLevelModeAndSection(
                 body(view, inSection, label);
                 Close(view);
             }
+}
+
+Picture IncrementalMerge::MergedOnBlack(View3D& view, bool inSection, const std::string& label) {
+    view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), label);
+    return picture;
 }
 
 /// A 15 x 10 square of the plane z, at window pixels 5..20 and 35..45.
@@ -159,10 +171,7 @@ const std::vector<Kind>& Kinds() {
              QRN::Devices::IPointCloudModule::Scan scan;
              for (const float x : {10.0f, 20.0f, 30.0f})
                  scan.points.push_back({x, 40, 0, 0xFF00A000});
-             ZT_Point_Cloud cloud;
-             ZT_Point_Cloud_Data& data = cloud.Detach();
-             data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-             data.settings.point_size = {3, 1, 16};
+             const ZT_Point_Cloud cloud = CloudOfScan(scan, 3);
              view.Get(Options::DrawPointCloud)(&view.Device(), view.FrontCamera(kBlack, 0xFF00A000), cloud, 0);
          }},
         {"glow points",
@@ -1299,10 +1308,7 @@ TEST_P(IncrementalMerge, ImagesAndTranslucentGeometryAreMergedAsTheyAreDrawnOver
              QRN::Devices::IPointCloudModule::Scan scan;
              for (const float x : {10.0f, 20.0f, 30.0f})
                  scan.points.push_back({x, 40, 0, 0x8000A000});
-             ZT_Point_Cloud cloud;
-             ZT_Point_Cloud_Data& data = cloud.Detach();
-             data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-             data.settings.point_size = {3, 1, 16};
+             const ZT_Point_Cloud cloud = CloudOfScan(scan, 3);
              view.Get(Options::DrawPointCloud)(&view.Device(), translucentCamera(view), cloud, 0);
          }},
     };
@@ -1925,10 +1931,7 @@ TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRegionTheStencilLastH
             const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
         });
-        view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
-        view.EndAndShow();
-        const Picture picture = view.Read();
-        KeepPicture(picture.Enlarged(4), label);
+        const Picture picture = MergedOnBlack(view, inSection, label);
         // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
         EXPECT_EQ(picture.At(10, 47 - 15) & kRgb, kRed & kRgb) << "the red strip in its region";
         EXPECT_EQ(picture.At(30, 47 - 15) & kRgb, kBlack & kRgb) << "the red strip past its region";
@@ -2003,10 +2006,7 @@ TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRectangleTheLastDrawS
             const ZT_Point green[] = {{2.5f, 25.5f}, {50.5f, 25.5f}, {2.5f, 35.5f}, {50.5f, 35.5f}};
             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, right, 4, green);
         });
-        view.InLongTermDataIf(inSection, [&] { view.MergeIncrementalData(kBlack); });
-        view.EndAndShow();
-        const Picture picture = view.Read();
-        KeepPicture(picture.Enlarged(4), label);
+        const Picture picture = MergedOnBlack(view, inSection, label);
         // Host y upwards: the red strip over y 10..20, the green one over y 25..35.
         for (const int x : {5, 15, 25})
             EXPECT_EQ(picture.At(x, 47 - 15) & kRgb, kRed & kRgb) << "the merged red, column " << x;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "support/point_clouds.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -40,10 +41,8 @@ TEST_P(TranslucentClouds, BlendAsTheirSettingsSayInEverySection) {
         for (const float x : {10.0f, 20.0f, 30.0f})
             scan.points.push_back({x, 20, 0, 0xFF00FF00});
         scan.points.push_back({40, 20, 0, 0x80FF0000});
-        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud cloud = CloudOfScan(scan, 3);
         ZT_Point_Cloud_Data& data = cloud.Detach();
-        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-        data.settings.point_size = {3, 1, 16};
         data.settings.transparency = 0.5f;
         const ZT_Rendition camera = view.FrontCamera(0xFF404040, 0xFF00A000);
         view.Begin(0xFF404040);
@@ -92,10 +91,8 @@ TEST_P(TranslucentClouds, ALitOneIsShadedByAllItsLightsBeforeItsOpacityBlendsIt)
     QRN::Devices::IPointCloudModule::Scan scan;
     for (const float x : {10.0f, 20.0f, 30.0f})
         scan.points.push_back({x, 20, 0, 0xFF808080, 0, 0, 0, 1});
-    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud cloud = CloudOfScan(scan, 3);
     ZT_Point_Cloud_Data& data = cloud.Detach();
-    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-    data.settings.point_size = {3, 1, 16};
     data.settings.transparency = 0.5f;
     data.settings.option_flags = ZT_Point_Cloud_Option::Lighting;
     for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "device3d/host_interface_3d.h"
 #include "device3d/rendition_compare.h"
+#include "support/point_clouds.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -256,10 +257,8 @@ TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentPointCloud) {
     // strip, as it does when the strip is drawn at once.
     QRN::Devices::IPointCloudModule::Scan scan;
     scan.points.push_back({25, 35, 1, 0xFF0000FF});
-    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud cloud = CloudOfScan(scan, 5);
     ZT_Point_Cloud_Data& data = cloud.Detach();
-    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-    data.settings.point_size = {5, 1, 16};
     data.settings.transparency = 0.5f;
     ExpectBlendedOverTheBatchedStrip(
         "cloud",

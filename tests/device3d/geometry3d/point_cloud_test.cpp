@@ -20,6 +20,7 @@
 #include "device3d/point_cloud.h"
 #include "own_driver_fixture.h"
 #include "support/driver_fixture.h"
+#include "support/point_clouds.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -85,10 +86,8 @@ protected:
         IPointCloudModule::Scan scan;
         for (const float x : {10.0f, 20.0f, 30.0f})
             scan.points.push_back({x, 10, 0, kGreen});
-        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud cloud = CloudOfScan(scan, size);
         ZT_Point_Cloud_Data& data = cloud.Detach();
-        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-        data.settings.point_size = {size, 1, 16};
         data.settings.transform =
             ZT_Matrix({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {moveX, 0, 0, 1}}}, ZT_Precision::Single);
         return cloud;
@@ -230,10 +229,8 @@ TEST_P(PointClouds, TheGradientModesColourThePointsFromTheSettingsGradient) {
     IPointCloudModule::Scan scan;
     for (const auto& [x, intensity] : {std::pair{10.0f, 0.0f}, {20.0f, 0.5f}, {30.0f, 1.0f}})
         scan.points.push_back({x, 10, 0, kGreen, intensity});
-    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud cloud = CloudOfScan(scan, 1);
     ZT_Point_Cloud_Data& data = cloud.Detach();
-    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
-    data.settings.point_size = {1, 1, 16};
     data.settings.gradient = {{1, 0, 0, 1}, {0, 0, 1, 1}};
 
     // Mode 5 samples the gradient with blending between the entries' centres: halfway at 0.5.
