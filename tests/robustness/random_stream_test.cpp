@@ -860,8 +860,8 @@ void ExpectLeftUndrawnOnDirect3D12AsHostStrips(const FrameOnBothApis& frame, std
 // piece of it as strips of its pen; the 2D pipeline refuses them, so Direct3D 12 draws nothing of them and Direct3D 11
 // draws them on the engine path. The picture and its lines pass as the two APIs' without the line. Compared seed
 // 401705's first picture, at Advanced, holds a retained add of a polyline of weight 4 with stippled faces in a
-// long-term section: the retained mode refuses faces that are not solid, so the host draws the line at once through
-// the action table, and from there it goes the same way.
+// long-term section, which the retained mode refuses: the host draws the line at once through the action table, and
+// from there it goes the same way.
 TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTermData) {
     const NarrowedSeed seeds[] = {
         {.seed = 27, .name = "dropped-wide-line", .calls = "4-5", .shadowsAndLayer = true},
