@@ -56,10 +56,14 @@ void RecordResolve(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destinatio
     });
 }
 
-/// Whether a box of `size` texels put at `corner` lies within one sub-resource. The runtime checks no region copy, and
-/// one that reaches past either end reads or writes memory that is not the texture's.
-bool LiesWithin(const D3D12_RESOURCE_DESC& desc, UINT subresource, const BGTexelPosition& corner,
+/// Whether a box of `size` texels put at `corner` lies within one sub-resource, and never without a resource (a swap
+/// chain whose buffers could not be fetched has none). The runtime checks no region copy, and one that reaches past
+/// either end reads or writes memory that is not the texture's.
+bool LiesWithin(ID3D12Resource* resource, UINT subresource, const BGTexelPosition& corner,
                 const BGTexelPosition& size) {
+    if (!resource)
+        return false;
+    const D3D12_RESOURCE_DESC desc = resource->GetDesc();
     const UINT level = subresource % std::max<UINT>(desc.MipLevels, 1);
     const uint64_t width = std::max<uint64_t>(desc.Width >> level, 1);
     const uint64_t height = std::max<uint64_t>(desc.Height >> level, 1);
@@ -342,8 +346,8 @@ bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t des
             // known here, on the recording thread.
             const BGTexelPosition size = {sourceMax.x - sourceMin.x, sourceMax.y - sourceMin.y,
                                           sourceMax.z - sourceMin.z};
-            if (!LiesWithin(boxSource->GetResource()->GetDesc(), sourceSubresource, sourceMin, size) ||
-                !LiesWithin(to->GetResource()->GetDesc(), destinationSubresource, destinationPosition, size))
+            if (!LiesWithin(boxSource->GetResource(), sourceSubresource, sourceMin, size) ||
+                !LiesWithin(to->GetResource(), destinationSubresource, destinationPosition, size))
                 return;
             PrepareCopy(list, *to, *boxSource);
             const D3D12_TEXTURE_COPY_LOCATION toLocation = CopyLocation(to->GetResource(), destinationSubresource);
