@@ -99,8 +99,8 @@ bool HasTranslucentOwnColors(const ZT_Segment_Set_Data& data) {
                 return !color.is_opaque();
         });
     };
-    return translucent(data.vertex_colors()) || translucent(data.vertex_rgba()) ||
-           translucent(data.segment_colors()) || translucent(data.segment_rgba());
+    return translucent(data.vertex_colors()) || translucent(data.vertex_rgba()) || translucent(data.segment_colors()) ||
+           translucent(data.segment_rgba());
 }
 
 // The wrapper
@@ -454,8 +454,7 @@ bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWr
     // shadows alone and lost. A strip whose own colours are translucent blends so too, under any rendition; batched,
     // it would be drawn before the batches that took the strips drawn before it. Its colours are read only where a
     // batch could take it or is held.
-    if (IsRenditionTransparent(rendition) ||
-        ((IsBatching() || !m_batches.empty()) && strip.HasTranslucentColors())) {
+    if (IsRenditionTransparent(rendition) || ((IsBatching() || !m_batches.empty()) && strip.HasTranslucentColors())) {
         if (MayFlushBeforePrimitive())
             Flush();
         return Refuse(rendition, strip);

@@ -70,9 +70,10 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
         {"a render buffer of translucent colour words",
          [](View3D& view) {
              const uint32_t flags = ZT_Render_Buffer_Flag::Color | ZT_Render_Buffer_Flag::Normal;
-             ZT_RenderBuffer buffer(new ZT_RenderBuffer_Data(
-                 ZT_Render_Buffer_Kind::Triangles, flags,
-                 RenderBufferVertices(flags, {{15, 25}, {35, 25}, {15, 45}}, kFaintBlue), std::vector<uint32_t>{0, 1, 2}));
+             ZT_RenderBuffer buffer(
+                 new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, flags,
+                                          RenderBufferVertices(flags, {{15, 25}, {35, 25}, {15, 45}}, kFaintBlue),
+                                          std::vector<uint32_t>{0, 1, 2}));
              buffer.Detach().set_no_culling(true);
              EXPECT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), view.FrontCamera(kWhite, kBlack), buffer));
          },
