@@ -800,3 +800,65 @@ TEST_P(HardWideLines, LeaveTheMitreOutWhereALineTurnsBackOnItself) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+double DistanceToSegment(double px, double py, const ZT_Point& a, const ZT_Point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// A translucent wide line blends each pixel within its reach once, also inside a turn between segments far shorter
+// than its width, as a densely sampled outline has them: an 80 x 40 square through pixel centres, of 4 x 10 points
+// (segments of 8 and 4 pixels) and of 4 x 100 points (0.8 and 0.4 pixels), weight 6 (7 pixels), round joins.
+TEST_P(HardWideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
+    // Pixel centres with the draw-order byte set lie at (x + 0.5, y + 0.5).
+    const ZT_Point corners[] = {{60.5f, 30.5f, 0}, {140.5f, 30.5f, 0}, {140.5f, 70.5f, 0}, {60.5f, 70.5f, 0}};
+    const double h = 3.5;
+    for (const int perSide : {10, 100}) {
+        SCOPED_TRACE(perSide);
+        std::vector<ZT_Point> line;
+        for (int side = 0; side < 4; ++side) {
+            const ZT_Point& a = corners[side];
+            const ZT_Point& b = corners[(side + 1) % 4];
+            for (int i = 0; i < perSide; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(perSide);
+                line.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0});
+            }
+        }
+        line.push_back(corners[0]);
+        Begin();
+        ZT_Rendition pen = Pen(Driver(), 6);
+        pen.set_color(ZT_RGB32::from_argb(0x80000000));
+        pen.set_transparency(true);
+        pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        pen.set_line_join(ZT_Line_Join::Round);
+        Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::format("short_segment_turns_{}", perSide), 4);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                double distance = 1e9;
+                for (int i = 0; i < 4; ++i)
+                    distance =
+                        std::min(distance, DistanceToSegment(x + 0.5, y + 0.5, corners[i], corners[(i + 1) % 4]));
+                // Pixel centres within a hair of the edge may fall either way.
+                if (std::abs(distance - h) < 0.3)
+                    continue;
+                // Half black over white once is 127; twice, 63.
+                const int expected = distance < h ? 127 : 255;
+                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
+                if (std::abs(gray - expected) > 3 && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not {}", x, y, distance,
+                                                 gray, expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
