@@ -1165,7 +1165,7 @@ private:
 
     void (DrawingDevice::*m_syncRendition)(const ZT_Rendition&) = nullptr;
     StateSynchroniser m_syncState = nullptr;
-    void (*m_drawStrip)(DrawingDevice&, const ZT_Rendition&, int count, const ZT_DCI_Point*) = nullptr;
+    void (*m_drawStrip)(DrawingDevice&, const ZT_Rendition&, int count, const ZT_Point*) = nullptr;
     uint32_t m_frameLocks = 0;  ///< How often begin picture has taken the frame mutex.
     /// One of each kind, made on first use. Before the buffer sets, which point to them, so that the sets go first.
     std::array<std::unique_ptr<VX_Material>, MaterialKind::kSlotCount> m_materials;

@@ -174,19 +174,26 @@ void VX_Driver::FillWindow(const ZT_Rendition& view) {
     paint.set_color(view.window_color().opaque());
 
     const ZT_Int_Rectangle& window = view.window_rectangle();
-    const int32_t right = SaturateToInt(window.right + 1.0);
-    const int32_t bottom = SaturateToInt(window.bottom - 1.0);
-    const ZT_DCI_Point corners[] = {
-        {window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
     if (!m_hq2dAvailable || !Global().IsHQ2DUsable() || !m_colorTarget) {
+        // The engine path puts whole coordinates on pixel corners.
+        const int32_t right = SaturateToInt(window.right + 1.0);
+        const int32_t bottom = SaturateToInt(window.bottom - 1.0);
+        const ZT_DCI_Point corners[] = {
+            {window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
         FillWindowOnEnginePath(paint, corners);
         return;
     }
 
     // That pipeline always tests and writes depth: the strip is drawn nearest of all, and its depth cleared again.
+    // Its whole coordinates lie on pixel centres, so the strip goes round the window's pixels half a pixel out: at
+    // any backing scale it then covers those pixels and no others.
+    constexpr float kHalf = 0.5f;
+    const float left = float(window.left) - kHalf, right = float(window.right) + kHalf;
+    const float bottom = float(window.bottom) - kHalf, top = float(window.top) + kHalf;
+    const ZT_Point edges[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     SyncFrameState();
     const DrawOrder drawOrder = std::exchange(m_drawOrder, {});
-    (*m_drawStrip)(*this, paint, std::size(corners), corners);
+    (*m_drawStrip)(*this, paint, std::size(edges), edges);
     m_drawOrder = drawOrder;
     flush(true);
     // The pipeline draws into the screen's targets even while the incremental layer is bound: the strip's depth is

@@ -66,7 +66,7 @@ int32_t VX_Driver::establish() {
         m_level = std::make_shared<HQDrawingDriver<Level>>();
         m_syncRendition = &DrawingDevice::HQSyncRendition<SyncLevel>;
         m_syncState = &DrawingDevice::HQSyncState<SyncLevel>;
-        m_drawStrip = &Graphics::DrawPolytriangle<SyncLevel, ZT_DCI_Point>;
+        m_drawStrip = &Graphics::DrawPolytriangle<SyncLevel, ZT_Point>;
         m_levelDrawsLists = std::is_same_v<SyncLevel, HQ2D::HQAdvanced>;
         result = StartDeviceHQ<Level>();
     });

@@ -35,10 +35,13 @@ Picture RenderPart(View3D& view, const ZT_Int_Rectangle& part = kPart, uint32_t 
     return view.Read();
 }
 
-/// The window action in red, under a clip region from (19.5, -0.5) to (60.5, 9.5), and the picture it leaves.
-Picture WindowInAClipRegion(View3D& view) {
+/// The clip region from (19.5, -0.5) to (60.5, 9.5).
+const ZT_Contour_Set kRightOfThePart({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}});
+
+/// The window action in red, under a clip region (by default `kRightOfThePart`), and the picture it leaves.
+Picture WindowInAClipRegion(View3D& view, const ZT_Contour_Set& region = kRightOfThePart) {
     ZT_Rendition clipped = view.ViewOf(kPart, kRed);
-    clipped.set_complex_clip(ZT_Contour_Set({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}}));
+    clipped.set_complex_clip(region);
     view.Begin();
     view->draw(ZT_Actions::Window, clipped);
     view.EndAndShow();
@@ -124,11 +127,26 @@ TEST_P(Pictures3D, ClearsAtAndBeyondTheEdges) {
     }
 }
 
+// The fill covers the window's own pixels and no others, whatever the backing scale: a strip between whole host
+// coordinates, which the 2D pipeline puts on pixel centres, lay half a window pixel to the right of the window and
+// below it, one device pixel at twice the pixels.
 TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnly) {
+    const ZT_Contour_Set beyondTheWindow(
+        {{{-100.5f, -100.5f}, {200.5f, -100.5f}, {200.5f, 200.5f}, {-100.5f, 200.5f}}});
+    const struct {
+        const char* name;
+        const ZT_Contour_Set& region;
+        ZT_Int_Rectangle filled;
+    } regions[] = {{"right of the part", kRightOfThePart, {20, 29, 5, 9}}, {"beyond it", beyondTheWindow, kPart}};
     View3D& view = Open();
-    for (const Level level : kLevels) {
-        SetLevel(view, level);
-        EXPECT_TRUE(SamePicture(WindowInAClipRegion(view), Expected({20, 29, 5, 9}, kRed))) << NameOf(level);
+    for (const int scale : {1, 2}) {
+        view.SetSize(64, 48, float(scale));
+        for (const Level level : kLevels) {
+            SetLevel(view, level);
+            for (const auto& [name, region, filled] : regions)
+                EXPECT_TRUE(SamePicture(WindowInAClipRegion(view, region), Expected(filled, kRed, 64, 48, scale)))
+                    << NameOf(level) << ", a region " << name << ", at " << scale << " device pixels a unit";
+        }
     }
 }
 
