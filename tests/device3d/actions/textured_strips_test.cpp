@@ -322,9 +322,8 @@ TEST_P(TexturedStrips3D, BlendsATranslucentTexturedStripOverAnOpaqueStripDrawnBe
         pattern.set_pattern_mode(ZT_Pattern_Mode::Contrast);
         ZT_Rendition textured = Pen(view, kWhite);
         textured.set_transparency(true);
-        textured.set_material(
-            ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(4, 4, ZT_Raster_Format::RGB32, 0,
-                                                                               halfBlue.data()))));
+        textured.set_material(ZT_Basic_Textured_Material(
+            ZT_Simple_Image_Texture(ZT_Shared_Image(4, 4, ZT_Raster_Format::RGB32, 0, halfBlue.data()))));
         view.Begin();
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreen), 4, under);
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pattern, 4, stippled);
