@@ -22,6 +22,10 @@ void VX_Driver::begin_picture() {
     ++m_frameLocks;
     if (!CheckDevice())
         return;
+    // A view that the host has not established has no targets, and none can be made for it: the failure would reset
+    // every view of the process. Its picture draws nothing, as a 2D view's does.
+    if (!IsEstablished())
+        return;
 
     global.recentDrivers.splice(global.recentDrivers.end(), global.recentDrivers,
                                 std::ranges::find(global.recentDrivers, this));
@@ -82,7 +86,7 @@ void VX_Driver::end_picture() {
     VX_Global& global = Global();
     const std::lock_guard lock(global.frameMutex, std::adopt_lock);
     --m_frameLocks;
-    if (!CheckDevice())
+    if (!CheckDevice() || m_pictureDepth == 0)
         return;
 
     // Strips still gathered in an open consolidation belong to this picture: the bracket stays open, but what it
