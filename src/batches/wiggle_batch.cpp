@@ -1,6 +1,8 @@
 #include "batches/wiggle_batch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -22,6 +24,21 @@ constexpr double kWiggleFarReach = 0x1p20;
 /// which swells from each segment's ends to its middle, keeps its full height inside the window.
 constexpr double kWiggleCutMargin = 0x1p16;
 
+/// A step along the line, which the wave's phase runs on. A step to or from a point at no finite place adds nothing,
+/// so that the segments beyond it keep their wave, as a plain line keeps the segments beyond such a point: a distance
+/// that is no number would keep no pixel of their bands off the line.
+template <class Wide>
+Wide FiniteStep(Wide step) {
+    return std::isfinite(step) ? step : Wide{0};
+}
+
+/// The distance word of a point: beyond the largest float, the largest float, so that it stays a number.
+template <class Wide>
+float DistanceWord(Wide distance) {
+    constexpr auto kLargest = static_cast<Wide>(std::numeric_limits<float>::max());
+    return static_cast<float>(std::clamp(distance, -kLargest, kLargest));
+}
+
 /// Writes one run of `count` points, point i at `pointAt(i)` in `colorAt(i)` and `distanceAt(i)` along the whole
 /// polyline; each is asked for in order, and once more where a chunk starts again from it.
 template <class PointAt, class ColorAt, class DistanceAt>
@@ -36,7 +53,7 @@ void WriteWiggleRun(VX_Buffers& set, const VertexPlacement& place, uint32_t coun
             .depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
                                         static_cast<Wide>(place.drawOrderDepth)),
             .color = colorAt(i).argb(),
-            .distance = static_cast<float>(distanceAt(i)),
+            .distance = DistanceWord(distanceAt(i)),
             .drawOrderZ = place.drawOrderDepth};
         set.MarkPending();
         set.AppendFloat(record.x);
@@ -75,10 +92,12 @@ void EnqueueWigglePolyline(BatchDriver& driver, uint32_t count, const P* points,
         double distance = 0;
         const auto distanceAt = [&](size_t i, double t) {
             for (; walked < i; ++walked)
-                distance += std::hypot(static_cast<double>(line[walked + 1].x) - static_cast<double>(line[walked].x),
-                                       static_cast<double>(line[walked + 1].y) - static_cast<double>(line[walked].y));
-            const double length = std::hypot(static_cast<double>(line[i + 1].x) - static_cast<double>(line[i].x),
-                                             static_cast<double>(line[i + 1].y) - static_cast<double>(line[i].y));
+                distance += FiniteStep(
+                    std::hypot(static_cast<double>(line[walked + 1].x) - static_cast<double>(line[walked].x),
+                               static_cast<double>(line[walked + 1].y) - static_cast<double>(line[walked].y)));
+            const double length =
+                FiniteStep(std::hypot(static_cast<double>(line[i + 1].x) - static_cast<double>(line[i].x),
+                                      static_cast<double>(line[i + 1].y) - static_cast<double>(line[i].y)));
             return distance + t * length;
         };
         for (const PieceAlong& piece : BandPiecesAlong(band, line, colors, colorStride, distanceAt))
@@ -101,7 +120,7 @@ void EnqueueWigglePolyline(BatchDriver& driver, uint32_t count, const P* points,
             for (; walked < i; ++walked) {
                 const Wide dx = static_cast<Wide>(points[walked + 1].x) - static_cast<Wide>(points[walked].x);
                 const Wide dy = static_cast<Wide>(points[walked + 1].y) - static_cast<Wide>(points[walked].y);
-                distance += std::sqrt(dx * dx + dy * dy);
+                distance += FiniteStep(std::sqrt(dx * dx + dy * dy));
             }
             return distance;
         });

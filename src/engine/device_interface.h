@@ -266,7 +266,8 @@ public:
     virtual bool CopyResource(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
                               uint32_t sourceSubresource, uint32_t destinationOffset, uint32_t sourceOffset,
                               uint32_t byteCount) = 0;
-    /// Between targets and textures: the box from `sourceMin` up to, but without, `sourceMax`.
+    /// Between targets and textures: the box from `sourceMin` up to, but without, `sourceMax`. A box that reaches past
+    /// the source, or past the destination where it is put, copies nothing.
     virtual bool CopyTexture(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
                              uint32_t sourceSubresource, BGTexelPosition sourceMin = {}, BGTexelPosition sourceMax = {},
                              BGTexelPosition destinationPosition = {}) = 0;

@@ -149,6 +149,20 @@ TEST_P(DeviceResources, CopiesTakeOnlyTheirOwnKindsAndStayInside) {
     EXPECT_FALSE(m_device->CopyResource(to, 0, target, 0, 0, 0, 4));
     EXPECT_FALSE(m_device->CopyTexture(target, 0, from, 0));
     EXPECT_FALSE(m_device->MapResource(target, 0, BGMapKind::Read));
+
+    // A box that reaches past the source, or past the destination where it is put, copies nothing at all, as the
+    // runtime of Direct3D 11 has it: no texel outside either is read or written.
+    const struct {
+        BGTexelPosition sourceMin, sourceMax, position;
+    } kBeyond[] = {{{6, 6, 0}, {12, 12, 1}, {0, 0, 0}},
+                   {{0, 0, 0}, {4, 4, 1}, {6, 6, 0}},
+                   {{0, 0, 0}, {4, 4, 1}, {0xFFFFFFFE, 2, 0}},
+                   {{0, 0, 0}, {2, 2, 2}, {0, 0, 0}}};
+    for (const auto& [sourceMin, sourceMax, position] : kBeyond) {
+        m_device->ClearTarget(other, ToColor(kBlue));
+        m_device->CopyTexture(other, 0, target, 0, sourceMin, sourceMax, position);
+        EXPECT_EQ(ReadPixels(other, 8, 8), BluePictureWith({})) << sourceMax.x << " at " << position.x;
+    }
     EXPECT_FALSE(m_device->MapResource(scene.table.Get<BGSamplerState>("Sampler"_name), 0, BGMapKind::Read));
 }
 

@@ -415,14 +415,9 @@ bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
 template <class... Drawn>
 void DropDrawnUp(const Drawn&...) {}
 
-/// Whether the line or arc of `context` is one that the stream leaves out as textured strips in long-term data, as
-/// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line or arc with faces that are not solid to the
-/// host, which draws it as strips of the line's pen, a rectangle a piece: each of them is such a strip where a plain
-/// strip of that pen is. Called once its points are drawn up.
+/// `LeftOutAsHostStrips` of the call's own pen.
 bool LeftOutAsHostStrips(CallContext& context) {
-    const ZT_Rendition& pen = context.pen;
-    const bool stripsForTheTexturedPath = pen.line_weight() > 1 && TakesOnlyTheTexturedPathInLongTermData(pen, false);
-    return context.stream.InLongTermData() && stripsForTheTexturedPath && context.stream.MeetTexturedStrip();
+    return LeftOutAsHostStrips(context, context.pen);
 }
 
 /// Whether an ellipse is drawn whole or only its outline, an arc.
@@ -740,6 +735,11 @@ const CallKind kCallKinds[] = {
 };
 
 }  // namespace
+
+bool LeftOutAsHostStrips(CallContext& context, const ZT_Rendition& pen) {
+    const bool stripsForTheTexturedPath = pen.line_weight() > 1 && TakesOnlyTheTexturedPathInLongTermData(pen, false);
+    return context.stream.InLongTermData() && stripsForTheTexturedPath && context.stream.MeetTexturedStrip();
+}
 
 std::span<const CallKind> CallKinds() {
     return kCallKinds;

@@ -402,6 +402,12 @@ private:
     std::shared_ptr<KeptHostObjects> m_kept;
 };
 
+/// Whether a line or arc of `pen` is one that the stream leaves out as textured strips in long-term data
+/// (`CallStream::LeaveOutTexturedStripsInLongTermData`). The 3D device hands a wide line or arc with faces that are not
+/// solid to the host, which draws it as strips of the line's pen, a rectangle a piece: each of them is a strip for the
+/// 2D pipeline's textured path where a plain strip of that pen is. Called once its points are drawn up.
+bool LeftOutAsHostStrips(CallContext& context, const ZT_Rendition& pen);
+
 /// The colour of `CallStream::DrawLayersInLongTermData`'s layers over a window of `windowColor` (0xAARRGGBB): black
 /// or white at an opacity of one half, whichever lies further from the window colour in one channel at least.
 uint32_t LayerColorOver(uint32_t windowColor);

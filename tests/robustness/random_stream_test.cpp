@@ -858,14 +858,28 @@ void ExpectLeftUndrawnOnDirect3D12AsHostStrips(const FrameOnBothApis& frame, std
 // Compared seed 27's first picture, drawn at Advanced with the Quib mode off, holds a polyline of weight 2 with a line
 // type and stippled faces in a long-term section. The 3D device hands the wide line to the host, which draws each
 // piece of it as strips of its pen; the 2D pipeline refuses them, so Direct3D 12 draws nothing of them and Direct3D 11
-// draws them on the engine path. The picture and its lines pass as the two APIs' without the line.
+// draws them on the engine path. The picture and its lines pass as the two APIs' without the line. Compared seed
+// 401705's first picture, at Advanced, holds a retained add of a polyline of weight 4 with stippled faces in a
+// long-term section, which the retained mode refuses: the host draws the line at once through the action table, and
+// from there it goes the same way.
 TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTermData) {
-    const NarrowedSeed seed{.seed = 27, .name = "dropped-wide-line", .calls = "4-5", .shadowsAndLayer = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
-    ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "line");
-    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-        << "Direct3D 11 draws it, and the picture without it leaves it out";
+    const NarrowedSeed seeds[] = {
+        {.seed = 27, .name = "dropped-wide-line", .calls = "4-5", .shadowsAndLayer = true},
+        {.seed = 401705,
+         .name = "dropped-refused-wide-line",
+         .calls = "8,11",
+         .shadowsAndLayer = true,
+         .records3D = true},
+    };
+    for (const NarrowedSeed& seed : seeds) {
+        SCOPED_TRACE(std::format("seed {}", seed.seed));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
+        ASSERT_EQ(frame.level, Host::Level::Advanced);
+        ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "line");
+        EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+            << "Direct3D 11 draws it, and the picture without it leaves it out";
+    }
 }
 
 /// Plays turns `turns` of mixed compared seed `seed` on both APIs, its views making the calls of `viewCalls` (as

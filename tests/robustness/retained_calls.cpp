@@ -215,12 +215,23 @@ ZT_Rendition LogicalPen(CallContext& context) {
 
 /// Whether a refused add of `primitive`, which the host draws immediately, is left out as strips for the 2D
 /// pipeline's textured path in long-term data (`CallStream::LeaveOutTexturedStripsInLongTermData`): the host draws
-/// them as the action table's plain strips, and so as the 3D device's rule for those says.
+/// strips as the action table's plain strips, and so as the 3D device's rule for those says, and lines and arcs through
+/// the action table's lines and arcs, which the 3D device hands back to it as strips where they are wide and their
+/// faces not solid (`LeftOutAsHostStrips`).
 bool LeftOutAsTexturedStrips(CallContext& context, const ZT_Rendition& pen, const RetainedPrimitive& primitive) {
-    const bool strips =
-        primitive.kind == Kind::Strip || primitive.kind == Kind::Strips || primitive.kind == Kind::Triangles;
-    return strips && TakesOnlyTheTexturedPathInLongTermData(pen, false) && context.stream.InLongTermData() &&
-           context.stream.MeetTexturedStrip();
+    switch (primitive.kind) {
+        case Kind::Strip:
+        case Kind::Strips:
+        case Kind::Triangles:
+            return TakesOnlyTheTexturedPathInLongTermData(pen, false) && context.stream.InLongTermData() &&
+                   context.stream.MeetTexturedStrip();
+        case Kind::Segments:
+        case Kind::Polyline:
+        case Kind::Polylines:
+        case Kind::Arc: return LeftOutAsHostStrips(context, pen);
+        case Kind::Dots: return false;
+    }
+    return false;
 }
 
 /// Adds, and where refused draws immediately; answers the handle.

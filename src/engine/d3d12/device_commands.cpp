@@ -56,6 +56,24 @@ void RecordResolve(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destinatio
     });
 }
 
+/// Whether a box of `size` texels put at `corner` lies within one sub-resource, and never without a resource (a swap
+/// chain whose buffers could not be fetched has none). The runtime checks no region copy, and one that reaches past
+/// either end reads or writes memory that is not the texture's.
+bool LiesWithin(ID3D12Resource* resource, UINT subresource, const BGTexelPosition& corner,
+                const BGTexelPosition& size) {
+    if (!resource)
+        return false;
+    const D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    const UINT level = subresource % std::max<UINT>(desc.MipLevels, 1);
+    const uint64_t width = std::max<uint64_t>(desc.Width >> level, 1);
+    const uint64_t height = std::max<uint64_t>(desc.Height >> level, 1);
+    const uint64_t depth = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D
+                               ? std::max<uint64_t>(desc.DepthOrArraySize >> level, 1)
+                               : 1;
+    return uint64_t{corner.x} + size.x <= width && uint64_t{corner.y} + size.y <= height &&
+           uint64_t{corner.z} + size.z <= depth;
+}
+
 }  // namespace
 
 void BGDeviceImpl_D3D12::ClearTarget(BGTarget* target, const BGColor& color) {
@@ -324,6 +342,13 @@ bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t des
         RecordWholeCopy(*m_backend, to, from);
     } else if (hasBox) {
         m_backend->Record([=](GICommandListD3D12& list) {
+            // As Direct3D 11's runtime does, a box that does not fit copies nothing. A swap chain's resource is only
+            // known here, on the recording thread.
+            const BGTexelPosition size = {sourceMax.x - sourceMin.x, sourceMax.y - sourceMin.y,
+                                          sourceMax.z - sourceMin.z};
+            if (!LiesWithin(boxSource->GetResource(), sourceSubresource, sourceMin, size) ||
+                !LiesWithin(to->GetResource(), destinationSubresource, destinationPosition, size))
+                return;
             PrepareCopy(list, *to, *boxSource);
             const D3D12_TEXTURE_COPY_LOCATION toLocation = CopyLocation(to->GetResource(), destinationSubresource);
             const D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(boxSource->GetResource(), sourceSubresource);

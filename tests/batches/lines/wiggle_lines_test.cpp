@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -156,6 +157,46 @@ TEST_P(WiggleLines, DrawALineWhoseEndsLieFarBeyondTheWindowWhole) {
         for (int y = 0; y < kHeight; ++y)
             rows += picture.AtDevice(x, y) == kRed ? 1 : 0;
         EXPECT_EQ(rows, 1) << "column " << x;
+    }
+}
+
+// A point that is no number, or at no finite place, breaks only the segments that touch it, as it does a plain line:
+// the distance along the line, from which the wave runs, goes on past it, and the segments after it keep one row a
+// column. A point farther out than a float reaches leaves the distance at the largest float, where the wave rests.
+TEST_P(WiggleLines, DrawTheSegmentsBeyondAPointAtNoFinitePlaceAsThinLines) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinite = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point_D> points;
+        std::vector<int> rows;  ///< The rows of the segments that are drawn, across columns 15 to 45 and 65 to 185.
+    };
+    const Case cases[] = {
+        {"not a number", {{10.5, 79.5, 0}, {50.5, 79.5, 0}, {kNan, kNan, 0}, {60.5, 79.5, 0}, {190.5, 79.5, 0}}, {80}},
+        {"infinite", {{10.5, 79.5, 0}, {50.5, 79.5, 0}, {kInfinite, 79.5, 0}, {60.5, 79.5, 0}, {190.5, 79.5, 0}}, {80}},
+        {"beyond a float", {{1e39, 29.5, 0}, {10.5, 29.5, 0}, {10.5, 69.5, 0}, {190.5, 69.5, 0}}, {30, 70}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kRed));
+        Driver().DrawPolyline(pen, static_cast<int>(c.points.size()), c.points.data(), kStandardDraw2DD);
+        const VX_Buffers* set = WiggleBatch(Driver());
+        ASSERT_NE(set, nullptr);
+        for (const WiggleVertex& vertex : Vertices(*set))
+            EXPECT_TRUE(std::isfinite(vertex.distance)) << vertex.x;
+        const Picture picture = EndReadAndKeep(c.name, 4);
+        for (const int row : c.rows) {
+            for (int x = 15; x <= 185; ++x) {
+                if (x > 45 && x < 65)
+                    continue;
+                int inked = 0;
+                for (int y = row - 10; y <= row + 10; ++y)
+                    inked += picture.AtDevice(x, y) == kRed ? 1 : 0;
+                EXPECT_EQ(inked, 1) << "row " << row << ", column " << x;
+            }
+        }
     }
 }
 
