@@ -1134,6 +1134,9 @@ private:
     /// The device size of the host's last resize, until a picture begins on it: binding a target in the meantime
     /// gives the device size that target's.
     std::optional<IntSize> m_resizedTo;
+    /// The open picture has begun drawing into its targets: where another driver's targets, or none, have been bound
+    /// since, its screen targets are bound again with what they hold.
+    bool m_pictureUnderway = false;
     bool m_plotting = false;
     bool m_forceRedraw = false;  ///< The application writes it, through the option "Force Redraw".
     std::optional<ZT_Rendition> m_windowRendition;

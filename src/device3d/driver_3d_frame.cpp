@@ -51,12 +51,15 @@ void VX_Driver::begin_picture() {
         return;
     }
 
-    if (m_pictureDepth == 1)
+    if (m_pictureDepth == 1) {
         m_stats.BeginFrame();
+        m_pictureUnderway = false;
+    }
     if (m_shadowMapTarget)
         UpdateDepthMap();
     else
         RedrawIncremental();
+    m_pictureUnderway = true;
     if (m_level)
         m_level->BeginFrame();
     global.OpenDeviceFrame();
@@ -99,8 +102,10 @@ void VX_Driver::end_picture() {
         m_level->EndFrame();
     if (m_shadowMapTarget)
         draw_depth_pass();
-    if (m_pictureDepth == 0)
+    if (m_pictureDepth == 0) {
         m_stats.EndFrame();
+        m_pictureUnderway = false;
+    }
 
     if (--global.openPictures != 0) {
         // The picture that this one was nested in goes on, and writes into the same streams.
