@@ -598,6 +598,13 @@ public:
 
     void Retarget(LineWeightBuffer& set) { m_set = &set; }
 
+    /// The most segments before a segment's previous one that it may look back on: fewer on a closed line, whose
+    /// segments near its closing point look back across it, so that no two segments each leave a pixel to the other.
+    void LimitLookBack(uint32_t most) { m_lookBackMost = std::min(most, kWideLookBackMost); }
+    /// The next record is the line's first in this fill: the segments written after it look back as far as it.
+    void StartFill() { m_lineStart = m_set->Points().Count(); }
+    uint32_t LookBackMost() const { return m_lookBackMost; }
+
     /// The record of point `i` alone, as a neighbour or a chunk's closing point.
     void Record(uint32_t i) {
         m_set->Points().Append(PointRecord(m_points[i], m_colors[i * m_colorStride], m_place, m_integer, true));
@@ -608,8 +615,11 @@ public:
         Record(i);
         if (m_integer)
             flags += WideSegmentFlag::kLogical;
+        // The line's records before this segment's previous point, as many as the program may take.
+        const uint32_t before = index > m_lineStart ? index - m_lineStart - 1 : 0;
+        const uint32_t lookBack = std::min(before, m_lookBackMost) << kWideLookBackShift;
         m_set->MarkPending();
-        m_set->AppendWord(index + flags + WideStyleBits(m_join, m_startCap, m_endCap, flags));
+        m_set->AppendWord(index + lookBack + flags + WideStyleBits(m_join, m_startCap, m_endCap, flags));
         m_set->AppendWord(m_width);
     }
 
@@ -624,6 +634,8 @@ private:
     int32_t m_join;
     int32_t m_startCap;
     int32_t m_endCap;
+    uint32_t m_lineStart = 0;
+    uint32_t m_lookBackMost = 0;
 };
 
 /// Points of room: the records, and the instances with one closing point more.
@@ -712,7 +724,6 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
         return;
     set->SetTransparentPolyline();
     const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
-    const uint32_t closing = closed ? 1 : 0;
     const auto flagsOf = [&](uint32_t segment) {
         if (closed)
             return 0u;
@@ -725,31 +736,47 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     };
 
     WideRun<P> run(*set, points, colors, colorStride, rendition, integer, place);
+    // Each segment looks back on the segments of its line before its previous one, as far as its fill holds them.
+    // The first segments of a closed line look back across its closing point on its last ones, which do not look on
+    // to them: so on a closed line no segment looks back on half the line or more.
+    const uint32_t segmentsOfLine = count - 1;
+    run.LimitLookBack(closed ? (segmentsOfLine - 3) / 2 : kWideLookBackMost);
+    // A closed line leads with the points before its closing point: the one before it, and as many more as its first
+    // segments look back on.
+    const uint32_t lead = closed ? 1 + run.LookBackMost() : 0;
     // A line whose first point repeats starts with a segment of no length: the segment after it tells from its own
     // flag that the one before is the line's start cap, which it has only in the first fill. So the first fill takes
     // both, or the line goes whole into the next.
     const uint32_t leading = SamePoint(points[0], points[1]) ? 1 : 0;
-    const uint32_t fit = FitWide(*set, count + closing + 1, closing + 2 + leading);
-    if (fit < closing + 2 + leading)
+    const uint32_t fit = FitWide(*set, count + lead + 1, lead + 2 + leading);
+    if (fit < lead + 2 + leading)
         return;
-    if (closed)
-        run.Record(count - 2);
-    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, fit - closing - 1);
+    run.StartFill();
+    for (uint32_t i = count - 1 - lead; i < count - 1; ++i)
+        run.Record(i);
+    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, fit - lead - 1);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
 
     uint32_t point = first;
     uint32_t remaining = count - first;
+    // After a split the fill begins with the points before the current one: the previous segment's start, and as
+    // many more as the segments after the split look back on.
+    const auto predecessors = [&] {
+        run.StartFill();
+        for (uint32_t i = point - std::min(point, 1 + run.LookBackMost()); i < point; ++i)
+            run.Record(i);
+    };
     while (remaining > 1) {
         // The segment before the split and the one after it each see the other as their neighbour.
         run.Record(point + 1);
         driver.FlushBuffers(*set, true);
-        run.Record(point - 1);
+        predecessors();
         uint32_t room = WideRoom(*set, true);
         if (room <= 1) {
             driver.FlushBuffers(*set, true);
-            run.Record(point - 1);
+            predecessors();
             room = WideRoom(*set, false);
         }
         const uint32_t fitted = std::min(room, remaining + 1);

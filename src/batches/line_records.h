@@ -89,6 +89,15 @@ inline constexpr uint32_t kEndCap = Shaders::kWideSegmentNoSuccessorBit;
 inline constexpr uint32_t kSecond = Shaders::kWideSegmentSecondBit;
 inline constexpr uint32_t kLogical = Shaders::kWideSegmentLogicalBit;
 }  // namespace WideSegmentFlag
+/// Between a wide segment's index and its flags: how many of the line's segments before its previous one the program
+/// may look back on, the line's records in the fill before the previous point, at most kWideLookBackMost. Segments
+/// shorter than the line's width that lie two or more back still reach into a turn; the program leaves to them what
+/// they draw, so that a translucent line blends once. The effect source keeps the same two numbers.
+inline constexpr uint32_t kWideLookBackShift = 15;
+inline constexpr uint32_t kWideLookBackMost = 31;
+static_assert(kLinePointCapacity <= 1u << kWideLookBackShift);
+static_assert((kWideLookBackMost << kWideLookBackShift) < WideSegmentFlag::kStartCap,
+              "the look-back count lies between the index and the flags");
 static_assert(WideSegmentFlag::kStartCap == 0x100000 && WideSegmentFlag::kEndCap == 0x200000 &&
               WideSegmentFlag::kSecond == 0x400000 && WideSegmentFlag::kLogical == 0x800000);
 

@@ -4,6 +4,7 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "device3d/driver_3d.h"
@@ -88,6 +89,19 @@ struct NormalTransform {
 };
 
 }  // namespace
+
+bool HasTranslucentOwnColors(const ZT_Segment_Set_Data& data) {
+    const auto translucent = [](const auto& colors) {
+        return std::ranges::any_of(colors, [](const auto& color) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(color)>, ZT_RGBA>)
+                return !color.rgb32().is_opaque();
+            else
+                return !color.is_opaque();
+        });
+    };
+    return translucent(data.vertex_colors()) || translucent(data.vertex_rgba()) || translucent(data.segment_colors()) ||
+           translucent(data.segment_rgba());
+}
 
 // The wrapper
 
@@ -437,9 +451,12 @@ bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWr
     // A translucent strip blends over what the host drew before it, so whatever is batched is drawn first, also for a
     // strip that could not have been batched: drawn later, the batch would cover the strip or hide behind its depths.
     // Not in a shadow map's pass: the batches hold the picture's own strips, which drawn there would be drawn as their
-    // shadows alone and lost.
-    if (IsRenditionTransparent(rendition)) {
-        FlushBeforeTranslucent(rendition);
+    // shadows alone and lost. A strip whose own colours are translucent blends so too, under any rendition; batched,
+    // it would be drawn before the batches that took the strips drawn before it. Its colours are read only where a
+    // batch could take it or is held.
+    if (IsRenditionTransparent(rendition) || ((IsBatching() || !m_batches.empty()) && strip.HasTranslucentColors())) {
+        if (MayFlushBeforePrimitive())
+            Flush();
         return Refuse(rendition, strip);
     }
     if (!IsBatching() || !strip.IsConsolidatable(*this))
@@ -490,10 +507,12 @@ void GeometryConsolidationManager::Flush() {
     }
 }
 
-void GeometryConsolidationManager::FlushBeforeTranslucent(const ZT_Rendition& rendition) {
-    if (!m_batches.empty() && !m_drawingBatch && !m_driver.IsDrawingShadowMap() &&
-        (IsRenditionTransparent(rendition) || rendition.transparency()))
-        Flush();
+bool GeometryConsolidationManager::MayFlushBeforePrimitive() const {
+    return !m_batches.empty() && !m_drawingBatch && !m_driver.IsDrawingShadowMap();
+}
+
+bool GeometryConsolidationManager::BlendsByRendition(const ZT_Rendition& rendition) {
+    return IsRenditionTransparent(rendition) || rendition.transparency() || rendition.IsDrawMode7();
 }
 
 void GeometryConsolidationManager::FlushBeforeShadowing() {

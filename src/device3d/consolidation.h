@@ -61,6 +61,10 @@ inline constexpr size_t kMaxOpenBatches = 10;
 
 enum class StripKind : int32_t { Triangles = 1, Lines = 2 };
 
+/// Whether any of the set's own colours, at its points or its faces, in either form, is less than opaque: such a set
+/// blends over what lies beneath it, whatever its rendition.
+bool HasTranslucentOwnColors(const ZT_Segment_Set_Data& data);
+
 /// One host primitive offered for consolidation. Lives on the strip action's stack.
 class GeometryWrapper {
 public:
@@ -73,6 +77,8 @@ public:
     /// Computed on first use and kept while it is not 0.
     virtual uint64_t AttributeMask() = 0;
     virtual const ZT_Segment_Set_Data& Data() const = 0;
+    /// Whether colours of its own, at its points or its faces, let what lies beneath show through.
+    virtual bool HasTranslucentColors() const = 0;
 };
 
 /// Refers to the host's own handle, which outlives it: write access through the handle (a natural list, colours made
@@ -87,6 +93,7 @@ public:
     StripKind Kind() const override;
     uint64_t AttributeMask() override;
     const ZT_Segment_Set_Data& Data() const override { return *m_strip; }
+    bool HasTranslucentColors() const override { return m_strip && HasTranslucentOwnColors(*m_strip); }
 
 private:
     const Strip& m_strip;
@@ -188,9 +195,18 @@ public:
     void Flush();
     /// Draws every batch before a translucent primitive of another kind, which blends over what the host drew before
     /// it: drawn later, the batches would cover it or hide behind its depths. A 2D primitive counts translucent while
-    /// its rendition's transparency is on, under which it blends the alpha of its colours. A shadow map's pass leaves
-    /// them alone.
-    void FlushBeforeTranslucent(const ZT_Rendition& rendition);
+    /// its rendition's transparency is on, under which it blends the alpha of its colours, and in the glow drawing
+    /// mode, whose glow fades out over what lies beneath. A shadow map's pass leaves them alone.
+    void FlushBeforeTranslucent(const ZT_Rendition& rendition) {
+        FlushBeforeTranslucent(rendition, [] { return false; });
+    }
+    /// The same for a primitive whose own colours blend, whatever its rendition: `ownColorsBlend()` tells, and is asked
+    /// only while batches are held, since it may have to read every colour.
+    template <class OwnColorsBlend>
+    void FlushBeforeTranslucent(const ZT_Rendition& rendition, OwnColorsBlend&& ownColorsBlend) {
+        if (MayFlushBeforePrimitive() && (BlendsByRendition(rendition) || ownColorsBlend()))
+            Flush();
+    }
     /// Draws every batch, as the picture's own strips, before the first primitive of a pass that shadows the picture
     /// with the maps. The host draws its primitives again there, and the strips it batched before would otherwise be
     /// drawn after it, over their shadows or hidden by the depths that pass wrote; within the pass no strip is batched.
@@ -226,6 +242,9 @@ private:
     friend class ConsolidatedStrip;
 
     bool Refuse(const ZT_Rendition& rendition, GeometryWrapper& strip);
+    /// Batches are held, and may be drawn now: not while one of them draws, nor in a shadow map's pass.
+    bool MayFlushBeforePrimitive() const;
+    static bool BlendsByRendition(const ZT_Rendition& rendition);
     std::unique_ptr<ConsolidatedGeometry> NewBatch(StripKind kind);
 
     VX_Driver& m_driver;

@@ -978,7 +978,8 @@ private:
     void SetAlphaTestEnabled(bool on);
 
     // driver_3d_reports.cpp
-    void DrawStatsOverlay(IntPoint corner);
+    /// Over the picture of the window whose top left pixel is `topLeft`, in window coordinates.
+    void DrawStatsOverlay(ZT_Int_XY topLeft);
     void WriteFrameRateEvent() const;
 
     // actions/installers.cpp

@@ -135,10 +135,11 @@ void VX_Driver::update(const ZT_Int_Rectangle& area) {
     if (record.IsDirect3D12() && record.DeviceLayer())
         record.ReportDeviceLayerMemory();
 
+    // The overlay belongs to an update of the whole window, from its top left corner on.
     const PixelBox shown = m_window.ToTarget(area);
     const IntPoint corner{shown.left, shown.top};
     if (g_loadSettings.hudLevel != OverlayLevel::kOff && !m_renderOffscreen && corner == m_window.origin)
-        DrawStatsOverlay(corner);
+        DrawStatsOverlay({area.left, area.top});
     WriteFrameRateEvent();
 
     Global().CloseDeviceFrame();

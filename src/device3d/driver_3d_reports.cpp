@@ -72,7 +72,7 @@ std::optional<std::wstring> BenchmarkLogPath() {
 
 }  // namespace
 
-void VX_Driver::DrawStatsOverlay(IntPoint corner) {
+void VX_Driver::DrawStatsOverlay(ZT_Int_XY topLeft) {
     VX_DeviceRecord& record = Record();
     if (!record.engine)
         return;
@@ -109,8 +109,12 @@ void VX_Driver::DrawStatsOverlay(IntPoint corner) {
     std::wstring text;
     for (const unsigned char character : overlay.text)
         text += character;
-    m_overlayFont->DrawText(text, {corner.x + 3, corner.y + 1}, kTextShadowColor);
-    m_overlayFont->DrawText(text, {corner.x + 2, corner.y + 2}, kTextColor);
+    // The font engine takes window coordinates, y upwards, as the panels do, and draws a line from its baseline's left
+    // end, each line lower than the last. The text begins with an empty line, so that the first line shown hangs in
+    // the panel under the window's top edge. The shadow lies a row higher and a column further on than the text,
+    // which starts two pixels right of the corner and two rows below it.
+    m_overlayFont->DrawText(text, {topLeft.x + 3, topLeft.y - 1}, kTextShadowColor);
+    m_overlayFont->DrawText(text, {topLeft.x + 2, topLeft.y - 2}, kTextColor);
     flush(true);
     ExchangeDrawOrderFlag(hostDrawOrder);
 }

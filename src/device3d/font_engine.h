@@ -39,6 +39,8 @@ public:
     /// A handle, or 0 when there is no such font. `result` receives the engine's own code for what happened.
     virtual uint64_t AcquireFont(const BrFontDescriptor& descriptor, uint64_t* result) = 0;
     virtual void ReleaseFont(uint64_t font) = 0;
+    /// One line, from the left end of its baseline at `position`: window coordinates, y upwards, as the driver's
+    /// records in device coordinates take them.
     virtual void DrawString(const ZT_Rendition& rendition, const ZT_DCI_Point& position, std::wstring_view text) = 0;
     /// The corners of the text's box, in order round it.
     virtual std::array<ZT_Point, 4> MeasureString(const ZT_Rendition& rendition, const ZT_DCI_Point& position,

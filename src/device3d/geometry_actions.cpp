@@ -563,7 +563,7 @@ void VX_Driver::draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& she
     if (!VX_Global::IsEnabled() || Record().resourcesReleased || (shell && !ShellListsStayWithin(*shell)))
         return;
     m_consolidation.FlushBeforeShadowing();
-    m_consolidation.FlushBeforeTranslucent(rendition);
+    m_consolidation.FlushBeforeTranslucent(rendition, [&] { return shell && HasTranslucentOwnColors(*shell); });
     if (DrawCachedShell(shell, rendition))
         return;
     if (rendition.shading_mode() != ZT_Shading_Mode::PerPixel) {
@@ -594,6 +594,8 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
     // Edges are seen, not cast: a shadow map takes none.
     if (IsDrawingShadowMap() || !strip)
         return;
+    // Translucent edges blend over the strips that consolidation holds, as over those drawn before them.
+    m_consolidation.FlushBeforeTranslucent(rendition);
     // Each edge is a band on the outer side of its triangle, half the weight wide: one narrower than two pixels
     // would fall between the pixels' centres and come and go along the edge, so edges are never drawn thinner.
     const int32_t weight = std::max(rendition.line_weight(), kThinnestEdgeWeight);

@@ -340,9 +340,10 @@ bool VX_Driver::DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& 
         return true;
     if (rendition.cutting_planes().count() > kMaxPointCloudPlanes)
         return false;
-    // A translucent cloud blends over what the host drew before it, strips still batched among it.
-    if (cloud->settings.transparency > 0)
-        m_consolidation.Flush();
+    // A cloud blends over what the host drew before it, strips still batched among it, wherever its points' colours
+    // are translucent: by its settings' transparency, or by the alpha of its colour, its gradient or the scan's own
+    // points, which the module reads where the driver does not see them. So every cloud counts translucent.
+    m_consolidation.Flush();
     Apply3DState(rendition, /*dropTexture=*/true);
     // The module is handed the first light pass alone, and shades each point by every light of it at once: a pass of
     // one light, as lighting at every pixel takes for a surface, would leave the cloud the first light alone.

@@ -36,6 +36,20 @@ bool CompactRenderBufferVertices(ZT_RenderBuffer_Data& buffer) {
     return true;
 }
 
+bool HasTranslucentColorWords(const ZT_RenderBuffer_Data& buffer) {
+    if ((buffer.flags() & ZT_Render_Buffer_Flag::Color) == 0)
+        return false;
+    const auto floats = static_cast<size_t>(ZD_Render_Buffer_Floats(buffer.flags()));
+    const size_t color = (buffer.flags() & ZT_Render_Buffer_Flag::Normal) != 0 ? 6 : 3;
+    const std::span<const float> vertices = buffer.vertices();
+    const auto count = static_cast<size_t>(std::max(buffer.vertex_count(), 0));
+    for (size_t vertex = 0; vertex < count && (vertex + 1) * floats <= vertices.size(); ++vertex) {
+        if (!ZT_RGB32::from_argb(std::bit_cast<uint32_t>(vertices[vertex * floats + color])).is_opaque())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace Brivant::Graphics
 
 namespace Brivant::Graphics {
@@ -123,7 +137,7 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
         return true;
 
     m_consolidation.FlushBeforeShadowing();
-    m_consolidation.FlushBeforeTranslucent(rendition);
+    m_consolidation.FlushBeforeTranslucent(rendition, [&] { return HasTranslucentColorWords(*buffer); });
     Apply3DState(rendition, /*dropTexture=*/true);
     if (m_stats.timer.IsPresented()) {
         m_stats.counts.renderBuffers.count += 1;

@@ -38,6 +38,10 @@ constexpr uint32_t RenderBufferPrimitiveVertices(ZT_Render_Buffer_Kind kind) {
 /// Answers whether it changed the buffer.
 bool CompactRenderBufferVertices(ZT_RenderBuffer_Data& buffer);
 
+/// Whether a colour word of the buffer's vertices is less than opaque: such a buffer blends over what lies beneath it,
+/// whatever its rendition.
+bool HasTranslucentColorWords(const ZT_RenderBuffer_Data& buffer);
+
 /// What the shared copy asks of a batch: its vertex format, appending words and indices, its room in whole vertices
 /// and in indices, and a flush that draws what is staged and empties the staging.
 template <class T>

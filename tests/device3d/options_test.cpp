@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -230,7 +231,104 @@ TEST_P(Commands3D, OverlayDrawsItsTextTwiceThroughTheFontEngine) {
     EXPECT_EQ(lines[0].color, 0xAA000000);
     EXPECT_EQ(lines[4].color, 0xAAFFFF00);
     EXPECT_EQ(lines[1].position.y, lines[0].position.y - 18);
-    EXPECT_EQ(lines[4].position, (ZT_DCI_Point{lines[0].position.x - 1, lines[0].position.y + 1}));
+    // In window coordinates, y upwards: the shadow a row under the window's top row, the text a row lower and a
+    // column to its left.
+    EXPECT_EQ(lines[0].position, (ZT_DCI_Point{3, 46, 0}));
+    EXPECT_EQ(lines[4].position, (ZT_DCI_Point{2, 45, 0}));
+}
+
+/// A font engine that inks text as an 18-unit font would, through the glyph blit of the driver that it serves: each
+/// character but a space a cell 5 units wide, at 6-unit steps, from 3 units below the baseline of its line to 13 above
+/// it. A line is drawn with its baseline at the position, from its left end.
+struct InkingFontEngine final : VX_FontEngine {
+    static constexpr uint32_t kYellowText = 0xFFFFFF00;  ///< The overlay's text colour, drawn opaque.
+    static constexpr int kAdvance = 6;
+    static constexpr int kInkWidth = 5;
+    static constexpr int kAscent = 13;
+    static constexpr int kDescent = 3;
+
+    uint64_t AcquireFont(const BrFontDescriptor&, uint64_t*) override { return 1; }
+    void ReleaseFont(uint64_t) override {}
+    void DrawString(const ZT_Rendition& rendition, const ZT_DCI_Point& position, std::wstring_view text) override {
+        if (text.empty())
+            return;
+        const int width = kAdvance * static_cast<int>(text.size());
+        const int height = kAscent + kDescent + 1;
+        std::vector<uint8_t> coverage(size_t(width) * height, 0);
+        for (size_t character = 0; character < text.size(); ++character) {
+            if (text[character] == L' ')
+                continue;
+            for (int row = 0; row < height; ++row)
+                std::fill_n(coverage.begin() + row * width + kAdvance * int(character), kInkWidth, 255);
+        }
+        const ZT_RGB32 ink = rendition.color();
+        (*blit)(*driver, rendition, {position.x, position.y + kAscent}, &ink, width, height, width, coverage.data());
+        ++linesDrawn;
+    }
+    std::array<ZT_Point, 4> MeasureString(const ZT_Rendition&, const ZT_DCI_Point&, std::wstring_view) override {
+        return {};
+    }
+
+    ZT_Renderer_Data* driver = nullptr;
+    ZT_Blit_Glyph* blit = nullptr;
+    int linesDrawn = 0;
+};
+
+// The overlay's text lies in its panel at the window's top, in window coordinates, y upwards, as the panel and the
+// font engine take them: the text's first line, empty, has its baseline two columns right of the window's top left
+// pixel and two rows below it, its shadow's a row higher and a column further on; each line lies 18 units under the
+// one before.
+TEST_P(Options3D, OverlayTextLiesInItsPanelAtTheWindowsTop) {
+    constexpr int kWidth = 400, kHeight = 300;
+    InkingFontEngine engine;
+    VX_FontEngineHolder holder{&engine};
+    View3D& view = Create();
+    view.SetSize(kWidth, kHeight);
+    view->set_option("Font Engine", &holder);
+    ASSERT_TRUE(view.Establish());
+    engine.driver = &view.Device();
+    engine.blit = &view.Get(Options::BlitGlyph);
+    VX_StatusRequest overlay{.value = 4};
+    view.Status(VX_Status::SetOverlayLevel, overlay);
+
+    view.ShowPlainPicture();
+    const Picture picture = view.Read();
+    // The lines of the text proper, each drawn twice: its empty first line inks nothing.
+    const int lines = engine.linesDrawn / 2;
+    // The overlay's font goes with the driver, before the host's font engine.
+    Unload();
+    ASSERT_GE(lines, 4) << "frame rate, driver, primitives and draw calls";
+
+    int top = -1, bottom = kHeight, left = kWidth;
+    std::set<int> inkedRows;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = picture.AtDevice(x, y);
+            if (pixel != InkingFontEngine::kYellowText && pixel != kBlack)
+                continue;
+            top = std::max(top, y);
+            bottom = std::min(bottom, y);
+            left = std::min(left, x);
+            if (pixel == InkingFontEngine::kYellowText)
+                inkedRows.insert(y);
+        }
+    }
+    // The shadow's first line shown has its baseline at 300 - 1 - 1 - 18; the text's, a unit lower, starts three
+    // spaces in from column 2; its last line has its baseline 18 units a line lower.
+    // The overlay draws without draw order, where the glyph blit's dots lie a row higher than its rows.
+    constexpr int kDotsHigher = 1;
+    const int firstBaseline = kHeight - 3 - 18 + kDotsHigher;
+    const int lastBaseline = firstBaseline - 18 * (lines - 1);
+    EXPECT_EQ(top, firstBaseline + 1 + InkingFontEngine::kAscent);
+    EXPECT_EQ(left, 2 + 3 * InkingFontEngine::kAdvance);
+    EXPECT_EQ(bottom, lastBaseline - InkingFontEngine::kDescent);
+    for (int line = 0; line < lines; ++line)
+        EXPECT_TRUE(inkedRows.contains(firstBaseline - 18 * line)) << line;
+    // The background panel runs from 4 under the window's top to 10 under the last line's 18 units: the ink stays in
+    // it, above the graph and the memory bar.
+    EXPECT_LE(top, kHeight - 4);
+    EXPECT_GE(bottom, kHeight - 18 * lines - 10);
+    EXPECT_GE(left, 4);
 }
 
 TEST_P(Commands3D, FrameRateEventStartsWithTheEleventhMeasuredPicture) {

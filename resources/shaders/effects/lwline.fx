@@ -47,7 +47,11 @@ DX10_ALPHA_CODE
 #define VX_SMOOTHING_SIGMA 52.5
 #include "common/smoothing_curve.hlsli"
 
-static const uint kIndexMask = 0xFFFFF;
+static const uint kIndexMask = 0x7FFF;
+/// How many of the line's segments before the previous one the segment may look back on: the writer's count of the
+/// line's records in the fill before the previous point, at most kLookBackMost.
+static const uint kLookBackShift = 15;
+static const uint kLookBackMost = 31;
 static const uint FLAG_NO_PRESEGMENT = 1u << 20;
 static const uint FLAG_NO_NEXTSEGMENT = 1u << 21;
 static const uint FLAG_SECOND_SEGMENT = 1u << 22;
@@ -935,6 +939,141 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
 }
 #endif
 
+/// Where a pixel lies about the segment from s to e, whose neighbours are the point before s and the one after e.
+struct SegmentFrame
+{
+    bool leadingDot;  // The segment of no length where the polyline's first point repeats.
+    bool repeatDot;   // Another segment of no length.
+    bool beforeDot;   // The point after e repeats e.
+    bool afterDot;    // The point before s repeats s.
+    float2 d;         // The direction the segment leaves along.
+    float ps;         // How far along d the pixel lies past s...
+    float pe;         // ...and past e.
+    bool beyond;      // The pixel lies beyond either end.
+    bool nearStart;   // Of the two ends, s is the nearer.
+};
+
+SegmentFrame FrameOf(float2 p, float2 s, float2 e, float4 neighbours, bool hasPrevious, bool hasNext, float jointTie)
+{
+    SegmentFrame frame;
+#ifdef TRANSPARENT_POLYLINE
+    // The segment of no length where the polyline's first point repeats is the line's start cap, leaving along the
+    // segment after it, which draws all from the point on; that segment draws nothing behind the point.
+    frame.leadingDot = !hasPrevious && hasNext && all(s == e) && any(neighbours.zw != s);
+    // The other segments of no length draw what the segments about a repeated point leave to them, which cannot tell
+    // whether the line goes on past the repeat; a segment after a point of no length draws nothing behind it, where
+    // the segments before draw.
+    frame.repeatDot = !frame.leadingDot && all(s == e);
+    frame.beforeDot = hasNext && any(e != s) && all(neighbours.zw == e);
+    frame.afterDot = hasPrevious && all(neighbours.xy == s) && any(e != s);
+    frame.d = frame.leadingDot ? Direction(s, neighbours.zw) : Direction(s, e);
+#else
+    frame.leadingDot = false;
+    frame.repeatDot = false;
+    frame.beforeDot = false;
+    frame.afterDot = false;
+    frame.d = Direction(s, e);
+#endif
+    frame.ps = dot(p - s, frame.d);
+    frame.pe = dot(p - e, frame.d);
+    frame.beyond = frame.ps < -(hasPrevious ? jointTie : kEndLineTie) || frame.pe > (hasNext ? jointTie : kEndLineTie);
+    frame.nearStart = frame.leadingDot || abs(frame.ps) < abs(frame.pe);
+    return frame;
+}
+
+#ifndef LINEAA_ENABLED
+/// Whether the hard segment from s to e covers p in its own shape: its body, its caps, the join on the outer side of
+/// the turn at its end, and what lies within h of its ends, short of what it leaves to the segments after it. What it
+/// leaves to the segments before it is settled apart.
+bool InHardShape(float2 p, SegmentFrame frame, float2 s, float2 e, float4 neighbours, bool hasPrevious, bool hasNext,
+                 uint style, float h)
+{
+    // A segment of no length, a dot, has no body: every pixel of it is its caps' or its joins', the column through its
+    // centre as well, which lies on neither side of it.
+    if (!frame.beyond && any(s != e))
+        return OnHardBody(p, s, e, h);
+    const bool nearStart = frame.nearStart;
+    const float2 d = frame.d;
+    if (nearStart ? !hasPrevious : !hasNext)
+        return nearStart ? InHardCap(style, p, -d, s, e, h) : InHardCap(style, p, d, e, s, h);
+#ifdef TRANSPARENT_POLYLINE
+    if (!nearStart && frame.beforeDot)
+        return InEndAtRepeat(style, p, d, e, s, h);
+    // On the outer side of a turn, past this segment's end and before the next one's start, this segment draws the
+    // join in its own shape; the next segment draws nothing there.
+    if (!nearStart && any(s != e) && dot(p - e, Direction(e, neighbours.zw)) < 0.0)
+        return InHardJoin(style, p, e, d, Direction(e, neighbours.zw), h);
+    if (nearStart && any(s != e) && !frame.afterDot && dot(p - s, Direction(neighbours.xy, s)) > 0.0)
+        return false;
+#endif
+    if (distance(p, nearStart ? s : e) > h || (nearStart && frame.afterDot))
+        return false;
+#ifdef TRANSPARENT_POLYLINE
+    if (!nearStart && PastNextEnd(p, e, neighbours.zw))
+        return false;
+#endif
+    return true;
+}
+#endif
+
+#if defined(TRANSPARENT_POLYLINE) && !defined(LINEAA_ENABLED)
+/// The place of the point record at `index` in the target's pixels, and its clip position.
+float2 PlacedPoint(uint index, bool logical, out float4 clip)
+{
+    float2 pixel;
+    Place(PointRecord(index), logical, clip, pixel);
+    return pixel;
+}
+
+/// Whether p lies in the shape of one of the segments before the previous one that this segment looks back on, as
+/// that segment draws it. Where a line turns between segments shorter than its width, those further back than the
+/// previous one still reach into the turn: this segment leaves to them what they cover, as it leaves to the previous
+/// one what that covers, so that of the segments that reach a pixel the first draws it. A segment looked back on
+/// has its neighbours in the records about its own, but the earliest of them: what lies behind that one's start is
+/// left to the segments before it, which this segment does not see.
+bool OnEarlierSegment(float2 p, uint style, float h)
+{
+    const uint first = style & kIndexMask;
+    const uint count = (style >> kLookBackShift) & kLookBackMost;
+    if (count == 0)
+        return false;
+    const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
+    float4 clip;
+    float4 startClip;
+    float2 next = PlacedPoint(first, logical, clip);
+    float4 endClip;
+    float2 end = PlacedPoint(first - 1, logical, endClip);
+    float2 start = PlacedPoint(first - 2, logical, startClip);
+    [loop] for (uint back = 2; back <= count + 1; ++back)
+    {
+        const bool seesBefore = back <= count;
+        float4 beforeClip = startClip;
+        const float2 before = seesBefore ? PlacedPoint(first - back - 1, logical, beforeClip) : 2.0 * start - end;
+        if (any(start != end))
+        {
+            // The segment's own ends, pulled back as its own quad pulls them.
+            float2 s = start;
+            float2 e = end;
+            float4 sClip = startClip;
+            float4 eClip = endClip;
+            PullBack(s, sClip, e, eClip);
+            PullBack(e, eClip, s, sClip);
+            const float4 neighbours = float4(before, next);
+            const SegmentFrame frame = FrameOf(p, s, e, neighbours, true, true, 0.0);
+            if ((seesBefore || !(frame.beyond && frame.nearStart)) &&
+                InHardShape(p, frame, s, e, neighbours, true, true, style, h))
+                return true;
+        }
+        next = end;
+        end = start;
+        endClip = startClip;
+        start = before;
+        startClip = beforeClip;
+    }
+    return false;
+}
+#endif
+
 #if VX_FRAGMENT_LISTS
 OITPSOutput PS_VertexColor(VS_Output input)
 #else
@@ -959,35 +1098,22 @@ LayerOutput PS_VertexColor(VS_Output input)
 #endif
     const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
     const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
-#ifdef TRANSPARENT_POLYLINE
-    // The segment of no length where the polyline's first point repeats is the line's start cap, leaving along the
-    // segment after it, which draws all from the point on; that segment draws nothing behind the point.
-    const bool leadingDot = !hasPrevious && hasNext && all(s == e) && any(input.neighbours.zw != s);
-    // The other segments of no length draw what the segments about a repeated point leave to them, which cannot tell
-    // whether the line goes on past the repeat; a segment after a point of no length draws nothing behind it, where
-    // the segments before draw.
-    const bool repeatDot = !leadingDot && all(s == e);
-    const bool beforeDot = hasNext && any(e != s) && all(input.neighbours.zw == e);
-    const bool afterDot = hasPrevious && all(input.neighbours.xy == s) && any(e != s);
-    const float2 d = leadingDot ? Direction(s, input.neighbours.zw) : Direction(s, e);
-#else
-    const bool leadingDot = false;
-    const bool repeatDot = false;
-    const bool beforeDot = false;
-    const bool afterDot = false;
-    const float2 d = Direction(s, e);
-#endif
-    const float ps = dot(p - s, d);
-    const float pe = dot(p - e, d);
-    if (leadingDot && ps >= -kEndLineTie)
-        discard;
 #if VX_SETTLED_JOINTS
     const float jointTie = kJoinTie;
 #else
     const float jointTie = 0.0;
 #endif
-    const bool beyond = ps < -(hasPrevious ? jointTie : kEndLineTie) || pe > (hasNext ? jointTie : kEndLineTie);
-    const bool nearStart = leadingDot || abs(ps) < abs(pe);
+    const SegmentFrame frame = FrameOf(p, s, e, input.neighbours, hasPrevious, hasNext, jointTie);
+    const bool leadingDot = frame.leadingDot;
+    const bool repeatDot = frame.repeatDot;
+    const bool beforeDot = frame.beforeDot;
+    const float2 d = frame.d;
+    const float ps = frame.ps;
+    const float pe = frame.pe;
+    const bool beyond = frame.beyond;
+    const bool nearStart = frame.nearStart;
+    if (leadingDot && ps >= -kEndLineTie)
+        discard;
 
 #ifdef TRANSPARENT_POLYLINE
     if (repeatDot)
@@ -1111,49 +1237,12 @@ LayerOutput PS_VertexColor(VS_Output input)
         color.a = max(color.a, alpha * handed);
 #endif
 #else
-        // A segment of no length, a dot, has no body: every pixel of it is its caps' or its joins', the column through
-        // its centre as well, which lies on neither side of it.
-        if (beyond || all(s == e))
-        {
-            if (nearStart ? !hasPrevious : !hasNext)
-            {
-                const bool inCap = nearStart ? InHardCap(style, p, -d, s, e, h) : InHardCap(style, p, d, e, s, h);
-                if (!inCap)
-                    discard;
-            }
-#ifdef TRANSPARENT_POLYLINE
-            else if (!nearStart && beforeDot)
-            {
-                if (!InEndAtRepeat(style, p, d, e, s, h))
-                    discard;
-            }
-            // On the outer side of a turn, past this segment's end and before the next one's start, this segment
-            // draws the join in its own shape; the next segment draws nothing there.
-            else if (!nearStart && any(s != e) && dot(p - e, Direction(e, input.neighbours.zw)) < 0.0)
-            {
-                if (!InHardJoin(style, p, e, d, Direction(e, input.neighbours.zw), h))
-                    discard;
-            }
-            else if (nearStart && any(s != e) && !afterDot && dot(p - s, Direction(input.neighbours.xy, s)) > 0.0)
-            {
-                discard;
-            }
-#endif
-            else if (distance(p, nearStart ? s : e) > h || (nearStart && afterDot))
-            {
-                discard;
-            }
-#ifdef TRANSPARENT_POLYLINE
-            else if (!nearStart && PastNextEnd(p, e, input.neighbours.zw))
-            {
-                discard;
-            }
-#endif
-        }
-        else if (!OnHardBody(p, s, e, h))
-        {
+        if (!InHardShape(p, frame, s, e, input.neighbours, hasPrevious, hasNext, style, h))
             discard;
-        }
+#ifdef TRANSPARENT_POLYLINE
+        if (DrawnOnce(color.a) && OnEarlierSegment(p, style, h))
+            discard;
+#endif
 #endif
     }
     color.a = saturate(color.a);

@@ -39,9 +39,11 @@ constexpr size_t kHalfWindow = 10;
 /// The point records of one batch fill.
 constexpr size_t kRecords = 32768;
 /// A wide polyline's first fill holds its first point and the next 32,766, and the successor's record; each further
-/// fill the predecessor's record, 32,765 segments and the successor's.
+/// fill the records of the 32 points before its first segment (the predecessor's, and as many as its segments look
+/// back on), 32,734 segments and the successor's.
+constexpr size_t kWidePredecessors = 1 + kWideLookBackMost;
 constexpr size_t kWideFirstFill = kRecords - 2;
-constexpr size_t kWideLaterFill = kRecords - 3;
+constexpr size_t kWideLaterFill = kRecords - 2 - kWidePredecessors;
 /// A thin polyline's fills each hold 32,767 segments, the next starting again from the last point of the one before.
 constexpr size_t kThinFill = kRecords - 1;
 
@@ -124,14 +126,14 @@ const InstancedLineBuffer* ThinBatch(VX_Driver& driver) {
 
 /// The point records in the last fill of a polyline of `count` points: the predecessor's record where a wide line
 /// has one, the segments of the fill and the closing point.
-uint32_t LastFillRecords(size_t count, size_t firstFill, size_t laterFill, bool predecessor) {
+uint32_t LastFillRecords(size_t count, size_t firstFill, size_t laterFill, size_t predecessors) {
     size_t segments = count - 1;
     if (segments <= firstFill)
         return static_cast<uint32_t>(segments + 1);
     segments -= firstFill;
     while (segments > laterFill)
         segments -= laterFill;
-    return static_cast<uint32_t>(segments + 1 + (predecessor ? 1 : 0));
+    return static_cast<uint32_t>(segments + 1 + predecessors);
 }
 
 /// Pixels darker than white in green by more than a trace, in pixel rows y0..y1.
@@ -181,7 +183,7 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
             const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
             ASSERT_NE(set, nullptr);
             // The last fill holds what the seams say, so that each seam lies inside its stretch.
-            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kWideFirstFill, kWideLaterFill, true));
+            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kWideFirstFill, kWideLaterFill, kWidePredecessors));
             const Picture split = EndAndRead();
 
             const std::vector<ZT_Point> whole = Serpentine(count, stretches, true);
@@ -266,7 +268,7 @@ TEST_P(LongLines, DrawAThinPolylineAcrossEverySeamAsInOneFill) {
             EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(count), line.data(), &rgb, false, 0);
             const InstancedLineBuffer* set = ThinBatch(Driver());
             ASSERT_NE(set, nullptr);
-            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kThinFill, kThinFill, false));
+            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kThinFill, kThinFill, 0));
             const Picture split = EndAndRead();
 
             const std::vector<ZT_Point> whole = Serpentine(count, stretches, true);
@@ -379,7 +381,7 @@ TEST_P(LongLines, DrawASmoothDashRunAcrossEverySeamAsInOneFill) {
                 Driver(), static_cast<uint32_t>(count), [&](uint32_t i) { return stepAt(i); }, rgb, /*on=*/true);
             const InstancedLineBuffer* set = ThinBatch(Driver());
             ASSERT_NE(set, nullptr);
-            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kThinFill, kThinFill, false));
+            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kThinFill, kThinFill, 0));
             const Picture split = EndAndRead();
 
             Begin();

@@ -302,12 +302,18 @@ TEST_P(WideLines, SplitALongPolylineWithItsNeighboursOnBothSidesOfTheSeam) {
     EnqueueLWPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, pen, 0);
     const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
     ASSERT_NE(set, nullptr);
-    // The first fill took 32,766 segments and the successor's record; this one starts with the predecessor's, then
-    // the other 7,233 segments from index 1, the last of them with the end cap.
-    EXPECT_EQ(set->Points().Count(), 1u + 7233u + 1u);
+    // The first fill took 32,766 segments and the successor's record; this one starts with the records of the 32
+    // points before the seam, the predecessor's and the 31 that the segments after the seam look back on, then the
+    // other 7,233 segments from index 32, the last of them with the end cap.
+    const uint32_t predecessors = 1 + kWideLookBackMost;
+    EXPECT_EQ(set->Points().Count(), predecessors + 7233u + 1u);
     EXPECT_EQ(set->Vertices().Used(), 2u * 7233u);
-    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x), 20.5f + (32765 % 100) + Driver().Placement().offsetX);
-    EXPECT_EQ(set->Vertices().Written()[0] & 0xFFFFF, 1u);
+    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x),
+              20.5f + ((32766 - predecessors) % 100) + Driver().Placement().offsetX);
+    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[predecessors - 1].x),
+              20.5f + (32765 % 100) + Driver().Placement().offsetX);
+    EXPECT_EQ(set->Vertices().Written()[0] & 0x7FFF, predecessors);
+    EXPECT_EQ(set->Vertices().Written()[0] >> kWideLookBackShift & kWideLookBackMost, kWideLookBackMost);
     EXPECT_EQ(set->Vertices().Written()[0] & 0x300000, 0u);
     EXPECT_EQ(set->Vertices().Written()[2 * 7232] & 0x300000, 0x200000u);
     EndAndRead();
@@ -796,6 +802,104 @@ TEST_P(WideLines, LeaveTheMitreOutWhereALineTurnsBackOnItself) {
 
 TEST_P(HardWideLines, LeaveTheMitreOutWhereALineTurnsBackOnItself) {
     ExpectNoMitreWhereALineTurnsBack([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+double DistanceToSegment(double px, double py, const ZT_Point& a, const ZT_Point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+/// What a translucent line's alpha becomes t pixels from its centre line, width W: times 1 below h - 0.5, then the
+/// smoothing's 1.1 exp(-(max(0, t - (W - 1) / 2))^2 / 0.55125), nothing beyond h + 1; with hard edges, 1 within h.
+double WideCoverage(double t, double width, bool smooth) {
+    const double h = width / 2;
+    if (!smooth)
+        return t < h ? 1 : 0;
+    if (t < h - 0.5)
+        return 1;
+    if (t > h + 1)
+        return 0;
+    const double excess = std::max(0.0, t - (width - 1) / 2);
+    return 1.1 * std::exp(-excess * excess / 0.55125);
+}
+
+/// A translucent wide line blends each pixel within its reach once, also inside a turn between segments far shorter
+/// than its width, as a densely sampled outline has them: every pixel of the picture against the distance of its
+/// centre from the outline, half black, weight 6 (7 pixels), round caps and joins. An 80 x 40 rectangle through pixel
+/// centres, closed at a corner, of 4 x 10 points (segments of 8 and 4 pixels) and of 4 x 100 (0.8 and 0.4 pixels), and
+/// an open line that turns back by 153 degrees, of 2 x 20 points (2 and 2.2 pixels), whose legs overlap for 15 pixels
+/// from the turn.
+void ExpectBlendedOnceInTurnsBetweenShortSegments(const std::function<void()>& begin,
+                                                  const std::function<Picture(const std::string&)>& end,
+                                                  VX_Driver& driver, bool smooth) {
+    struct Outline {
+        const char* name;
+        std::vector<ZT_Point> corners;
+        bool closed;
+        int perSide;
+    };
+    // Pixel centres with the draw-order byte set lie at (x + 0.5, y + 0.5).
+    const std::vector<ZT_Point> rectangle = {
+        {60.5f, 30.5f, 0}, {140.5f, 30.5f, 0}, {140.5f, 70.5f, 0}, {60.5f, 70.5f, 0}};
+    const std::vector<ZT_Point> hook = {{40.5f, 50.5f, 0}, {80.5f, 50.5f, 0}, {40.5f, 70.5f, 0}};
+    const Outline outlines[] = {
+        {"rectangle_10", rectangle, true, 10}, {"rectangle_100", rectangle, true, 100}, {"hook_20", hook, false, 20}};
+    const double width = 7;
+    for (const Outline& outline : outlines) {
+        SCOPED_TRACE(outline.name);
+        const size_t sides = outline.closed ? outline.corners.size() : outline.corners.size() - 1;
+        const auto cornerAt = [&](size_t i) { return outline.corners[i % outline.corners.size()]; };
+        std::vector<ZT_Point> line;
+        for (size_t side = 0; side < sides; ++side) {
+            const ZT_Point a = cornerAt(side);
+            const ZT_Point b = cornerAt(side + 1);
+            for (int i = 0; i < outline.perSide; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(outline.perSide);
+                line.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0});
+            }
+        }
+        line.push_back(cornerAt(sides));
+        begin();
+        ZT_Rendition pen = Pen(driver, 6);
+        pen.set_color(ZT_RGB32::from_argb(0x80000000));
+        pen.set_transparency(true);
+        pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        pen.set_line_join(ZT_Line_Join::Round);
+        driver.DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+        const Picture picture = end(std::format("short_segment_turns_{}", outline.name));
+        int wrong = 0;
+        for (int y = 0; y < EnginePathTest::kHeight; ++y) {
+            for (int x = 0; x < EnginePathTest::kWidth; ++x) {
+                double distance = 1e9;
+                for (size_t i = 0; i < sides; ++i)
+                    distance = std::min(distance, DistanceToSegment(x + 0.5, y + 0.5, cornerAt(i), cornerAt(i + 1)));
+                // Pixel centres within a hair of a hard edge, or of where the smoothing starts, may fall either way.
+                if (std::abs(distance - (smooth ? width / 2 - 0.5 : width / 2)) < (smooth ? 1e-3 : 0.3))
+                    continue;
+                // Half black over white once is 127 inside the line; twice, 63.
+                const double alpha = std::min(1.0, 128.0 / 255.0 * WideCoverage(distance, width, smooth));
+                const int expected = static_cast<int>(std::lround(255 * (1 - alpha)));
+                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
+                if (std::abs(gray - expected) > (smooth ? 6 : 3) && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not {}", x, y, distance,
+                                                 gray, expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_P(HardWideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
+    ExpectBlendedOnceInTurnsBetweenShortSegments(
+        [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), false);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// Primitives that blend by their own colours or by their glow, drawn over a strip that the consolidation brackets hold:
+// each blends over the strip as over the strip drawn at once. The batch, drawn as the brackets ended, was drawn after
+// them: over them, or behind the depths they wrote.
+#include <verascan/point_cloud.h>
+#include <zarvo/geometry3d.h>
+#include <zarvo/material.h>
+
+#include <format>
+#include <functional>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+#include "support/colors.h"
+#include "support/point_clouds.h"
+#include "support/render_buffer_vertices.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ConsolidatedBlends3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(ConsolidatedBlends3D);
+
+constexpr uint32_t kFaintBlue = 0x800000FF;
+
+/// The square x 15..35 by y 25..45, over the held strip's x 20..30 by y 30..40.
+const std::vector<ZT_Point> kOver{{15, 25, 0}, {35, 25, 0}, {15, 45, 0}, {35, 45, 0}};
+
+ZT_Rendition Glowing(View3D& view) {
+    ZT_Rendition glowing(view.Device());
+    glowing.set_color(Rgb(kBlack));
+    glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 6, 0}));
+    return glowing;
+}
+
+// Each case draws with an opaque pen whose transparency is off: the glow fades out over what lies beneath it, and the
+// own colours blend by their alpha whatever the pen. A pen with transparency on and translucent edges count as before.
+TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawnAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(View3D&)> draw;
+        /// A point in the host's coordinates where half blue lies over the red strip.
+        std::optional<ZT_DCI_Point> blended;
+    };
+    const std::vector<Case> cases = {
+        {"a glowing line",
+         [](View3D& view) {
+             const ZT_Point line[] = {{10, 35, 0}, {50, 35, 0}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Glowing(view), 2, line);
+         }},
+        {"a glowing dot",
+         [](View3D& view) {
+             view->draw(ZT_Actions::Dot<ZT_Space::kDC>, Glowing(view), ZT_Point{25.5f, 35.5f, 0}, nullptr);
+         }},
+        {"a glowing filled ellipse",
+         [](View3D& view) {
+             view->draw(ZT_Actions::EllipseDCI, Glowing(view), ZT_DCI_Point{25, 35, 0}, ZT_DCI_Point{3, 3, 0}, 0.0,
+                        2 * std::numbers::pi, 0.0, nullptr);
+         }},
+        {"a point cloud whose points are translucent",
+         [](View3D& view) {
+             QRN::Devices::IPointCloudModule::Scan scan;
+             scan.points.push_back({25, 35, 0, kFaintBlue});
+             const ZT_Point_Cloud cloud = CloudOfScan(scan, 5);
+             EXPECT_EQ(view.Get(Options::DrawPointCloud)(&view.Device(), view.FrontCamera(kWhite, kBlack), cloud, 0),
+                       1u);
+         },
+         ZT_DCI_Point{25, 35}},
+        {"a render buffer of translucent colour words",
+         [](View3D& view) {
+             const uint32_t flags = ZT_Render_Buffer_Flag::Color | ZT_Render_Buffer_Flag::Normal;
+             ZT_RenderBuffer buffer(
+                 new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, flags,
+                                          RenderBufferVertices(flags, {{15, 25}, {35, 25}, {15, 45}}, kFaintBlue),
+                                          std::vector<uint32_t>{0, 1, 2}));
+             buffer.Detach().set_no_culling(true);
+             EXPECT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), view.FrontCamera(kWhite, kBlack), buffer));
+         },
+         ZT_DCI_Point{22, 32}},
+        {"a shell of translucent vertex colours",
+         [](View3D& view) {
+             ZT_Shell shell(kOver);
+             ZT_Complex_Segment_Set_Data& data = shell.Detach();
+             data.set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+             data.set_vertex_colors(std::vector<ZT_RGB32>(4, Rgb(kFaintBlue)));
+             view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWhite, kBlack), shell);
+         },
+         ZT_DCI_Point{25, 35}},
+        // Its arrays differ from the held strip's, so a batch would hold it apart, and be drawn first.
+        {"a strip of translucent vertex colours",
+         [](View3D& view) {
+             ZT_Tristrip strip(kOver);
+             ZT_Segment_Set_Data& data = strip.Detach();
+             data.set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+             data.set_vertex_colors(std::vector<ZT_RGB32>(4, Rgb(kFaintBlue)));
+             view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWhite, kBlack), strip);
+         },
+         ZT_DCI_Point{25, 35}},
+        {"a strip's translucent edges",
+         [](View3D& view) {
+             ZT_Tristrip strip(std::vector<ZT_Point>{{25, 35, 0}, {45, 35, 0}, {25, 45, 0}, {45, 45, 0}});
+             strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+             ZT_Rendition edges = view.FrontCamera(kWhite, kFaintBlue);
+             edges.set_transparency(true);
+             edges.set_face_flags(edges.face_flags() | ZT_Face_Flag::Edges);
+             edges.set_line_weight(4);
+             view->draw(ZT_Actions::Tristrip3D, edges, strip);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            for (const bool order : {false, true}) {
+                SCOPED_TRACE(std::format("{} at {}{}", c.what, NameOf(level), order ? ", draw order" : ""));
+                std::vector<Picture> pictures;
+                for (const bool consolidate : {false, true}) {
+                    drawOrder = order;
+                    View3D& view = OpenAt(level);
+                    view.Begin(kWhite);
+                    if (consolidate)
+                        view.Get(Options::BeginConsolidation)(&view.Device());
+                    ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
+                    strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+                    view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWhite, kRed), strip);
+                    c.draw(view);
+                    if (consolidate)
+                        view.Get(Options::EndConsolidation)(&view.Device());
+                    view.EndAndShow();
+                    pictures.push_back(view.Read());
+                    Close(view);
+                }
+                const Picture& held = pictures[1];
+                KeepPicture(held.Enlarged(6), std::format("{} {}{}", c.what, NameOf(level), order ? " ordered" : ""));
+                // Half blue over the red strip: 128 of blue, 127 of red.
+                if (c.blended) {
+                    EXPECT_LE(ChannelDistance(held.AtDevice(c.blended->x, c.blended->y), BlendOver(kFaintBlue, kRed)),
+                              1);
+                }
+                EXPECT_TRUE(SamePicture(held, pictures[0]));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
