@@ -369,6 +369,8 @@ public:
 
     void DrawWindow(const ZT_Rendition& view);
     void DrawBackground(const ZT_Rendition& view);
+    /// Before a clear of the window's colour or depth: the strips that consolidation holds are drawn first.
+    void DrawHeldStripsBeforeClear();
     /// The whole of the bound targets; depth to 1, stencil to `stencil`.
     void ClearTargets(ClearFlags flags, const Devices::Color& color, uint8_t stencil = 0);
     void ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, const Devices::Color& color);

@@ -43,6 +43,7 @@ void VX_Driver::DrawWindow(const ZT_Rendition& view) {
         return;
     m_stats.BeginWindow();
     m_windowRendition = view;
+    DrawHeldStripsBeforeClear();
     flush(true);
     ApplyView(view);
     const Projection wanted = m_shadowMapTarget ? Projection::Camera : Projection::Pixel;
@@ -78,6 +79,7 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     if (!CanClear())
         return;
     RedrawIncremental();
+    DrawHeldStripsBeforeClear();
     flush(true);
     ApplyView(view);
 
@@ -89,6 +91,14 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     m_drawOrder.depth = DrawOrder::kFirstDepth;
     m_listOrderDepth = kFirstListOrderDepth;
     m_orderedViews.StartRun();
+}
+
+void VX_Driver::DrawHeldStripsBeforeClear() {
+    // The strips that an open consolidation holds were drawn before the clear: drawn after it, they would come back
+    // over the cleared window, or in front of what is drawn over their cleared depths. A shadow map's work leaves
+    // them to the picture they belong to.
+    if (!IsDrawingShadowMap())
+        m_consolidation.Flush();
 }
 
 void VX_Driver::DrawOrderUsedUp(const ZT_Rendition& view) {

@@ -197,18 +197,19 @@ PixelBox TextFontMapManager::PlaceGlyph(FontMapPage& page, const uint8_t* bitmap
         page.rowHeight = 0;
     }
     const PixelBox box{page.x + kMargin, page.y + kMargin, page.x + kMargin + width, page.y + kMargin + height};
-    Devices::ASimpleTexture& texture = *page.Texture();
-    const Devices::LockedRect locked = texture.Lock(Devices::ELockMode::Keep);
-    if (locked.bytes) {
-        // The page holds the bitmap bottom row first.
-        for (int32_t row = 0; row < height; ++row) {
-            const uint8_t* source = bitmap + size_t(height - 1 - row) * stride;
-            auto* texels = reinterpret_cast<float*>(locked.bytes + size_t(box.top + row) * locked.rowPitch) + box.left;
-            for (int32_t column = 0; column < width; ++column)
-                texels[column] = float(source[column]) / 255.0f;
-        }
-        texture.Unlock();
+    // Only the glyph's own texels go to the GPU: the rest of the page is as it was, and sending the whole page for
+    // each new glyph costs 4 MiB a glyph, held in upload memory on Direct3D 12 until the frame is done.
+    m_texels.resize(size_t(width) * size_t(height));
+    // The page holds the bitmap bottom row first.
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* source = bitmap + size_t(height - 1 - row) * stride;
+        float* texels = m_texels.data() + size_t(row) * size_t(width);
+        for (int32_t column = 0; column < width; ++column)
+            texels[column] = float(source[column]) / 255.0f;
     }
+    const Devices::TexelBox region{uint32_t(box.left), uint32_t(box.top), uint32_t(box.right), uint32_t(box.bottom)};
+    page.Texture()->Write(0, 0, &region, m_texels.data(), uint32_t(width) * sizeof(float),
+                          m_texels.size() * sizeof(float));
     page.x += width + kGap;
     page.rowHeight = std::max(page.rowHeight, height + kGap);
     return box;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/rect.h"
 
@@ -118,6 +119,8 @@ private:
     std::list<std::unique_ptr<FontMapPage>> m_pages;
     std::unique_ptr<FontMapPage> m_spare;
     std::map<FontMapGlyphKey, FontMapGlyph> m_glyphs;
+    /// A glyph's texels on their way to its page, kept for the next glyph.
+    std::vector<float> m_texels;
 };
 
 }  // namespace Brivant::Graphics

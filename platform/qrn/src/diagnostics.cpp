@@ -15,6 +15,7 @@ bool g_logging = false;
 bool g_removedAtPresent = false;
 std::vector<LogRecord> g_log;
 std::atomic<uint64_t> g_texturesMade = 0;
+std::atomic<uint64_t> g_texelsSent = 0;
 
 const char* PrimitiveName(uint32_t kind) {
     switch (kind) {
@@ -57,6 +58,14 @@ void CountTextureMade() {
 
 uint64_t TexturesMade() {
     return g_texturesMade.load(std::memory_order_relaxed);
+}
+
+void CountTexelsSent(uint64_t texels) {
+    g_texelsSent.fetch_add(texels, std::memory_order_relaxed);
+}
+
+uint64_t TexelsSent() {
+    return g_texelsSent.load(std::memory_order_relaxed);
 }
 
 bool IsSet(bool Faults::* fault) {

@@ -18,6 +18,7 @@ void Report(const Event& event);
 /// Whether a listener is set, so that reports are seen.
 bool IsListening();
 void CountTextureMade();
+void CountTexelsSent(uint64_t texels);
 /// Adds to the draw log when it is on.
 void Log(const LogRecord& record);
 

@@ -140,6 +140,7 @@ bool SimpleTexture::Write(uint32_t level, uint32_t face, const TexelBox* region,
                     source + std::size_t{row} * rowPitch, rowBytes);
     m_backend->WriteTexture(*m_native, m_layout, m_layout.Subresource(level, face), box, source, rowPitch);
     m_backend->Use(*m_native);
+    Diagnostics::CountTexelsSent(uint64_t{box.right - box.left} * (box.bottom - box.top));
     return true;
 }
 
@@ -185,6 +186,7 @@ void SimpleTexture::Upload(uint32_t level, uint32_t face) {
     m_backend->WriteTexture(*m_native, m_layout, m_layout.Subresource(level, face), {0, 0, data.width, data.height},
                             data.bytes.data(), data.rowPitch);
     m_backend->Use(*m_native);
+    Diagnostics::CountTexelsSent(uint64_t{data.width} * data.height);
 }
 
 void SimpleTexture::CheckHazard(uint32_t level, uint32_t face) {

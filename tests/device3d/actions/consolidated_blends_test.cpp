@@ -1,6 +1,5 @@
-// Primitives that blend by their own colours or by their glow, drawn over a strip that the consolidation brackets hold:
-// each blends over the strip as over the strip drawn at once. The batch, drawn as the brackets ended, was drawn after
-// them: over them, or behind the depths they wrote.
+// What the host draws over a strip that the consolidation brackets hold, as over the strip drawn at once: primitives
+// that blend by their own colours or by their glow, and the window's clears.
 #include <verascan/point_cloud.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/material.h>
@@ -136,6 +135,56 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
                     EXPECT_LE(ChannelDistance(held.AtDevice(c.blended->x, c.blended->y), BlendOver(kFaintBlue, kRed)),
                               1);
                 }
+                EXPECT_TRUE(SamePicture(held, pictures[0]));
+            }
+        }
+    }
+}
+
+using HeldStripClears3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(HeldStripClears3D);
+
+// A clear of the window's colour, or of its depth alone, drawn while the brackets hold a strip, clears the strip as it
+// clears one drawn at once: the window's green where the strip lay, or a blue face behind the strip drawn over it once
+// the depths are cleared. The batch, drawn as the brackets ended, came back over the cleared window, or in front of the
+// face by its own depths.
+TEST_P(HeldStripClears3D, ClearAStripThatConsolidationHoldsAsOneDrawnAtOnce) {
+    for (const bool colour : {true, false}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            for (const bool order : {false, true}) {
+                SCOPED_TRACE(std::format("{} at {}{}", colour ? "the window" : "the depths alone", NameOf(level),
+                                         order ? ", draw order" : ""));
+                std::vector<Picture> pictures;
+                for (const bool consolidate : {false, true}) {
+                    drawOrder = order;
+                    View3D& view = OpenAt(level);
+                    view.Begin(kWhite);
+                    if (consolidate)
+                        view.Get(Options::BeginConsolidation)(&view.Device());
+                    ZT_Rendition tested = view.FrontCamera(kGreen, kRed);
+                    tested.set_depth_test(true);
+                    ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
+                    strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+                    view->draw(ZT_Actions::Tristrip3D, tested, strip);
+                    if (colour)
+                        view->draw(ZT_Actions::Window, tested);
+                    view->draw(ZT_Actions::Background, tested);
+                    if (!colour) {
+                        ZT_Shell behind(std::vector<ZT_Point>{{15, 25, -1}, {35, 25, -1}, {15, 45, -1}, {35, 45, -1}});
+                        behind.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+                        tested.set_color(Rgb(kBlue));
+                        view->draw(ZT_Actions::Shell3D, tested, behind);
+                    }
+                    if (consolidate)
+                        view.Get(Options::EndConsolidation)(&view.Device());
+                    view.EndAndShow();
+                    pictures.push_back(view.Read());
+                    Close(view);
+                }
+                const Picture& held = pictures[1];
+                KeepPicture(held.Enlarged(6), std::format("{} {}{}", colour ? "window" : "depths", NameOf(level),
+                                                          order ? " ordered" : ""));
+                EXPECT_EQ(held.AtDevice(25, 35), colour ? kGreen : kBlue);
                 EXPECT_TRUE(SamePicture(held, pictures[0]));
             }
         }

@@ -2,6 +2,7 @@
 // thin and wide, smooth, dashed and glowing, through the DC, DCI and 2DD records, with and without draw order.
 #include <zarvo/material.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <format>
@@ -241,6 +242,51 @@ TEST_P(LogicalPolylines3D, WideLinesMappedFarOffAreDrawnAsNearOnes) {
         }
         Close(view);
     }
+}
+
+// A translucent wide logical line is blended once inside a turn between segments far shorter than its width, as in
+// pixels: from the centre of pixel (10, 20) to that of (30, 20) and up to (30, 40), a point every half pixel, 5 pixels
+// wide with round joins. Every pixel within 2.2 pixels of the turning line is half red over the window once; none
+// beyond 2.8 is touched.
+TEST_P(LogicalPolylines3D, TranslucentWideLinesBlendOnceInsideATurnBetweenShortSegments) {
+    drawOrder = true;
+    View3D& view = OpenMapped(Level::Advanced);
+    // Hard edges.
+    view->set_option("AAType", 0);
+    Reestablish(view);
+    std::vector<ZT_DCI_Point> points;
+    for (int step = 0; step <= 40; ++step)
+        points.push_back({1050 + 50 * step, 2050, 0});
+    for (int step = 1; step <= 40; ++step)
+        points.push_back({3050, 2050 + 50 * step, 0});
+    ZT_Rendition pen = LogicalPen(view, 0x80FF0000, 5);
+    pen.set_transparency(true);
+    pen.set_line_join(ZT_Line_Join::Round);
+    pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    view.Begin();
+    view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, static_cast<int>(points.size()), points.data());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), "translucent logical turn");
+    const uint32_t once = picture.AtDevice(20, 20);
+    EXPECT_NE(once, kWindowColor);
+    EXPECT_NE(once, kRed);
+    int wrong = 0;
+    for (int y = 0; y <= kMappedWindow.top; ++y) {
+        for (int x = 0; x <= kMappedWindow.right; ++x) {
+            const double distance = std::min(std::hypot(std::max({0, 10 - x, x - 30}), y - 20),
+                                             std::hypot(x - 30, std::max({0, 20 - y, y - 40})));
+            if (distance > 2.2 && distance < 2.8)
+                continue;
+            const uint32_t expected = distance <= 2.2 ? once : kWindowColor;
+            if (picture.AtDevice(x, y) != expected && ++wrong <= 8)
+                ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} is {:08X}", x, y, distance,
+                                             picture.AtDevice(x, y));
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    Close(view);
 }
 
 // Without draw order a wide line is the host's, and a closed one whose join asks for it the outline of its area, moved

@@ -1,8 +1,11 @@
 // The pages of distance-field glyphs: where each glyph lands, how pages are packed, given up and made again.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <qrn/diagnostics.h>
 
 #include "device3d/font_map_pages.h"
 #include "device3d/global.h"
@@ -72,6 +75,34 @@ TEST_P(FontMapPages, TheFirstGlyphLandsInsideItsGapBottomRowFirstAndIsStoredOnce
     EXPECT_TRUE(Manager::AddGlyph('A', padded.data(), 20, 10, 16, Driver()));
     EXPECT_EQ(Pages().GlyphCount(), 1u);
     EXPECT_EQ(Texel(page, 12, 4), 0.2f);
+}
+
+// A glyph sends the GPU its own texels alone, not its page: a view that meets hundreds of glyphs at once, as a drawing
+// of text opens, would otherwise send 4 MiB for each, and on Direct3D 12 hold as much in upload memory until the frame
+// is done.
+TEST_P(FontMapPages, AGlyphSendsOnlyItsOwnTexels) {
+    ASSERT_TRUE(Add('A', Bitmap(10, 20, [](int) { return 51; }), 10, 20));
+    const struct {
+        uint32_t code;
+        int width, height;
+    } glyphs[] = {{'B', 10, 20}, {'C', 1, 1}, {'D', 1000, 7}, {'E', 30, 40}};
+    for (const auto& glyph : glyphs) {
+        const uint64_t before = QRN::Diagnostics::TexelsSent();
+        ASSERT_TRUE(
+            Add(glyph.code, Bitmap(glyph.width, glyph.height, [](int) { return 200; }), glyph.width, glyph.height));
+        EXPECT_EQ(QRN::Diagnostics::TexelsSent() - before, uint64_t(glyph.width) * glyph.height) << char(glyph.code);
+    }
+    // 'D' began the second row and 'E' the third: all on the first page, whose texels are where they were sent.
+    ASSERT_EQ(Pages().Pages().size(), 1u);
+    const FontMapPage& page = *Pages().Pages().front();
+    EXPECT_EQ(Texel(page, 3, 3), 0.2f) << "A";
+    const FontMapGlyph* last = Find('E', Bitmap(30, 40, [](int) { return 200; }), 30, 40);
+    ASSERT_NE(last, nullptr);
+    const int left = int(std::lround(last->left * 1024)), top = int(std::lround(last->top * 1024));
+    EXPECT_EQ(top, 3 + 26 + 13);
+    EXPECT_FLOAT_EQ(Texel(page, left, top), 200.0f / 255);
+    EXPECT_FLOAT_EQ(Texel(page, left + 29, top + 39), 200.0f / 255);
+    EXPECT_EQ(Texel(page, left + 30, top), 0.0f);
 }
 
 // The host names a glyph by its code alone: the code's bitmap of another typeface or size is another glyph, stored

@@ -88,6 +88,8 @@ struct Event {
 
 /// The sampled textures that the texture caches of the process have made so far.
 QRN_API uint64_t TexturesMade();
+/// The texels that the process has sent to its sampled textures so far, by unlocks and writes.
+QRN_API uint64_t TexelsSent();
 
 /// Called on the thread that makes the call, before the call takes effect. An empty listener removes the last one.
 QRN_API void SetListener(std::function<void(const Event&)> listener);
