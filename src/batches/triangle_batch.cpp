@@ -133,7 +133,10 @@ void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, c
     if (count < 3)
         return;
     const BatchFacts facts = driver.Facts();
-    bool transparent = facts.linkedLists && driver.CurrentTexture() != nullptr;
+    // Outside the lists a strip drawn with blending may be translucent by its texels or its pen: in draw order its set
+    // is then drawn after the opaque sets queued before it, which it blends over and which would fail the depth test
+    // behind it.
+    bool transparent = facts.linkedLists ? driver.CurrentTexture() != nullptr : facts.blend;
     if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
         if (colors && IsTranslucent({colors, count}, /*perPoint=*/true, facts.blend))
             transparent = true;

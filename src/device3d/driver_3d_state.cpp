@@ -81,6 +81,13 @@ void VX_Driver::apply_dirty_state(uint32_t groups) {
 }
 
 void VX_Driver::ApplyStateChanges(PendingBufferTable::Mask sets) {
+    // A translucent set kept in the host's order blends over what the other sets queued before it, so they are drawn
+    // first, as when the set itself fills: drawn alone, as a change of its texture draws it, it would blend over what
+    // lay beneath them, and they would fail the depth test behind it.
+    const BatchFacts facts = Facts();
+    if ((sets & m_bufferSets.Pending() & m_bufferSets.Transparent() & m_bufferSets.Ordered()) != 0 &&
+        !facts.orderSuspended && !facts.linkedLists && facts.projection == ProjectionKind::Pixel)
+        sets = PendingBufferTable::kAll;
     if (!CheckDevice() || !m_bufferSets.FlushPending(sets))
         return;
     // The depths are used up: the next primitive applies its view anew, which starts them again.

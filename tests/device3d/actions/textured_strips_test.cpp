@@ -303,6 +303,55 @@ TEST_P(TexturedStrips3D, DrawsThePatternInItsOwnColoursWhateverTheVertices) {
     }
 }
 
+/// With the host's draw-order byte set, a translucent textured strip is blended over what was drawn before it, also on
+/// the engine path, where the opaque strip beneath it waits in another batch: a stippled strip in a translucent pen and
+/// a strip of translucent texels, over an opaque green strip. Drawn before the green, either would be blended over the
+/// window and hide the green behind its depth.
+TEST_P(TexturedStrips3D, BlendsATranslucentTexturedStripOverAnOpaqueStripDrawnBeforeIt) {
+    const ColumnStipple stipple;
+    const std::vector<uint32_t> halfBlue(16, 0x800000FF);
+    const ZT_Point under[] = {{0, 0}, {64, 0}, {0, 48}, {64, 48}};
+    const ZT_Point stippled[] = {{0, 4}, {32, 4}, {0, 12}, {32, 12}};
+    const ZT_Point imaged[] = {{0, 24}, {32, 24}, {0, 32}, {32, 32}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const auto draw = [&](View3D& view, const std::string& name) {
+        ZT_Rendition pattern = Pen(view, 0x80FF0000);
+        pattern.set_transparency(true);
+        pattern.set_color(ZT_RGB32::from_argb(0x800000FF), /*contrast=*/true);
+        pattern.set_face_mode(ZT_Face_Mode::Stipple);
+        pattern.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        ZT_Rendition textured = Pen(view, kWhite);
+        textured.set_transparency(true);
+        textured.set_material(ZT_Basic_Textured_Material(
+            ZT_Simple_Image_Texture(ZT_Shared_Image(4, 4, ZT_Raster_Format::RGB32, 0, halfBlue.data()))));
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreen), 4, under);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pattern, 4, stippled);
+        view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, textured, 4, imaged, nullptr, once, 1, nullptr,
+                   nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "over_green_" + name);
+        const uint32_t redOverGreen = BlendOver(0x80FF0000, kGreen);
+        const uint32_t blueOverGreen = BlendOver(0x800000FF, kGreen);
+        for (const int y : {6, 9}) {
+            for (const int x : {3, 5, 8, 16, 27}) {
+                const uint32_t expected = x % 8 == 0 ? blueOverGreen : redOverGreen;
+                EXPECT_LE(ChannelDistance(picture.AtDevice(x, y), expected), 2)
+                    << std::format("stipple at {}, {}: {:08X}", x, y, picture.AtDevice(x, y));
+            }
+        }
+        for (const int x : {3, 16, 28})
+            EXPECT_LE(ChannelDistance(picture.AtDevice(x, 28), blueOverGreen), 2)
+                << std::format("image at {}, 28: {:08X}", x, picture.AtDevice(x, 28));
+        EXPECT_EQ(picture.AtDevice(40, 28), kGreen);
+    };
+    AtEachLevel("ordered", [&](View3D& view, const std::string& name, bool /*quibMode*/) { draw(view, name); });
+    View3D& fallback = OpenAt(Level::Fallback);
+    draw(fallback, "Fallback");
+    Close(fallback);
+}
+
 /// A cacheable image keeps a copy on the 2D pipeline from its first strip on, which its later strips, and the image
 /// drawn as an image, take as they find it; an image that may keep none is uploaded each time and keeps nothing. A
 /// shadow map's image, whose cached data holds the 3D device's depth targets, keeps them: its strips are drawn from
