@@ -1109,9 +1109,11 @@ private:
                                const PixelBox& box, const Ref<Devices::ATarget>& destination, IntPoint origin);
     /// A whole target into another of its size and format.
     static bool PostTargetCopy(const Ref<Devices::ATarget>& source, const Ref<Devices::ATarget>& destination);
-    /// Ends the device's frame for a copy and opens it again after, when it was open.
+    /// Ends the device's frame for a copy and opens it again after, when it was open; within a section of the
+    /// per-pixel lists, its targets and lists then go back in place of the window's, which the engine binds as its
+    /// frame opens.
     template <class Copy>
-    static auto OutsideDeviceFrame(Copy copy) -> decltype(copy());
+    auto OutsideDeviceFrame(Copy copy) -> decltype(copy());
     /// Lets go of the placeholders that the host still holds, as the driver goes.
     void InvalidateReadBackImages();
 
