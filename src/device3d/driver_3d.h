@@ -1109,9 +1109,11 @@ private:
                                const PixelBox& box, const Ref<Devices::ATarget>& destination, IntPoint origin);
     /// A whole target into another of its size and format.
     static bool PostTargetCopy(const Ref<Devices::ATarget>& source, const Ref<Devices::ATarget>& destination);
-    /// Ends the device's frame for a copy and opens it again after, when it was open.
+    /// Ends the device's frame for a copy and opens it again after, when it was open; within a section of the
+    /// per-pixel lists, its targets and lists then go back in place of the window's, which the engine binds as its
+    /// frame opens.
     template <class Copy>
-    static auto OutsideDeviceFrame(Copy copy) -> decltype(copy());
+    auto OutsideDeviceFrame(Copy copy) -> decltype(copy());
     /// Lets go of the placeholders that the host still holds, as the driver goes.
     void InvalidateReadBackImages();
 
@@ -1137,6 +1139,9 @@ private:
     /// The device size of the host's last resize, until a picture begins on it: binding a target in the meantime
     /// gives the device size that target's.
     std::optional<IntSize> m_resizedTo;
+    /// The open picture has begun drawing into its targets: where another driver's targets, or none, have been bound
+    /// since, its screen targets are bound again with what they hold.
+    bool m_pictureUnderway = false;
     bool m_plotting = false;
     bool m_forceRedraw = false;  ///< The application writes it, through the option "Force Redraw".
     std::optional<ZT_Rendition> m_windowRendition;

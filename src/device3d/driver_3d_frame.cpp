@@ -22,6 +22,10 @@ void VX_Driver::begin_picture() {
     ++m_frameLocks;
     if (!CheckDevice())
         return;
+    // A view that the host has not established has no targets, and none can be made for it: the failure would reset
+    // every view of the process. Its picture draws nothing, as a 2D view's does.
+    if (!IsEstablished())
+        return;
 
     global.recentDrivers.splice(global.recentDrivers.end(), global.recentDrivers,
                                 std::ranges::find(global.recentDrivers, this));
@@ -47,12 +51,15 @@ void VX_Driver::begin_picture() {
         return;
     }
 
-    if (m_pictureDepth == 1)
+    if (m_pictureDepth == 1) {
         m_stats.BeginFrame();
+        m_pictureUnderway = false;
+    }
     if (m_shadowMapTarget)
         UpdateDepthMap();
     else
         RedrawIncremental();
+    m_pictureUnderway = true;
     if (m_level)
         m_level->BeginFrame();
     global.OpenDeviceFrame();
@@ -82,7 +89,7 @@ void VX_Driver::end_picture() {
     VX_Global& global = Global();
     const std::lock_guard lock(global.frameMutex, std::adopt_lock);
     --m_frameLocks;
-    if (!CheckDevice())
+    if (!CheckDevice() || m_pictureDepth == 0)
         return;
 
     // Strips still gathered in an open consolidation belong to this picture: the bracket stays open, but what it
@@ -95,8 +102,10 @@ void VX_Driver::end_picture() {
         m_level->EndFrame();
     if (m_shadowMapTarget)
         draw_depth_pass();
-    if (m_pictureDepth == 0)
+    if (m_pictureDepth == 0) {
         m_stats.EndFrame();
+        m_pictureUnderway = false;
+    }
 
     if (--global.openPictures != 0) {
         // The picture that this one was nested in goes on, and writes into the same streams.

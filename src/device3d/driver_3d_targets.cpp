@@ -543,8 +543,10 @@ void VX_Driver::BindScreenTargets() {
     if (m_shadowMapTarget || !m_engineColor || (bound && !m_longTermBegun))
         return;
 
-    // A transparency section binds targets of its own, but leaves the depth as it should be.
-    DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/std::exchange(m_longTermBegun, false));
+    // A transparency section binds targets of its own, but leaves the depth as it should be. So does a picture of
+    // another driver nested in this one's: what this picture drew before it, its depth too, is drawn on.
+    const bool returning = std::exchange(m_longTermBegun, false) || m_pictureUnderway;
+    DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/returning);
     RestoreScissorBox();
 }
 

@@ -141,8 +141,12 @@ template <class Copy>
 auto VX_Driver::OutsideDeviceFrame(Copy copy) -> decltype(copy()) {
     const bool wasOpen = Global().CloseDeviceFrame();
     auto result = copy();
-    if (wasOpen)
+    if (wasOpen) {
         Global().OpenDeviceFrame();
+        // Else the section's primitives drawn next would go straight into the window, where its resolve paints over
+        // them wherever a translucent fragment of it lies.
+        BindSectionTargetsAfterViewChange();
+    }
     return result;
 }
 

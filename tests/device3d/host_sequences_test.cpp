@@ -286,6 +286,39 @@ TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDraw
     }
 }
 
+// A host may paint a view that it has made and not yet established, as a window's first paint can come before the
+// view is set up. That picture draws nothing, and every view of the process, that one among them once established,
+// goes on drawing, whether another view was established before or none was.
+TEST_P(Sequences3D, APictureOfAViewNotYetEstablishedLeavesEveryViewDrawing) {
+    for (const bool othersFirst : {false, true}) {
+        SCOPED_TRACE(othersFirst ? "another view established first" : "no view established yet");
+        View3D* other = othersFirst ? &Open() : nullptr;
+        if (other) {
+            ASSERT_TRUE(Shows(*other, kRed));
+        }
+        View3D& view = Create();
+        view->begin_picture_all();
+        DrawShellOver(view, kPart, kRed);
+        DrawRow(view, kRed);
+        view->end_picture_all();
+        view->update_all(view.Bounds());
+        if (other) {
+            EXPECT_TRUE(Shows(*other, kGreen));
+        }
+        ASSERT_TRUE(view.Establish());
+        view.Begin();
+        DrawShellOver(view, kPart, kBlue);
+        view.EndAndShow();
+        EXPECT_TRUE(SamePicture(view.Read(), Expected(kPart, kBlue)));
+        if (other) {
+            EXPECT_TRUE(Shows(*other, kBlue));
+        }
+        // The frame mutex is free.
+        std::async(std::launch::async, [&] { EXPECT_TRUE(Shows(view, kGreen)); }).get();
+        Unload();
+    }
+}
+
 // A host may destroy a view's window and go on using the view for a while. What that view draws shows nowhere, but
 // the other views lose nothing: neither the picture that follows one shown there, nor any after the view is resized
 // there (its new targets are made for a window of its own, as an establish makes them), nor any after it is

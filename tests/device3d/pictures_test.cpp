@@ -299,6 +299,43 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTa
     }
 }
 
+/// A depth-tested shell over host pixels `part` at depth `z` (the front camera looks down from z = 10), unlit in
+/// `color`.
+void DrawDepthTestedShellOver(View3D& view, const ZT_Int_Rectangle& part, float z, uint32_t color) {
+    std::vector<ZT_Point> corners = CornersOver(part);
+    for (ZT_Point& corner : corners)
+        corner.z = z;
+    ZT_Shell shell(std::move(corners));
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    ZT_Rendition camera = view.FrontCamera(kWindowColor, color);
+    camera.set_depth_test(true);
+    view->draw(ZT_Actions::Shell3D, camera, shell);
+}
+
+// The outer view's depth outlives a picture of another view nested in its own: a surface that it draws after the
+// nested picture lies behind a nearer one that it drew before, as it does with no picture nested.
+TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepTheOuterDepth) {
+    View3D& outer = Open();
+    View3D& inner = Open();
+    constexpr ZT_Int_Rectangle kFarPart{20, 39, 10, 19};
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "a picture nested" : "none nested");
+        outer.Begin();
+        DrawDepthTestedShellOver(outer, kOuterPart, 2, kRed);
+        if (nested) {
+            inner.Begin();
+            DrawDepthTestedShellOver(inner, kOuterPart, 0, kGreen);
+            inner.EndAndShow();
+        }
+        DrawDepthTestedShellOver(outer, kFarPart, -2, kBlue);
+        outer.EndAndShow();
+        Picture expected = Expected(kFarPart, kBlue);
+        Fill(expected, kOuterPart, kRed);
+        EXPECT_TRUE(SamePicture(outer.Read(), expected));
+    }
+    EXPECT_TRUE(SamePicture(inner.Read(), Expected(kOuterPart, kGreen)));
+}
+
 /// A triangle strip over host pixels `part` with a list of its own, so that consolidation may batch it.
 void DrawListedStripOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
     ZT_Tristrip strip(CornersOver(part));

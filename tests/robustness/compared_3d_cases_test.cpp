@@ -368,6 +368,59 @@ TEST_P(Compared3DCases, ReadATranslucentLongTermStripBackOpaque) {
     EXPECT_EQ(wrong, 0) << std::hex << picture.AtDevice(30, 20);
 }
 
+// The image target keeps the picture so far, and drawing its placeholder brings it back; a region read into memory or
+// into a target keeps a part of it. Each copies the window, the first two outside the engine's frame, which the
+// engine then opens again with the window's target bound in place of a section's targets and lists. Within long-term
+// data an opaque triangle drawn after any of them must still cover the translucent square before it, as it does
+// outside long-term data: on Direct3D 11 it went straight into the window after the image target, and the section's
+// resolve painted the square over it (compared seed 401783: a translucent strip, the image target and a polygon in a
+// section at Advanced, where Direct3D 11 showed nothing of the polygon).
+TEST_P(Compared3DCases, DrawLongTermDataAfterACopyOfThePictureOverWhatCameBefore) {
+    View3D& view = OpenWithLists();
+    constexpr uint32_t kTranslucent = 0x807BA3D6;
+    constexpr uint32_t kOpaque = 0xFFFF0000;
+    enum class Copy : uint8_t { None, ImageTarget, ImageTargetDrawnBack, IntoMemory, IntoTarget };
+    const struct {
+        Copy copy;
+        const char* name;
+    } copies[] = {{Copy::None, "no copy"},
+                  {Copy::ImageTarget, "the image target"},
+                  {Copy::ImageTargetDrawnBack, "the image target, drawn back"},
+                  {Copy::IntoMemory, "a region read into memory"},
+                  {Copy::IntoTarget, "a region read into a target"}};
+    for (const auto& [copy, copyName] : copies) {
+        for (const Place place : {Place::Outside, Place::InLongTermData}) {
+            const std::string name = std::string(NameOf(place)) + ", " + copyName;
+            SCOPED_TRACE(name);
+            ZT_Shared_Image image;
+            const auto squareAndCopy = [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 4, kSquare);
+                if (copy == Copy::IntoMemory || copy == Copy::IntoTarget) {
+                    const ZT_Raster_Format format =
+                        copy == Copy::IntoMemory ? ZT_Raster_Format::RGB32 : ZT_Raster_Format::Any;
+                    view->draw(ZT_Actions::ReadColorImageDCI, Pen(view, kOpaque), ZT_DCI_Point{5, 40, 0},
+                               ZT_DCI_Point{30, 20, 0}, format, image);
+                } else if (copy != Copy::None) {
+                    view->draw(ZT_Actions::CreateImageTarget, image);
+                    ASSERT_TRUE(image);
+                    if (copy == Copy::ImageTargetDrawnBack)
+                        view->draw(ZT_Actions::ImageDCI, Pen(view, kOpaque), ZT_DCI_Point{0, 47, 0}, image);
+                }
+            };
+            const auto triangle = [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 3, kTriangle);
+            };
+            const Picture picture = DrawnOnTheEnginePath(view, place, squareAndCopy, triangle);
+            KeepPicture(picture, name);
+            // (25, 25) lies in both, (45, 22) in the triangle alone, (12, 12) in the square alone.
+            EXPECT_EQ(picture.AtDevice(25, 25), kOpaque) << std::hex << picture.AtDevice(25, 25);
+            EXPECT_EQ(picture.AtDevice(45, 22), kOpaque) << std::hex << picture.AtDevice(45, 22);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(12, 12), BlendOver(kTranslucent, kWindowColor)), 2)
+                << std::hex << picture.AtDevice(12, 12);
+        }
+    }
+}
+
 // A region kept with "CopyQuibBackBufferImage" is the background that the next section's lists are composited over.
 // On Direct3D 12 the engine path draws long-term data into the window itself, not into the lists, and the resolve
 // wrote the kept copy back over it: a translucent image drawn in a section over a kept strip was lost. Kept copies now

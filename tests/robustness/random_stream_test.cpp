@@ -1728,6 +1728,23 @@ TEST(ComparedPictures, MergeALineDrawnIncrementallyUnderAClipRegionWholeAfterARe
     EXPECT_EQ(lines(frame.strokes.dx11), lines(frame.strokes.dx12));
 }
 
+// Compared seed 401783, narrowed: its second picture, at Advanced, holds a long-term section with a translucent strip
+// over the whole window, the image target, which keeps the picture so far, and then a polygon over a third of the
+// window. The image target copies the window outside the engine's frame, and opening the frame again the engine bound
+// the window's target in place of the section's targets and lists: on Direct3D 11 the polygon went straight into the
+// window, and the section's resolve painted the strip over it. Both APIs now show the polygon over the strip.
+TEST(ComparedPictures, DrawTheRestOfALongTermSectionOverItsStartAfterTheImageTargetKeepsThePicture) {
+    const NarrowedSeed seed{.seed = 401783,
+                            .name = "section-after-image-target",
+                            .calls = "23,24,29,30",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
 // polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top read into memory (40 x 136 device
 // pixels) and drawn back as a DCI image at (24, 69), the region's top left pixel. An image's pixels are window pixels,

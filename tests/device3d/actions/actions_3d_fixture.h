@@ -130,6 +130,12 @@ protected:
     /// least 120, and pixels inside by more than a pixel and a half are the half-red blend over white.
     static void ExpectPolygonBlendedOnce(const Picture& picture, int cornerCount = 7);
 
+    /// What `draw` draws on white in a view opened at `level` with the draw-order byte at `order`, once as it comes and
+    /// once between the consolidation brackets, which hold the strips it draws: the two pictures, at once then held.
+    std::pair<Picture, Picture> DrawnAtOnceAndHeld(Level level, bool order, const std::function<void(View3D&)>& draw);
+    /// The strip x 20..30 by y 30..40, in `rendition`, which the consolidation brackets hold.
+    static void DrawHeldStrip(View3D& view, const ZT_Rendition& rendition);
+
     /// The draw-order byte that the views point "Use Draw Order Z Address" at.
     bool drawOrder = true;
     /// Whether the views draw with four samples a pixel ("Full-Screen AntiAliasing").

@@ -111,31 +111,17 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
         for (const Level level : {Level::Advanced, Level::Fallback}) {
             for (const bool order : {false, true}) {
                 SCOPED_TRACE(std::format("{} at {}{}", c.what, NameOf(level), order ? ", draw order" : ""));
-                std::vector<Picture> pictures;
-                for (const bool consolidate : {false, true}) {
-                    drawOrder = order;
-                    View3D& view = OpenAt(level);
-                    view.Begin(kWhite);
-                    if (consolidate)
-                        view.Get(Options::BeginConsolidation)(&view.Device());
-                    ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
-                    strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
-                    view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWhite, kRed), strip);
+                const auto [atOnce, held] = DrawnAtOnceAndHeld(level, order, [&](View3D& view) {
+                    DrawHeldStrip(view, view.FrontCamera(kWhite, kRed));
                     c.draw(view);
-                    if (consolidate)
-                        view.Get(Options::EndConsolidation)(&view.Device());
-                    view.EndAndShow();
-                    pictures.push_back(view.Read());
-                    Close(view);
-                }
-                const Picture& held = pictures[1];
+                });
                 KeepPicture(held.Enlarged(6), std::format("{} {}{}", c.what, NameOf(level), order ? " ordered" : ""));
                 // Half blue over the red strip: 128 of blue, 127 of red.
                 if (c.blended) {
                     EXPECT_LE(ChannelDistance(held.AtDevice(c.blended->x, c.blended->y), BlendOver(kFaintBlue, kRed)),
                               1);
                 }
-                EXPECT_TRUE(SamePicture(held, pictures[0]));
+                EXPECT_TRUE(SamePicture(held, atOnce));
             }
         }
     }
@@ -154,18 +140,10 @@ TEST_P(HeldStripClears3D, ClearAStripThatConsolidationHoldsAsOneDrawnAtOnce) {
             for (const bool order : {false, true}) {
                 SCOPED_TRACE(std::format("{} at {}{}", colour ? "the window" : "the depths alone", NameOf(level),
                                          order ? ", draw order" : ""));
-                std::vector<Picture> pictures;
-                for (const bool consolidate : {false, true}) {
-                    drawOrder = order;
-                    View3D& view = OpenAt(level);
-                    view.Begin(kWhite);
-                    if (consolidate)
-                        view.Get(Options::BeginConsolidation)(&view.Device());
+                const auto [atOnce, held] = DrawnAtOnceAndHeld(level, order, [&](View3D& view) {
                     ZT_Rendition tested = view.FrontCamera(kGreen, kRed);
                     tested.set_depth_test(true);
-                    ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
-                    strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
-                    view->draw(ZT_Actions::Tristrip3D, tested, strip);
+                    DrawHeldStrip(view, tested);
                     if (colour)
                         view->draw(ZT_Actions::Window, tested);
                     view->draw(ZT_Actions::Background, tested);
@@ -175,17 +153,11 @@ TEST_P(HeldStripClears3D, ClearAStripThatConsolidationHoldsAsOneDrawnAtOnce) {
                         tested.set_color(Rgb(kBlue));
                         view->draw(ZT_Actions::Shell3D, tested, behind);
                     }
-                    if (consolidate)
-                        view.Get(Options::EndConsolidation)(&view.Device());
-                    view.EndAndShow();
-                    pictures.push_back(view.Read());
-                    Close(view);
-                }
-                const Picture& held = pictures[1];
+                });
                 KeepPicture(held.Enlarged(6), std::format("{} {}{}", colour ? "window" : "depths", NameOf(level),
                                                           order ? " ordered" : ""));
                 EXPECT_EQ(held.AtDevice(25, 35), colour ? kGreen : kBlue);
-                EXPECT_TRUE(SamePicture(held, pictures[0]));
+                EXPECT_TRUE(SamePicture(held, atOnce));
             }
         }
     }

@@ -328,32 +328,18 @@ TEST_P(InterleavedState3D, ATranslucent2DPrimitiveBlendsOverAStripThatConsolidat
     for (const Level level : {Level::Advanced, Level::Medium, Level::Basic, Level::Fallback}) {
         for (const bool order : {true, false}) {
             SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order" : ", no draw order"));
-            std::vector<Picture> pictures;
-            for (const bool consolidate : {false, true}) {
-                drawOrder = order;
-                View3D& view = OpenAt(level);
-                view.Begin(kWhite);
-                if (consolidate)
-                    view.Get(Options::BeginConsolidation)(&view.Device());
-                ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
-                strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
-                view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWhite, kRed), strip);
+            const auto [atOnce, picture] = DrawnAtOnceAndHeld(level, order, [&](View3D& view) {
+                DrawHeldStrip(view, view.FrontCamera(kWhite, kRed));
                 ZT_Rendition pen(view.Device());
                 pen.set_color(Rgb(kFaintBlue));
                 pen.set_transparency(true);
                 const ZT_Point over[] = {{15, 25, 0}, {15, 45, 0}, {35, 25, 0}, {35, 45, 0}};
                 view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, over);
-                if (consolidate)
-                    view.Get(Options::EndConsolidation)(&view.Device());
-                view.EndAndShow();
-                pictures.push_back(view.Read());
-                Close(view);
-            }
-            const Picture& picture = pictures[1];
+            });
             KeepPicture(picture.Enlarged(6), std::string(NameOf(level)) + (order ? "_draw_order" : ""));
             // Half blue over the red strip: 128 of blue, 127 of red.
             EXPECT_LE(ChannelDistance(picture.AtDevice(25, 35), BlendOver(kFaintBlue, kRed)), 1);
-            EXPECT_TRUE(SamePicture(picture, pictures[0]));
+            EXPECT_TRUE(SamePicture(picture, atOnce));
         }
     }
 }
