@@ -40,7 +40,7 @@ bool HasTranslucentColorWords(const ZT_RenderBuffer_Data& buffer) {
     if ((buffer.flags() & ZT_Render_Buffer_Flag::Color) == 0)
         return false;
     const auto floats = static_cast<size_t>(ZD_Render_Buffer_Floats(buffer.flags()));
-    const size_t color = (buffer.flags() & ZT_Render_Buffer_Flag::Normal) != 0 ? 6 : 3;
+    const size_t color = RenderBufferColorWord(buffer.flags());
     const std::span<const float> vertices = buffer.vertices();
     const auto count = static_cast<size_t>(std::max(buffer.vertex_count(), 0));
     for (size_t vertex = 0; vertex < count && (vertex + 1) * floats <= vertices.size(); ++vertex) {

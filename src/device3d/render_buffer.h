@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -31,6 +32,11 @@ constexpr uint32_t RenderBufferPrimitiveVertices(ZT_Render_Buffer_Kind kind) {
         case ZT_Render_Buffer_Kind::Triangles: return 3;
         default: return 0;
     }
+}
+
+/// The float of a vertex of `flags` that holds its colour word: after the position and, when there is one, the normal.
+constexpr size_t RenderBufferColorWord(uint32_t flags) {
+    return (flags & ZT_Render_Buffer_Flag::Normal) != 0 ? 6 : 3;
 }
 
 /// Points and lines are drawn unlit: a buffer of them whose vertices carry normals is rewritten in place without
@@ -80,7 +86,8 @@ void AppendRenderBufferVertex(Target& batch, std::span<const float> vertex, uint
             batch.AppendWord(sourceNormal ? std::bit_cast<uint32_t>(vertex[3 + i]) : 0u);
     }
     if ((format & FormatBit::kColor) != 0) {
-        const uint32_t word = sourceColor ? std::bit_cast<uint32_t>(vertex[sourceNormal ? 6 : 3]) : colors.fallback;
+        const uint32_t word =
+            sourceColor ? std::bit_cast<uint32_t>(vertex[RenderBufferColorWord(sourceFlags)]) : colors.fallback;
         batch.AppendWord(WithOpacity(ZT_RGB32::from_argb(word), colors.opacity).argb());
     }
 }
