@@ -49,6 +49,7 @@
 #include <future>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -804,6 +805,24 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, narrowed.seed, frame, true, played));
 }
 
+/// One frame of a narrowed seed that a test looks into.
+struct NarrowedFrame {
+    NarrowedSeed seed;
+    int frame = 0;
+};
+
+/// Plays each of `cases` as `PlayNarrowedSeed` does and hands its frame to `check`; a fatal failure ends the cases.
+void CheckEachNarrowedFrame(std::span<const NarrowedFrame> cases, const std::function<void(FrameOnBothApis&)>& check) {
+    for (const NarrowedFrame& played : cases) {
+        SCOPED_TRACE(std::format("seed {} frame {}", played.seed.seed, played.frame));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+        check(frame);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 // A textured strip in a long-term section, at Advanced with the Quib mode off, which the 2D pipeline refuses there:
 // Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
 // pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
@@ -811,10 +830,7 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
 // back with solid faces, so that it takes the same path. Compared seed 401032's third picture holds a filled ellipse
 // with stippled faces, which the 3D device hands to the host and the host fills as one strip of its pen.
 TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
-    const struct {
-        NarrowedSeed seed;
-        int frame;
-    } cases[] = {
+    const NarrowedFrame cases[] = {
         {{.seed = 32, .name = "dropped-strip", .calls = "39-40"}, 1},
         {{.seed = 400550,
           .name = "dropped-stippled-strip",
@@ -829,17 +845,14 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
           .records3D = true},
          2},
     };
-    for (const auto& [seed, picture] : cases) {
-        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
-        FrameOnBothApis frame;
-        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+    CheckEachNarrowedFrame(cases, [&](FrameOnBothApis& frame) {
         EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
         ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the strip counts as a textured strip";
         EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
         EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
             << "Direct3D 11 draws it, and the picture without it leaves it out";
         EXPECT_TRUE(FrameAgrees(frame));
-    }
+    });
 }
 
 /// A wide stippled `what` in a long-term section, which the host draws as strips of its pen that the 2D pipeline
@@ -1288,10 +1301,7 @@ TEST(ComparedPictures, PassTheLinesThatAKeptRegionBringsIntoTheNextPicture) {
 // over a 3D polyline in its third picture; compared seed 400511, whole, in its first picture over a Gouraud polyline
 // that other drawing before the section covers in the picture, so that only the marks of the lines alone find it.
 TEST(ComparedPictures, PassTheColoursOfALineThatShowsThroughATranslucentLineInLongTermData) {
-    const struct {
-        NarrowedSeed seed;
-        int frame;
-    } cases[] = {
+    const NarrowedFrame cases[] = {
         {{.seed = 400488,
           .name = "line-under-section",
           .calls = "44,50,52",
@@ -1305,16 +1315,13 @@ TEST(ComparedPictures, PassTheColoursOfALineThatShowsThroughATranslucentLineInLo
           .records3D = true},
          0},
     };
-    for (const auto& [seed, picture] : cases) {
-        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
-        FrameOnBothApis frame;
-        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+    CheckEachNarrowedFrame(cases, [&](FrameOnBothApis& frame) {
         ASSERT_EQ(frame.level, Host::Level::Advanced);
         ASSERT_GT(std::ranges::count(frame.linesUnderLongTermData.Pixels(), kLine), 0);
         ExpectAgreesOnlyBy(
             frame, [](FrameOnBothApis& unmarked) { unmarked.linesUnderLongTermData = {}; },
             "the line beneath the translucent line on Direct3D 12 alone");
-    }
+    });
 }
 
 // Compared seed 400453, narrowed: its first picture draws a 3D line strip incrementally and merges the layer, and the
@@ -1495,23 +1502,16 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
 // as lines, and the lines alone lie alike. A buffer of filled triangles is no line: compared seed 28's fourth picture
 // holds one, and the pictures of its lines show nothing of it.
 TEST(ComparedPictures, PassTheLinesOfARenderBufferAsTheApisOwnLines) {
-    struct Case {
-        NarrowedSeed seed;
-        int frame;
-    };
-    const Case cases[] = {
+    const NarrowedFrame cases[] = {
         {{.seed = 75, .name = "buffer-lines", .calls = "27", .shadowsAndLayer = true, .records3D = true}, 0},
         {{.seed = 80, .name = "buffer-own-colour", .calls = "25", .shadowsAndLayer = true, .records3D = true}, 1},
     };
-    for (const Case& played : cases) {
-        SCOPED_TRACE(std::format("seed {}", played.seed.seed));
-        FrameOnBothApis frame;
-        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+    ASSERT_NO_FATAL_FAILURE(CheckEachNarrowedFrame(cases, [&](FrameOnBothApis& frame) {
         ASSERT_EQ(frame.level, Host::Level::Basic);
         ExpectAgreesOnlyBy(
             frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; },
             "the buffer's line pixels on one API alone");
-    }
+    }));
 
     const NarrowedSeed filled{
         .seed = 28, .name = "buffer-triangles", .calls = "95", .shadowsAndLayer = true, .records3D = true};
@@ -1659,10 +1659,7 @@ TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
 // left corner, Direct3D 12 nothing. The merge tested the picture's stencil for the clip region of the strip or
 // polyline drawn before the section, which each API held differently there by then; the layer comes back whole.
 TEST(ComparedPictures, MergeALayerDrawnWithinALongTermSectionAfterAColorizedPrimitiveAlike) {
-    const struct {
-        NarrowedSeed seed;
-        int frame;
-    } cases[] = {
+    const NarrowedFrame cases[] = {
         {{.seed = 401034,
           .name = "layer-in-section-after-strip",
           .calls = "58,60,62",
@@ -1676,13 +1673,10 @@ TEST(ComparedPictures, MergeALayerDrawnWithinALongTermSectionAfterAColorizedPrim
           .records3D = true},
          3},
     };
-    for (const auto& [seed, picture] : cases) {
-        SCOPED_TRACE(std::format("seed {} frame {}", seed.seed, picture));
-        FrameOnBothApis frame;
-        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, picture, frame));
+    CheckEachNarrowedFrame(cases, [&](FrameOnBothApis& frame) {
         ASSERT_EQ(frame.level, Host::Level::Fallback);
         EXPECT_TRUE(FrameAgrees(frame));
-    }
+    });
 }
 
 // Compared seed 400956, narrowed: at Medium, its first picture adds a kept polyline in a long-term section; the second,
