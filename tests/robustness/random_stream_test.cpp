@@ -823,6 +823,14 @@ void CheckEachNarrowedFrame(std::span<const NarrowedFrame> cases, const std::fun
     }
 }
 
+/// Plays `narrowed` as `PlayNarrowedSeed` does, and expects its `frame`, drawn at `level`, to agree by the rules.
+void ExpectNarrowedFrameAgrees(const NarrowedSeed& narrowed, int frame, Host::Level level) {
+    FrameOnBothApis played;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(narrowed, frame, played));
+    ASSERT_EQ(played.level, level);
+    EXPECT_TRUE(FrameAgrees(played));
+}
+
 // A textured strip in a long-term section, at Advanced with the Quib mode off, which the 2D pipeline refuses there:
 // Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
 // pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
@@ -979,10 +987,7 @@ TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTer
 TEST(ComparedPictures, KeepAGlowingStripOverTheOpaqueStripBeforeItInLongTermData) {
     const NarrowedSeed seed{
         .seed = 400577, .name = "glow-over-strip", .calls = "76,78,80,82", .shadowsAndLayer = true, .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
-    ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 3, Host::Level::Advanced);
 }
 
 // Compared seed 400604, narrowed: its second picture, at Advanced, holds a long-term section with a retained add, a
@@ -992,10 +997,7 @@ TEST(ComparedPictures, KeepAGlowingStripOverTheOpaqueStripBeforeItInLongTermData
 TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
     const NarrowedSeed seed{
         .seed = 400604, .name = "cleared-retained", .calls = "30,32,33,34", .shadowsAndLayer = true, .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
-    ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 1, Host::Level::Advanced);
 }
 
 // Compared seed 400577, narrowed: its third picture, at Advanced, draws a shell and a colorized polyline
@@ -1006,10 +1008,7 @@ TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
 TEST(ComparedPictures, DrawTheDotsOfALongTermSectionAfterDrawingIncrementally) {
     const NarrowedSeed seed{
         .seed = 400577, .name = "dots-after-layer", .calls = "52,53,56", .shadowsAndLayer = true, .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 2, Host::Level::Advanced);
 }
 
 // Compared seed 400793, narrowed: its third picture, at Fallback, draws an integer elliptical arc incrementally and
@@ -1024,10 +1023,7 @@ TEST(ComparedPictures, ShowAPointCloudDrawnAfterALongTermSectionThatFollowsAMerg
                             .calls = "71,74,75,76,92",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    ASSERT_EQ(frame.level, Host::Level::Fallback);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 2, Host::Level::Fallback);
 }
 
 // Compared seed 400934, narrowed: its first picture, at Advanced, holds a long-term section with a copy of the
@@ -1041,10 +1037,7 @@ TEST(ComparedPictures, ShowNothingOfAnEarlierSectionAroundARegionKeptAfterAnImag
                             .calls = "5,7,9,11,22",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
-    ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 1, Host::Level::Advanced);
 }
 
 // Compared seed 400791, narrowed: its second picture, at Fallback, holds a colorized strip, then a long-term section
@@ -1691,10 +1684,7 @@ TEST(ComparedPictures, PlaceKeptLinesAddedAfterDrawingIncrementallyInAMovedView)
                             .calls = "15,16,37,38,40,41",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    ASSERT_EQ(frame.level, Host::Level::Medium);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 2, Host::Level::Medium);
 }
 
 // Compared seed 401253, narrowed: at Fallback, its first picture draws a wide polyline under a clip region in a
@@ -1733,10 +1723,7 @@ TEST(ComparedPictures, DrawTheRestOfALongTermSectionOverItsStartAfterTheImageTar
                             .calls = "23,24,29,30",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
-    ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectNarrowedFrameAgrees(seed, 1, Host::Level::Advanced);
 }
 
 // Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
