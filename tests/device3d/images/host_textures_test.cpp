@@ -999,6 +999,30 @@ TEST_P(HostTextures, AStripQueuedBeforeAnotherTextureKeepsItsOwnTextureMatrix) {
     EXPECT_EQ(picture.AtDevice(155, 35), kGreen);
 }
 
+/// A texture that the engine cannot make leaves its strips to the host, the second as the first, though its record
+/// stays current after the first.
+TEST_P(HostTextures, EveryStripOfATextureThatCannotBeMadeGoesToTheHost) {
+    ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+    Fill(image, kRed);
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    ZT_Rendition pen(Driver());
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    pen.set_color(Rgb(kBlue));
+    Begin();
+    QRN::Diagnostics::SetFaults({.refusedTextures = 1000});
+    DrawTexturedRectangle(Driver(), pen, 10, 20, 40, 50);
+    DrawTexturedRectangle(Driver(), pen, 110, 20, 140, 50);
+    QRN::Diagnostics::SetFaults({});
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "refused_texture_strips");
+    int differ = 0;
+    for (int y = 15; y < 55; ++y)
+        for (int x = 5; x < 45; ++x)
+            differ += picture.AtDevice(x, y) != picture.AtDevice(x + 100, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(picture.AtDevice(25, 35), kWhite);
+}
+
 TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
     ZT_Simple_Image_Texture drawnInto(Gradient(6, 6));
     drawnInto->drawn_into = true;
