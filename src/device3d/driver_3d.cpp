@@ -129,8 +129,13 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     Record().resourcesReleased = true;
     PendingBufferTable& sets = static_cast<VX_Driver*>(driver)->m_bufferSets;
     sets.DiscardPending();
-    for (const auto& [key, set] : sets.Batches())
-        static_cast<VX_Buffers*>(set)->ReleaseResources();
+    // What was staged and not drawn is dropped with the pending bits: left in the staging, it would be drawn with the
+    // set's next flush after the restore, into a later picture.
+    for (const auto& [key, set] : sets.Batches()) {
+        auto& buffers = *static_cast<VX_Buffers*>(set);
+        buffers.RewindStaging();
+        buffers.ReleaseResources();
+    }
     sets.ClearCaches();
     Global().caches.InvalidateImageData();
     Global().caches.ReleaseCachedGeometry();

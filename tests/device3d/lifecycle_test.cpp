@@ -394,6 +394,44 @@ TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {
     EXPECT_TRUE(Shows(other, kBlue));
 }
 
+/// A shell over host pixels (left, 5) to (left + 19, 14) of a view seen from the front, unlit in `color`.
+void DrawShellAt(View3D& view, float left, uint32_t color) {
+    const float x0 = left - 0.5f, x1 = left + 19.5f;
+    ZT_Shell shell(std::vector<ZT_Point>{{x0, 4.5f, 0}, {x1, 4.5f, 0}, {x0, 14.5f, 0}, {x1, 14.5f, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, color), shell);
+}
+
+// What a view has queued and not drawn when the engine releases its resources is gone with them: it is not drawn
+// into a later picture with what comes after it in the same batch, whether the engine restores them within the
+// picture or after it.
+TEST_P(Life3D, WhatIsQueuedWhenTheEngineReleasesItsResourcesStaysOutOfLaterPictures) {
+    for (const bool restoredWithin : {true, false}) {
+        SCOPED_TRACE(restoredWithin ? "restored within the picture" : "restored after it");
+        View3D& view = Open();
+        view.ShowPlainPicture();
+        view.Begin();
+        DrawShellAt(view, 10, kRed);
+        QRN::Devices::AVirtualDevice& engine = *Sys::VirtualDevices().at(0);
+        engine.ReleaseResources();
+        if (restoredWithin)
+            engine.RestoreResources();
+        view.EndAndShow();
+        if (!restoredWithin)
+            engine.RestoreResources();
+
+        view.Begin(kBlue);
+        DrawShellAt(view, 40, kGreen);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, restoredWithin ? "restored within" : "restored after");
+        Picture expected(64, 48, kBlue);
+        Fill(expected, {40, 59, 5, 14}, kGreen);
+        EXPECT_TRUE(SamePicture(picture, expected));
+        Unload();
+    }
+}
+
 // A setting that is no number, or a number beyond any count, is taken as unset: it throws nothing into the host's
 // update, and the frames keep to the default limits.
 TEST_P(Life3D, FramesInFlightStayWithinBothLimits) {
