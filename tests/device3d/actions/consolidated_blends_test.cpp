@@ -34,7 +34,8 @@ ZT_Rendition Glowing(View3D& view) {
 }
 
 // Each case draws with an opaque pen whose transparency is off: the glow fades out over what lies beneath it, and the
-// own colours blend by their alpha whatever the pen. A pen with transparency on and translucent edges count as before.
+// own colours blend by their alpha whatever the pen. A pen with transparency on and translucent edges count as before;
+// an image's pixels blend while its pen's transparency is on.
 TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawnAtOnce) {
     struct Case {
         const char* what;
@@ -94,6 +95,15 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
              data.set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
              data.set_vertex_colors(std::vector<ZT_RGB32>(4, Rgb(kFaintBlue)));
              view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWhite, kBlack), strip);
+         },
+         ZT_DCI_Point{25, 35}},
+        {"an image of a transparent pen",
+         [](View3D& view) {
+             static const std::vector<uint32_t> pixels(21 * 21, kFaintBlue);
+             ZT_Rendition pen = Pen(view, kWhite);
+             pen.set_transparency(true);
+             view->draw(ZT_Actions::Image, pen, ZT_DCI_Point{15, 45, 0}, ZT_DCI_Point{35, 25, 0}, 21 * 4,
+                        pixels.data(), nullptr);
          },
          ZT_DCI_Point{25, 35}},
         {"a strip's translucent edges",
