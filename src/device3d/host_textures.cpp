@@ -377,8 +377,11 @@ bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {
 
 void VX_Driver::SetTextureTransform(VX_CachedTexture* record) {
     // The text batch samples the current texture too: a run of glyphs is drawn before another takes its place.
-    if (record != m_currentTexture)
+    // The batches take the matrix when they are drawn: what is queued with the record before goes first.
+    if (record != m_currentTexture) {
         ResumeSectionAfterGlyphs();
+        ApplyStateChanges(m_bufferSets.Textured());
+    }
     if (record) {
         TextureSampling& current = Global().currentSampling;
         const auto adopt = [&](auto& field, auto value) {
@@ -397,10 +400,7 @@ void VX_Driver::SetTextureTransform(VX_CachedTexture* record) {
         m_textureMatrix.m[3][0] = record->offsetX;
         m_textureMatrix.m[3][1] = record->offsetY;
     }
-    if (record != m_currentTexture) {
-        ApplyStateChanges(m_bufferSets.Textured());
-        m_currentTexture = record;
-    }
+    m_currentTexture = record;
 }
 
 void VX_Driver::ForgetTextureRecord(const VX_CachedTexture& record) {

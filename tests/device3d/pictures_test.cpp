@@ -312,6 +312,33 @@ void DrawDepthTestedShellOver(View3D& view, const ZT_Int_Rectangle& part, float 
     view->draw(ZT_Actions::Shell3D, camera, shell);
 }
 
+// The background of a part of the window clears the depths of that part's device pixels and no others, at any
+// backing scale and in either mode: a far face drawn after it shows in the part alone, in front of the near face
+// drawn before it.
+TEST_P(Pictures3D, TheBackgroundOfAPartClearsTheDepthOfItsOwnPixelsOnly) {
+    constexpr ZT_Int_Rectangle kAroundThePart{2, 40, 1, 30};
+    View3D& view = Open();
+    for (const int scale : {1, 2}) {
+        view.SetSize(64, 48, float(scale));
+        for (const bool quibMode : {false, true}) {
+            view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+            ASSERT_TRUE(view.Establish());
+            view.Begin();
+            DrawDepthTestedShellOver(view, kAroundThePart, 2, kRed);
+            view->draw(ZT_Actions::Background, view.ViewOf(kPart, kWindowColor));
+            DrawDepthTestedShellOver(view, kAroundThePart, 0, kGreen);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4 / scale), std::format("scale {}, Quib mode {}", scale, quibMode));
+
+            Picture expected = Expected(kAroundThePart, kRed);
+            Fill(expected, kPart, kGreen);
+            EXPECT_TRUE(SamePicture(picture, expected.Enlarged(scale)))
+                << "at " << scale << " device pixels a unit, Quib mode " << quibMode;
+        }
+    }
+}
+
 // The outer view's depth outlives a picture of another view nested in its own: a surface that it draws after the
 // nested picture lies behind a nearer one that it drew before, as it does with no picture nested.
 TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepTheOuterDepth) {

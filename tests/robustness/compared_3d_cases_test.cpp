@@ -192,44 +192,92 @@ TEST_P(Compared3DCases, DrawTheTrianglesOfAStripOfOpaqueAndTranslucentPointsInTh
     }
 }
 
-// Six translucent layers at a pixel in long-term data on the engine path: three of blue at alpha 0x80, then three of
-// red at alpha 0x20 over them. Direct3D 12 blends all six straight, as every API does outside long-term data. Direct3D
-// 11 draws them into the per-pixel lists, whose resolve blends the four nearest fragments exactly (the reds and the
-// nearest blue) and stands the farthest of those in for the rest: the blue as count - 4 = 2 layers of the mean alpha
-// of all six fragments, (3 x 0x80 + 3 x 0x20) / 6 = 0x50, in place of three layers of 0x80. So the two APIs' pictures
-// differ there, each as its own way of drawing long-term data asks.
+/// `layers`, in the order drawn, as the per-pixel lists' resolve composites them over the opaque `beneath`: the
+/// nearest fragment is the last drawn, the four nearest are kept, and where more lie on the pixel the farthest kept one
+/// stands in for the rest, as count - 4 layers of the mean alpha of all of them (at most 16 walked).
+uint32_t ResolvedOver(uint32_t beneath, const std::vector<uint32_t>& layers) {
+    const size_t count = std::min<size_t>(layers.size(), 16);
+    const std::vector<uint32_t> walked(layers.end() - static_cast<ptrdiff_t>(count), layers.end());
+    size_t exact = 0;
+    if (count > 4) {
+        double alpha = 0;
+        for (const uint32_t layer : walked)
+            alpha += layer >> 24;
+        const uint32_t farthest = walked[count - 4];
+        const double kept = std::pow(1.0 - alpha / double(count) / 255.0, double(count - 4));
+        uint32_t tail = 0xFF000000;
+        for (const int shift : {0, 8, 16}) {
+            const double under = (beneath >> shift) & 0xFF;
+            const double over = (farthest >> shift) & 0xFF;
+            tail |= uint32_t(std::lround(kept * under + (1 - kept) * over)) << shift;
+        }
+        beneath = tail;
+        exact = count - 3;
+    }
+    for (size_t i = exact; i < count; ++i)
+        beneath = BlendOver(walked[i], beneath);
+    return beneath;
+}
+
+// More than four translucent layers at a pixel in long-term data on the engine path. Direct3D 12 blends every one
+// straight, as every API does outside long-term data. Direct3D 11 draws them into the per-pixel lists, whose resolve
+// blends the four nearest fragments exactly and stands the farthest of those in for the rest, as count - 4 layers of
+// the mean alpha of all of them (`ResolvedOver`). Six strips: three of blue at alpha 0x80, then three of red at alpha
+// 0x20 over them, the blue kept as two layers of (3 x 0x80 + 3 x 0x20) / 6 = 0x50 in place of three of 0x80. And one
+// thin Gouraud polyline that runs up and down one column five times, as compared seed 401842 drew one of 139 points:
+// each of its segments is a layer of its own. So the two APIs' pictures differ there, each as its own way of drawing
+// long-term data asks.
 TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachApiDrawsThem) {
     View3D& view = OpenWithLists();
     constexpr uint32_t kBlue = 0x800000FF;
     constexpr uint32_t kRed = 0x20FF0000;
-    const auto drawLayers = [&] {
-        for (const uint32_t color : {kBlue, kBlue, kBlue, kRed, kRed, kRed})
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, color), 4, kSquare);
+    constexpr uint32_t kLineColor = 0x33FFF0A0;
+    const struct {
+        const char* name;
+        std::vector<uint32_t> layers;
+        std::function<void()> draw;
+        ZT_Int_XY pixel;
+    } cases[] = {
+        {"six strips",
+         {kBlue, kBlue, kBlue, kRed, kRed, kRed},
+         [&] {
+             for (const uint32_t color : {kBlue, kBlue, kBlue, kRed, kRed, kRed})
+                 view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, color), 4, kSquare);
+         },
+         {25, 25}},
+        {"a thin line over itself five times",
+         std::vector<uint32_t>(5, kLineColor),
+         [&] {
+             // Off pixel centres and corners in y, so that no segment ends on a rasteriser's tie.
+             std::vector<ZT_Point> points;
+             for (int i = 0; i <= 5; ++i)
+                 points.push_back({20.5f, i % 2 == 0 ? 4.25f : 40.25f, 0});
+             const std::vector<ZT_RGB32> colors(points.size(), ZT_RGB32::from_argb(kLineColor));
+             ZT_Rendition pen = Pen(view, kLineColor);
+             pen.set_transparency(true);
+             view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, int(points.size()), points.data(),
+                        colors.data());
+         },
+         {20, 20}},
     };
-    const auto blended = [](uint32_t beneath, std::initializer_list<uint32_t> layers) {
-        for (const uint32_t layer : layers)
-            beneath = BlendOver(layer, beneath);
-        return beneath;
-    };
-    const uint32_t straight = blended(kWindowColor, {kBlue, kBlue, kBlue, kRed, kRed, kRed});
-    // The resolve's tail: what two layers of alpha 0x50 keep of the window, the rest blue; then the reds exactly.
-    const double kept = std::pow(1.0 - 0x50 / 255.0, 2);
-    uint32_t tail = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const double window = (kWindowColor >> shift) & 0xFF;
-        const double blue = (kBlue >> shift) & 0xFF;
-        tail |= uint32_t(std::lround(kept * window + (1 - kept) * blue)) << shift;
-    }
-    const uint32_t resolved = blended(tail, {kRed, kRed, kRed});
-    ASSERT_GT(ChannelDistance(straight, resolved), 16) << "the two ways of blending give clearly other colours";
+    for (const auto& drawn : cases) {
+        SCOPED_TRACE(drawn.name);
+        uint32_t straight = kWindowColor;
+        for (const uint32_t layer : drawn.layers)
+            straight = BlendOver(layer, straight);
+        const uint32_t resolved = ResolvedOver(kWindowColor, drawn.layers);
+        ASSERT_GT(ChannelDistance(straight, resolved), 16) << "the two ways of blending give clearly other colours";
 
-    const Picture outside = DrawnOnTheEnginePath(view, Place::Outside, drawLayers, [] {});
-    EXPECT_LE(ChannelDistance(outside.AtDevice(25, 25), straight), 3) << std::hex << outside.AtDevice(25, 25);
-    const Picture inside = DrawnOnTheEnginePath(view, Place::InLongTermData, drawLayers, [] {});
-    KeepPicture(inside, "six translucent layers in long-term data");
-    EXPECT_LE(ChannelDistance(inside.AtDevice(25, 25), GetParam().IsDirect3D12() ? straight : resolved), 3)
-        << std::hex << inside.AtDevice(25, 25) << " where blended straight gives " << straight
-        << " and the lists' resolve " << resolved;
+        const Picture outside = DrawnOnTheEnginePath(view, Place::Outside, drawn.draw, [] {});
+        const uint32_t plain = outside.AtDevice(drawn.pixel.x, drawn.pixel.y);
+        EXPECT_LE(ChannelDistance(plain, straight), 3) << std::hex << plain;
+        const Picture inside = DrawnOnTheEnginePath(view, Place::InLongTermData, drawn.draw, [] {});
+        KeepPicture(inside, std::string(drawn.name) + " in long-term data");
+        const uint32_t drawnInside = inside.AtDevice(drawn.pixel.x, drawn.pixel.y);
+        EXPECT_LE(ChannelDistance(drawnInside, GetParam().IsDirect3D12() ? straight : resolved), 3)
+            << std::hex << drawnInside << " where blended straight gives " << straight << " and the lists' resolve "
+            << resolved;
+    }
 }
 
 // Two translucent layers in long-term data on the engine path while line fading is on, at its third level (a fading

@@ -343,7 +343,10 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// two then differs alone. Pixels marked in `unrelated` are not compared: where a clear within a long-term section
 /// wiped its lines on one API alone, and where a line drawn before a section shows through the section's data on
 /// Direct3D 12 alone in the pictures of the lines (`OnlyMarkedOnDirect3D12`), as one beneath a translucent line of the
-/// section does, which Direct3D 11 blends over the section's background.
+/// section does, which Direct3D 11 blends over the section's background; and where more long-term data lies on a
+/// pixel than the per-pixel lists keep, or two layers of it while the lines fade, which Direct3D 11's resolve blends
+/// otherwise than Direct3D 12's straight blend, as a line that runs back over itself in a section does
+/// (`crowdedInLongTermData`).
 ::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes, const Picture& unrelated) {
     int wrong = 0;
     std::string first;
@@ -489,8 +492,9 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
     if (same && aliasedLines)
-        same = LinesColoredAlike(frame.strokes,
-                                 MarkedInEither(frame.clearedLinesInLongTermData, frame.linesUnderLongTermData));
+        same = LinesColoredAlike(frame.strokes, MarkedInEither(MarkedInEither(frame.clearedLinesInLongTermData,
+                                                                              frame.linesUnderLongTermData),
+                                                               frame.crowdedInLongTermData));
     return same;
 }
 
@@ -1220,6 +1224,27 @@ TEST(ComparedPictures, PassWhereMoreLongTermDataLiesOnAPixelThanTheListsKeep) {
     ExpectAgreesOnlyBy(
         crowded, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
         "the crowded pixels blended otherwise on Direct3D 11");
+}
+
+// Compared seed 401842, narrowed: its fourth picture, at Advanced with the Quib mode off, holds a long-term section of
+// one thin translucent Gouraud polyline of 139 points, every one in the same column, so that its segments run up and
+// down over one another, about 70 of them on a pixel, with the device's line fading on at its third level. Direct3D 11
+// draws them into the per-pixel lists, whose resolve walks 16 fragments of a pixel, blends the three nearest exactly,
+// stands the farthest kept one in for the rest with their mean alpha, and fades every fragment but the nearest;
+// Direct3D 12's engine path blends every segment straight, in the order drawn. So the line's colours differ along
+// nearly every row, in the picture and in the picture of the lines' colours alike, and pass by the marks of the
+// crowded pixels alone, which the rule of the lines' colours takes too.
+TEST(ComparedPictures, PassTheColoursOfALineThatRunsOverItselfMoreOftenThanTheListsKeep) {
+    const NarrowedSeed seed{
+        .seed = 401842, .name = "crowded-line", .calls = "70,71", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
+    EXPECT_FALSE(LinesColoredAlike(frame.strokes, {})) << "the line's colours differ between the APIs";
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
+        "the line's crowded pixels blended otherwise on Direct3D 11");
 }
 
 // Layers of the window colour's layer colour at an opacity of 128/255, each blended as an API rounds it, are marked

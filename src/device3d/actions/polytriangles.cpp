@@ -198,8 +198,12 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
 template <class P, class Host>
 void VX_Driver::DrawBoundTexturedStrip(const ZT_Rendition& carrier, int count, const P* points, const ZT_RGB32* colors,
                                        const ZT_Parameter* parameters, const Host& host) {
-    if (!BindHostTexture(carrier))
+    // A texture that cannot be made leaves no record current, so that the next strip of it goes to the host too
+    // rather than into the textured batch without a texture.
+    if (!BindHostTexture(carrier)) {
+        SetTextureTransform(nullptr);
         return host(nullptr);
+    }
     if (CurrentTextureRecord()) {
         static_assert(sizeof(ZT_Parameter) == 3 * sizeof(float));
         EnqueuePolytriangle(*this, Count(count), points, &parameters[0].u, static_cast<const ZT_RGB32*>(nullptr));

@@ -102,8 +102,8 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
              static const std::vector<uint32_t> pixels(21 * 21, kFaintBlue);
              ZT_Rendition pen = Pen(view, kWhite);
              pen.set_transparency(true);
-             view->draw(ZT_Actions::Image, pen, ZT_DCI_Point{15, 45, 0}, ZT_DCI_Point{35, 25, 0}, 21 * 4,
-                        pixels.data(), nullptr);
+             view->draw(ZT_Actions::Image, pen, ZT_DCI_Point{15, 45, 0}, ZT_DCI_Point{35, 25, 0}, 21 * 4, pixels.data(),
+                        nullptr);
          },
          ZT_DCI_Point{25, 35}},
         {"a strip's translucent edges",

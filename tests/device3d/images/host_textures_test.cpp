@@ -958,6 +958,71 @@ TEST_P(HostTextures, ATranslucentTextureDrawsTheSameCompressedOrNot) {
     EXPECT_EQ(Red(picture.AtDevice(25, 35)), 0xFF);
 }
 
+/// A strip still queued when another texture takes its place is drawn with its own texture's matrix. In draw order a
+/// texture that asks for pixel alignment reads half a texel further on each side: a red and a blue texel, clamped, over
+/// parameters 0 to 1 across 40 pixels give 16 red pixels and 24 blue ones, where a texture's own size would give 20 of
+/// each. Three strips: the red and blue one between two green ones, the second of which comes with the green texture's
+/// record already made, so that nothing else draws the red and blue strip first.
+TEST_P(HostTextures, AStripQueuedBeforeAnotherTextureKeepsItsOwnTextureMatrix) {
+    bool ordered = true;
+    Driver().ExchangeDrawOrderFlag(&ordered);
+    ZT_Shared_Image twoImage(2, 1, ZT_Raster_Format::RGB32);
+    Fill(twoImage, [](int x, int) { return x == 0 ? kRed : kBlue; });
+    ZT_Simple_Image_Texture two(twoImage);
+    two->flags |= ZT_Texture_Flag::PixelAligned;
+    ZT_Shared_Image greenImage(2, 1, ZT_Raster_Format::RGB32);
+    Fill(greenImage, kGreen);
+    ZT_Simple_Image_Texture green(greenImage);
+    for (ZT_Simple_Image_Texture* texture : {&two, &green}) {
+        (*texture)->u_mode = ZT_Address_Mode::Clamp;
+        (*texture)->v_mode = ZT_Address_Mode::Clamp;
+    }
+
+    Begin();
+    DrawTexturedRectangle(Driver(), ZT_Texture(green), 100, 20, 130, 50);
+    DrawTexturedRectangle(Driver(), ZT_Texture(two), 10, 20, 50, 50);
+    DrawTexturedRectangle(Driver(), ZT_Texture(green), 140, 20, 170, 50);
+    const Picture picture = EndAndRead();
+    Driver().ExchangeDrawOrderFlag(nullptr);
+    KeepPicture(picture.Enlarged(2), "queued_strip_texture_matrix");
+    // Rows inside the strip whether or not draw order moves it by a row.
+    int wrong = 0;
+    for (int y = 22; y < 50; ++y)
+        for (int x = 10; x < 50; ++x) {
+            const double u = (x + 0.5 - 10) / 40 * 2.5 / 2;
+            const uint32_t expected = u < 0.5 ? kRed : kBlue;
+            if (picture.AtDevice(x, y) != expected && wrong++ < 4)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << picture.AtDevice(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(picture.AtDevice(115, 35), kGreen);
+    EXPECT_EQ(picture.AtDevice(155, 35), kGreen);
+}
+
+/// A texture that the engine cannot make leaves its strips to the host, the second as the first, though its record
+/// stays current after the first.
+TEST_P(HostTextures, EveryStripOfATextureThatCannotBeMadeGoesToTheHost) {
+    ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+    Fill(image, kRed);
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    ZT_Rendition pen(Driver());
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    pen.set_color(Rgb(kBlue));
+    Begin();
+    QRN::Diagnostics::SetFaults({.refusedTextures = 1000});
+    DrawTexturedRectangle(Driver(), pen, 10, 20, 40, 50);
+    DrawTexturedRectangle(Driver(), pen, 110, 20, 140, 50);
+    QRN::Diagnostics::SetFaults({});
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "refused_texture_strips");
+    int differ = 0;
+    for (int y = 15; y < 55; ++y)
+        for (int x = 5; x < 45; ++x)
+            differ += picture.AtDevice(x, y) != picture.AtDevice(x + 100, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(picture.AtDevice(25, 35), kWhite);
+}
+
 TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
     ZT_Simple_Image_Texture drawnInto(Gradient(6, 6));
     drawnInto->drawn_into = true;
