@@ -95,8 +95,6 @@ void VX_Driver::DrawStatsOverlay(ZT_Int_XY topLeft) {
 
     // The overlay lies over the picture, whatever order the host draws in.
     const bool* const hostDrawOrder = ExchangeDrawOrderFlag(nullptr);
-    if (g_debugSwitches.debugView != 0)
-        DrawShadowMapOverlay();
     ZT_Rendition rendition(*this);
     rendition.set_transparency(true);
     DrawPanel(*this, rendition, overlay.backgroundPanel, {kPanelTop, kPanelBottom, kPanelTop, kPanelBottom});
@@ -105,6 +103,9 @@ void VX_Driver::DrawStatsOverlay(ZT_Int_XY topLeft) {
                   {kPlenty, kPlenty, kPlenty, kPlenty, kTight, kTight, kFull, kFull});
         DrawPanel(*this, rendition, overlay.memoryBar, {kBar, kBar, kBar, kBar});
     }
+    // The shadow maps' thumbnails lie over the panels, and the text over both.
+    if (g_debugSwitches.debugView != 0)
+        DrawShadowMapOverlay();
 
     std::wstring text;
     for (const unsigned char character : overlay.text)

@@ -645,12 +645,15 @@ TEST_P(ShadowPass, TheOverlayFillsColumnsToTheLeftAndStopsShortOfTheWindowsLeftQ
     const Picture picture = OverlayPicture(40);
     KeepPicture(picture, "overlay columns");
 
-    // A thumbnail's device rows run from 100 - y - 40; its pixel (25, 20) shows texel (25 x 64 / 40, 20 x 64 / 40),
-    // the floor's (40, 32). The statistics panel covers the top left, over the upper thumbnails but the first.
-    const float floorDepth = MapTexel(40, 32);
-    const uint32_t floor = 0xFF000000u | static_cast<uint32_t>((1 - floorDepth) * 255.99f);
-    for (const auto& [x, y] : {std::pair{156, 56}, {156, 12}, {112, 12}, {68, 12}})
-        EXPECT_EQ(picture.At(x + 25, 100 - y - 40 + 20), floor) << x << ", " << y;
+    // A thumbnail's device rows run from 100 - y - 40; its pixels (10, 20) and (25, 20) show texels (10 x 64 / 40,
+    // 20 x 64 / 40) and (25 x 64 / 40, 20 x 64 / 40), the floor's (16, 32) and (40, 32). The thumbnails lie over the
+    // statistics panel, which covers the top left, the upper thumbnails but the first among it.
+    for (const int column : {10, 25}) {
+        const float floorDepth = MapTexel(column * 64 / 40, 32);
+        const uint32_t floor = 0xFF000000u | static_cast<uint32_t>((1 - floorDepth) * 255.99f);
+        for (const auto& [x, y] : {std::pair{156, 56}, {156, 12}, {112, 56}, {112, 12}, {68, 56}, {68, 12}})
+            EXPECT_EQ(picture.At(x + column, 100 - y - 40 + 20), floor) << x << ", " << y << ", column " << column;
+    }
     EXPECT_EQ(picture.At(24 + 25, 100 - 12 - 40 + 20), kWhite) << "no eighth thumbnail";
     EXPECT_EQ(picture.At(110, 68), kWhite) << "between two columns";
     EXPECT_EQ(picture.At(175, 46), kWhite) << "between two rows";
