@@ -388,8 +388,12 @@ bool VX_Driver::CreateScreenTargetsWithRetry() {
         return true;
     if (Global().IsHQ2DUsable())
         return false;
-    for (VX_Driver_Core* driver : Global().LiveDrivers())
-        driver->recreate_swap_chain(SwapChainRelease::kTargets);
+    // The memory of the other views' targets is given back for this one's, but for a view whose picture is open, which
+    // goes on drawing into its own once this one's is done.
+    for (VX_Driver_Core* driver : Global().LiveDrivers()) {
+        if (driver == this || !driver->HasOpenPicture())
+            driver->recreate_swap_chain(SwapChainRelease::kTargets);
+    }
     return create_screen_targets();
 }
 

@@ -363,6 +363,37 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepTheOuterDepth) {
     EXPECT_TRUE(SamePicture(inner.Read(), Expected(kOuterPart, kGreen)));
 }
 
+// Without the 2D pipeline, a view whose targets cannot be made at first gives up the targets of the other views and
+// asks again; a view whose picture is open goes on drawing into its own targets, and shows all that it drew.
+TEST_P(Pictures3D, TargetsMadeAgainWithinAnotherViewsPictureLeaveThatPictureWhole) {
+    SetEnvironment(L"GS_DEVICE_LEGACY", L"1");
+    View3D& outer = Open();
+    View3D& inner = Open();
+    inner.ShowPlainPicture();
+    outer.Begin();
+    outer.Clear(kOuterPart, kRed);
+    // The inner view's next picture makes its targets anew, for its new size: refused twice, which takes the other
+    // views' targets, and made at the next attempt.
+    uint8_t changes = 0;
+    inner.SetSize(40, 20);
+    inner->resize(changes);
+    inner.Get(Options::SetViewport)(&inner.Device(), {.size = {40, 20}, .hostOrigin = {}, .driverOrigin = {}});
+    QRN::Diagnostics::SetFaults({.refusedTargets = 2});
+    inner.Begin();
+    inner.Clear({0, 4, 0, 4}, kGreen);
+    inner.EndAndShow();
+    QRN::Diagnostics::SetFaults({});
+    outer.Clear(kInnerPart, kBlue);
+    outer.EndAndShow();
+
+    ASSERT_NE(outer.Get(Options::GetCurrentFrameData)(&outer.Device()), nullptr) << "the outer picture is gone";
+    Picture expected = Expected(kOuterPart, kRed);
+    Fill(expected, kInnerPart, kBlue);
+    EXPECT_TRUE(SamePicture(outer.Read(), expected));
+    EXPECT_TRUE(SamePicture(inner.Read(), Expected({0, 4, 0, 4}, kGreen, 40, 20)));
+    EXPECT_TRUE(SamePicture(RenderPart(outer), Expected(kPart, kRed)));
+}
+
 /// A triangle strip over host pixels `part` with a list of its own, so that consolidation may batch it.
 void DrawListedStripOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
     ZT_Tristrip strip(CornersOver(part));
