@@ -80,9 +80,13 @@ RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool whole
     return {FitCopy(box, targetSize, corner, savedSize), corner};
 }
 
-ZT_DCI_Point WindowGeometry::PlaceholderPosition(ZT_DCI_Point position) const {
+int32_t WindowGeometry::RowsAboveDevice(const ZT_Int_Rectangle& region) const {
+    return SaturateToInt(std::max(0.0, -double(ToTarget(region).top)));
+}
+
+ZT_DCI_Point WindowGeometry::PlaceholderPosition(ZT_DCI_Point position, int32_t rowsSkipped) const {
     if (ToTarget({position.x, position.x, position.y, position.y}).top < 0)
-        position.y = size.height - 1;
+        position.y = SaturateToInt(double(size.height) - 1 + rowsSkipped);
     return position;
 }
 

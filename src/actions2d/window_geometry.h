@@ -65,9 +65,13 @@ struct WindowGeometry {
     /// `savedSize`, both in device pixels.
     RegionCopy SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
                           IntSize savedSize) const;
+    /// The rows of `region` (window coordinates, edges included) above the device, which a region saved on its own
+    /// skips at the top of its surface: none for a region that starts on the device.
+    int32_t RowsAboveDevice(const ZT_Int_Rectangle& region) const;
     /// Where a placeholder drawn with its top left pixel at `position` (window coordinates) is put back: one whose top
-    /// row lies above the window comes back from the window's top row.
-    ZT_DCI_Point PlaceholderPosition(ZT_DCI_Point position) const;
+    /// row lies above the window comes back from the window's top row, the first row that its surface holds there
+    /// (below the `rowsSkipped` rows that its read-back found above the device).
+    ZT_DCI_Point PlaceholderPosition(ZT_DCI_Point position, int32_t rowsSkipped = 0) const;
     /// Bringing a surface of `savedSize` device pixels back with its top left pixel at `position` (window
     /// coordinates), no larger than `clip` (window pixels), into a target of `targetSize`.
     RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip, bool wholeDevice,

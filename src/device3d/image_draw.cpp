@@ -53,6 +53,7 @@
 #include "device3d/actions/action_set.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/host_textures.h"
+#include "device3d/screen_copies.h"
 #include "device3d/texel_codec.h"
 
 namespace Brivant::Graphics {
@@ -398,8 +399,11 @@ size_t VX_Driver::UploadKeyHash::operator()(uint64_t key) const {
 void VX_Driver::Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image) {
     if (!image)
         return;
-    if (IsPlaceholder(image->format()))
-        return DrawDCIImage(rendition, m_window.PlaceholderPosition(position), image);
+    if (IsPlaceholder(image->format())) {
+        ImageDataCache* cache = ImageDataCache::Of(image->cached_data());
+        return DrawDCIImage(rendition,
+                            m_window.PlaceholderPosition(position, cache ? cache->GetRegion().rowsSkipped : 0), image);
+    }
     if (IsHQImageReady(*image) || Contains(rendition.clip_rectangle(), Extent(position, *image)))
         return DrawDCIImage(rendition, position, image);
     ZD_Standard_Draw_2DI_Image(*this, rendition, position, image);

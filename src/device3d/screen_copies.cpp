@@ -281,6 +281,7 @@ bool VX_Driver::SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size,
     }
 
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, targetSize, kept.size);
+    kept.rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
     bool copied = false;
     if (!kept.target) {
         copied = false;

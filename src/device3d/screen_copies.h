@@ -27,6 +27,8 @@ public:
     struct Region {
         IntSize size;
         QRN::Objects::Ref<QRN::Devices::ATarget> target;
+        /// Window rows of a region saved on its own that lay above the device, left blank at the target's top.
+        int32_t rowsSkipped = 0;
     };
 
     /// Lists `image` as carrying the region.

@@ -25,6 +25,8 @@ using namespace Engine;
 struct SpareSurface2D {
     IntSize size;
     GIAutoPtrT<BGTarget> target;
+    /// Window rows of a region saved on its own that lay above the device, left blank at the target's top.
+    int32_t rowsSkipped = 0;
 
     /// A target of a device that the view has left, as when a 3D device started the renderers on its own, cannot be
     /// copied to or from on the view's device.
@@ -161,7 +163,8 @@ void VX_Driver_2D::DrawBackground() {
 
 void VX_Driver_2D::Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image) {
     if (IsPlaceholder(image->format())) {
-        DrawDCIImage(rendition, m_window.PlaceholderPosition(position), image);
+        const std::shared_ptr<SpareSurface2D> surface = ImageDataCache2D::SurfaceOf(image.get());
+        DrawDCIImage(rendition, m_window.PlaceholderPosition(position, surface ? surface->rowsSkipped : 0), image);
     } else if (HQImageDataCache_2D::Acquire(*this, image, /*create=*/false) ||
                Contains(rendition.clip_rectangle(), Extent(position, *image))) {
         DrawDCIImage(rendition, position, image);
@@ -270,6 +273,7 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
     }
 
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, m_targetSize, size);
+    surface->rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
     if (!surface->target || !CopyBox(*m_device, surface->target, copy.destination, m_colorTarget, copy.source)) {
         if (placeholder)
             placeholder->invalidate_cached_data();

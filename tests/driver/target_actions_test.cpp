@@ -192,6 +192,37 @@ TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
     EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
 }
 
+// A region that reaches above the window keeps only its rows inside it; drawn back at the place where it was taken,
+// through either image record, those rows come back where they were, though the 2DI record brings a placeholder above
+// the window down to its top row.
+TEST_P(TargetActions, ARegionReachingAboveTheWindowComesBackInItsPlace) {
+    for (const float scale : {1.0f, 2.0f}) {
+        Open({.backingScale = scale});
+        ZT_Shared_Image saved;
+        const Picture original = Render([&](View& view) {
+            DrawBox(view, {10, 19, 40, 47}, kRed);
+            DrawBox(view, {10, 19, 36, 39}, kGreen);
+            saved = Read(view, {10, 55}, {19, 36}, ZT_Raster_Format::DynamicColor);
+        });
+        ASSERT_TRUE(saved);
+        for (const bool twoDI : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (twoDI ? "2DI" : "DCI") << " at scale " << scale);
+            const Picture restored = Render([&](View& view) {
+                DrawBox(view, {0, 63, 0, 47}, kBlue);
+                if (twoDI)
+                    view.Draw(ZT_Actions::Image2DI, view.Pen(kRed), {10, 55}, saved);
+                else
+                    view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {10, 55}, saved);
+            });
+            // Host rows 47..36 are target rows 0..11.
+            const RegionMatch match = MatchRegion(restored, original, {10, 0, 20, 12}, scale, kBlue);
+            const int inside = int(10 * scale) * int(12 * scale);
+            EXPECT_EQ(match.inside, inside);
+            EXPECT_EQ(match.outside, int(64 * scale) * int(48 * scale) - inside);
+        }
+    }
+}
+
 TEST_P(TargetActions, AReadBackStartsAtTheScaledCorner) {
     Open({.backingScale = 2});
     Render([](View& view) {

@@ -379,6 +379,44 @@ TEST_P(ScreenCopies3D, ARegionPlacedAboveTheWindowComesBackFromItsTopRow) {
     }
 }
 
+// A region that reaches above the window keeps only its rows inside it; drawn back at the place where it was taken,
+// through either image record, those rows come back where they were, though the 2DI record brings a placeholder above
+// the window down to its top row.
+TEST_P(ScreenCopies3D, ARegionReachingAboveTheWindowComesBackInItsPlace) {
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            View3D& view = OpenAt(Level::Medium, quibMode, scale);
+            view.Begin();
+            DrawBox(view, Pen(view, kRed), {10, 19, 40, 47});
+            DrawBox(view, Pen(view, kGreen), {10, 19, 36, 39});
+            const ZT_Shared_Image saved = SavedRegion(view, {10, 55, 0}, {19, 36, 0});
+            view.EndAndShow();
+            const Picture original = view.Read();
+            ASSERT_TRUE(saved);
+
+            for (const bool twoDI : {true, false}) {
+                const std::string label = PathName(quibMode) + (twoDI ? "_2DI" : "_DCI") + "_x" + std::to_string(scale);
+                SCOPED_TRACE(label);
+                view.Begin();
+                DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+                if (twoDI)
+                    view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), {10, 55, 0}, saved);
+                else
+                    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 55, 0}, saved);
+                view.EndAndShow();
+                const Picture restored = view.Read();
+                KeepPicture(restored, label);
+                // Host rows 47..36 are target rows 0..11.
+                const RegionMatch match = MatchRegion(restored, original, {10, 0, 20, 12}, scale, kBlue);
+                const int inside = int(10 * scale) * int(12 * scale);
+                EXPECT_EQ(match.inside, inside);
+                EXPECT_EQ(match.outside, int(64 * scale) * int(48 * scale) - inside);
+            }
+            Close(view);
+        }
+    }
+}
+
 TEST_P(ScreenCopies3D, ARegionLargerThanTheClipIsCutToTheClipsSize) {
     View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
     view.Begin();
