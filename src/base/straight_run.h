@@ -32,6 +32,13 @@ inline Vec Turned(const Vec& unit, double sine, double cosine) {
     return {unit.x * cosine - unit.y * sine, unit.x * sine + unit.y * cosine};
 }
 
+/// Whether two points lie on one spot of the plane: a segment between them that moves only in depth has no length
+/// there.
+template <class P>
+bool SameSpot(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
 /// The unit vector from `from` to `to` in x and y; zero where they coincide or lie too far apart to measure.
 template <class P>
 Vec UnitAlong(const P& from, const P& to) {

@@ -19,6 +19,7 @@
 #include "base/draw_thread_queue.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
+#include "base/straight_run.h"
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
 #include "batches/usage_waypoint.h"
@@ -497,19 +498,12 @@ bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-/// Whether two points of a smooth thin line lie on one spot of the view: its program places a segment by the points'
-/// x and y alone, so that one that moves only in depth has no length there.
-template <class P>
-bool SameSpot(const P& a, const P& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 /// The last segment of a smooth thin polyline of `count` points (at least 2) that joins two different spots; where
 /// none does, its last segment.
 template <class P>
 uint32_t LastMovingSegment(uint32_t count, const P* points) {
     for (uint32_t i = count - 1; i > 0; --i)
-        if (!SameSpot(points[i - 1], points[i]))
+        if (!Plane::SameSpot(points[i - 1], points[i]))
             return i - 1;
     return count - 2;
 }
@@ -535,7 +529,8 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
     // Every segment leaves the pixel at its far end to the next, but the last that moves, unless the line closes on
     // its first point, where the first segment takes that pixel. Segments of no length after it draw nothing.
     const uint32_t last = LastMovingSegment(count, points);
-    const bool closed = !SameSpot(points[last], points[last + 1]) && SameSpot(points[0], points[count - 1]);
+    const bool closed =
+        !Plane::SameSpot(points[last], points[last + 1]) && Plane::SameSpot(points[0], points[count - 1]);
     const auto colorAt = [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; };
     // A closed line whose last segment moves meets its first on the mitre at the point it closes on, where the turn
     // there allows.

@@ -313,13 +313,15 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
             lastPointWritten = EndsTheLine(piece, i, count);
         });
     } else if (facts.projection == ProjectionKind::Pixel && !logical) {
+        // A segment of no length in the view, whose ends move back along the segments on either side, would be a
+        // short slanted line across its point's pixel, which the segment after it takes already.
         WriteLineRun(
             *set, count,
             [&](uint32_t i) {
                 WritePointVertex(*set, place, MovedBack(line[i], Plane::BackAlongLine(line, i), place), colorOf(i),
                                  false);
             },
-            [](uint32_t) { return true; });
+            [&](uint32_t i) { return !Plane::SameSpot(line[i], line[i + 1]); });
     } else {
         WriteLineRun(
             *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },

@@ -260,7 +260,8 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
             lines.push_back(QRN::Diagnostics::Describe(record));
     // Closed polylines get no end pixel. A draws 3 lines; B appends behind it without overwriting, its indices
     // counting on from A's vertices; C fills the rest of the line batch (32,761 vertices and 24,571 index pairs
-    // of room), and its last 28 lines go to the emptied batch.
+    // of room), and its last 28 segments go to the emptied batch, where the last, which closes C on the point it
+    // already stands on, has no length and draws nothing: 27 lines.
     ASSERT_EQ(lines.size(), 12u) << testing::PrintToString(lines);
     const auto map = [](uint32_t type, uint32_t offset) { return std::pair{type, offset}; };
     std::vector<std::pair<uint32_t, uint32_t>> maps;
@@ -280,7 +281,7 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
                 ElementsAre(map(4, 0), map(4, 0), map(5, 16), map(5, 6), map(5, 28), map(5, 10), map(4, 0), map(4, 0)))
         << testing::PrintToString(lines);
     EXPECT_THAT(draws,
-                ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u), std::pair(0u, 2 * 28u)))
+                ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u), std::pair(0u, 2 * 27u)))
         << testing::PrintToString(lines);
 }
 
@@ -513,7 +514,10 @@ TEST_P(EnginePolylines, DrawAgainOnceTheEngineHasRestoredItsResources) {
 // A thin line whose points lie on pixel centres covers the pixel of each point and those between, each once, whichever
 // way it runs: each segment takes its first pixel and leaves out the one at its end, which the next segment or the
 // line's last pixel takes. A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top
-// or left, so there a line that runs up or to the left would lose its first pixel and blend its end pixel twice.
+// or left, so there a line that runs up or to the left would lose its first pixel and blend its end pixel twice. So
+// also where the host repeats a point, at the turn, at the start or at the end, or at another depth: a segment of no
+// length in the view, its ends moved back along the two segments beside it, was a short slanted line across the
+// point's pixel, which such a rasteriser blended once more.
 TEST_P(EnginePolylines, CoverThePixelsOfTheirPointsWhicheverWayTheyRunThroughPixelCentres) {
     constexpr uint32_t kTranslucent = 0x80000000;
     const ZT_RGB32 color = Rgb(kTranslucent);
@@ -525,7 +529,10 @@ TEST_P(EnginePolylines, CoverThePixelsOfTheirPointsWhicheverWayTheyRunThroughPix
             const ZT_Point end{start.x + dx * length, start.y + dy * length, 0};
             // The polyline turns a right angle at the segment's end and runs as far again.
             const ZT_Point turn{end.x - dy * length, end.y + dx * length, 0};
-            for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
+            const ZT_Point deeper{end.x, end.y, 0.5f};
+            for (const std::vector<ZT_Point>& line :
+                 {std::vector{start, end}, std::vector{start, end, turn}, std::vector{start, end, end, turn},
+                  std::vector{start, start, end, end, end, turn, turn}, std::vector{start, end, deeper, turn}}) {
                 SCOPED_TRACE(std::format("{} points running ({}, {}) for {} pixels", line.size(), dx, dy, length));
                 Picture expected(kWidth, kHeight, kWhite);
                 for (size_t k = 1; k < line.size(); ++k) {
