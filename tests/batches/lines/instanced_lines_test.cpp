@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <format>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -228,13 +229,14 @@ struct Join {
 };
 
 /// Draws a line that comes in along x for `in` pixels to the centre of pixel (x, y) and leaves it along `b` for `out`,
-/// and gives the join it makes there; `named` as for `Cut`.
-Join DrawTurn(VX_Driver& driver, const ZT_Rendition& pen, int x, int y, Heading b, float in, float out, bool named) {
+/// and gives the join it makes there; `named` as for `Cut`. The host gives the point there `copies` times.
+Join DrawTurn(VX_Driver& driver, const ZT_Rendition& pen, int x, int y, Heading b, float in, float out, bool named,
+              int copies = 1) {
     const ZT_Point vertex = Centre(x, y);
-    const ZT_Point line[] = {{vertex.x - in, vertex.y, 0},
-                             vertex,
-                             {vertex.x + static_cast<float>(out * b.x), vertex.y + static_cast<float>(out * b.y), 0}};
-    driver.DrawPolyline(pen, 3, line, kStandardDrawDC);
+    std::vector<ZT_Point> line = {{vertex.x - in, vertex.y, 0}};
+    line.insert(line.end(), copies, vertex);
+    line.push_back({vertex.x + static_cast<float>(out * b.x), vertex.y + static_cast<float>(out * b.y), 0});
+    driver.DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
     return {x, y, vertex, {1, 0}, b, Cut({1, 0}, b, named)};
 }
 
@@ -270,8 +272,9 @@ void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9, i
     }
 }
 
+// Also where the host gives the point of the turn twice or three times: the segments of no length there took the
+// mitre away, and the outside of the turn was blended twice at some pixels and left out at others.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnceAndItsOutsideIsWhole) {
-    Begin();
     const ZT_Rendition pen = TranslucentSmoothPen();
     struct Turn {
         int degrees;
@@ -281,14 +284,18 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
     // Coming in along x and turning, each about a pixel's centre; arms of 15 pixels. Past 120 degrees, rounded outside.
     const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
                           {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
-    std::vector<Join> joins;
-    for (const Turn& at : turns) {
-        joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false));
-    }
-    const Picture picture = EndReadAndKeep("mitres", 4);
-    for (size_t i = 0; i < joins.size(); ++i) {
-        SCOPED_TRACE(turns[i].degrees);
-        ExpectMitre(picture, joins[i]);
+    for (const int copies : {1, 2, 3}) {
+        SCOPED_TRACE(std::format("the point of the turn given {} times", copies));
+        Begin();
+        std::vector<Join> joins;
+        for (const Turn& at : turns) {
+            joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false, copies));
+        }
+        const Picture picture = EndReadAndKeep(std::format("mitres_{}", copies), 4);
+        for (size_t i = 0; i < joins.size(); ++i) {
+            SCOPED_TRACE(turns[i].degrees);
+            ExpectMitre(picture, joins[i]);
+        }
     }
 }
 
