@@ -110,10 +110,13 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
         {"closed square, meeting on the mitre where it closes",
          {a, b, c, d, a},
          {0x1D88000, 0x1D00001, 0x1D00002, 0x45D00003}},
-        {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001, 0x500002}},
-        {"closed, first point repeated", {a, a, b, c, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
-        {"closed on a repeated last point", {a, b, c, a, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
-        {"a point and nothing else", {a, a, a}, {0xD00000, 0x1100001}},
+        // A point given again is written once: the line is the one without the repeat, and meets on the mitre where
+        // that one does.
+        {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001}},
+        {"closed, first point repeated", {a, a, b, c, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
+        {"closed on a repeated last point", {a, b, c, a, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
+        // A point given any number of times is that point given twice: one segment of no length, its dot.
+        {"a point and nothing else", {a, a, a}, {0x100000}},
         {"there and back, which closes", {a, b, a}, {0xD00000, 0x1500001}},
     };
     for (const Case& line : cases) {
@@ -731,9 +734,11 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineOfLogicalIntegersTurns) {
 TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam) {
     Begin();
     // 40,000 points: the first fill takes 32,767 segments, which end at the 32,768th point, (100, 50); the next fill
-    // starts again from it. All but the two segments beside it have no length, off the picture.
-    std::vector<ZT_Point> points(40000, Centre(300, 50));
-    std::fill(points.begin(), points.begin() + 32767, Centre(-100, 50));
+    // starts again from it. All but the two segments beside it run back and forth by a pixel, off the picture (a
+    // point given again is written once, and would not fill the batch).
+    std::vector<ZT_Point> points(40000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = Centre(i < 32767 ? -100 - static_cast<int>(i % 2) : 300 + static_cast<int>(i % 2), 50);
     points[32767] = Centre(100, 50);
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, false, 0);
