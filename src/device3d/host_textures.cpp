@@ -300,8 +300,9 @@ bool VX_Driver::TryBindRenditionTexture(const ZT_Rendition& rendition, bool hasN
     const ZT_Texture_Data* texture = SurfaceTexture(rendition);
     if (!texture || MaterialTextureSkipped(*texture))
         return false;
+    // The host may have changed how the current texture is sampled since it was admitted.
     if (m_currentTexture && VX_CachedTexture::Of(texture->cached_data()) == m_currentTexture)
-        return true;
+        return EngineTakesTexture(*texture, Global().borderAddressing);
     switch (rendition.surface()->kind) {
         case ZT_Surface_Kind::Colored:
         case ZT_Surface_Kind::Standard:

@@ -62,8 +62,14 @@ bool VX_IncrementalTargets::EnsureAll() {
     for (size_t slot = 0; slot < made.size(); ++slot)
         made[slot] = !m_targets[slot];
     const bool complete = VX_TargetContainer::EnsureAll();
+    // A new target is cleared bound alone for a moment, and the targets bound before come back without the per-pixel
+    // lists bound beside them on Direct3D 11: what the driver queued for those is drawn first, into the lists.
     for (size_t slot = 0; slot < made.size(); ++slot)
-        if (made[slot] && m_targets[slot])
+        made[slot] = made[slot] && m_targets[slot];
+    if (std::ranges::find(made, true) != made.end())
+        Owner().flush(true);
+    for (size_t slot = 0; slot < made.size(); ++slot)
+        if (made[slot])
             ClearNewTarget(slot);
     return complete;
 }

@@ -933,6 +933,18 @@ void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, c
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, seed, picture, true, played));
 }
 
+// Compared seed 402340, narrowed: its fourth picture, at Advanced, holds a long-term section with an opaque polygon of
+// many crossing edges and point colours and an opaque textured strip clipped to a rectangle after it, and after the
+// section the host switches drawing incrementally on, for the first time, and off again. Making the layer's targets
+// clears each bound alone for a moment; on Direct3D 11 the section's targets came back without their per-pixel lists,
+// and the strip, still queued, was drawn beneath the polygon. What is queued is now drawn before the new targets are
+// cleared, and the strip lies over the polygon as on Direct3D 12.
+TEST(ComparedPictures, KeepATexturedStripOverThePolygonBeforeItWhenTheLayerIsMadeAfterTheSection) {
+    const NarrowedSeed seed{
+        .seed = 402340, .name = "strip-over-polygon", .calls = "75-78", .shadowsAndLayer = true, .records3D = true};
+    ExpectNarrowedFrameAgrees(seed, 3, Host::Level::Advanced);
+}
+
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced with the Quib mode off, holds a long-term section
 // with a retained add of a stippled strip that the retained mode refuses, and that the host so draws at once as the
 // action table's strips. They are such strips, which the 2D pipeline refuses there: Direct3D 12 draws nothing of them,

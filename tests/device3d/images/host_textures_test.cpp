@@ -778,6 +778,35 @@ TEST_P(HostTextures, ACurrentTextureDrawsWithTheAddressingTheHostGivesIt) {
     EXPECT_EQ(quarters(picture, 45), (std::vector<uint32_t>{kRed, kBlue, kRed, kBlue})) << "wrapped";
 }
 
+/// A current texture that the host turns to addressing that the engine path does not take goes to the host as any
+/// such texture does: the strip drawn after the change matches one of a texture that was never current.
+TEST_P(HostTextures, ACurrentTextureTurnedToAnAddressingTheEngineDoesNotTakeGoesToTheHost) {
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    Fill(image, [](int x, int) { return x == 0 ? kRed : kGreen; });
+    ZT_Simple_Image_Texture current(image);
+    ZT_Simple_Image_Texture never(image);
+    never->u_mode = ZT_Address_Mode::Border;
+    const auto pen = [this](const ZT_Texture& texture) {
+        ZT_Rendition drawn(Driver());
+        drawn.set_material(ZT_Basic_Textured_Material(texture));
+        drawn.set_color(Rgb(kBlue));
+        return drawn;
+    };
+    Begin();
+    DrawTexturedRectangle(Driver(), pen(ZT_Texture(current)), 10, 20, 40, 50);
+    ASSERT_EQ(Driver().CurrentTextureRecord(), RecordOf(current));
+    current->u_mode = ZT_Address_Mode::Border;
+    DrawTexturedRectangle(Driver(), pen(ZT_Texture(current)), 60, 20, 90, 50);
+    DrawTexturedRectangle(Driver(), pen(ZT_Texture(never)), 110, 20, 140, 50);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "current_turned_to_border");
+    int differ = 0;
+    for (int y = 15; y < 55; ++y)
+        for (int x = 55; x < 95; ++x)
+            differ += picture.AtDevice(x, y) != picture.AtDevice(x + 50, y);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
     ZT_Simple_Image_Texture texture(Gradient(8, 8));
     Begin();
