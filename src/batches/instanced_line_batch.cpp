@@ -789,23 +789,24 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 
-/// Writes a wide polyline with each run of a repeated point as one point, or, where the colour at the run's last
-/// point differs from that at its first, as those two, where that leaves two points or more, and a closed line closed.
-/// A segment of no length adds nothing to the line, but the segments about it see only one point either side of
-/// their own, too few to tell what the others draw about a run of them: written as it stands, a translucent line would
-/// blend some pixels there twice, and a line whose end repeats would end round. About one such segment, which keeps
-/// the change of colour at the point, they draw the line as without it. A line of one point given any number of
-/// times is the line of that point given twice, the dot of its caps, in the colours of its first and last points: so
-/// no open line ends in a run of more than one segment of no length, whose segments would have to look past the line's
-/// last record to tell how long the run is.
-template <class P>
-void WriteWithoutRepeats(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
-                         const ZT_Rendition& rendition, int32_t colorStride) {
+/// Has `write` (count, points, colours, colour stride) write a smooth polyline with each run of a repeated point as one
+/// point, or, where the colour at the run's last point differs from that at its first, as those two, where that leaves
+/// two points or more, and a closed line closed. A segment of no length adds nothing to the line, but the segments
+/// about it see only one point either side of their own, too few to tell what the others draw about a run of them:
+/// written as it stands, a translucent wide line would blend some pixels there twice, and a line whose end repeats
+/// would end round; a thin one lost the mitre of its turn there, and blended the outside of the turn twice or left it
+/// out. About one such segment, which keeps the change of colour at the point, a wide line's segments draw the line as
+/// without it. A line of one point given any number of times is the line of that point given twice, the dot of its
+/// caps, in the colours of its first and last points: so no open line ends in a run of more than one segment of no
+/// length, whose segments would have to look past the line's last record to tell how long the run is.
+template <class P, class Write>
+void WriteWithoutRepeats(uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
+                         const Write& write) {
     const auto colorOf = [&](uint32_t i) { return colors[i * colorStride]; };
     if (count > 2 && std::all_of(points + 1, points + count, [&](const P& p) { return SamePoint(p, points[0]); })) {
         const std::array<P, 2> dot = {points[0], points[count - 1]};
         const std::array<ZT_RGB32, 2> dotColors = {colorOf(0), colorOf(count - 1)};
-        WriteWidePolyline(driver, 2, dot.data(), dotColors.data(), rendition, colorStride != 0 ? 1 : 0);
+        write(2, dot.data(), dotColors.data(), colorStride != 0 ? 1 : 0);
         return;
     }
     // Of a run of one point from `first`, point i is kept where it starts the run, or ends it with another colour.
@@ -821,7 +822,7 @@ void WriteWithoutRepeats(BatchDriver& driver, uint32_t count, const P* points, c
     }
     const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
     if (keeps == count || keeps < 2 || (closed && keeps <= 3)) {
-        WriteWidePolyline(driver, count, points, colors, rendition, colorStride);
+        write(count, points, colors, colorStride);
         return;
     }
     InlineBuffer<P> distinct(keeps);
@@ -835,7 +836,7 @@ void WriteWithoutRepeats(BatchDriver& driver, uint32_t count, const P* points, c
         distinctColors.Data()[colorStride != 0 ? k : 0] = colorOf(i);
         ++k;
     }
-    WriteWidePolyline(driver, keeps, distinct.Data(), distinctColors.Data(), rendition, colorStride);
+    write(keeps, distinct.Data(), distinctColors.Data(), colorStride);
 }
 
 }  // namespace
@@ -845,6 +846,9 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
                        const ZT_Rendition& rendition, int32_t colorStride) {
     if (count < 2)
         return;
+    const auto writeWide = [&]<class Q>(uint32_t n, const Q* line, const ZT_RGB32* lineColors, int32_t stride) {
+        WriteWidePolyline(driver, n, line, lineColors, rendition, stride);
+    };
     // Lines in pixels with a point far beyond the window are cut to the band around it first; logical coordinates
     // are the view's to map.
     if (driver.Facts().projection == ProjectionKind::Pixel && !rendition.integer_coordinates()) {
@@ -857,12 +861,12 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
             const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height, margin), line, colors,
                                     colorStride);
             pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
-                WriteWithoutRepeats(driver, n, piece, pieceColors, rendition, 1);
+                WriteWithoutRepeats(n, piece, pieceColors, 1, writeWide);
             });
             return;
         }
     }
-    WriteWithoutRepeats(driver, count, points, colors, rendition, colorStride);
+    WriteWithoutRepeats(count, points, colors, colorStride, writeWide);
 }
 
 template <class P>
@@ -882,10 +886,16 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
         !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line)) {
         const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height), line, colors, colorStride);
         pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
-            WriteSmoothPolyline(*set, n, piece, pieceColors, false, 1, place);
+            WriteWithoutRepeats(n, piece, pieceColors, 1,
+                                [&](uint32_t k, const ZT_Point_D* line, const ZT_RGB32* lineColors, int32_t stride) {
+                                    WriteSmoothPolyline(*set, k, line, lineColors, false, stride, place);
+                                });
         });
     } else {
-        WriteSmoothPolyline(*set, count, points, colors, integerCoordinates, colorStride, place);
+        WriteWithoutRepeats(count, points, colors, colorStride,
+                            [&](uint32_t k, const P* line, const ZT_RGB32* lineColors, int32_t stride) {
+                                WriteSmoothPolyline(*set, k, line, lineColors, integerCoordinates, stride, place);
+                            });
     }
     ReportUsageOnce(g_instanceAAPolylineUsage, driver.Facts());
 }

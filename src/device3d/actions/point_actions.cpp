@@ -88,6 +88,9 @@ void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition
         return;
     if (!IsGateOpen(driver))
         return driver.DrawImageTexture(rendition, start, end, rowStride, pixels);
+    // A primitive of the 2D pipeline like any other: a translucent image blends over the strips that consolidation
+    // holds, which are drawn first.
+    PrepareFrame(driver, rendition);
 
     if (driver.m_hostFallbackRunning) {
         if (!HQ2D::AreHostRowsReadable(pixels, int64_t{end.x} - start.x + 1, rowStride))

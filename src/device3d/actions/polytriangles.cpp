@@ -176,6 +176,9 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
     if (rendition.face_mode() != ZT_Face_Mode::Solid || normals || !parameters)
         return host(normals);
 
+    // The texels may blend by their own alpha, which the pen does not tell: the strips that consolidation holds are
+    // drawn first, as under any translucent primitive.
+    m_consolidation.FlushBeforeTranslucent(rendition, [] { return true; });
     const ZT_Rendition& carrier = StyleTextureCarrier(rendition, texture);
     if (!BindTextureForDraw(carrier, false))
         return host(nullptr);

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <format>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -109,10 +110,13 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
         {"closed square, meeting on the mitre where it closes",
          {a, b, c, d, a},
          {0x1D88000, 0x1D00001, 0x1D00002, 0x45D00003}},
-        {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001, 0x500002}},
-        {"closed, first point repeated", {a, a, b, c, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
-        {"closed on a repeated last point", {a, b, c, a, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
-        {"a point and nothing else", {a, a, a}, {0xD00000, 0x1100001}},
+        // A point given again is written once: the line is the one without the repeat, and meets on the mitre where
+        // that one does.
+        {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001}},
+        {"closed, first point repeated", {a, a, b, c, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
+        {"closed on a repeated last point", {a, b, c, a, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
+        // A point given any number of times is that point given twice: one segment of no length, its dot.
+        {"a point and nothing else", {a, a, a}, {0x100000}},
         {"there and back, which closes", {a, b, a}, {0xD00000, 0x1500001}},
     };
     for (const Case& line : cases) {
@@ -228,13 +232,14 @@ struct Join {
 };
 
 /// Draws a line that comes in along x for `in` pixels to the centre of pixel (x, y) and leaves it along `b` for `out`,
-/// and gives the join it makes there; `named` as for `Cut`.
-Join DrawTurn(VX_Driver& driver, const ZT_Rendition& pen, int x, int y, Heading b, float in, float out, bool named) {
+/// and gives the join it makes there; `named` as for `Cut`. The host gives the point there `copies` times.
+Join DrawTurn(VX_Driver& driver, const ZT_Rendition& pen, int x, int y, Heading b, float in, float out, bool named,
+              int copies = 1) {
     const ZT_Point vertex = Centre(x, y);
-    const ZT_Point line[] = {{vertex.x - in, vertex.y, 0},
-                             vertex,
-                             {vertex.x + static_cast<float>(out * b.x), vertex.y + static_cast<float>(out * b.y), 0}};
-    driver.DrawPolyline(pen, 3, line, kStandardDrawDC);
+    std::vector<ZT_Point> line = {{vertex.x - in, vertex.y, 0}};
+    line.insert(line.end(), copies, vertex);
+    line.push_back({vertex.x + static_cast<float>(out * b.x), vertex.y + static_cast<float>(out * b.y), 0});
+    driver.DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
     return {x, y, vertex, {1, 0}, b, Cut({1, 0}, b, named)};
 }
 
@@ -270,8 +275,9 @@ void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9, i
     }
 }
 
+// Also where the host gives the point of the turn twice or three times: the segments of no length there took the
+// mitre away, and the outside of the turn was blended twice at some pixels and left out at others.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnceAndItsOutsideIsWhole) {
-    Begin();
     const ZT_Rendition pen = TranslucentSmoothPen();
     struct Turn {
         int degrees;
@@ -281,14 +287,18 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
     // Coming in along x and turning, each about a pixel's centre; arms of 15 pixels. Past 120 degrees, rounded outside.
     const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
                           {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
-    std::vector<Join> joins;
-    for (const Turn& at : turns) {
-        joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false));
-    }
-    const Picture picture = EndReadAndKeep("mitres", 4);
-    for (size_t i = 0; i < joins.size(); ++i) {
-        SCOPED_TRACE(turns[i].degrees);
-        ExpectMitre(picture, joins[i]);
+    for (const int copies : {1, 2, 3}) {
+        SCOPED_TRACE(std::format("the point of the turn given {} times", copies));
+        Begin();
+        std::vector<Join> joins;
+        for (const Turn& at : turns) {
+            joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false, copies));
+        }
+        const Picture picture = EndReadAndKeep(std::format("mitres_{}", copies), 4);
+        for (size_t i = 0; i < joins.size(); ++i) {
+            SCOPED_TRACE(turns[i].degrees);
+            ExpectMitre(picture, joins[i]);
+        }
     }
 }
 
@@ -724,9 +734,11 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineOfLogicalIntegersTurns) {
 TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam) {
     Begin();
     // 40,000 points: the first fill takes 32,767 segments, which end at the 32,768th point, (100, 50); the next fill
-    // starts again from it. All but the two segments beside it have no length, off the picture.
-    std::vector<ZT_Point> points(40000, Centre(300, 50));
-    std::fill(points.begin(), points.begin() + 32767, Centre(-100, 50));
+    // starts again from it. All but the two segments beside it run back and forth by a pixel, off the picture (a
+    // point given again is written once, and would not fill the batch).
+    std::vector<ZT_Point> points(40000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = Centre(i < 32767 ? -100 - static_cast<int>(i % 2) : 300 + static_cast<int>(i % 2), 50);
     points[32767] = Centre(100, 50);
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, false, 0);

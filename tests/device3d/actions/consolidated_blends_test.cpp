@@ -2,7 +2,9 @@
 // that blend by their own colours or by their glow, and the window's clears.
 #include <verascan/point_cloud.h>
 #include <zarvo/geometry3d.h>
+#include <zarvo/image.h>
 #include <zarvo/material.h>
+#include <zarvo/texture.h>
 
 #include <format>
 #include <functional>
@@ -34,7 +36,8 @@ ZT_Rendition Glowing(View3D& view) {
 }
 
 // Each case draws with an opaque pen whose transparency is off: the glow fades out over what lies beneath it, and the
-// own colours blend by their alpha whatever the pen. A pen with transparency on and translucent edges count as before.
+// own colours blend by their alpha whatever the pen. A pen with transparency on and translucent edges count as before;
+// an image's pixels blend while its pen's transparency is on.
 TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawnAtOnce) {
     struct Case {
         const char* what;
@@ -96,6 +99,27 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
              view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWhite, kBlack), strip);
          },
          ZT_DCI_Point{25, 35}},
+        {"an image of a transparent pen",
+         [](View3D& view) {
+             static const std::vector<uint32_t> pixels(21 * 21, kFaintBlue);
+             ZT_Rendition pen = Pen(view, kWhite);
+             pen.set_transparency(true);
+             view->draw(ZT_Actions::Image, pen, ZT_DCI_Point{15, 45, 0}, ZT_DCI_Point{35, 25, 0}, 21 * 4, pixels.data(),
+                        nullptr);
+         },
+         ZT_DCI_Point{25, 35}},
+        // Its texels blend in draw order, where both paths blend them, and are drawn opaque elsewhere on the engine
+        // path.
+        {"a textured strip of translucent texels",
+         [](View3D& view) {
+             static const std::vector<uint32_t> texels(16, kFaintBlue);
+             ZT_Rendition textured = Pen(view, kWhite);
+             textured.set_material(ZT_Basic_Textured_Material(
+                 ZT_Simple_Image_Texture(ZT_Shared_Image(4, 4, ZT_Raster_Format::RGB32, 0, texels.data()))));
+             const ZT_Parameter corners[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+             view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, textured, 4, kOver.data(), nullptr, corners, 1,
+                        nullptr, nullptr);
+         }},
         {"a strip's translucent edges",
          [](View3D& view) {
              ZT_Tristrip strip(std::vector<ZT_Point>{{25, 35, 0}, {45, 35, 0}, {25, 45, 0}, {45, 45, 0}});
