@@ -1,5 +1,6 @@
 // The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <tuple>
@@ -41,7 +42,27 @@ ZT_Shared_Image Read(View& view, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Forma
     return image;
 }
 
-using TargetActions = DriverTest;
+class TargetActions : public DriverTest {
+protected:
+    /// A picture of a red `red` box and a green `green` one, with the window's pixels from corner `a` to corner `b`
+    /// saved for drawing back in `saved`.
+    Picture PictureWithSavedRegion(const ZT_Int_Rectangle& red, const ZT_Int_Rectangle& green, ZT_DCI_Point a,
+                                   ZT_DCI_Point b, ZT_Shared_Image& saved) {
+        return Render([&](View& view) {
+            DrawBox(view, red, kRed);
+            DrawBox(view, green, kGreen);
+            saved = Read(view, a, b, ZT_Raster_Format::DynamicColor);
+        });
+    }
+
+    /// The next picture: a blue window, and then what `draw` draws.
+    Picture OverBlue(const std::function<void(View&)>& draw) {
+        return Render([&](View& view) {
+            DrawBox(view, {0, 63, 0, 47}, kBlue);
+            draw(view);
+        });
+    }
+};
 INSTANTIATE_ON_EVERY_API(TargetActions);
 
 TEST_P(TargetActions, APartialClearNeedsNoPrimitiveBeforeIt) {
@@ -149,17 +170,12 @@ TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
         SCOPED_TRACE(scale);
         Open({.backingScale = scale});
         ZT_Shared_Image saved;
-        const Picture original = Render([&](View& view) {
-            DrawBox(view, {10, 30, 15, 35}, kRed);
-            DrawBox(view, {25, 50, 25, 45}, kGreen);
-            saved = Read(view, {20, 40}, {39, 20}, ZT_Raster_Format::DynamicColor);
-        });
+        const Picture original = PictureWithSavedRegion({10, 30, 15, 35}, {25, 50, 25, 45}, {20, 40}, {39, 20}, saved);
         ASSERT_TRUE(saved);
         // Drawn back clipped to the region as well: the clip's size in window pixels holds all its device pixels.
         for (const bool clipped : {false, true}) {
             SCOPED_TRACE(clipped);
-            const Picture restored = Render([&](View& view) {
-                DrawBox(view, {0, 63, 0, 47}, kBlue);
+            const Picture restored = OverBlue([&](View& view) {
                 ZT_Rendition pen = view.Pen(kRed);
                 if (clipped)
                     pen.set_clip_rectangle({20, 39, 20, 40});
@@ -177,16 +193,10 @@ TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
     // A region that starts left of the window comes back at its place, as far as it is visible.
     ZT_Shared_Image saved;
     Open();
-    const Picture original = Render([&](View& view) {
-        DrawBox(view, {0, 9, 10, 30}, kRed);
-        DrawBox(view, {10, 20, 10, 30}, kGreen);
-        saved = Read(view, {-5, 30}, {14, 20}, ZT_Raster_Format::DynamicColor);
-    });
+    const Picture original = PictureWithSavedRegion({0, 9, 10, 30}, {10, 20, 10, 30}, {-5, 30}, {14, 20}, saved);
     ASSERT_TRUE(saved);
-    const Picture restored = Render([&](View& view) {
-        DrawBox(view, {0, 63, 0, 47}, kBlue);
-        view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {-5, 30}, saved);
-    });
+    const Picture restored =
+        OverBlue([&](View& view) { view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {-5, 30}, saved); });
     const RegionMatch match = MatchRegion(restored, original, {0, 17, 15, 28}, 1, kBlue);
     EXPECT_EQ(match.inside, 15 * 11);
     EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
@@ -199,16 +209,11 @@ TEST_P(TargetActions, ARegionReachingAboveTheWindowComesBackInItsPlace) {
     for (const float scale : {1.0f, 2.0f}) {
         Open({.backingScale = scale});
         ZT_Shared_Image saved;
-        const Picture original = Render([&](View& view) {
-            DrawBox(view, {10, 19, 40, 47}, kRed);
-            DrawBox(view, {10, 19, 36, 39}, kGreen);
-            saved = Read(view, {10, 55}, {19, 36}, ZT_Raster_Format::DynamicColor);
-        });
+        const Picture original = PictureWithSavedRegion({10, 19, 40, 47}, {10, 19, 36, 39}, {10, 55}, {19, 36}, saved);
         ASSERT_TRUE(saved);
         for (const bool twoDI : {true, false}) {
             SCOPED_TRACE(testing::Message() << (twoDI ? "2DI" : "DCI") << " at scale " << scale);
-            const Picture restored = Render([&](View& view) {
-                DrawBox(view, {0, 63, 0, 47}, kBlue);
+            const Picture restored = OverBlue([&](View& view) {
                 if (twoDI)
                     view.Draw(ZT_Actions::Image2DI, view.Pen(kRed), {10, 55}, saved);
                 else

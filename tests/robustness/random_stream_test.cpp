@@ -550,6 +550,12 @@ void ExpectAgreesOnlyBy(const FrameOnBothApis& frame, const std::function<void(F
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+/// The same, where the rule that passes the frame is that of its picture `marks` alone.
+template <class Marks>
+void ExpectAgreesOnlyBy(const FrameOnBothApis& frame, Marks FrameOnBothApis::* marks, std::string_view lacking) {
+    ExpectAgreesOnlyBy(frame, [marks](FrameOnBothApis& unmarked) { unmarked.*marks = {}; }, lacking);
+}
+
 void ReportFindings(const PlayerReport& report) {
     for (const std::string& finding : report.findings)
         ADD_FAILURE() << finding;
@@ -978,9 +984,8 @@ TEST(ComparedPictures, PassLongTermDataOfAPictureDrawnUnderTheLevelOfAViewNested
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(30, "nested-level", "0,6-7,9", "1:none/2:none/3:5,20,21", 1, frame));
     ASSERT_EQ(frame.level, Host::Level::Medium);
     EXPECT_GT(std::ranges::count(frame.underLongTermData.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
-        "the strip blended over the earlier strip on Direct3D 12 alone");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the strip blended over the earlier strip on Direct3D 12 alone");
 }
 
 // Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
@@ -1071,9 +1076,8 @@ TEST(ComparedPictures, PassWhatAnEarlierSectionHidOnDirect3D11BeneathALaterSecti
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
     ASSERT_EQ(frame.level, Host::Level::Fallback);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
-        "the first section's strip blended over the strip beneath it on Direct3D 12 alone");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the first section's strip blended over the strip beneath it on Direct3D 12 alone");
 }
 
 // Compared seed 400895, narrowed: its third picture, at Fallback, holds a triangle strip, then a long-term section with
@@ -1090,9 +1094,8 @@ TEST(ComparedPictures, MarkWhatShowsThroughASectionOfAStreamThatEndsWithARegionK
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     ASSERT_EQ(frame.level, Host::Level::Fallback);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
-        "the section's strip blended over the strip beneath it on Direct3D 12 alone");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the section's strip blended over the strip beneath it on Direct3D 12 alone");
 }
 
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
@@ -1105,9 +1108,8 @@ TEST(ComparedPictures, PassASectionThroughWhichEarlierDrawingShowsBeforeARegionK
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(36, "kept-in-section", "0,1,4", "1:none/2:32,34,35,37", 1, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
-        "the triangle strip beneath the section on Direct3D 12 alone");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the triangle strip beneath the section on Direct3D 12 alone");
 }
 
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
@@ -1233,9 +1235,8 @@ TEST(ComparedPictures, PassWhereMoreLongTermDataLiesOnAPixelThanTheListsKeep) {
         if (crowded.crowdedInLongTermData.Pixels()[i] != kLine)
             crowded.dx12.Pixels()[i] = crowded.dx11.Pixels()[i];
     }
-    ExpectAgreesOnlyBy(
-        crowded, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
-        "the crowded pixels blended otherwise on Direct3D 11");
+    ExpectAgreesOnlyBy(crowded, &FrameOnBothApis::crowdedInLongTermData,
+                       "the crowded pixels blended otherwise on Direct3D 11");
 }
 
 // Compared seed 401842, narrowed: its fourth picture, at Advanced with the Quib mode off, holds a long-term section of
@@ -1254,9 +1255,8 @@ TEST(ComparedPictures, PassTheColoursOfALineThatRunsOverItselfMoreOftenThanTheLi
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     ASSERT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
     EXPECT_FALSE(LinesColoredAlike(frame.strokes, {})) << "the line's colours differ between the APIs";
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
-        "the line's crowded pixels blended otherwise on Direct3D 11");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::crowdedInLongTermData,
+                       "the line's crowded pixels blended otherwise on Direct3D 11");
 }
 
 // Layers of the window colour's layer colour at an opacity of 128/255, each blended as an API rounds it, are marked
@@ -1285,9 +1285,8 @@ TEST(ComparedPictures, PassTheCrowdedSectionOfTheMixedStreamsCiSeed) {
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, 7, 0, true, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     EXPECT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
-        "the six layers blended straight on Direct3D 12 alone");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::crowdedInLongTermData,
+                       "the six layers blended straight on Direct3D 12 alone");
 }
 
 // Compared seed 400271's third picture, drawn at Advanced with the Quib mode off and line fading on at its third level
@@ -1302,9 +1301,8 @@ TEST(ComparedPictures, PassWhereTheListsFadeALongTermStripOnDirect3D11) {
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     ASSERT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
-        "the faded layers of the strip on Direct3D 11 alone");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::crowdedInLongTermData,
+                       "the faded layers of the strip on Direct3D 11 alone");
 }
 
 // Compared seed 400301, narrowed: its second picture, at Advanced, draws thin lines incrementally and keeps a region
@@ -1319,9 +1317,8 @@ TEST(ComparedPictures, PassTheLinesThatAKeptRegionBringsIntoTheNextPicture) {
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     ASSERT_GT(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(
-        frame, [](FrameOnBothApis& unmarked) { unmarked.strokes = {}; },
-        "the lines of the kept region, whose steps differ between the APIs");
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::strokes,
+                       "the lines of the kept region, whose steps differ between the APIs");
 }
 
 // A translucent line in a long-term section over a line drawn before the section: Direct3D 12 blends it over that line,
@@ -1348,9 +1345,8 @@ TEST(ComparedPictures, PassTheColoursOfALineThatShowsThroughATranslucentLineInLo
     CheckEachNarrowedFrame(cases, [&](FrameOnBothApis& frame) {
         ASSERT_EQ(frame.level, Host::Level::Advanced);
         ASSERT_GT(std::ranges::count(frame.linesUnderLongTermData.Pixels(), kLine), 0);
-        ExpectAgreesOnlyBy(
-            frame, [](FrameOnBothApis& unmarked) { unmarked.linesUnderLongTermData = {}; },
-            "the line beneath the translucent line on Direct3D 12 alone");
+        ExpectAgreesOnlyBy(frame, &FrameOnBothApis::linesUnderLongTermData,
+                           "the line beneath the translucent line on Direct3D 12 alone");
     });
 }
 

@@ -45,6 +45,16 @@ ZT_Shared_Image Gradient(int w, int h) {
     return image;
 }
 
+/// How many device pixels of the 40 x 40 square from (`left`, `bottom`) differ from those `offset` columns to its
+/// right.
+int DifferFromTheSquareBeside(const Picture& picture, int left, int bottom, int offset) {
+    int differ = 0;
+    for (int y = bottom; y < bottom + 40; ++y)
+        for (int x = left; x < left + 40; ++x)
+            differ += picture.AtDevice(x, y) != picture.AtDevice(x + offset, y);
+    return differ;
+}
+
 ZT_Rendition WithTexture(const ZT_Texture& texture, ZT_Surface_Kind kind = ZT_Surface_Kind::Standard) {
     ZT_Rendition rendition;
     rendition.set_surface(ZT_Surface({.kind = kind, .texture = texture}));
@@ -800,11 +810,7 @@ TEST_P(HostTextures, ACurrentTextureTurnedToAnAddressingTheEngineDoesNotTakeGoes
     DrawTexturedRectangle(Driver(), pen(ZT_Texture(never)), 110, 20, 140, 50);
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(2), "current_turned_to_border");
-    int differ = 0;
-    for (int y = 15; y < 55; ++y)
-        for (int x = 55; x < 95; ++x)
-            differ += picture.AtDevice(x, y) != picture.AtDevice(x + 50, y);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(DifferFromTheSquareBeside(picture, 55, 15, 50), 0);
 }
 
 TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
@@ -1044,11 +1050,7 @@ TEST_P(HostTextures, EveryStripOfATextureThatCannotBeMadeGoesToTheHost) {
     QRN::Diagnostics::SetFaults({});
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(2), "refused_texture_strips");
-    int differ = 0;
-    for (int y = 15; y < 55; ++y)
-        for (int x = 5; x < 45; ++x)
-            differ += picture.AtDevice(x, y) != picture.AtDevice(x + 100, y);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(DifferFromTheSquareBeside(picture, 5, 15, 100), 0);
     EXPECT_NE(picture.AtDevice(25, 35), kWhite);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <format>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -63,6 +64,27 @@ protected:
         return Read(view, Pen(view, kBlack), a, b, ZT_Raster_Format::DynamicColor);
     }
 
+    /// A picture of `view` of a red `red` box and a green `green` one, with the window's pixels from corner `a` to
+    /// corner `b` saved for drawing back in `saved`.
+    Picture PictureWithSavedRegion(View3D& view, const ZT_Int_Rectangle& red, const ZT_Int_Rectangle& green,
+                                   ZT_DCI_Point a, ZT_DCI_Point b, ZT_Shared_Image& saved) {
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), red);
+        DrawBox(view, Pen(view, kGreen), green);
+        saved = SavedRegion(view, a, b);
+        view.EndAndShow();
+        return view.Read();
+    }
+
+    /// The next picture of `view`: a blue window, and then what `draw` draws.
+    static Picture OverBlue(View3D& view, const std::function<void()>& draw) {
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        draw();
+        view.EndAndShow();
+        return view.Read();
+    }
+
     /// The window's pixels of `region` (edges included), saved for drawing back.
     ZT_Shared_Image SavedRegion(View3D& view, const ZT_Int_Rectangle& region) {
         return SavedRegion(view, {region.left, region.top, 0}, {region.right, region.bottom, 0});
@@ -104,12 +126,9 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
         for (const bool quibMode : kBothPaths) {
             SCOPED_TRACE(PathName(quibMode) + " at scale " + std::to_string(scale));
             View3D& view = OpenAt(Level::Advanced, quibMode, scale);
-            view.Begin();
-            DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
-            DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
-            const ZT_Shared_Image saved = SavedRegion(view, {20, 40, 0}, {39, 20, 0});
-            view.EndAndShow();
-            const Picture original = view.Read();
+            ZT_Shared_Image saved;
+            const Picture original =
+                PictureWithSavedRegion(view, {10, 30, 15, 35}, {25, 50, 25, 45}, {20, 40, 0}, {39, 20, 0}, saved);
             ASSERT_TRUE(saved);
             EXPECT_EQ(saved->format(), ZT_Raster_Format::DynamicColor);
             EXPECT_EQ(saved->width(), 1);
@@ -118,14 +137,12 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
             // Drawn back clipped to the region as well: the clip's size in window pixels holds all its device pixels.
             for (const bool clipped : {false, true}) {
                 SCOPED_TRACE(clipped);
-                view.Begin();
-                DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-                ZT_Rendition pen = Pen(view, kBlack);
-                if (clipped)
-                    pen.set_clip_rectangle({20, 39, 20, 40});
-                view->draw(ZT_Actions::ImageDCI, pen, {20, 40, 0}, saved);
-                view.EndAndShow();
-                const Picture restored = view.Read();
+                const Picture restored = OverBlue(view, [&] {
+                    ZT_Rendition pen = Pen(view, kBlack);
+                    if (clipped)
+                        pen.set_clip_rectangle({20, 39, 20, 40});
+                    view->draw(ZT_Actions::ImageDCI, pen, {20, 40, 0}, saved);
+                });
                 // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
                 const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
                 const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
@@ -182,20 +199,15 @@ TEST_P(ScreenCopies3D, ARegionCutOffOnTheLeftComesBackInItsPlace) {
     for (const bool quibMode : kBothPaths) {
         SCOPED_TRACE(PathName(quibMode));
         View3D& view = OpenAt(Level::Medium, quibMode);
-        view.Begin();
-        DrawBox(view, Pen(view, kRed), {0, 9, 10, 30});
-        DrawBox(view, Pen(view, kGreen), {10, 20, 10, 30});
-        const ZT_Shared_Image saved = SavedRegion(view, {-5, 30, 0}, {14, 20, 0});
-        view.EndAndShow();
-        const Picture original = view.Read();
+        ZT_Shared_Image saved;
+        const Picture original =
+            PictureWithSavedRegion(view, {0, 9, 10, 30}, {10, 20, 10, 30}, {-5, 30, 0}, {14, 20, 0}, saved);
         ASSERT_TRUE(saved);
 
-        view.Begin();
-        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {-5, 30, 0}, saved);
-        view.EndAndShow();
+        const Picture restored =
+            OverBlue(view, [&] { view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {-5, 30, 0}, saved); });
         // Of host columns -5..14 only 0..14 are in the window.
-        const RegionMatch match = MatchRegion(view.Read(), original, {0, 17, 15, 28}, 1, kBlue);
+        const RegionMatch match = MatchRegion(restored, original, {0, 17, 15, 28}, 1, kBlue);
         EXPECT_EQ(match.inside, 15 * 11);
         EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
         Close(view);
@@ -367,12 +379,10 @@ TEST_P(ScreenCopies3D, ARegionPlacedAboveTheWindowComesBackFromItsTopRow) {
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
 
-        view.Begin();
-        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-        view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), {10, 60, 0}, saved);
-        view.EndAndShow();
+        const Picture restored =
+            OverBlue(view, [&] { view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), {10, 60, 0}, saved); });
         // Host rows 47..40 are target rows 0..7: the region is back where it was taken.
-        const RegionMatch match = MatchRegion(view.Read(), original, {10, 0, 20, 8}, 1, kBlue);
+        const RegionMatch match = MatchRegion(restored, original, {10, 0, 20, 8}, 1, kBlue);
         EXPECT_EQ(match.inside, 10 * 8);
         EXPECT_EQ(match.outside, 64 * 48 - 10 * 8);
         Close(view);
@@ -386,25 +396,20 @@ TEST_P(ScreenCopies3D, ARegionReachingAboveTheWindowComesBackInItsPlace) {
     for (const float scale : {1.0f, 2.0f}) {
         for (const bool quibMode : kBothPaths) {
             View3D& view = OpenAt(Level::Medium, quibMode, scale);
-            view.Begin();
-            DrawBox(view, Pen(view, kRed), {10, 19, 40, 47});
-            DrawBox(view, Pen(view, kGreen), {10, 19, 36, 39});
-            const ZT_Shared_Image saved = SavedRegion(view, {10, 55, 0}, {19, 36, 0});
-            view.EndAndShow();
-            const Picture original = view.Read();
+            ZT_Shared_Image saved;
+            const Picture original =
+                PictureWithSavedRegion(view, {10, 19, 40, 47}, {10, 19, 36, 39}, {10, 55, 0}, {19, 36, 0}, saved);
             ASSERT_TRUE(saved);
 
             for (const bool twoDI : {true, false}) {
                 const std::string label = PathName(quibMode) + (twoDI ? "_2DI" : "_DCI") + "_x" + std::to_string(scale);
                 SCOPED_TRACE(label);
-                view.Begin();
-                DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-                if (twoDI)
-                    view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), {10, 55, 0}, saved);
-                else
-                    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 55, 0}, saved);
-                view.EndAndShow();
-                const Picture restored = view.Read();
+                const Picture restored = OverBlue(view, [&] {
+                    if (twoDI)
+                        view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), {10, 55, 0}, saved);
+                    else
+                        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 55, 0}, saved);
+                });
                 KeepPicture(restored, label);
                 // Host rows 47..36 are target rows 0..11.
                 const RegionMatch match = MatchRegion(restored, original, {10, 0, 20, 12}, scale, kBlue);
