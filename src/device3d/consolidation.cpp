@@ -455,8 +455,7 @@ bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWr
     // it would be drawn before the batches that took the strips drawn before it. Its colours are read only where a
     // batch could take it or is held.
     if (IsRenditionTransparent(rendition) || ((IsBatching() || !m_batches.empty()) && strip.HasTranslucentColors())) {
-        if (MayFlushBeforePrimitive())
-            Flush();
+        FlushBeforeBlending();
         return Refuse(rendition, strip);
     }
     if (!IsBatching() || !strip.IsConsolidatable(*this))

@@ -207,6 +207,12 @@ public:
         if (MayFlushBeforePrimitive() && (BlendsByRendition(rendition) || ownColorsBlend()))
             Flush();
     }
+    /// The same for a primitive that may blend whatever its rendition says, as a textured one does by its texels' own
+    /// alpha.
+    void FlushBeforeBlending() {
+        if (MayFlushBeforePrimitive())
+            Flush();
+    }
     /// Draws every batch, as the picture's own strips, before the first primitive of a pass that shadows the picture
     /// with the maps. The host draws its primitives again there, and the strips it batched before would otherwise be
     /// drawn after it, over their shadows or hidden by the depths that pass wrote; within the pass no strip is batched.

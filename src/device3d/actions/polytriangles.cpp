@@ -178,7 +178,7 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
 
     // The texels may blend by their own alpha, which the pen does not tell: the strips that consolidation holds are
     // drawn first, as under any translucent primitive.
-    m_consolidation.FlushBeforeTranslucent(rendition, [] { return true; });
+    m_consolidation.FlushBeforeBlending();
     const ZT_Rendition& carrier = StyleTextureCarrier(rendition, texture);
     if (!BindTextureForDraw(carrier, false))
         return host(nullptr);

@@ -166,7 +166,7 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.KeepsOffHQPath())
         return false;
     // The texels blend by their own alpha whatever the pen, so the strips that consolidation holds are drawn first.
-    driver.Consolidation().FlushBeforeTranslucent(rendition, [] { return true; });
+    driver.Consolidation().FlushBeforeBlending();
     VX_ActionSet<Level>::PrepareFrame(driver, rendition);
 
     const ZT_Shared_Image image = texture->image(0, 0);
