@@ -119,6 +119,19 @@ bool DrawnOnce(float alpha)
     return alpha < 0.99;
 #endif
 }
+
+/// Whether a segment draws what it covers whole where the previous segment draws the pixel too: with smoothed edges,
+/// where the line is opaque. Such a pixel is the line's colour however often it is drawn, and the previous segment,
+/// which sees no farther than this segment's end, gives it less where this segment's join past that end covers it, on
+/// the outer side of a sharp turn after a segment shorter than the line's width.
+bool KeepsWholeOverPrevious(float alpha)
+{
+#ifdef LINEAA_ENABLED
+    return alpha >= 0.99;
+#else
+    return false;
+#endif
+}
 #endif
 
 // The two smooth segments at a joint also place a pixel by their own interpolations of it, which differ in the last
@@ -1132,10 +1145,11 @@ LayerOutput PS_VertexColor(VS_Output input)
     {
 #ifdef TRANSPARENT_POLYLINE
         float handed = 0.0;
-        if (hasPrevious && DrawnOnce(color.a) &&
-            OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed))
-            discard;
+        const bool previousDraws = hasPrevious && DrawnOnce(color.a) &&
+                                   OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed);
         const float alpha = color.a;
+        if (previousDraws && !KeepsWholeOverPrevious(alpha))
+            discard;
 #endif
 
 #ifdef LINEAA_ENABLED
@@ -1238,6 +1252,8 @@ LayerOutput PS_VertexColor(VS_Output input)
         }
 #ifdef TRANSPARENT_POLYLINE
         color.a = max(color.a, alpha * handed);
+        if (previousDraws && color.a < alpha)
+            discard;
 #endif
 #else
         if (!InHardShape(p, frame, s, e, input.neighbours, hasPrevious, hasNext, style, h))

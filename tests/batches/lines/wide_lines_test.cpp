@@ -902,6 +902,39 @@ TEST_P(HardWideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) 
         [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), false);
 }
 
+/// An opaque line covers whole every pixel within h - 0.5 of its polyline, also on the outer side of a sharp turn
+/// between segments shorter than its width, where the segment before the turn's previous one reaches the pixel with
+/// its smoothed edge: a zigzag of 60 teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of
+/// 5.4 pixels), black, round caps and joins, at weights 6 (7 pixels) and 9.
+TEST_P(WideLines, CoverWholeThePixelsOnTheOuterSideOfTheSharpTurnsOfAnOpaqueZigzag) {
+    std::vector<ZT_Point> zigzag;
+    for (int i = 0; i <= 60; ++i)
+        zigzag.push_back({40.2f + 2.0f * static_cast<float>(i), 50.3f + 5.0f * static_cast<float>(i % 2), 0});
+    for (const int weight : {6, 9}) {
+        SCOPED_TRACE(std::format("weight {}", weight));
+        const double h = (weight % 2 == 0 ? weight + 1 : weight) / 2.0;
+        Begin();
+        ZT_Rendition pen = Pen(Driver(), weight);
+        pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        pen.set_line_join(ZT_Line_Join::Round);
+        Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::format("opaque_zigzag_{}", weight), 4);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                double distance = 1e9;
+                for (size_t i = 0; i + 1 < zigzag.size(); ++i)
+                    distance = std::min(distance, DistanceToSegment(x + 0.5, y + 0.5, zigzag[i], zigzag[i + 1]));
+                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
+                if (distance < h - 0.5 - 1e-3 && gray > 6 && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not 0", x, y, distance,
+                                                 gray);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 /// A bevel or diamond join cuts the square corner of two sides off, and draws nothing beyond either side's edge: an
 /// 80 x 40 rectangle through pixel centres, closed, weight 6 (7 pixels, h = 3.5), black. A pixel centre o = (ox, oy)
 /// beyond both sides' centre lines at a corner lies, measured as from a centre line, at the larger of ox, oy and
