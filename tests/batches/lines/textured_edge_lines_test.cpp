@@ -299,15 +299,60 @@ TEST_P(TexturedEdgeLines, LayTheWideStrokeOverABandThreeUnitsWider) {
 // neither drawn twice nor left out. The polyline has so many points that its first two segments both sample the
 // stroke's first column alone (u at most 2 / 4,000, clamped), so a pixel's value depends on its distance across the
 // band only: 55 - y on the line along x, 105 - x on the one down x = 100, which agree on the diagonal x - y = 50.
+// A turn at a point that the host gives more than once, or with a second copy a ten-thousandth away, joins the same
+// way: the segment of no length between the copies draws nothing, and the segments on either side meet each other's
+// band.
 TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
     const Stroke stroke(kStrokeDefaultImage);
-    std::vector<ZT_Point> points = {{-300, 50, 0}, {100, 50, 0}};
-    for (int i = 0; i < 3999; ++i)
+    const std::vector<std::vector<ZT_Point>> turns = {{{100, 50, 0}},
+                                                      {{100, 50, 0}, {100, 50, 0}},
+                                                      {{100, 50, 0}, {100, 50, 0}, {100, 50, 0}},
+                                                      {{100, 50, 0}, {100.0001f, 50, 0}}};
+    for (const std::vector<ZT_Point>& turn : turns) {
+        SCOPED_TRACE(std::format("the turn given {} times, last at x = {}", turn.size(), turn.back().x));
+        std::vector<ZT_Point> points = {{-300, 50, 0}};
+        points.insert(points.end(), turn.begin(), turn.end());
+        for (int i = 0; i < 3999; ++i)
+            points.push_back({100, -300.0f - static_cast<float>(i), 0});
+        Begin();
+        Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture.Enlarged(4), std::format("textured_edge_corner_{}_{}", turn.size(), turn.back().x));
+        int dark = 0;
+        for (int x = 80; x <= 115; ++x) {
+            for (int row = 30; row <= 70; ++row) {
+                const double px = x + 0.5;
+                const double py = row - 0.5;
+                const bool alongX = py > 45 && py < 55 && px - py <= 50;
+                const bool downward = px > 95 && px < 105 && px - py >= 50;
+                int expected = 255;
+                if (alongX || downward) {
+                    const double across = alongX ? 55 - py : 105 - px;
+                    expected = stroke.RedAt(0, static_cast<int>(std::floor(across)));
+                }
+                EXPECT_NEAR(Red(picture.AtDevice(x, row)), expected, kTextureBlend) << x << ", " << row;
+                dark += expected < 128;
+            }
+        }
+        // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
+        EXPECT_GT(dark, 35);
+    }
+}
+
+// A closed line meets its own band where it closes, as at any other turn: here it starts down x = 100 from (100, 50),
+// runs far off the window and comes back along y = 50 to that point. Its first segments sample the stroke's first
+// column alone and its last one the last column alone (u at least 1 - 1 / 4,000, clamped), so a pixel's value depends
+// on its distance across the band, as at the corner above.
+TEST_P(TexturedEdgeLines, MeetTheirOwnBandWhereAClosedLineCloses) {
+    const Stroke stroke(kStrokeDefaultImage);
+    std::vector<ZT_Point> points = {{100, 50, 0}};
+    for (int i = 0; i < 3997; ++i)
         points.push_back({100, -300.0f - static_cast<float>(i), 0});
+    points.insert(points.end(), {{-300, -4300, 0}, {-300, 50, 0}, {100, 50, 0}});
     Begin();
     Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
     const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "textured_edge_corner");
+    KeepPicture(picture.Enlarged(4), "textured_edge_closed");
     int dark = 0;
     for (int x = 80; x <= 115; ++x) {
         for (int row = 30; row <= 70; ++row) {
@@ -315,16 +360,20 @@ TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
             const double py = row - 0.5;
             const bool alongX = py > 45 && py < 55 && px - py <= 50;
             const bool downward = px > 95 && px < 105 && px - py >= 50;
-            int expected = 255;
-            if (alongX || downward) {
-                const double across = alongX ? 55 - py : 105 - px;
-                expected = stroke.RedAt(0, static_cast<int>(std::floor(across)));
-            }
-            EXPECT_NEAR(Red(picture.AtDevice(x, row)), expected, kTextureBlend) << x << ", " << row;
+            const int alongValue = stroke.RedAt(stroke.Width() - 1, static_cast<int>(std::floor(55 - py)));
+            const int downValue = stroke.RedAt(0, static_cast<int>(std::floor(105 - px)));
+            // A pixel whose centre lies on the diagonal is either band's, as the rasterizer's rule for a shared
+            // edge decides.
+            const int expected = alongX ? alongValue : (downward ? downValue : 255);
+            const int red = Red(picture.AtDevice(x, row));
+            if (alongX && downward)
+                EXPECT_TRUE(std::abs(red - alongValue) <= kTextureBlend || std::abs(red - downValue) <= kTextureBlend)
+                    << x << ", " << row << ": " << red;
+            else
+                EXPECT_NEAR(red, expected, kTextureBlend) << x << ", " << row;
             dark += expected < 128;
         }
     }
-    // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
     EXPECT_GT(dark, 35);
 }
 
