@@ -302,6 +302,40 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
     }
 }
 
+// A shaded line whose colour changes at the point of its turn, which the host gives twice for that, one colour each:
+// the two segments about the segment of no length between the copies meet on the mitre as without it, on the cut line
+// that both carry. Half-black and half-red blend to one blue over white, which the mitre's figures are taken in.
+TEST_P(InstancedLines, MeetOnTheMitreWhereAShadedLineChangesColourAtThePointOfItsTurn) {
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    struct Turn {
+        int degrees;
+        int x;
+        int y;
+    };
+    const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
+                          {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
+    const ZT_RGB32 black = Rgb(kBlack).with_alpha(128);
+    const ZT_RGB32 red = Rgb(kRed).with_alpha(128);
+    const ZT_RGB32 colors[] = {black, black, red, red};
+    Begin();
+    std::vector<Join> joins;
+    for (const Turn& at : turns) {
+        const ZT_Point vertex = Centre(at.x, at.y);
+        const Heading b = Degrees(at.degrees);
+        const ZT_Point line[] = {{vertex.x - 15, vertex.y, 0},
+                                 vertex,
+                                 vertex,
+                                 {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), 0}};
+        Driver().DrawGouraudPolyline(pen, 4, line, colors, &kStandardDrawDC);
+        joins.push_back({at.x, at.y, vertex, {1, 0}, b, Cut({1, 0}, b, /*named=*/true)});
+    }
+    const Picture picture = EndReadAndKeep("recoloured_mitres", 4);
+    for (size_t i = 0; i < joins.size(); ++i) {
+        SCOPED_TRACE(turns[i].degrees);
+        ExpectMitre(picture, joins[i]);
+    }
+}
+
 /// A line turning by more than 170 degrees meets on the mitre where both segments are long enough for the inner corner
 /// to lie within their nearer halves (21 pixels back at 172 degrees, 43 at 176): the two arms, which overlap for some
 /// 20 pixels, are blended once, each pixel as the nearer arm gives it, and the outside of the turn is round.
