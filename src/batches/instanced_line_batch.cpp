@@ -351,8 +351,8 @@ enum class SmoothSegment {
     Gap,     ///< Nothing.
     Ends,    ///< Draws it, reaching past its far end.
     GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes, or on the mitre with the next.
-    /// Nothing: a segment of no length where the line's colour changes, across which the segments either side of it
-    /// meet on the mitre of their own turn.
+    /// Nothing: a segment of no length where the line's colour or depth changes, across which the segments either side
+    /// of it meet on the mitre of their own turn.
     Recolors,
 };
 
@@ -556,7 +556,8 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
     WriteSmoothRun(
         set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; }, colorAt,
         [points, count, last, closed, integerCoordinates](uint32_t i) {
-            // The two points of one spot that a change of colour keeps (see `WriteWithoutRepeats`), between segments.
+            // The two points of one spot that a change of colour keeps (see `WriteWithoutRepeats`), or of two depths,
+            // between segments.
             // Logical integers name no cut: there the segment of no length stays the dot that fills the turn's pixel.
             if (!integerCoordinates && i > 0 && i + 2 < count && i < last && Plane::SameSpot(points[i], points[i + 1]))
                 return SmoothSegment::Recolors;
