@@ -239,6 +239,20 @@ TEST_P(Sequences3D, ViewsAtDifferentScalesDrawAsTheyDoAlone) {
     }
 }
 
+// Sets the sample count through one view, which answers 1, and draws a red part in each of two views, which each
+// must show whole.
+void ExpectEachViewDrawsAtSampleCount(View3D& view, View3D& other, uint32_t count) {
+    SCOPED_TRACE(count);
+    VX_StatusRequest request{.value = count};
+    EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
+    for (View3D* each : {&view, &other}) {
+        each->Begin();
+        DrawShellOver(*each, kPart, kRed);
+        each->EndAndShow();
+        EXPECT_TRUE(SamePicture(each->Read(), Expected(kPart, kRed)));
+    }
+}
+
 // The sample-count command makes the targets of every established view again, and passes over a view that was never
 // established; the next establish goes back to the count of the view's options.
 TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
@@ -246,15 +260,7 @@ TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
     View3D& other = Open();
     Create();
     for (const uint32_t count : {4u, 1u, 4u}) {
-        SCOPED_TRACE(count);
-        VX_StatusRequest request{.value = count};
-        EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
-        for (View3D* each : {&view, &other}) {
-            each->Begin();
-            DrawShellOver(*each, kPart, kRed);
-            each->EndAndShow();
-            EXPECT_TRUE(SamePicture(each->Read(), Expected(kPart, kRed)));
-        }
+        ExpectEachViewDrawsAtSampleCount(view, other, count);
     }
     ASSERT_TRUE(view.Establish());
     view.Begin();
@@ -270,15 +276,7 @@ TEST_P(Sequences3D, ASampleCountThatNoCardMakesLeavesEveryViewDrawingWithOneSamp
     View3D& view = Open();
     View3D& other = Open();
     for (const uint32_t count : {3u, 0u, 64u}) {
-        SCOPED_TRACE(count);
-        VX_StatusRequest request{.value = count};
-        EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
-        for (View3D* each : {&view, &other}) {
-            each->Begin();
-            DrawShellOver(*each, kPart, kRed);
-            each->EndAndShow();
-            EXPECT_TRUE(SamePicture(each->Read(), Expected(kPart, kRed)));
-        }
+        ExpectEachViewDrawsAtSampleCount(view, other, count);
     }
 }
 

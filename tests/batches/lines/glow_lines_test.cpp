@@ -698,6 +698,32 @@ double SegmentDistance(double px, double py, const ZT_Point& a, const ZT_Point& 
     return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
+// Counts the pixels of a picture that are not red (the core) within h of the polyline, the glow's colour blended once
+// within e, or white beyond, and reports the first few; `skip(px, py, distance)` passes over pixel centres a test leaves
+// to either side.
+template <typename Skip>
+int CountWrongGlowPixels(const Picture& picture, const std::vector<ZT_Point>& line, double h, double e,
+                         uint32_t glowOnce, const Skip& skip) {
+    int wrong = 0;
+    for (int y = 0; y < EnginePathTest::kHeight; ++y) {
+        for (int x = 0; x < EnginePathTest::kWidth; ++x) {
+            const double px = x + 0.5;
+            const double py = y - 0.5;
+            double distance = 1e9;
+            for (size_t i = 0; i + 1 < line.size(); ++i)
+                distance = std::min(distance, SegmentDistance(px, py, line[i], line[i + 1]));
+            if (skip(px, py, distance))
+                continue;
+            const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
+            const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
+            if (pixel != expected && ++wrong <= 8)
+                ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {:08X}, not {:08X}", x, y,
+                                             distance, pixel, expected);
+        }
+    }
+    return wrong;
+}
+
 // A glowing polyline paints the line's colour within its half weight of the line and the glow out to the glow's reach,
 // once, and nothing beyond, whatever the length of its segments: a segment shorter than the reach at which the inner
 // edges of a turn meet leaves the core round at its start, or its end, and its body and cap take no part of their
@@ -727,25 +753,13 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
         pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0x800000FF), Rgb(kRed), 4}));
         Driver().DrawPolyline(pen, static_cast<int>(c.line.size()), c.line.data(), kStandardDrawDC);
         const Picture picture = EndReadAndKeep(c.name, 6);
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                double distance = 1e9;
-                for (size_t i = 0; i + 1 < c.line.size(); ++i)
-                    distance = std::min(distance, SegmentDistance(x + 0.5, y - 0.5, c.line[i], c.line[i + 1]));
-                // Pixel centres within a hair of an edge may fall either way. Near the reach, beyond the far end of
-                // a short last segment, the line that parts the two bodies may leave a pixel centre on it to neither
-                // (one 5.5 from the line here).
-                if (std::abs(distance - h) < 0.05 || (distance > e - 0.6 && distance < e + 0.05))
-                    continue;
-                const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
-                const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
-                if (pixel != expected && ++wrong <= 8)
-                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {:08X}, not {:08X}", x, y,
-                                                 distance, pixel, expected);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        // Pixel centres within a hair of an edge may fall either way. Near the reach, beyond the far end of a short
+        // last segment, the line that parts the two bodies may leave a pixel centre on it to neither (one 5.5 from the
+        // line here).
+        const auto eitherWay = [&](double, double, double distance) {
+            return std::abs(distance - h) < 0.05 || (distance > e - 0.6 && distance < e + 0.05);
+        };
+        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, glowOnce, eitherWay), 0);
     }
 }
 
@@ -794,29 +808,14 @@ TEST_P(SharpGlow, PaintTheWholeOfAThinLineOfShortSegments) {
             Driver().DrawPolyline(pen, count, c.line.data(), kStandardDrawDC);
         const Picture picture = EndReadAndKeep(c.name, 4);
         const bool closed = c.line.front().x == c.line.back().x && c.line.front().y == c.line.back().y;
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const double px = x + 0.5;
-                const double py = y - 0.5;
-                double distance = 1e9;
-                for (size_t i = 0; i + 1 < c.line.size(); ++i)
-                    distance = std::min(distance, SegmentDistance(px, py, c.line[i], c.line[i + 1]));
-                // The round caps of a line without weight fade their glow; they are another test's.
-                const auto nearEnd = [&](const ZT_Point& end) { return std::hypot(px - end.x, py - end.y) < e + 1; };
-                if (!closed && (nearEnd(c.line.front()) || nearEnd(c.line.back())))
-                    continue;
-                // Pixel centres within a hair of an edge may fall either way.
-                if (std::abs(distance - h) < 0.3 || std::abs(distance - e) < 0.6)
-                    continue;
-                const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
-                const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
-                if (pixel != expected && ++wrong <= 8)
-                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {:08X}, not {:08X}", x, y,
-                                                 distance, pixel, expected);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        // The round caps of a line without weight fade their glow; they are another test's. Pixel centres within a
+        // hair of an edge may fall either way.
+        const auto capOrEitherWay = [&](double px, double py, double distance) {
+            const auto nearEnd = [&](const ZT_Point& end) { return std::hypot(px - end.x, py - end.y) < e + 1; };
+            return (!closed && (nearEnd(c.line.front()) || nearEnd(c.line.back()))) || std::abs(distance - h) < 0.3 ||
+                   std::abs(distance - e) < 0.6;
+        };
+        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, glowOnce, capOrEitherWay), 0);
     }
 }
 

@@ -295,6 +295,33 @@ TEST_P(TexturedEdgeLines, LayTheWideStrokeOverABandThreeUnitsWider) {
     EXPECT_LT(Red(picture.AtDevice(100, 50)), 128);
 }
 
+// Holds the pixels about the corner at (100, 50) where a band along y = 50 from the left meets one down x = 100 against
+// the stroke: the band along x samples the stroke's column `alongColumn`, the one down x = 100 its first, each by the
+// distance across it (55 - y and 105 - x); a pixel whose centre lies on the diagonal x - y = 50 is either band's, as
+// the rasterizer's rule for a shared edge decides. Answers how many of the pixels should be dark.
+int ExpectBandsAboutTheCorner(const Picture& picture, const Stroke& stroke, int alongColumn) {
+    int dark = 0;
+    for (int x = 80; x <= 115; ++x) {
+        for (int row = 30; row <= 70; ++row) {
+            const double px = x + 0.5;
+            const double py = row - 0.5;
+            const bool alongX = py > 45 && py < 55 && px - py <= 50;
+            const bool downward = px > 95 && px < 105 && px - py >= 50;
+            const int alongValue = stroke.RedAt(alongColumn, static_cast<int>(std::floor(55 - py)));
+            const int downValue = stroke.RedAt(0, static_cast<int>(std::floor(105 - px)));
+            const int expected = alongX ? alongValue : (downward ? downValue : 255);
+            const int red = Red(picture.AtDevice(x, row));
+            if (alongX && downward)
+                EXPECT_TRUE(std::abs(red - alongValue) <= kTextureBlend || std::abs(red - downValue) <= kTextureBlend)
+                    << x << ", " << row << ": " << red;
+            else
+                EXPECT_NEAR(red, expected, kTextureBlend) << x << ", " << row;
+            dark += expected < 128;
+        }
+    }
+    return dark;
+}
+
 // Where two segments meet at a right angle, the band edges meet along the diagonal: every pixel belongs to one band,
 // neither drawn twice nor left out. The polyline has so many points that its first two segments both sample the
 // stroke's first column alone (u at most 2 / 4,000, clamped), so a pixel's value depends on its distance across the
@@ -318,24 +345,8 @@ TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
         Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
         const Picture picture = EndAndRead();
         KeepPicture(picture.Enlarged(4), std::format("textured_edge_corner_{}_{}", turn.size(), turn.back().x));
-        int dark = 0;
-        for (int x = 80; x <= 115; ++x) {
-            for (int row = 30; row <= 70; ++row) {
-                const double px = x + 0.5;
-                const double py = row - 0.5;
-                const bool alongX = py > 45 && py < 55 && px - py <= 50;
-                const bool downward = px > 95 && px < 105 && px - py >= 50;
-                int expected = 255;
-                if (alongX || downward) {
-                    const double across = alongX ? 55 - py : 105 - px;
-                    expected = stroke.RedAt(0, static_cast<int>(std::floor(across)));
-                }
-                EXPECT_NEAR(Red(picture.AtDevice(x, row)), expected, kTextureBlend) << x << ", " << row;
-                dark += expected < 128;
-            }
-        }
         // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
-        EXPECT_GT(dark, 35);
+        EXPECT_GT(ExpectBandsAboutTheCorner(picture, stroke, 0), 35);
     }
 }
 
@@ -353,28 +364,7 @@ TEST_P(TexturedEdgeLines, MeetTheirOwnBandWhereAClosedLineCloses) {
     Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(4), "textured_edge_closed");
-    int dark = 0;
-    for (int x = 80; x <= 115; ++x) {
-        for (int row = 30; row <= 70; ++row) {
-            const double px = x + 0.5;
-            const double py = row - 0.5;
-            const bool alongX = py > 45 && py < 55 && px - py <= 50;
-            const bool downward = px > 95 && px < 105 && px - py >= 50;
-            const int alongValue = stroke.RedAt(stroke.Width() - 1, static_cast<int>(std::floor(55 - py)));
-            const int downValue = stroke.RedAt(0, static_cast<int>(std::floor(105 - px)));
-            // A pixel whose centre lies on the diagonal is either band's, as the rasterizer's rule for a shared
-            // edge decides.
-            const int expected = alongX ? alongValue : (downward ? downValue : 255);
-            const int red = Red(picture.AtDevice(x, row));
-            if (alongX && downward)
-                EXPECT_TRUE(std::abs(red - alongValue) <= kTextureBlend || std::abs(red - downValue) <= kTextureBlend)
-                    << x << ", " << row << ": " << red;
-            else
-                EXPECT_NEAR(red, expected, kTextureBlend) << x << ", " << row;
-            dark += expected < 128;
-        }
-    }
-    EXPECT_GT(dark, 35);
+    EXPECT_GT(ExpectBandsAboutTheCorner(picture, stroke, stroke.Width() - 1), 35);
 }
 
 // Where the batch fills at a point where the line turns, the band on either side of it still meets its neighbour edge
