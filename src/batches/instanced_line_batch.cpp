@@ -586,7 +586,7 @@ public:
           m_colorStride(colorStride),
           m_integer(integerCoordinates),
           m_place(place),
-          m_width(WideLinePixelWidth(DevicePixels(rendition.line_weight(), place))),
+          m_width(std::min(WideLinePixelWidth(DevicePixels(rendition.line_weight(), place)), kWideWidthMost)),
           m_join(static_cast<int32_t>(rendition.line_join())),
           m_startCap(static_cast<int32_t>(rendition.start_cap())),
           m_endCap(static_cast<int32_t>(rendition.end_cap())) {}
@@ -598,6 +598,9 @@ public:
     void LimitLookBack(uint32_t most) { m_lookBackMost = std::min(most, kWideLookBackMost); }
     /// The next record is the line's first in this fill: the segments written after it look back as far as it.
     void StartFill() { m_lineStart = m_set->Points().Count(); }
+    /// The line's last record in this fill will be at `record`: the segments written after this look on to those
+    /// whose next point lies at or before it.
+    void EndFillAt(uint32_t record) { m_lineEnd = record; }
     uint32_t LookBackMost() const { return m_lookBackMost; }
 
     /// The record of point `i` alone, as a neighbour or a chunk's closing point.
@@ -613,9 +616,12 @@ public:
         // The line's records before this segment's previous point, as many as the program may take.
         const uint32_t before = index > m_lineStart ? index - m_lineStart - 1 : 0;
         const uint32_t lookBack = std::min(before, m_lookBackMost) << kWideLookBackShift;
+        // The segments after the next one whose own next point the fill holds: the k-th of them ends at index + 2 + k.
+        const uint32_t after = m_lineEnd >= index + 3 ? m_lineEnd - index - 3 : 0;
+        const uint32_t lookAhead = std::min(after, m_lookBackMost) << kWideLookAheadShift;
         m_set->MarkPending();
         m_set->AppendWord(index + lookBack + flags + WideStyleBits(m_join, m_startCap, m_endCap, flags));
-        m_set->AppendWord(m_width);
+        m_set->AppendWord(m_width + lookAhead);
     }
 
 private:
@@ -630,6 +636,7 @@ private:
     int32_t m_startCap;
     int32_t m_endCap;
     uint32_t m_lineStart = 0;
+    uint32_t m_lineEnd = 0;
     uint32_t m_lookBackMost = 0;
 };
 
@@ -743,13 +750,21 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     // flag that the one before is the line's start cap, which it has only in the first fill. So the first fill takes
     // both, or the line goes whole into the next.
     const uint32_t leading = SamePoint(points[0], points[1]) ? 1 : 0;
-    const uint32_t fit = FitWide(*set, count + lead + 1, lead + 2 + leading);
+    // The line's tail, after its closing point: on a closed line the points after the closing point, as many as its
+    // last segments look on to across it; on an open one the closing point once more, which tells the segments that
+    // look on to the last one that the line ends there. A fill that ends inside the line holds the one point after
+    // its closing point instead.
+    const uint32_t tail = closed && run.LookBackMost() > 0 ? 2 + run.LookBackMost() : 1;
+    const uint32_t fit = FitWide(*set, count + lead + tail, lead + 2 + leading);
     if (fit < lead + 2 + leading)
         return;
     run.StartFill();
     for (uint32_t i = count - 1 - lead; i < count - 1; ++i)
         run.Record(i);
-    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, fit - lead - 1);
+    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, std::min(fit - lead - 1, count - 1));
+    // Of the tail, what the fill has room for.
+    uint32_t tailRecords = first == count - 1 ? std::min(tail, fit + 1 - lead - count) : 1;
+    run.EndFillAt(set->Points().Count() + first + tailRecords);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
@@ -778,14 +793,16 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
         if (fitted < 3)
             return;
         const uint32_t segments = SegmentsBeforeRepeat(points, count, point, fitted - 2);
+        tailRecords = segments + 1 == remaining ? std::min(tail, room - remaining) : 1;
+        run.EndFillAt(set->Points().Count() + segments + tailRecords);
         for (uint32_t i = 0; i < segments; ++i)
             run.Segment(point + i, flagsOf(point + i));
         point += segments;
         run.Record(point);
         remaining -= segments;
     }
-    if (closed)
-        run.Record(1);
+    for (uint32_t i = 1; i <= tailRecords; ++i)
+        run.Record(closed ? i : count - 1);
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 

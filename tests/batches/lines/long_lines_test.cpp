@@ -182,8 +182,10 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
             EnqueueLWPolyline(Driver(), static_cast<uint32_t>(count), line.data(), &rgb, pen, 0);
             const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
             ASSERT_NE(set, nullptr);
-            // The last fill holds what the seams say, so that each seam lies inside its stretch.
-            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kWideFirstFill, kWideLaterFill, kWidePredecessors));
+            // The last fill holds what the seams say, so that each seam lies inside its stretch, and the line's last
+            // point once more, where it ends.
+            EXPECT_EQ(set->Points().Count(),
+                      LastFillRecords(count, kWideFirstFill, kWideLaterFill, kWidePredecessors) + 1);
             const Picture split = EndAndRead();
 
             const std::vector<ZT_Point> whole = Serpentine(count, stretches, true);

@@ -76,7 +76,8 @@ TEST_P(WideLines, WriteEachSegmentsCapsJoinAndPlaceInItsStyleWord) {
     EXPECT_TRUE(set->TransparentPolyline());
     // Start cap and round cap, bevel join; then the end and second-segment flags and the square cap.
     EXPECT_THAT(Words(*set), ElementsAre(0x24100000, 3, 0x22600001, 3));
-    EXPECT_EQ(set->Points().Count(), 3u);
+    // Its three points, and the last once more, where the line ends.
+    EXPECT_EQ(set->Points().Count(), 4u);
 
     // A closed line: the point before the closing one leads, the one after it trails, and no segment is capped.
     const ZT_Point closed[] = {Centre(100, 20), Centre(140, 20), Centre(140, 60), Centre(100, 60), Centre(100, 20)};
@@ -304,9 +305,10 @@ TEST_P(WideLines, SplitALongPolylineWithItsNeighboursOnBothSidesOfTheSeam) {
     ASSERT_NE(set, nullptr);
     // The first fill took 32,766 segments and the successor's record; this one starts with the records of the 32
     // points before the seam, the predecessor's and the 31 that the segments after the seam look back on, then the
-    // other 7,233 segments from index 32, the last of them with the end cap.
+    // other 7,233 segments from index 32, the last of them with the end cap, its closing point and that point once
+    // more, where the line ends.
     const uint32_t predecessors = 1 + kWideLookBackMost;
-    EXPECT_EQ(set->Points().Count(), predecessors + 7233u + 1u);
+    EXPECT_EQ(set->Points().Count(), predecessors + 7233u + 2u);
     EXPECT_EQ(set->Vertices().Used(), 2u * 7233u);
     EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x),
               20.5f + ((32766 - predecessors) % 100) + Driver().Placement().offsetX);
@@ -900,6 +902,11 @@ void ExpectBlendedOnceInTurnsBetweenShortSegments(const std::function<void()>& b
 TEST_P(HardWideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
     ExpectBlendedOnceInTurnsBetweenShortSegments(
         [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), false);
+}
+
+TEST_P(WideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
+    ExpectBlendedOnceInTurnsBetweenShortSegments(
+        [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), true);
 }
 
 }  // namespace

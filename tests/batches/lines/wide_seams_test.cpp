@@ -67,7 +67,8 @@ protected:
         if (LineWeightBuffer* set = PolylineBatch())
             Driver().FlushBuffers(*set, false);
         if (room != 0) {
-            std::vector<ZT_Point> filler(kLinePointCapacity - room);
+            // An open line takes a record for each point and one for its last point once more.
+            std::vector<ZT_Point> filler(kLinePointCapacity - room - 1);
             for (size_t i = 0; i < filler.size(); ++i)
                 filler[i] = {i % 2 ? 30.0f : 10.0f, -200.0f - static_cast<float>(i % 7), 0};
             filler.back().y = -250;  // open
