@@ -750,21 +750,35 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     // flag that the one before is the line's start cap, which it has only in the first fill. So the first fill takes
     // both, or the line goes whole into the next.
     const uint32_t leading = SamePoint(points[0], points[1]) ? 1 : 0;
-    // The line's tail, after its closing point: on a closed line the points after the closing point, as many as its
-    // last segments look on to across it; on an open one the closing point once more, which tells the segments that
-    // look on to the last one that the line ends there. A fill that ends inside the line holds the one point after
-    // its closing point instead.
-    const uint32_t tail = closed && run.LookBackMost() > 0 ? 2 + run.LookBackMost() : 1;
-    const uint32_t fit = FitWide(*set, count + lead + tail, lead + 2 + leading);
-    if (fit < lead + 2 + leading)
+    // The records a fill holds after its closing point where the line goes on, or goes round on a closed line: the
+    // points after it, as many as its last segments look on to across it (the k-th segment after the next one of the
+    // last ends k + 1 points on, and its own next point lies one further).
+    const uint32_t ahead = run.LookBackMost() > 0 ? 2 + run.LookBackMost() : 1;
+    // The line's tail, after its last closing point: on a closed line the points after it; on an open one the closing
+    // point once more, which tells the segments that look on to the last one that the line ends there.
+    const uint32_t tail = closed ? ahead : 1;
+    // The records after a fill's closing point at `point`: of an open line, those that it has and its last point once
+    // more; a point past a closed line's closing point is the one as far past its first.
+    const auto followersOf = [&](uint32_t point) { return closed ? ahead : std::min(ahead, count - point); };
+    const auto follow = [&](uint32_t point, uint32_t records) {
+        for (uint32_t k = 1; k <= records; ++k)
+            run.Record(closed ? (point + k > count - 1 ? point + k - (count - 1) : point + k)
+                              : std::min(point + k, count - 1));
+    };
+    // A fill that splits the line holds its leading points, a segment (two where the first point repeats), its
+    // closing point and what follows it; a line that fits, its points and one record of its tail at least.
+    const uint32_t splitRecords = lead + 2 + leading + ahead;
+    const uint32_t fit = FitWide(*set, count + lead + tail, std::min(splitRecords - 1, count + lead));
+    const bool whole = fit >= count + lead;
+    if (!whole && fit + 1 < splitRecords)
         return;
     run.StartFill();
     for (uint32_t i = count - 1 - lead; i < count - 1; ++i)
         run.Record(i);
-    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, std::min(fit - lead - 1, count - 1));
+    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, whole ? count - 1 : fit - lead - ahead);
     // Of the tail, what the fill has room for.
-    uint32_t tailRecords = first == count - 1 ? std::min(tail, fit + 1 - lead - count) : 1;
-    run.EndFillAt(set->Points().Count() + first + tailRecords);
+    uint32_t followers = first == count - 1 ? std::min(tail, fit + 1 - lead - count) : followersOf(first);
+    run.EndFillAt(set->Points().Count() + first + followers);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
@@ -779,30 +793,29 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
             run.Record(i);
     };
     while (remaining > 1) {
-        // The segment before the split and the one after it each see the other as their neighbour.
-        run.Record(point + 1);
+        // The segments before the split and those after it each see the others as they are seen.
+        follow(point, followers);
         driver.FlushBuffers(*set, true);
         predecessors();
         uint32_t room = WideRoom(*set, true);
-        if (room <= 1) {
+        if (room < std::min(remaining + 1, 2 + ahead)) {
             driver.FlushBuffers(*set, true);
             predecessors();
             room = WideRoom(*set, false);
         }
-        const uint32_t fitted = std::min(room, remaining + 1);
-        if (fitted < 3)
+        const bool ends = remaining + 1 <= room;
+        if (!ends && room < 2 + ahead)
             return;
-        const uint32_t segments = SegmentsBeforeRepeat(points, count, point, fitted - 2);
-        tailRecords = segments + 1 == remaining ? std::min(tail, room - remaining) : 1;
-        run.EndFillAt(set->Points().Count() + segments + tailRecords);
+        const uint32_t segments = SegmentsBeforeRepeat(points, count, point, ends ? remaining - 1 : room - 1 - ahead);
+        followers = segments + 1 == remaining ? std::min(tail, room - remaining) : followersOf(point + segments);
+        run.EndFillAt(set->Points().Count() + segments + followers);
         for (uint32_t i = 0; i < segments; ++i)
             run.Segment(point + i, flagsOf(point + i));
         point += segments;
         run.Record(point);
         remaining -= segments;
     }
-    for (uint32_t i = 1; i <= tailRecords; ++i)
-        run.Record(closed ? i : count - 1);
+    follow(count - 1, followers);
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 
