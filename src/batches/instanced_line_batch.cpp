@@ -588,19 +588,26 @@ public:
           m_place(place),
           m_width(std::min(WideLinePixelWidth(DevicePixels(rendition.line_weight(), place)), kWideWidthMost)),
           m_join(static_cast<int32_t>(rendition.line_join())),
-          m_startCap(static_cast<int32_t>(rendition.start_cap())),
-          m_endCap(static_cast<int32_t>(rendition.end_cap())) {}
+          m_startCapStyle(static_cast<int32_t>(rendition.start_cap())),
+          m_endCapStyle(static_cast<int32_t>(rendition.end_cap())) {}
 
     void Retarget(LineWeightBuffer& set) { m_set = &set; }
 
     /// The most segments before a segment's previous one that it may look back on: fewer on a closed line, whose
     /// segments near its closing point look back across it, so that no two segments each leave a pixel to the other.
     void LimitLookBack(uint32_t most) { m_lookBackMost = std::min(most, kWideLookBackMost); }
-    /// The next record is the line's first in this fill: the segments written after it look back as far as it.
-    void StartFill() { m_lineStart = m_set->Points().Count(); }
+    /// The next record is the line's first in this fill: the segments written after it look back as far as it. It
+    /// is the open line's first point where `startCap`.
+    void StartFill(bool startCap) {
+        m_lineStart = m_set->Points().Count();
+        m_startCap = startCap;
+    }
     /// The line's last record in this fill will be at `record`: the segments written after this look on to those
-    /// whose next point lies at or before it.
-    void EndFillAt(uint32_t record) { m_lineEnd = record; }
+    /// whose next point lies at or before it. The fill ends the open line where `endCap`.
+    void EndFillAt(uint32_t record, bool endCap) {
+        m_lineEnd = record;
+        m_endCap = endCap;
+    }
     uint32_t LookBackMost() const { return m_lookBackMost; }
 
     /// The record of point `i` alone, as a neighbour or a chunk's closing point.
@@ -619,9 +626,14 @@ public:
         // The segments after the next one whose own next point the fill holds: the k-th of them ends at index + 2 + k.
         const uint32_t after = m_lineEnd >= index + 3 ? m_lineEnd - index - 3 : 0;
         const uint32_t lookAhead = std::min(after, m_lookBackMost) << kWideLookAheadShift;
+        // Whether the farthest of those segments either way is the one with the line's cap: so that this segment sees
+        // what that one draws beyond its end; where there are none, the previous or the next one.
+        const bool seesStart = m_startCap && index > m_lineStart && before <= m_lookBackMost;
+        const bool seesEnd = m_endCap && (after > 0 ? after <= m_lookBackMost : index + 3 == m_lineEnd);
+        const uint32_t seesCaps = (seesStart ? kWideSeesStartCap : 0) + (seesEnd ? kWideSeesEndCap : 0);
         m_set->MarkPending();
-        m_set->AppendWord(index + lookBack + flags + WideStyleBits(m_join, m_startCap, m_endCap, flags));
-        m_set->AppendWord(m_width + lookAhead);
+        m_set->AppendWord(index + lookBack + flags + WideStyleBits(m_join, m_startCapStyle, m_endCapStyle, flags));
+        m_set->AppendWord(m_width + lookAhead + seesCaps);
     }
 
 private:
@@ -633,10 +645,12 @@ private:
     VertexPlacement m_place;
     uint32_t m_width;
     int32_t m_join;
-    int32_t m_startCap;
-    int32_t m_endCap;
+    int32_t m_startCapStyle;
+    int32_t m_endCapStyle;
     uint32_t m_lineStart = 0;
     uint32_t m_lineEnd = 0;
+    bool m_startCap = false;
+    bool m_endCap = false;
     uint32_t m_lookBackMost = 0;
 };
 
@@ -772,13 +786,13 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     const bool whole = fit >= count + lead;
     if (!whole && fit + 1 < splitRecords)
         return;
-    run.StartFill();
+    run.StartFill(!closed);
     for (uint32_t i = count - 1 - lead; i < count - 1; ++i)
         run.Record(i);
     const uint32_t first = SegmentsBeforeRepeat(points, count, 0, whole ? count - 1 : fit - lead - ahead);
     // Of the tail, what the fill has room for.
     uint32_t followers = first == count - 1 ? std::min(tail, fit + 1 - lead - count) : followersOf(first);
-    run.EndFillAt(set->Points().Count() + first + followers);
+    run.EndFillAt(set->Points().Count() + first + followers, !closed && first == count - 1);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
@@ -788,8 +802,9 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     // After a split the fill begins with the points before the current one: the previous segment's start, and as
     // many more as the segments after the split look back on.
     const auto predecessors = [&] {
-        run.StartFill();
-        for (uint32_t i = point - std::min(point, 1 + run.LookBackMost()); i < point; ++i)
+        const uint32_t from = point - std::min(point, 1 + run.LookBackMost());
+        run.StartFill(!closed && from == 0);
+        for (uint32_t i = from; i < point; ++i)
             run.Record(i);
     };
     while (remaining > 1) {
@@ -808,7 +823,7 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
             return;
         const uint32_t segments = SegmentsBeforeRepeat(points, count, point, ends ? remaining - 1 : room - 1 - ahead);
         followers = segments + 1 == remaining ? std::min(tail, room - remaining) : followersOf(point + segments);
-        run.EndFillAt(set->Points().Count() + segments + followers);
+        run.EndFillAt(set->Points().Count() + segments + followers, !closed && segments + 1 == remaining);
         for (uint32_t i = 0; i < segments; ++i)
             run.Segment(point + i, flagsOf(point + i));
         point += segments;

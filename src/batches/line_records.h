@@ -102,10 +102,13 @@ static_assert((kWideLookBackMost << kWideLookBackShift) < WideSegmentFlag::kStar
 /// Above a wide segment's width in its width word: how many of the line's segments after its next one a smoothed
 /// segment may look on to, those whose next point lies in the fill, at most kWideLookBackMost. With smoothing, which
 /// of the segments that reach a pixel draws it depends on which gives it more, so each must see the others as they
-/// see it. The width keeps the bits below: kWideWidthMost pixels, far more than a window shows. The effect source
-/// keeps the same numbers.
+/// see it. Below the count two flags: the farthest segment that a smoothed segment looks back on is the line's first,
+/// with the start cap; the farthest that it looks on to is the line's last, with the end cap. The width keeps the bits
+/// below: kWideWidthMost pixels, far more than a window shows. The effect source keeps the same numbers.
 inline constexpr uint32_t kWideLookAheadShift = 27;
-inline constexpr uint32_t kWideWidthMost = (1u << kWideLookAheadShift) - 1;
+inline constexpr uint32_t kWideSeesStartCap = 1u << 25;
+inline constexpr uint32_t kWideSeesEndCap = 1u << 26;
+inline constexpr uint32_t kWideWidthMost = kWideSeesStartCap - 1;
 static_assert((kWideLookBackMost << kWideLookAheadShift) >> kWideLookAheadShift == kWideLookBackMost);
 static_assert(WideSegmentFlag::kStartCap == 0x100000 && WideSegmentFlag::kEndCap == 0x200000 &&
               WideSegmentFlag::kSecond == 0x400000 && WideSegmentFlag::kLogical == 0x800000);

@@ -52,10 +52,13 @@ static const uint kIndexMask = 0x7FFF;
 /// line's records in the fill before the previous point, at most kLookBackMost.
 static const uint kLookBackShift = 15;
 static const uint kLookBackMost = 31;
-/// The width word: W below kLookAheadShift; above it, how many of the line's segments after the next one a smoothed
+/// The width word: W below the two flags; above them, how many of the line's segments after the next one a smoothed
 /// segment may look on to, the segments whose next point lies in the fill after the next segment's end, at most
-/// kLookBackMost.
-static const uint kWidthMask = 0x7FFFFFF;
+/// kLookBackMost. The flags tell a smoothed segment that the farthest segment it looks back on is the line's first,
+/// with the start cap, and that the farthest it looks on to is the line's last, with the end cap.
+static const uint kWidthMask = 0x1FFFFFF;
+static const uint WINDOW_SEES_START_CAP = 1u << 25;
+static const uint WINDOW_SEES_END_CAP = 1u << 26;
 static const uint kLookAheadShift = 27;
 static const uint FLAG_NO_PRESEGMENT = 1u << 20;
 static const uint FLAG_NO_NEXTSEGMENT = 1u << 21;
@@ -214,7 +217,7 @@ struct VS_Output
     // length, 1 in w where the point repeats three times or more after it (see DotValue); else w is 0.
     nointerpolation float4 beforeRepeat : TEXCOORD5;
 #ifdef LINEAA_ENABLED
-    nointerpolation uint lookAhead : TEXCOORD6;  // The width word's look-ahead count.
+    nointerpolation uint window : TEXCOORD6;  // The width word above the width: the look-ahead count and flags.
 #endif
 #endif
 #ifdef CLIPPING
@@ -451,7 +454,7 @@ VS_Output VS_VertexColor(VS_Input input)
     float2 neighbour;
     output.beforeRepeat = float4(0.0, 0.0, 0.0, 0.0);
 #ifdef LINEAA_ENABLED
-    output.lookAhead = input.segment.y >> kLookAheadShift;
+    output.window = input.segment.y & ~kWidthMask;
 #endif
     if (!capsStart)
     {
@@ -1106,42 +1109,63 @@ float JoinDistance(uint style, float2 p, float2 e, float2 d, float2 n, float h)
     if ((style & FLAG_JOINT_ROUND) || dot(turn, turn) < 1e-12)
         return length(p - e);
     const float2 m = normalize(turn);
+    // The square corner of the two sides' edges, which the mitre fills; a bevel or a diamond cuts it off, and reaches
+    // no farther beyond either side's edge than it does.
+    const float square = max(LineDistance(p, n, e), LineDistance(p, d, e));
     if (style & FLAG_JOINT_MITER)
-        return ExceedsMitreLimit(d, n) ? kNoClaim : max(LineDistance(p, n, e), LineDistance(p, d, e));
+        return ExceedsMitreLimit(d, n) ? kNoClaim : square;
     if (style & FLAG_JOINT_BEVEL)
-        return abs(dot(p - e, m)) - h * abs(dot(float2(d.y, -d.x), m)) + h;
+        return max(abs(dot(p - e, m)) - h * abs(dot(float2(d.y, -d.x), m)) + h, square);
     if (style & FLAG_JOINT_DIAMOND)
     {
         const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
         const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
-        return max(dot(p - e, c1), dot(p - e, c2)) + h * dot(m, c1) + h;
+        return max(max(dot(p - e, c1), dot(p - e, c2)) + h * dot(m, c1) + h, square);
     }
     return kNoClaim;
 }
 
+/// Of a free end's cap at c, leaving along u: how far p lies from it by the cap's own measure, as a distance from a
+/// centre line, so that g(t, 2h) gives the cap's value as CapValue does (a butt cap's, its smoothing across the end
+/// line, within h of c).
+float CapDistance(uint style, float2 p, float2 u, float2 c, float h)
+{
+    if (style & FLAG_CAP_ROUND)
+        return length(p - c);
+    if (style & FLAG_CAP_SQUARE)
+        return max(LineDistance(p, float2(-u.y, u.x), c), LineDistance(p, u, c));
+    if (style & FLAG_CAP_DIAMOND)
+        return DiamondDistance(p, u, c) + h * (1.0 - kSin45);
+    if ((style & FLAG_CAP_BUTT) && length(p - c) <= h)
+        return LineDistance(p, float2(-u.y, u.x), c) + h - 0.5;
+    return kNoClaim;
+}
+
 /// How far p lies from what the smoothed segment from s to e draws in its own shape, short of what it leaves to its
-/// neighbours, as a distance from a centre line: its body, and past e, on the outer side of the turn to `next`, its
-/// join; nothing behind s, which the segment before draws, nor past e along the next segment, which that one draws,
-/// nor past e where `next` repeats e, the line's end. A segment's caps are left out: the segments that look on to it
-/// cannot tell that it has them.
-float ClaimDistance(float2 p, float2 s, float2 e, float2 next, uint style, float h)
+/// neighbours, as a distance from a centre line: its body; behind s its start cap where it has one, and nothing
+/// otherwise, which the segment before draws; past e its end cap where it has one; where `next` repeats e, what it
+/// draws about a repeated point (InEndAtRepeat), the part of the disc of h about e that lies in the end cap too; else
+/// on the outer side of the turn to `next` its join, and nothing along the next segment, which that one draws.
+float ClaimDistance(float2 p, float2 s, float2 e, float2 next, uint style, float h, bool capsStart, bool capsEnd)
 {
     if (all(s == e))
         return kNoClaim;
     // The body reaches kJoinTie past each end, as the segment's own frame has it.
     const float2 d = Direction(s, e);
     if (dot(p - s, d) < -kJoinTie)
-        return kNoClaim;
+        return capsStart ? CapDistance(style, p, -d, s, h) : kNoClaim;
     if (dot(p - e, d) <= kJoinTie)
         return LineDistance(p, d, s);
+    if (capsEnd)
+        return CapDistance(style, p, d, e, h);
     if (all(next == e))
-        return kNoClaim;
+        return max(length(p - e), CapDistance(style, p, d, e, h));
     const float2 n = Direction(e, next);
     return dot(p - e, n) < -kJoinTie ? JoinDistance(style, p, e, d, n, h) : kNoClaim;
 }
 
 /// This segment's own ClaimDistance, worked out from its records as the segments that look on to it work it out.
-float OwnClaim(float2 p, uint style, bool hasNext, float h)
+float OwnClaim(float2 p, uint style, bool hasPrevious, bool hasNext, float h)
 {
     const uint first = style & kIndexMask;
     const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
@@ -1152,7 +1176,55 @@ float OwnClaim(float2 p, uint style, bool hasNext, float h)
     float2 e = PlacedPoint(first + 1, logical, eClip);
     const float2 next = hasNext ? PlacedPoint(first + 2, logical, nextClip) : e;
     PullBackEnds(s, sClip, e, eClip);
-    return ClaimDistance(p, s, e, next, style, h);
+    return ClaimDistance(p, s, e, next, style, h, !hasPrevious, !hasNext);
+}
+
+/// Whether a neighbour draws p in this segment's place beyond that neighbour's far end, behind the previous one's start
+/// or past the next one's end, where the rules the neighbours settle their pixels by do not look: there, as with the
+/// segments farther on, the nearer of the two draws, where this segment does not cover p whole. And the least of the
+/// neighbours' ClaimDistance at p anywhere, or kNoClaim: of a pixel that this segment draws where it covers it whole,
+/// a neighbour may reach nearer, as its join past its far end or its cap does where the line turns tighter than its
+/// width, and the pixel is then that much nearer the line. The next segment's own next point lies in the fill where
+/// segments after it are in sight; where the next is the line's last it needs none.
+bool LeavesToNeighbour(float2 p, uint style, uint window, bool hasPrevious, bool hasNext, float h, float own,
+                       out float nearest)
+{
+    const uint first = style & kIndexMask;
+    const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
+    const uint lookBack = (style >> kLookBackShift) & kLookBackMost;
+    const uint lookAhead = window >> kLookAheadShift;
+    const float ownKey = max(own, h);
+    const bool coversWhole = own <= h + kJoinTie;
+    nearest = kNoClaim;
+    float4 aClip;
+    float4 bClip;
+    float4 cClip;
+    if (hasPrevious)
+    {
+        float2 a = PlacedPoint(first - 1, logical, aClip);
+        float2 b = PlacedPoint(first, logical, bClip);
+        const float2 c = PlacedPoint(first + 1, logical, cClip);
+        PullBackEnds(a, aClip, b, bClip);
+        const bool capped = lookBack == 0 && (window & WINDOW_SEES_START_CAP) != 0;
+        const float claim = ClaimDistance(p, a, b, c, style, h, capped, false);
+        nearest = claim;
+        if (!coversWhole && capped && any(a != b) && dot(p - a, Direction(a, b)) < -kJoinTie &&
+            max(claim, h) <= ownKey)
+            return true;
+    }
+    const bool nextIsLast = lookAhead == 0 && (window & WINDOW_SEES_END_CAP) != 0;
+    if (hasNext && (lookAhead > 0 || nextIsLast))
+    {
+        float2 a = PlacedPoint(first + 1, logical, aClip);
+        float2 b = PlacedPoint(first + 2, logical, bClip);
+        const float2 c = nextIsLast ? b : PlacedPoint(first + 3, logical, cClip);
+        PullBackEnds(a, aClip, b, bClip);
+        const float claim = ClaimDistance(p, a, b, c, style, h, false, nextIsLast);
+        nearest = min(nearest, claim);
+        if (!coversWhole && any(a != b) && PastNextEnd(p, a, b) && max(claim, h) < ownKey)
+            return true;
+    }
+    return false;
 }
 
 /// Whether one of the segments before the previous one or after the next one that this segment looks on to draws p
@@ -1161,14 +1233,17 @@ float OwnClaim(float2 p, uint style, bool hasNext, float h)
 /// smoothing the one that should draw a pixel is the one that gives it most: of all the segments that reach p, the
 /// nearest draws it, and of those within h of it, where the line covers it whole, the first, as the neighbours about
 /// a point settle it between them. Each segment that reaches p works this out from the same records, so that one of
-/// them draws it, once.
-bool LeavesToFartherSegment(float2 p, uint style, uint lookAhead, float h, float own, out float nearest)
+/// them draws it, once. `window` is the width word above the width.
+bool LeavesToFartherSegment(float2 p, uint style, uint window, float h, float own, out float nearest)
 {
     nearest = kNoClaim;
     const uint first = style & kIndexMask;
     const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
     const float ownKey = max(own, h);
     const uint lookBack = (style >> kLookBackShift) & kLookBackMost;
+    const uint lookAhead = window >> kLookAheadShift;
+    const bool seesStart = (window & WINDOW_SEES_START_CAP) != 0;
+    const bool seesEnd = (window & WINDOW_SEES_END_CAP) != 0;
     // The k-th segment before the previous one runs from the record first - 1 - k to the next, and its next point is
     // the record after that.
     float4 nextClip;
@@ -1189,7 +1264,8 @@ bool LeavesToFartherSegment(float2 p, uint style, uint lookAhead, float h, float
         float2 e = end;
         float4 eClip = endClip;
         PullBackEnds(s, sClip, e, eClip);
-        const float claim = ClaimDistance(p, s, e, next, style, h);
+        const bool capsStart = k == lookBack && seesStart;
+        const float claim = ClaimDistance(p, s, e, next, style, h, capsStart, false);
         if (claim <= h + 1.0)
         {
             nearest = min(nearest, claim);
@@ -1211,12 +1287,13 @@ bool LeavesToFartherSegment(float2 p, uint style, uint lookAhead, float h, float
     {
         float4 afterClip;
         const float2 after = PlacedPoint(first + 3 + j, logical, afterClip);
+        const bool capsEnd = j == lookAhead && seesEnd;
         float2 s = start;
         float4 sClip = startClip;
         float2 e = end;
         float4 eClip = endClip;
         PullBackEnds(s, sClip, e, eClip);
-        const float claim = ClaimDistance(p, s, e, after, style, h);
+        const float claim = ClaimDistance(p, s, e, after, style, h, false, capsEnd);
         if (claim <= h + 1.0)
         {
             nearest = min(nearest, claim);
@@ -1395,10 +1472,15 @@ LayerOutput PS_VertexColor(VS_Output input)
         color.a = max(color.a, alpha * handed);
         // The segments beyond the neighbours that reach into a turn between short segments: of them and this one, the
         // nearest draws, and with the smoothing of the nearest to the pixel where one within h of it is nearer.
-        const float own = OwnClaim(p, style, hasNext, h);
+        const float own = OwnClaim(p, style, hasPrevious, hasNext, h);
         float nearest;
-        if (LeavesToFartherSegment(p, style, input.lookAhead, h, own, nearest))
+        if (LeavesToFartherSegment(p, style, input.window, h, own, nearest))
             discard;
+        float neighbour;
+        if (LeavesToNeighbour(p, style, input.window, hasPrevious, hasNext, h, own, neighbour))
+            discard;
+        if (own <= h)
+            nearest = min(nearest, neighbour);
         if (nearest < own)
         {
             if (nearest < h - 0.5)

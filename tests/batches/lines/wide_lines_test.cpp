@@ -74,8 +74,9 @@ TEST_P(WideLines, WriteEachSegmentsCapsJoinAndPlaceInItsStyleWord) {
     const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
     ASSERT_NE(set, nullptr);
     EXPECT_TRUE(set->TransparentPolyline());
-    // Start cap and round cap, bevel join; then the end and second-segment flags and the square cap.
-    EXPECT_THAT(Words(*set), ElementsAre(0x24100000, 3, 0x22600001, 3));
+    // Start cap and round cap, bevel join; then the end and second-segment flags and the square cap. Above each width,
+    // that the neighbour is the segment of the line's other cap: the next one is its last, the previous its first.
+    EXPECT_THAT(Words(*set), ElementsAre(0x24100000, 3 + kWideSeesEndCap, 0x22600001, 3 + kWideSeesStartCap));
     // Its three points, and the last once more, where the line ends.
     EXPECT_EQ(set->Points().Count(), 4u);
 
