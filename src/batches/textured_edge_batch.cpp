@@ -1,10 +1,12 @@
 #include "batches/textured_edge_batch.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "base/guard_band.h"
+#include "base/straight_run.h"
 #include "batches/batch_acquisition.h"
 #include "batches/line_records.h"
 #include "batches/polyline_batch.h"
@@ -13,6 +15,12 @@
 namespace Brivant::Graphics {
 
 namespace {
+
+/// Whether the band of a segment between the two points has a length, in x and y.
+template <class P, class Q>
+bool LieApart(const P& a, const Q& b) {
+    return Plane::Vec{double(b.x) - double(a.x), double(b.y) - double(a.y)}.Length() >= kTexturedEdgeDegenerate;
+}
 
 /// The effect widens each segment in single precision from its ends: where an end lies further from the window than
 /// this, the band of a line crossing it loses its width, and the line is not drawn.
@@ -54,12 +62,27 @@ void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement&
             vertex(first - 1, lineCount);
         const uint32_t base = set.NextVertexIndex();
         const uint32_t after = base + segments + (stops ? 1 : 0);
+        // A segment whose ends lie on one spot draws no band, so a segment beside it meets the band beyond it: the
+        // point before the last segment that draws, and the point after the next one, in the piece or just outside
+        // it. A turn at a point given more than once then joins as at the point given once; with none, the end is
+        // square.
+        const auto draws = [&](uint32_t k) { return LieApart(pointAt(first + k), pointAt(first + k + 1)); };
+        const uint32_t reach = segments + (stops ? 1 : 0);
+        std::optional<uint32_t> lastDrawn;
+        uint32_t nextDrawn = 0;
         for (uint32_t i = 0; i < segments; ++i) {
             vertex(first + i, lineCount);
-            set.AppendIndex(i > 0 ? base + i - 1 : before);
+            nextDrawn = std::max(nextDrawn, i + 1);
+            while (nextDrawn < reach && !draws(nextDrawn))
+                ++nextDrawn;
+            const uint32_t behind = lastDrawn ? base + *lastDrawn : (lead ? before : base + i);
+            const uint32_t ahead = nextDrawn < reach ? base + nextDrawn + 1 : (stops ? after : base + i + 1);
+            set.AppendIndex(behind);
             set.AppendIndex(base + i);
             set.AppendIndex(base + i + 1);
-            set.AppendIndex(i + 2 <= segments ? base + i + 2 : after);
+            set.AppendIndex(ahead);
+            if (draws(i))
+                lastDrawn = i;
         }
         vertex(first + segments, remaining - segments);
         if (!stops)

@@ -332,6 +332,10 @@ bool VX_Driver::create_screen_targets() {
         m_engineDepth = AcquireWithRetry([this] { return AcquirePresentTarget(m_window.deviceSize, EFormat::D24S8); });
     if (!m_engineDepth) {
         ReleaseScreenTargets();
+        // Multisampling goes first, as where the presentable target is refused: a count that the card cannot make at
+        // all is refused here alone on Direct3D 12, whose swap chain of the device layer takes no samples.
+        if (std::exchange(Global().sampleCount, 1) != 1)
+            return create_screen_targets();
         return false;
     }
     m_targetSize = SizeOf(*m_engineColor);

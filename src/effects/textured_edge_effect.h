@@ -31,6 +31,9 @@ inline constexpr int32_t kClipTexture = 3;
 /// each side.
 inline constexpr float kTexturedEdgeWidth = 5.0f;
 inline constexpr float kTexturedEdgeWideExtra = 3.0f;
+/// Units: a segment shorter than this in x and y draws no band, and a neighbour nearer than this is none, as the
+/// effect's geometry stage tells them.
+inline constexpr double kTexturedEdgeDegenerate = 0.001;
 
 /// The module's stroke images, 8-bit RGBA: the thin stroke 800 x 10, the wide one 1058 x 42.
 inline constexpr const wchar_t* kStrokeDefaultImage = L"strokeDefault";

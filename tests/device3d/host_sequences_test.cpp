@@ -263,6 +263,25 @@ TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
     EXPECT_TRUE(SamePicture(view.Read(), Expected(kPart, kGreen)));
 }
 
+// A sample count that no card makes (three, none, or more than Direct3D's 32) leaves every view drawing with one sample
+// a pixel, as a refused presentable target does. On Direct3D 12 the device layer's swap chain takes no samples, and
+// every view's picture was lost: the screen targets were refused at that count, and the next picture reset the process.
+TEST_P(Sequences3D, ASampleCountThatNoCardMakesLeavesEveryViewDrawingWithOneSample) {
+    View3D& view = Open();
+    View3D& other = Open();
+    for (const uint32_t count : {3u, 0u, 64u}) {
+        SCOPED_TRACE(count);
+        VX_StatusRequest request{.value = count};
+        EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
+        for (View3D* each : {&view, &other}) {
+            each->Begin();
+            DrawShellOver(*each, kPart, kRed);
+            each->EndAndShow();
+            EXPECT_TRUE(SamePicture(each->Read(), Expected(kPart, kRed)));
+        }
+    }
+}
+
 // A minimised window has no client area. A view established there, or made there, draws nothing that shows and takes
 // nothing from the other views, which go on drawing; restored, it draws again.
 TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDrawing) {

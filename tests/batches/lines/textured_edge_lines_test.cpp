@@ -299,33 +299,44 @@ TEST_P(TexturedEdgeLines, LayTheWideStrokeOverABandThreeUnitsWider) {
 // neither drawn twice nor left out. The polyline has so many points that its first two segments both sample the
 // stroke's first column alone (u at most 2 / 4,000, clamped), so a pixel's value depends on its distance across the
 // band only: 55 - y on the line along x, 105 - x on the one down x = 100, which agree on the diagonal x - y = 50.
+// A turn at a point that the host gives more than once, or with a second copy a ten-thousandth away, joins the same
+// way: the segment of no length between the copies draws nothing, and the segments on either side meet each other's
+// band.
 TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
     const Stroke stroke(kStrokeDefaultImage);
-    std::vector<ZT_Point> points = {{-300, 50, 0}, {100, 50, 0}};
-    for (int i = 0; i < 3999; ++i)
-        points.push_back({100, -300.0f - static_cast<float>(i), 0});
-    Begin();
-    Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "textured_edge_corner");
-    int dark = 0;
-    for (int x = 80; x <= 115; ++x) {
-        for (int row = 30; row <= 70; ++row) {
-            const double px = x + 0.5;
-            const double py = row - 0.5;
-            const bool alongX = py > 45 && py < 55 && px - py <= 50;
-            const bool downward = px > 95 && px < 105 && px - py >= 50;
-            int expected = 255;
-            if (alongX || downward) {
-                const double across = alongX ? 55 - py : 105 - px;
-                expected = stroke.RedAt(0, static_cast<int>(std::floor(across)));
+    const std::vector<std::vector<ZT_Point>> turns = {{{100, 50, 0}},
+                                                      {{100, 50, 0}, {100, 50, 0}},
+                                                      {{100, 50, 0}, {100, 50, 0}, {100, 50, 0}},
+                                                      {{100, 50, 0}, {100.0001f, 50, 0}}};
+    for (const std::vector<ZT_Point>& turn : turns) {
+        SCOPED_TRACE(std::format("the turn given {} times, last at x = {}", turn.size(), turn.back().x));
+        std::vector<ZT_Point> points = {{-300, 50, 0}};
+        points.insert(points.end(), turn.begin(), turn.end());
+        for (int i = 0; i < 3999; ++i)
+            points.push_back({100, -300.0f - static_cast<float>(i), 0});
+        Begin();
+        Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture.Enlarged(4), std::format("textured_edge_corner_{}_{}", turn.size(), turn.back().x));
+        int dark = 0;
+        for (int x = 80; x <= 115; ++x) {
+            for (int row = 30; row <= 70; ++row) {
+                const double px = x + 0.5;
+                const double py = row - 0.5;
+                const bool alongX = py > 45 && py < 55 && px - py <= 50;
+                const bool downward = px > 95 && px < 105 && px - py >= 50;
+                int expected = 255;
+                if (alongX || downward) {
+                    const double across = alongX ? 55 - py : 105 - px;
+                    expected = stroke.RedAt(0, static_cast<int>(std::floor(across)));
+                }
+                EXPECT_NEAR(Red(picture.AtDevice(x, row)), expected, kTextureBlend) << x << ", " << row;
+                dark += expected < 128;
             }
-            EXPECT_NEAR(Red(picture.AtDevice(x, row)), expected, kTextureBlend) << x << ", " << row;
-            dark += expected < 128;
         }
+        // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
+        EXPECT_GT(dark, 35);
     }
-    // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
-    EXPECT_GT(dark, 35);
 }
 
 // Where the batch fills at a point where the line turns, the band on either side of it still meets its neighbour edge
