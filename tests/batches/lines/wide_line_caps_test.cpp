@@ -41,8 +41,9 @@ double SmoothedCoverage(double t, double width) {
 }
 
 /// A zigzag of five teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of 5.4 pixels), with
-/// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times the
-/// smoothing at the pixel centre's distance from the line. Opaque at weight 6 (7 pixels) and half black at weight 9.
+/// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times
+/// the smoothing at the pixel centre's distance from the line. Opaque at weight 6 (7 pixels) and half black at
+/// weight 9.
 TEST_P(SmoothedWideLineCaps, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i < 6; ++i)
