@@ -68,6 +68,18 @@ void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement&
         // square.
         const auto draws = [&](uint32_t k) { return LieApart(pointAt(first + k), pointAt(first + k + 1)); };
         const uint32_t reach = segments + (stops ? 1 : 0);
+        // A closed line written whole meets its own band where it closes, as at any other turn: before its first
+        // segment lies the start of its last one that draws, after its last the end of its first.
+        std::optional<uint32_t> firstDrawing;
+        std::optional<uint32_t> lastDrawing;
+        if (first == 0 && !stops && count > 3 && !LieApart(pointAt(0), pointAt(count - 1))) {
+            for (uint32_t k = 0; k < segments && !firstDrawing; ++k)
+                if (draws(k))
+                    firstDrawing = k;
+            for (uint32_t k = segments; k > 0 && !lastDrawing; --k)
+                if (draws(k - 1))
+                    lastDrawing = k - 1;
+        }
         std::optional<uint32_t> lastDrawn;
         uint32_t nextDrawn = 0;
         for (uint32_t i = 0; i < segments; ++i) {
@@ -75,8 +87,9 @@ void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement&
             nextDrawn = std::max(nextDrawn, i + 1);
             while (nextDrawn < reach && !draws(nextDrawn))
                 ++nextDrawn;
-            const uint32_t behind = lastDrawn ? base + *lastDrawn : (lead ? before : base + i);
-            const uint32_t ahead = nextDrawn < reach ? base + nextDrawn + 1 : (stops ? after : base + i + 1);
+            const uint32_t behind = lastDrawn ? base + *lastDrawn : (lead ? before : base + lastDrawing.value_or(i));
+            const uint32_t ahead =
+                nextDrawn < reach ? base + nextDrawn + 1 : (stops ? after : base + firstDrawing.value_or(i) + 1);
             set.AppendIndex(behind);
             set.AppendIndex(base + i);
             set.AppendIndex(base + i + 1);

@@ -1,7 +1,8 @@
 // The textured-edge preview lines' batch (material 21): a list of lines with adjacency, four indices a segment
 // (the point before, its start, its end, the point after; past points that repeat its ends, whose segments draw no
 // band), so that the effect's geometry stage can meet each neighbouring segment's band edge to edge. At a polyline's
-// ends the missing neighbour is the end point itself.
+// ends the missing neighbour is the end point itself; where a closed line written in one piece closes, it is the
+// line's other end.
 //
 // Vertex (line_records.h): the plain line vertex, then the point's index along the polyline and the polyline's point
 // count, negative for a wide line. A polyline that does not fit goes on in the emptied batch from its last point,

@@ -1,6 +1,8 @@
 // The Fallback level's records. Polylines, strips, dots and arcs go, with the space's table, to the Fallback
 // dispatchers, which choose between the 2D pipeline and the engine path; the other records call their engine-path
 // bodies.
+#include <zarvo/standard_draw.h>
+
 #include "device3d/actions/action_set.h"
 
 namespace Brivant::Graphics {
@@ -73,9 +75,13 @@ private:
         driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
     }
 
+    /// A plain marker without a symbol is a colorized one of the pen's colour here: unlike the plain body, that body
+    /// lets a translucent marker blend also outside logical coordinates.
     static void Polymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points) {
         driver.CountPolymarker(count);
-        driver.DrawPolymarker(rendition, count, points);
+        if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
+            return ZD_Standard_Draw_2DI_Polymarker(driver, rendition, count, points);
+        driver.DrawColorizedPolymarker(rendition, count, points, nullptr, true);
     }
 
     static void Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,

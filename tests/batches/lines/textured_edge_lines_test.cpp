@@ -339,6 +339,44 @@ TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
     }
 }
 
+// A closed line meets its own band where it closes, as at any other turn: here it starts down x = 100 from (100, 50),
+// runs far off the window and comes back along y = 50 to that point. Its first segments sample the stroke's first
+// column alone and its last one the last column alone (u at least 1 - 1 / 4,000, clamped), so a pixel's value depends
+// on its distance across the band, as at the corner above.
+TEST_P(TexturedEdgeLines, MeetTheirOwnBandWhereAClosedLineCloses) {
+    const Stroke stroke(kStrokeDefaultImage);
+    std::vector<ZT_Point> points = {{100, 50, 0}};
+    for (int i = 0; i < 3997; ++i)
+        points.push_back({100, -300.0f - static_cast<float>(i), 0});
+    points.insert(points.end(), {{-300, -4300, 0}, {-300, 50, 0}, {100, 50, 0}});
+    Begin();
+    Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_edge_closed");
+    int dark = 0;
+    for (int x = 80; x <= 115; ++x) {
+        for (int row = 30; row <= 70; ++row) {
+            const double px = x + 0.5;
+            const double py = row - 0.5;
+            const bool alongX = py > 45 && py < 55 && px - py <= 50;
+            const bool downward = px > 95 && px < 105 && px - py >= 50;
+            const int alongValue = stroke.RedAt(stroke.Width() - 1, static_cast<int>(std::floor(55 - py)));
+            const int downValue = stroke.RedAt(0, static_cast<int>(std::floor(105 - px)));
+            // A pixel whose centre lies on the diagonal is either band's, as the rasterizer's rule for a shared
+            // edge decides.
+            const int expected = alongX ? alongValue : (downward ? downValue : 255);
+            const int red = Red(picture.AtDevice(x, row));
+            if (alongX && downward)
+                EXPECT_TRUE(std::abs(red - alongValue) <= kTextureBlend || std::abs(red - downValue) <= kTextureBlend)
+                    << x << ", " << row << ": " << red;
+            else
+                EXPECT_NEAR(red, expected, kTextureBlend) << x << ", " << row;
+            dark += expected < 128;
+        }
+    }
+    EXPECT_GT(dark, 35);
+}
+
 // Where the batch fills at a point where the line turns, the band on either side of it still meets its neighbour edge
 // to edge: the piece that stops there and the piece that goes on in the emptied batch each see the segment beyond, so
 // the corner is drawn as it is where the line fits, neither left open outside the turn nor laid twice inside it.

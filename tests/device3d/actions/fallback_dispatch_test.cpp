@@ -85,6 +85,33 @@ TEST_P(Fallback3D, DrawsMarkersAsEngineDotsWhileTheGateIsClosed) {
     EXPECT_TRUE(Routines().empty());
 }
 
+/// A plain marker at Fallback is drawn as a colorized one of the pen's colour: off the 2D pipeline (here in Quib
+/// long-term mode, outside a section) a translucent one blends once over a translucent strip drawn before it, as
+/// the colorized record does, and the strip stays beneath it.
+TEST_P(Fallback3D, BlendsATranslucentPlainMarkerOverWhatWasDrawnBeforeItOnTheEnginePath) {
+    View3D& view = OpenAt(Level::Fallback);
+    constexpr uint32_t kUnder = 0x800000FF;
+    constexpr uint32_t kMarker = 0x80FF0000;
+    const ZT_Point under[] = {{10, 10}, {10, 30}, {50, 10}, {50, 30}};
+    const ZT_DCI_Point plain{20, 20, 0};
+    const ZT_DCI_Point colorized{40, 20, 0};
+    view.Begin(kWhite);
+    view.Get(Options::BeginQuibLongterm)(&view.Device());
+    ForgetEntries();
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, under);
+    view->draw(ZT_Actions::Polymarker2DI, Pen(view, kMarker), 1, &plain);
+    view->draw(ZT_Actions::ColorizedPolymarker2DI, Pen(view, kMarker), 1, &colorized, nullptr, true);
+    view.Get(Options::EndQuibLongterm)(&view.Device());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "markers");
+    EXPECT_TRUE(Routines().empty());
+    const uint32_t expected = BlendOver(kMarker, BlendOver(kUnder, kWhite));
+    EXPECT_LE(ChannelDistance(picture.AtDevice(20, 20), expected), 2) << std::hex << picture.AtDevice(20, 20);
+    EXPECT_LE(ChannelDistance(picture.AtDevice(40, 20), expected), 2) << std::hex << picture.AtDevice(40, 20);
+    EXPECT_LE(ChannelDistance(picture.AtDevice(30, 20), BlendOver(kUnder, kWhite)), 2);
+}
+
 /// Logical coordinates scale the radii by the logical rectangle's before the arc's path is chosen, whatever the gate.
 TEST_P(Fallback3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
     ExpectLogicalArcsScaledBeforeTheirPath(Level::Fallback, /*quibMode=*/false);
