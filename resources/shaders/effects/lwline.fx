@@ -128,6 +128,19 @@ bool DrawnOnce(float alpha)
     return alpha < 0.99;
 #endif
 }
+
+/// Whether a segment draws what it covers whole where the previous segment draws the pixel too: with smoothed edges,
+/// where the line is opaque. Such a pixel is the line's colour however often it is drawn, and the previous segment,
+/// which sees no farther than this segment's end, gives it less where this segment's join past that end covers it, on
+/// the outer side of a sharp turn after a segment shorter than the line's width.
+bool KeepsWholeOverPrevious(float alpha)
+{
+#ifdef LINEAA_ENABLED
+    return alpha >= 0.99;
+#else
+    return false;
+#endif
+}
 #endif
 
 // The two smooth segments at a joint also place a pixel by their own interpolations of it, which differ in the last
@@ -609,18 +622,21 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
     if ((style & FLAG_JOINT_ROUND) || dot(turn, turn) < 1e-12)
         return Edge(length(p - e), 2.0 * h);
     const float2 m = normalize(turn);
+    // The square corner of the two sides' edges, which the mitre fills; a bevel or a diamond cuts it off, and reaches
+    // no farther beyond either side's edge than it does.
+    const float square = Edge(max(LineDistance(p, n, e), LineDistance(p, d, e)), 2.0 * h);
     if (style & FLAG_JOINT_MITER)
-        return ExceedsMitreLimit(d, n) ? 0.0 : Edge(max(LineDistance(p, n, e), LineDistance(p, d, e)), 2.0 * h);
+        return ExceedsMitreLimit(d, n) ? 0.0 : square;
     if (style & FLAG_JOINT_BEVEL)
     {
         const float corner = h * abs(dot(float2(d.y, -d.x), m));
-        return Edge(abs(dot(p - e, m)), 2.0 * corner);
+        return min(Edge(abs(dot(p - e, m)), 2.0 * corner), square);
     }
     if (style & FLAG_JOINT_DIAMOND)
     {
         const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
         const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
-        return Edge(max(dot(p - e, c1), dot(p - e, c2)), 2.0 * h * -dot(m, c1));
+        return min(Edge(max(dot(p - e, c1), dot(p - e, c2)), 2.0 * h * -dot(m, c1)), square);
     }
     return 0.0;
 }
@@ -1364,10 +1380,11 @@ LayerOutput PS_VertexColor(VS_Output input)
     {
 #ifdef TRANSPARENT_POLYLINE
         float handed = 0.0;
-        if (hasPrevious && DrawnOnce(color.a) &&
-            OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed))
-            discard;
+        const bool previousDraws = hasPrevious && DrawnOnce(color.a) &&
+                                   OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed);
         const float alpha = color.a;
+        if (previousDraws && !KeepsWholeOverPrevious(alpha))
+            discard;
 #endif
 
 #ifdef LINEAA_ENABLED
@@ -1470,6 +1487,8 @@ LayerOutput PS_VertexColor(VS_Output input)
         }
 #ifdef TRANSPARENT_POLYLINE
         color.a = max(color.a, alpha * handed);
+        if (previousDraws && color.a < alpha)
+            discard;
         // The segments beyond the neighbours that reach into a turn between short segments: of them and this one, the
         // nearest draws, and with the smoothing of the nearest to the pixel where one within h of it is nearer.
         const float own = OwnClaim(p, style, hasPrevious, hasNext, h);

@@ -95,7 +95,7 @@ void GICommandListD3D12::KeepAlive(IUnknown* object) {
         m_keptObjects.emplace_back(object);
 }
 
-bool GICommandListD3D12::Close(uint64_t fenceValue) {
+void GICommandListD3D12::Close(uint64_t fenceValue) {
     FlushBarriers();
     m_submissionFence = fenceValue;
     for (GIResourceD3D12* resource : m_trackedResources) {
@@ -103,7 +103,7 @@ bool GICommandListD3D12::Close(uint64_t fenceValue) {
         if (DecaysAtSubmission(resource->Holder()))
             resource->SetState(D3D12_RESOURCE_STATE_COMMON);
     }
-    return Succeeded(m_list->Close());
+    m_list->Close();
 }
 
 bool GICommandListD3D12::Recycle() {

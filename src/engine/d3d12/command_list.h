@@ -30,9 +30,8 @@ public:
     /// Holds a reference on a pipeline or root signature until the list has finished on the GPU.
     void KeepAlive(IUnknown* object);
 
-    /// Ends the recording for the submission `fenceValue`, and lets the states decay as its end will. False when the
-    /// runtime has found a fault in the list, which must then not be executed.
-    bool Close(uint64_t fenceValue);
+    /// Ends the recording for the submission `fenceValue`, and lets the states decay as its end will.
+    void Close(uint64_t fenceValue);
     uint64_t SubmissionFence() const { return m_submissionFence; }
 
     /// After the GPU has finished: lets go of everything and opens the list again. False when it cannot be reused.

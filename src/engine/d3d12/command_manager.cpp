@@ -76,10 +76,12 @@ void GICommandManagerD3D12::Submit(uint64_t fenceValue) {
         return;
 
     m_device.RetireRecordingMemory(fenceValue);
-    if (list->Close(fenceValue)) {
-        ID3D12CommandList* const native = list->Native();
-        m_queue->Native()->ExecuteCommandLists(1, &native);
-    }
+    // A list that the runtime found a fault in is executed all the same: what it recorded is then either done, or the
+    // runtime removes the device, which the driver notices and recovers from. Held back, its uploads would be lost
+    // without a word, and every later picture would go without them.
+    list->Close(fenceValue);
+    ID3D12CommandList* const native = list->Native();
+    m_queue->Native()->ExecuteCommandLists(1, &native);
     m_queue->Signal(fenceValue);
 
     const std::lock_guard lock(m_mutex);

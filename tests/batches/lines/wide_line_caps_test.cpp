@@ -42,8 +42,8 @@ double SmoothedCoverage(double t, double width) {
 
 /// A zigzag of five teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of 5.4 pixels), with
 /// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times
-/// the smoothing at the pixel centre's distance from the line. Opaque at weight 6 (7 pixels) and half black at
-/// weight 9.
+/// the smoothing at the pixel centre's distance from the line. Opaque and half black at weight 6 (7
+/// pixels), half black at weight 9.
 TEST_P(SmoothedWideLineCaps, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i < 6; ++i)
@@ -53,7 +53,7 @@ TEST_P(SmoothedWideLineCaps, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
         int32_t weight;
         double width;
     };
-    for (const Case& c : {Case{0xFF000000, 6, 7}, Case{0x80000000, 9, 9}}) {
+    for (const Case& c : {Case{0xFF000000, 6, 7}, Case{0x80000000, 6, 7}, Case{0x80000000, 9, 9}}) {
         SCOPED_TRACE(std::format("colour {:08X}, weight {}", c.argb, c.weight));
         Begin();
         ZT_Rendition pen(Driver());
@@ -64,7 +64,7 @@ TEST_P(SmoothedWideLineCaps, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
         pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
         pen.set_line_join(ZT_Line_Join::Round);
         Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
-        const Picture picture = EndReadAndKeep(std::format("weight_{}", c.weight), 4);
+        const Picture picture = EndReadAndKeep(std::format("weight_{}_alpha_{:02X}", c.weight, c.argb >> 24), 4);
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {

@@ -911,5 +911,97 @@ TEST_P(WideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
         [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), true);
 }
 
+/// An opaque line covers whole every pixel within h - 0.5 of its polyline, also on the outer side of a sharp turn
+/// between segments shorter than its width, where the segment before the turn's previous one reaches the pixel with
+/// its smoothed edge: a zigzag of 60 teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of
+/// 5.4 pixels), black, round caps and joins, at weights 6 (7 pixels) and 9.
+TEST_P(WideLines, CoverWholeThePixelsOnTheOuterSideOfTheSharpTurnsOfAnOpaqueZigzag) {
+    std::vector<ZT_Point> zigzag;
+    for (int i = 0; i <= 60; ++i)
+        zigzag.push_back({40.2f + 2.0f * static_cast<float>(i), 50.3f + 5.0f * static_cast<float>(i % 2), 0});
+    for (const int weight : {6, 9}) {
+        SCOPED_TRACE(std::format("weight {}", weight));
+        const double h = (weight % 2 == 0 ? weight + 1 : weight) / 2.0;
+        Begin();
+        ZT_Rendition pen = Pen(Driver(), weight);
+        pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        pen.set_line_join(ZT_Line_Join::Round);
+        Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::format("opaque_zigzag_{}", weight), 4);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                double distance = 1e9;
+                for (size_t i = 0; i + 1 < zigzag.size(); ++i)
+                    distance = std::min(distance, DistanceToSegment(x + 0.5, y + 0.5, zigzag[i], zigzag[i + 1]));
+                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
+                if (distance < h - 0.5 - 1e-3 && gray > 6 && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not 0", x, y, distance,
+                                                 gray);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+/// A bevel or diamond join cuts the square corner of two sides off, and draws nothing beyond either side's edge: an
+/// 80 x 40 rectangle through pixel centres, closed, weight 6 (7 pixels, h = 3.5), black. A pixel centre o = (ox, oy)
+/// beyond both sides' centre lines at a corner lies, measured as from a centre line, at the larger of ox, oy and
+/// h + max(o . c) - r, for the unit normals c of the join's cut and r its distance from the corner point: the bevel
+/// has one cut, along (1, 1) / sqrt 2 at h cos 45 degrees; the diamond two, 22.5 degrees either side of it at
+/// h cos 22.5 degrees, through the outer corners of the sides and meeting h beyond the point. Beside a corner, a pixel
+/// lies at its distance beyond the side.
+TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
+    const double x0 = 60.5, x1 = 140.5, y0 = 30.5, y1 = 70.5, width = 7, h = width / 2;
+    const ZT_Point rectangle[] = {
+        {60.5f, 30.5f, 0}, {140.5f, 30.5f, 0}, {140.5f, 70.5f, 0}, {60.5f, 70.5f, 0}, {60.5f, 30.5f, 0}};
+    const double eighth = std::numbers::pi / 8;
+    struct Case {
+        ZT_Line_Join join;
+        std::vector<std::pair<double, double>> cuts;
+        double reach;
+    };
+    const Case cases[] = {
+        {ZT_Line_Join::Bevel, {{std::sqrt(0.5), std::sqrt(0.5)}}, h * std::sqrt(0.5)},
+        {ZT_Line_Join::Diamond,
+         {{std::cos(eighth), std::sin(eighth)}, {std::sin(eighth), std::cos(eighth)}},
+         h * std::cos(eighth)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::format("join {}", static_cast<int>(c.join)));
+        Begin();
+        ZT_Rendition pen = Pen(Driver(), 6);
+        pen.set_line_join(c.join);
+        Driver().DrawPolyline(pen, 5, rectangle, kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::format("cut_join_{}", static_cast<int>(c.join)), 4);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double ox = std::max({x0 - px, 0.0, px - x1}), oy = std::max({y0 - py, 0.0, py - y1});
+                double distance =
+                    std::min({std::abs(px - x0), std::abs(px - x1), std::abs(py - y0), std::abs(py - y1)});
+                if (ox > 0 && oy > 0) {
+                    double cut = 0;
+                    for (const auto& [cx, cy] : c.cuts)
+                        cut = std::max(cut, ox * cx + oy * cy);
+                    distance = std::max({ox, oy, h + cut - c.reach});
+                } else if (ox > 0 || oy > 0) {
+                    distance = std::max(ox, oy);
+                }
+                if (std::abs(distance - (h - 0.5)) < 1e-3)
+                    continue;
+                const int expected =
+                    static_cast<int>(std::lround(255 * (1 - std::min(1.0, WideCoverage(distance, width, true)))));
+                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
+                if (std::abs(gray - expected) > 6 && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not {}", x, y, distance,
+                                                 gray, expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -169,6 +169,24 @@ TEST_P(Submission, DestroyingTheDeviceWithWorkInFlightLeavesNoNativeObject) {
     EXPECT_EQ(ReferenceCount(*native.Get()), 1u);
 }
 
+TEST_P(Submission, WhatAListHeldWhenItsCloseFailedIsDrawnOrTheDeviceTellsOfItsLoss) {
+    // The runtime finds a fault in a list only when it closes it; here the list is closed early, so that the
+    // submission's own close fails with the image's upload in the list.
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    Scene scene(m_device);
+    m_device->FlushCommands(true);
+    const auto image = scene.MakeImage(1, {kGreen});
+    Backend().Record([](GICommandListD3D12& list) { list->Close(); });
+    m_device->FlushCommands(true);
+
+    scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name, image);
+    scene.DrawBox(Scene::kWhole, kWhite);
+    const Picture picture = scene.Read();
+    // Lost without a word, the image would be missing from every later picture.
+    EXPECT_TRUE(CountDifferences(picture, BluePictureWith({{{0, 0, 8, 8}, kGreen}})) == 0 ||
+                m_device->GetDeviceStatus() != BGDeviceStatus::Ok);
+}
+
 TEST_F(D3D12Test, AfterTheDrawThreadHasStoppedNothingBlocksAndNothingIsRead) {
     const ScopedDrawThread drawThread(true);
     const auto target = MakeTarget({.width = 4, .height = 4});
