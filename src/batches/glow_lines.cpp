@@ -21,8 +21,6 @@ constexpr float kThinHalfWeight = 0.5001f;
 constexpr float kSingleQuadHalfWeight = 0.5000001f;
 /// Turns whose sine is at most this have no inner corner: the inner edges meet too far away.
 constexpr double kCornerSine = 0.001;
-/// A thin line's segments up to this length draw no body; their caps and wedges cover them.
-constexpr float kShortestBody = 1.25f;
 /// How far around the device rectangle, in weights, a line's pieces may reach.
 constexpr float kClipMarginWeights = 6.0f;
 /// Pixels beyond the window from which the pieces, whose corners are placed in single precision and which the glow
@@ -448,7 +446,10 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
         if (turn.angle != 0 && clip.Inside(j))
             writer.Wedge(v, d.Plane(), turn.angle, next->Plane(), e);
 
-        if (!rejected && (d.length > kShortestBody || stroke.h > 0.5f))
+        // Every segment has its body, however short: the caps lie at the line's ends only, and a wedge covers the
+        // outer side of a turn alone, so a thin line of short steps, such as a small circle, kept nothing between
+        // its ends but slivers.
+        if (!rejected)
             writer.Body(a, b, d.Plane(), pending, corner);
 
         lastStart = a;

@@ -351,6 +351,9 @@ enum class SmoothSegment {
     Gap,     ///< Nothing.
     Ends,    ///< Draws it, reaching past its far end.
     GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes, or on the mitre with the next.
+    /// Nothing: a segment of no length where the line's colour or depth changes, across which the segments either side
+    /// of it meet on the mitre of their own turn.
+    Recolors,
 };
 
 /// The mitre that the program keeps: turns of up to 170 degrees (the cosine's least), between segments of this length
@@ -455,11 +458,22 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
             records.Append(recordOf(point + i));
             const uint32_t segment = point + i;
             const SmoothSegment kind = i < segments ? kindOf(segment) : SmoothSegment::Gap;
-            if (kind == SmoothSegment::Gap)
+            if (kind == SmoothSegment::Gap || kind == SmoothSegment::Recolors)
                 continue;
             SmoothSegmentJoins joins{.continues = kind == SmoothSegment::GoesOn};
-            const bool nextDraws = segment + 2 < count && kindOf(segment + 1) != SmoothSegment::Gap;
-            if (namesCuts && i == 0 && point > 0 && carriedCut != 0) {
+            const bool nextDraws = segment + 2 < count && kindOf(segment + 1) != SmoothSegment::Gap &&
+                                   kindOf(segment + 1) != SmoothSegment::Recolors;
+            // The records beside the two of one spot are the spot's own: the two segments about it meet on the cut
+            // line that both carry, the same whichever record of the spot it is taken from.
+            if (namesCuts && joins.continues && segment + 3 < count && kindOf(segment + 1) == SmoothSegment::Recolors) {
+                joins.endCut = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 3), place);
+                joins.mitreAtEnd = joins.endCut != 0;
+            }
+            if (namesCuts && segment >= 2 && kindOf(segment - 1) == SmoothSegment::Recolors &&
+                kindOf(segment - 2) == SmoothSegment::GoesOn) {
+                joins.startCut = CutCode(recordOf(segment - 2), recordOf(segment), recordOf(segment + 1), place);
+                joins.mitreAtStart = joins.startCut != 0;
+            } else if (namesCuts && i == 0 && point > 0 && carriedCut != 0) {
                 joins.mitreAtStart = true;
                 joins.startCut = carriedCut;
             } else if (i > 0 && kindOf(segment - 1) == SmoothSegment::GoesOn) {
@@ -541,8 +555,15 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
     }
     WriteSmoothRun(
         set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; }, colorAt,
-        [last, closed](uint32_t i) { return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends; }, place,
-        cuts);
+        [points, count, last, closed, integerCoordinates](uint32_t i) {
+            // The two points of one spot that a change of colour keeps (see `WriteWithoutRepeats`), or of two depths,
+            // between segments.
+            // Logical integers name no cut: there the segment of no length stays the dot that fills the turn's pixel.
+            if (!integerCoordinates && i > 0 && i + 2 < count && i < last && Plane::SameSpot(points[i], points[i + 1]))
+                return SmoothSegment::Recolors;
+            return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends;
+        },
+        place, cuts);
 }
 
 }  // namespace
@@ -841,9 +862,10 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
 /// written as it stands, a translucent wide line would blend some pixels there twice, and a line whose end repeats
 /// would end round; a thin one lost the mitre of its turn there, and blended the outside of the turn twice or left it
 /// out. About one such segment, which keeps the change of colour at the point, a wide line's segments draw the line as
-/// without it. A line of one point given any number of times is the line of that point given twice, the dot of its
-/// caps, in the colours of its first and last points: so no open line ends in a run of more than one segment of no
-/// length, whose segments would have to look past the line's last record to tell how long the run is.
+/// without it, and so do a thin one's outside logical coordinates. A line of one point given any number of times is the
+/// line of that point given twice, the dot of its caps, in the colours of its first and last points: so no open line
+/// ends in a run of more than one segment of no length, whose segments would have to look past the line's last record
+/// to tell how long the run is.
 template <class P, class Write>
 void WriteWithoutRepeats(uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
                          const Write& write) {

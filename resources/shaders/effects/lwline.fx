@@ -623,20 +623,25 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
         return Edge(length(p - e), 2.0 * h);
     const float2 m = normalize(turn);
     // The square corner of the two sides' edges, which the mitre fills; a bevel or a diamond cuts it off, and reaches
-    // no farther beyond either side's edge than it does.
-    const float square = Edge(max(LineDistance(p, n, e), LineDistance(p, d, e)), 2.0 * h);
+    // no farther beyond either side's edge than it does: where a pixel lies farther beyond a side's edge than beyond
+    // the cut, that side's edge smooths it.
+    const float beyondSides = max(LineDistance(p, n, e), LineDistance(p, d, e));
+    const float square = Edge(beyondSides, 2.0 * h);
     if (style & FLAG_JOINT_MITER)
         return ExceedsMitreLimit(d, n) ? 0.0 : square;
     if (style & FLAG_JOINT_BEVEL)
     {
         const float corner = h * abs(dot(float2(d.y, -d.x), m));
-        return min(Edge(abs(dot(p - e, m)), 2.0 * corner), square);
+        const float cut = abs(dot(p - e, m));
+        return beyondSides - h > cut - corner ? square : Edge(cut, 2.0 * corner);
     }
     if (style & FLAG_JOINT_DIAMOND)
     {
         const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
         const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
-        return min(Edge(max(dot(p - e, c1), dot(p - e, c2)), 2.0 * h * -dot(m, c1)), square);
+        const float corner = h * -dot(m, c1);
+        const float cut = max(dot(p - e, c1), dot(p - e, c2));
+        return beyondSides - h > cut - corner ? square : Edge(cut, 2.0 * corner);
     }
     return 0.0;
 }

@@ -271,7 +271,9 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
 
     const ZT_Texture texture = rendition.texture();
     if (HasStripImage(rendition)) {
-        const bool transparencyCase = VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver);
+        // An image that is not of four-byte texels is not the 2D pipeline's to read, in a section or out of one.
+        const bool transparencyCase =
+            VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver) && texture->is_usable();
         if (!rendition.HasImageTexture() && !transparencyCase)
             return engine(normals);
         // A strip without texture coordinates has nothing to sample its image by: the host's, as on the engine path.

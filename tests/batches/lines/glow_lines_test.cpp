@@ -749,6 +749,77 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
     }
 }
 
+// A glowing line of weight 1 whose segments are a pixel or so long, as a small circle or a curve the host has cut
+// finely is, paints its core along the whole line and its glow once around it, as one of long segments does: its
+// caps lie at its ends only, and a wedge fills the outer side of a turn alone.
+TEST_P(SharpGlow, PaintTheWholeOfAThinLineOfShortSegments) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+        bool colorList;
+    };
+    const auto arc = [](double cx, double cy, double radius, int points, double sweep) {
+        std::vector<ZT_Point> line;
+        for (int i = 0; i < points; ++i) {
+            const double angle = sweep * i / (points - 1);
+            line.push_back({static_cast<float>(cx + radius * std::cos(angle)),
+                            static_cast<float>(cy + radius * std::sin(angle)), 0});
+        }
+        return line;
+    };
+    std::vector<ZT_Point> steps;
+    for (int i = 0; i < 20; ++i)
+        steps.push_back(Centre(50 + i, 50));
+    // Steps of 1.05 and 1.0 pixels; the second has enough points to be simplified first.
+    const Case cases[] = {{"steps of a pixel", steps, false},
+                          {"circle of 30 steps", arc(100.5, 49.5, 5, 31, 2 * std::numbers::pi), false},
+                          {"circle of 50 steps", arc(100.5, 49.5, 8, 51, 2 * std::numbers::pi), false},
+                          {"quarter arc with a colour list", arc(150.5, 39.5, 12, 20, std::numbers::pi / 2), true}};
+    // Weight 1 and a glow of 3 reach e = 3.5 from the line; the core is the pen's colour within 0.5 of it.
+    const double h = 0.5;
+    const double e = 3.5;
+    // A blue glow of alpha 128 over white, once.
+    const uint32_t glowOnce = 0xFF7F7FFF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        ZT_Rendition pen = GlowPen(3, 1);
+        pen.set_color(Rgb(kRed));
+        pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0x800000FF), Rgb(kRed), 3}));
+        const int count = static_cast<int>(c.line.size());
+        const std::vector<ZT_RGB32> colors(c.line.size(), Rgb(kRed));
+        if (c.colorList)
+            Driver().DrawColorizedPolyline(pen, count, c.line.data(), colors.data(), false, kStandardDrawDC);
+        else
+            Driver().DrawPolyline(pen, count, c.line.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(c.name, 4);
+        const bool closed = c.line.front().x == c.line.back().x && c.line.front().y == c.line.back().y;
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const double px = x + 0.5;
+                const double py = y - 0.5;
+                double distance = 1e9;
+                for (size_t i = 0; i + 1 < c.line.size(); ++i)
+                    distance = std::min(distance, SegmentDistance(px, py, c.line[i], c.line[i + 1]));
+                // The round caps of a line without weight fade their glow; they are another test's.
+                const auto nearEnd = [&](const ZT_Point& end) { return std::hypot(px - end.x, py - end.y) < e + 1; };
+                if (!closed && (nearEnd(c.line.front()) || nearEnd(c.line.back())))
+                    continue;
+                // Pixel centres within a hair of an edge may fall either way.
+                if (std::abs(distance - h) < 0.3 || std::abs(distance - e) < 0.6)
+                    continue;
+                const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
+                const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
+                if (pixel != expected && ++wrong <= 8)
+                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {:08X}, not {:08X}", x, y,
+                                                 distance, pixel, expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 

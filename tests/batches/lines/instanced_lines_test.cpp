@@ -4,6 +4,7 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <format>
@@ -295,6 +296,50 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
             joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false, copies));
         }
         const Picture picture = EndReadAndKeep(std::format("mitres_{}", copies), 4);
+        for (size_t i = 0; i < joins.size(); ++i) {
+            SCOPED_TRACE(turns[i].degrees);
+            ExpectMitre(picture, joins[i]);
+        }
+    }
+}
+
+// A shaded line whose colour changes at the point of its turn, which the host gives twice for that, one colour each,
+// and a line whose two copies of that point lie at two depths: the two segments about the segment of no length between
+// the copies meet on the mitre as without it, on the cut line that both carry. Half-black and half-red blend to one
+// blue over white, which the mitre's figures are taken in.
+TEST_P(InstancedLines, MeetOnTheMitreWhereTheHostGivesThePointOfTheTurnTwiceInTwoColoursOrDepths) {
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    struct Turn {
+        int degrees;
+        int x;
+        int y;
+    };
+    const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
+                          {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
+    const ZT_RGB32 black = Rgb(kBlack).with_alpha(128);
+    const ZT_RGB32 red = Rgb(kRed).with_alpha(128);
+    struct Case {
+        const char* what;
+        std::array<ZT_RGB32, 4> colors;
+        float secondDepth;  ///< Of the second copy of the point.
+    };
+    for (const Case& c :
+         {Case{"colours", {black, black, red, red}, 0}, Case{"depths", {black, black, black, black}, 0.5f}}) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        std::vector<Join> joins;
+        for (const Turn& at : turns) {
+            const ZT_Point vertex = Centre(at.x, at.y);
+            const Heading b = Degrees(at.degrees);
+            const ZT_Point line[] = {
+                {vertex.x - 15, vertex.y, 0},
+                vertex,
+                {vertex.x, vertex.y, c.secondDepth},
+                {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), c.secondDepth}};
+            Driver().DrawGouraudPolyline(pen, 4, line, c.colors.data(), &kStandardDrawDC);
+            joins.push_back({at.x, at.y, vertex, {1, 0}, b, Cut({1, 0}, b, /*named=*/true)});
+        }
+        const Picture picture = EndReadAndKeep(std::format("mitres_two_{}", c.what), 4);
         for (size_t i = 0; i < joins.size(); ++i) {
             SCOPED_TRACE(turns[i].degrees);
             ExpectMitre(picture, joins[i]);

@@ -967,13 +967,16 @@ TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
          {{std::cos(eighth), std::sin(eighth)}, {std::sin(eighth), std::cos(eighth)}},
          h * std::cos(eighth)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::format("join {}", static_cast<int>(c.join)));
+    for (const auto& [c, alpha] : std::vector<std::pair<Case, uint32_t>>{
+             {cases[0], 0xFF}, {cases[0], 0x80}, {cases[1], 0xFF}, {cases[1], 0x80}}) {
+        SCOPED_TRACE(std::format("join {}, alpha {:02X}", static_cast<int>(c.join), alpha));
         Begin();
         ZT_Rendition pen = Pen(Driver(), 6);
+        pen.set_color(ZT_RGB32::from_argb(alpha << 24));
+        pen.set_transparency(alpha != 0xFF);
         pen.set_line_join(c.join);
         Driver().DrawPolyline(pen, 5, rectangle, kStandardDrawDC);
-        const Picture picture = EndReadAndKeep(std::format("cut_join_{}", static_cast<int>(c.join)), 4);
+        const Picture picture = EndReadAndKeep(std::format("cut_join_{}_{:02X}", static_cast<int>(c.join), alpha), 4);
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
@@ -991,8 +994,8 @@ TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
                 }
                 if (std::abs(distance - (h - 0.5)) < 1e-3)
                     continue;
-                const int expected =
-                    static_cast<int>(std::lround(255 * (1 - std::min(1.0, WideCoverage(distance, width, true)))));
+                const double covered = std::min(1.0, alpha / 255.0 * WideCoverage(distance, width, true));
+                const int expected = static_cast<int>(std::lround(255 * (1 - covered)));
                 const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
                 if (std::abs(gray - expected) > 6 && ++wrong <= 8)
                     ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not {}", x, y, distance,

@@ -6,6 +6,7 @@
 #include <zarvo/texture.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <format>
@@ -666,6 +667,52 @@ TEST_P(TexturedStrips3D, InADirect3D12LongTermSectionShowsAStripAtTheNearestTexe
             EXPECT_EQ(picture.AtDevice(x, 4), expected) << "cell " << cell;
         }
         EXPECT_EQ(InkedPixels(picture), asAsked ? 32 * 8 : 16 * 8);
+    }
+    Close(view);
+}
+
+/// The 2D pipeline's textured path reads four bytes a texel of the host's colour order. A strip whose texture's image
+/// is of another format, which the host calls unusable, took that path in a Direct3D 12 long-term section and showed
+/// the image's bytes as translucent texels: four-byte inks in their own order, or a byte a pixel where the rows are as
+/// long as rows of four-byte texels. It is drawn there as it is out of a section and on Direct3D 11, and no texel read
+/// so shows.
+TEST_P(TexturedStrips3D, DrawsAStripOfAnImageOfAnotherFormatInALongTermSectionAsOutOfOne) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
+    TurnOnLists(view);
+    // Read four at a time, the bytes give the texel 0x7F7F7F7F.
+    const std::vector<uint8_t> bytes(16 * 64, 0x7F);
+    const struct {
+        const char* name;
+        ZT_Raster_Format format;
+    } cases[] = {{"inks", ZT_Raster_Format::CMYK32}, {"grey", ZT_Raster_Format::Gray8}};
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    // Over the window colour, a texel of alpha 0x7F gives about half of each.
+    const uint32_t misread = 0xFF000000 | (((kWindowColor & 0xFEFEFE) >> 1) + 0x3F3F3F);
+    const auto isMisread = [&](uint32_t pixel) {
+        return std::ranges::all_of(std::array{0, 8, 16}, [&](int shift) {
+            return std::abs(int(pixel >> shift & 0xFF) - int(misread >> shift & 0xFF)) <= 8;
+        });
+    };
+    for (const auto& [name, format] : cases) {
+        SCOPED_TRACE(name);
+        const ZT_Simple_Image_Texture texture(ZT_Shared_Image(16, 16, format, 64, bytes.data()));
+        ZT_Rendition imaged = Pen(view, kWhite);
+        imaged.set_material(ZT_Basic_Textured_Material(texture));
+        std::vector<Picture> pictures;
+        for (const bool longTerm : {false, true}) {
+            view.Begin();
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                           nullptr);
+            });
+            view.EndAndShow();
+            pictures.push_back(view.Read());
+            KeepPicture(pictures.back().Enlarged(4), std::format("{}{}", name, longTerm ? "_long_term" : ""));
+            EXPECT_EQ(std::ranges::count_if(pictures.back().Pixels(), isMisread), 0) << longTerm;
+        }
+        EXPECT_GT(InkedPixels(pictures[0]), 0);
+        EXPECT_TRUE(SamePicture(pictures[1], pictures[0]));
     }
     Close(view);
 }
