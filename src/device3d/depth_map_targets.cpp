@@ -168,12 +168,11 @@ bool VX_Driver::ShadowMaps(ShadowMapFacts& facts) const {
     }
 
     facts.maps.clear();
+    // A map without depths of this driver ends the set: the maps before it still shade.
     for (const ZT_Shadow_Map& map : set->maps) {
-        if (!map || !map->image)
-            return false;
-        DepthMapCache* cache = DepthMapCache::Of(map->image->cached_data());
+        DepthMapCache* cache = map && map->image ? DepthMapCache::Of(map->image->cached_data()) : nullptr;
         if (!cache || !cache->HasTargets())
-            return false;
+            break;
         ShadowMapInput& input = facts.maps.emplace_back();
         const ZT_Image_Data& image = *map->image;
         input.width = static_cast<uint32_t>(image.width());

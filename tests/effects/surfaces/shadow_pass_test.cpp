@@ -1482,5 +1482,36 @@ TEST_P(ShadowPass, StripsBatchedBeforeTheShadowingPassAreDrawnAsThePicturesAndTa
     }
 }
 
+// A map whose image holds no depths of this driver ends the set there: the maps before it still cast their shadows,
+// those after it cast none.
+TEST_P(ShadowPass, AMapWithoutDepthsEndsTheSetAndTheMapsBeforeItStillCastTheirShadows) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    const Picture alone = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    const uint32_t lit = At(alone, 150, 45);
+    const uint32_t shadowed = At(alone, 70, 45);
+    ASSERT_LT(Red(shadowed), Red(lit)) << "the drawn map shadows the floor";
+
+    const ZT_Shadow_Map undrawn(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light, m_map->camera);
+    const ZT_Shell* occluders[] = {&m_occluder};
+    const struct {
+        const char* what;
+        std::vector<ZT_Shadow_Map> maps;
+        uint32_t expected;
+    } cases[] = {
+        {"the drawn map first", {m_map, undrawn}, shadowed},
+        {"the map without depths first", {undrawn, m_map}, lit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZT_Shadow_Map_Set set{.maps = c.maps};
+        const Picture picture = DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), m_floor, occluders);
+        KeepPicture(picture, c.what);
+        EXPECT_EQ(At(picture, 70, 45), c.expected);
+        EXPECT_EQ(At(picture, 150, 45), lit);
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
