@@ -607,18 +607,28 @@ public:
           m_colorStride(colorStride),
           m_integer(integerCoordinates),
           m_place(place),
-          m_width(WideLinePixelWidth(DevicePixels(rendition.line_weight(), place))),
+          m_width(std::min(WideLinePixelWidth(DevicePixels(rendition.line_weight(), place)), kWideWidthMost)),
           m_join(static_cast<int32_t>(rendition.line_join())),
-          m_startCap(static_cast<int32_t>(rendition.start_cap())),
-          m_endCap(static_cast<int32_t>(rendition.end_cap())) {}
+          m_startCapStyle(static_cast<int32_t>(rendition.start_cap())),
+          m_endCapStyle(static_cast<int32_t>(rendition.end_cap())) {}
 
     void Retarget(LineWeightBuffer& set) { m_set = &set; }
 
     /// The most segments before a segment's previous one that it may look back on: fewer on a closed line, whose
     /// segments near its closing point look back across it, so that no two segments each leave a pixel to the other.
     void LimitLookBack(uint32_t most) { m_lookBackMost = std::min(most, kWideLookBackMost); }
-    /// The next record is the line's first in this fill: the segments written after it look back as far as it.
-    void StartFill() { m_lineStart = m_set->Points().Count(); }
+    /// The next record is the line's first in this fill: the segments written after it look back as far as it. It
+    /// is the open line's first point where `startCap`.
+    void StartFill(bool startCap) {
+        m_lineStart = m_set->Points().Count();
+        m_startCap = startCap;
+    }
+    /// The line's last record in this fill will be at `record`: the segments written after this look on to those
+    /// whose next point lies at or before it. The fill ends the open line where `endCap`.
+    void EndFillAt(uint32_t record, bool endCap) {
+        m_lineEnd = record;
+        m_endCap = endCap;
+    }
     uint32_t LookBackMost() const { return m_lookBackMost; }
 
     /// The record of point `i` alone, as a neighbour or a chunk's closing point.
@@ -634,9 +644,17 @@ public:
         // The line's records before this segment's previous point, as many as the program may take.
         const uint32_t before = index > m_lineStart ? index - m_lineStart - 1 : 0;
         const uint32_t lookBack = std::min(before, m_lookBackMost) << kWideLookBackShift;
+        // The segments after the next one whose own next point the fill holds: the k-th of them ends at index + 2 + k.
+        const uint32_t after = m_lineEnd >= index + 3 ? m_lineEnd - index - 3 : 0;
+        const uint32_t lookAhead = std::min(after, m_lookBackMost) << kWideLookAheadShift;
+        // Whether the farthest of those segments either way is the one with the line's cap: so that this segment sees
+        // what that one draws beyond its end; where there are none, the previous or the next one.
+        const bool seesStart = m_startCap && index > m_lineStart && before <= m_lookBackMost;
+        const bool seesEnd = m_endCap && (after > 0 ? after <= m_lookBackMost : index + 3 == m_lineEnd);
+        const uint32_t seesCaps = (seesStart ? kWideSeesStartCap : 0) + (seesEnd ? kWideSeesEndCap : 0);
         m_set->MarkPending();
-        m_set->AppendWord(index + lookBack + flags + WideStyleBits(m_join, m_startCap, m_endCap, flags));
-        m_set->AppendWord(m_width);
+        m_set->AppendWord(index + lookBack + flags + WideStyleBits(m_join, m_startCapStyle, m_endCapStyle, flags));
+        m_set->AppendWord(m_width + lookAhead + seesCaps);
     }
 
 private:
@@ -648,9 +666,12 @@ private:
     VertexPlacement m_place;
     uint32_t m_width;
     int32_t m_join;
-    int32_t m_startCap;
-    int32_t m_endCap;
+    int32_t m_startCapStyle;
+    int32_t m_endCapStyle;
     uint32_t m_lineStart = 0;
+    uint32_t m_lineEnd = 0;
+    bool m_startCap = false;
+    bool m_endCap = false;
     uint32_t m_lookBackMost = 0;
 };
 
@@ -764,13 +785,35 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     // flag that the one before is the line's start cap, which it has only in the first fill. So the first fill takes
     // both, or the line goes whole into the next.
     const uint32_t leading = SamePoint(points[0], points[1]) ? 1 : 0;
-    const uint32_t fit = FitWide(*set, count + lead + 1, lead + 2 + leading);
-    if (fit < lead + 2 + leading)
+    // The records a fill holds after its closing point where the line goes on, or goes round on a closed line: the
+    // points after it, as many as its last segments look on to across it (the k-th segment after the next one of the
+    // last ends k + 1 points on, and its own next point lies one further).
+    const uint32_t ahead = run.LookBackMost() > 0 ? 2 + run.LookBackMost() : 1;
+    // The line's tail, after its last closing point: on a closed line the points after it; on an open one the closing
+    // point once more, which tells the segments that look on to the last one that the line ends there.
+    const uint32_t tail = closed ? ahead : 1;
+    // The records after a fill's closing point at `point`: of an open line, those that it has and its last point once
+    // more; a point past a closed line's closing point is the one as far past its first.
+    const auto followersOf = [&](uint32_t point) { return closed ? ahead : std::min(ahead, count - point); };
+    const auto follow = [&](uint32_t point, uint32_t records) {
+        for (uint32_t k = 1; k <= records; ++k)
+            run.Record(closed ? (point + k > count - 1 ? point + k - (count - 1) : point + k)
+                              : std::min(point + k, count - 1));
+    };
+    // A fill that splits the line holds its leading points, a segment (two where the first point repeats), its
+    // closing point and what follows it; a line that fits, its points and one record of its tail at least.
+    const uint32_t splitRecords = lead + 2 + leading + ahead;
+    const uint32_t fit = FitWide(*set, count + lead + tail, std::min(splitRecords - 1, count + lead));
+    const bool whole = fit >= count + lead;
+    if (!whole && fit + 1 < splitRecords)
         return;
-    run.StartFill();
+    run.StartFill(!closed);
     for (uint32_t i = count - 1 - lead; i < count - 1; ++i)
         run.Record(i);
-    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, fit - lead - 1);
+    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, whole ? count - 1 : fit - lead - ahead);
+    // Of the tail, what the fill has room for.
+    uint32_t followers = first == count - 1 ? std::min(tail, fit + 1 - lead - count) : followersOf(first);
+    run.EndFillAt(set->Points().Count() + first + followers, !closed && first == count - 1);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
@@ -780,33 +823,35 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     // After a split the fill begins with the points before the current one: the previous segment's start, and as
     // many more as the segments after the split look back on.
     const auto predecessors = [&] {
-        run.StartFill();
-        for (uint32_t i = point - std::min(point, 1 + run.LookBackMost()); i < point; ++i)
+        const uint32_t from = point - std::min(point, 1 + run.LookBackMost());
+        run.StartFill(!closed && from == 0);
+        for (uint32_t i = from; i < point; ++i)
             run.Record(i);
     };
     while (remaining > 1) {
-        // The segment before the split and the one after it each see the other as their neighbour.
-        run.Record(point + 1);
+        // The segments before the split and those after it each see the others as they are seen.
+        follow(point, followers);
         driver.FlushBuffers(*set, true);
         predecessors();
         uint32_t room = WideRoom(*set, true);
-        if (room <= 1) {
+        if (room < std::min(remaining + 1, 2 + ahead)) {
             driver.FlushBuffers(*set, true);
             predecessors();
             room = WideRoom(*set, false);
         }
-        const uint32_t fitted = std::min(room, remaining + 1);
-        if (fitted < 3)
+        const bool ends = remaining + 1 <= room;
+        if (!ends && room < 2 + ahead)
             return;
-        const uint32_t segments = SegmentsBeforeRepeat(points, count, point, fitted - 2);
+        const uint32_t segments = SegmentsBeforeRepeat(points, count, point, ends ? remaining - 1 : room - 1 - ahead);
+        followers = segments + 1 == remaining ? std::min(tail, room - remaining) : followersOf(point + segments);
+        run.EndFillAt(set->Points().Count() + segments + followers, !closed && segments + 1 == remaining);
         for (uint32_t i = 0; i < segments; ++i)
             run.Segment(point + i, flagsOf(point + i));
         point += segments;
         run.Record(point);
         remaining -= segments;
     }
-    if (closed)
-        run.Record(1);
+    follow(count - 1, followers);
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 

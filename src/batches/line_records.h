@@ -16,7 +16,8 @@
 //                  start): the line through the point on which both meet, where the other lies in another fill or
 //                  closes the line
 //   wide words     style word: bits 0-19 first point's index, 20 start cap, 21 end cap, 22 second segment, 23 logical
-//                  coordinates, 24-27 one cap bit, 28-31 one join bit; then the odd pixel width W. The half width
+//                  coordinates, 24-27 one cap bit, 28-31 one join bit (the index keeps bits 0-14, a look-back count
+//                  15-19); then the odd pixel width W in bits 0-26, with a look-ahead count above. The half width
 //                  h = W / 2 and the smoothing curve g(t, w) of the wide-line program decide the coverage.
 //
 // Textured smooth lines keep the ends of each segment as endpoint pairs and draw four corner records a segment,
@@ -98,6 +99,17 @@ inline constexpr uint32_t kWideLookBackMost = 31;
 static_assert(kLinePointCapacity <= 1u << kWideLookBackShift);
 static_assert((kWideLookBackMost << kWideLookBackShift) < WideSegmentFlag::kStartCap,
               "the look-back count lies between the index and the flags");
+/// Above a wide segment's width in its width word: how many of the line's segments after its next one a smoothed
+/// segment may look on to, those whose next point lies in the fill, at most kWideLookBackMost. With smoothing, which
+/// of the segments that reach a pixel draws it depends on which gives it more, so each must see the others as they
+/// see it. Below the count two flags: the farthest segment that a smoothed segment looks back on is the line's first,
+/// with the start cap; the farthest that it looks on to is the line's last, with the end cap. The width keeps the bits
+/// below: kWideWidthMost pixels, far more than a window shows. The effect source keeps the same numbers.
+inline constexpr uint32_t kWideLookAheadShift = 27;
+inline constexpr uint32_t kWideSeesStartCap = 1u << 25;
+inline constexpr uint32_t kWideSeesEndCap = 1u << 26;
+inline constexpr uint32_t kWideWidthMost = kWideSeesStartCap - 1;
+static_assert((kWideLookBackMost << kWideLookAheadShift) >> kWideLookAheadShift == kWideLookBackMost);
 static_assert(WideSegmentFlag::kStartCap == 0x100000 && WideSegmentFlag::kEndCap == 0x200000 &&
               WideSegmentFlag::kSecond == 0x400000 && WideSegmentFlag::kLogical == 0x800000);
 

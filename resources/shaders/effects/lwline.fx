@@ -10,8 +10,8 @@
 // LINKED_LIST_OIT_ENABLE, LINKED_LIST_OIT_TRANSPARENT, USE_CLIP_REGION, DRAW_CLIP_REGION, TRANSPARENT_POLYLINE.
 //
 // A point record is one texel {x, y, depth, colour 0xAARRGGBB}, point i at column i & 255 of row i >> 8, loaded so
-// that its bits are kept. The instance is two words: the style word (the first point's index in bits 0-19, then the
-// flags below) and W. With h = W / 2, d the unit direction from the segment's start S to its end E, the coverage at
+// that its bits are kept. The instance is two words: the style word (the first point's index in bits 0-14, the
+// look-back count in 15-19, then the flags below) and the width word (W in bits 0-26, the look-ahead count above). With h = W / 2, d the unit direction from the segment's start S to its end E, the coverage at
 // t pixels from an edge's centre line is g(t, w) = 1 for t < w / 2 - 0.5, else the kernel at max(0, t - (w - 1) / 2),
 // times 0.8 for w of 1 or less.
 //
@@ -52,6 +52,14 @@ static const uint kIndexMask = 0x7FFF;
 /// line's records in the fill before the previous point, at most kLookBackMost.
 static const uint kLookBackShift = 15;
 static const uint kLookBackMost = 31;
+/// The width word: W below the two flags; above them, how many of the line's segments after the next one a smoothed
+/// segment may look on to, the segments whose next point lies in the fill after the next segment's end, at most
+/// kLookBackMost. The flags tell a smoothed segment that the farthest segment it looks back on is the line's first,
+/// with the start cap, and that the farthest it looks on to is the line's last, with the end cap.
+static const uint kWidthMask = 0x1FFFFFF;
+static const uint WINDOW_SEES_START_CAP = 1u << 25;
+static const uint WINDOW_SEES_END_CAP = 1u << 26;
+static const uint kLookAheadShift = 27;
 static const uint FLAG_NO_PRESEGMENT = 1u << 20;
 static const uint FLAG_NO_NEXTSEGMENT = 1u << 21;
 static const uint FLAG_SECOND_SEGMENT = 1u << 22;
@@ -84,10 +92,11 @@ static const float kEndLineTie = 1.0 / 512.0;
 /// lines of all but the widest weights keep the quad they always had.
 static const float kLeastQuadReach = 2048.0;
 
-#ifndef LINEAA_ENABLED
-/// Hard edges keep or drop a pixel by its centre, which each segment's quad interpolates with its own last bits. On a
-/// grid of this many steps a pixel, far coarser than those bits, two segments that meet decide on the same point.
+/// Hard edges keep or drop a pixel by its centre, and the segments of a smoothed line settle which of them draws it,
+/// from the centre each segment's quad interpolates with its own last bits. On a grid of this many steps a pixel, far
+/// coarser than those bits, all the segments that reach a pixel decide on the same point.
 static const float kHardGrid = 128.0;
+#ifndef LINEAA_ENABLED
 /// The quad of a hard segment reaches this far beyond its sides, so that the program, not the rasteriser, settles a
 /// pixel whose centre lies on a side: such a pixel is the body's on one side and not on the other.
 static const float kHardSideMargin = 0.5;
@@ -220,6 +229,9 @@ struct VS_Output
     // Where the point before S repeats S, the point before that one, and 1 in z; else z is 0. For a segment of no
     // length, 1 in w where the point repeats three times or more after it (see DotValue); else w is 0.
     nointerpolation float4 beforeRepeat : TEXCOORD5;
+#ifdef LINEAA_ENABLED
+    nointerpolation uint window : TEXCOORD6;  // The width word above the width: the look-ahead count and flags.
+#endif
 #endif
 #ifdef CLIPPING
     float4 clip0 : SV_ClipDistance0;
@@ -322,10 +334,17 @@ void PullBack(inout float2 end, inout float4 clip, float2 other, float4 otherCli
     clip = lerp(clip, otherClip, t);
 }
 
+/// Pulls back both ends of the segment from s to e that lie far outside the screen, s against e and then e against s.
+void PullBackEnds(inout float2 s, inout float4 sClip, inout float2 e, inout float4 eClip)
+{
+    PullBack(s, sClip, e, eClip);
+    PullBack(e, eClip, s, sClip);
+}
+
 VS_Output VS_VertexColor(VS_Input input)
 {
     const uint style = input.segment.x;
-    const float h = input.segment.y * 0.5;
+    const float h = (input.segment.y & kWidthMask) * 0.5;
     const uint first = style & kIndexMask;
     const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
     const float4 startRecord = PointRecord(first);
@@ -336,8 +355,7 @@ VS_Output VS_VertexColor(VS_Input input)
     float2 end;
     Place(startRecord, logical, startClip, start);
     Place(endRecord, logical, endClip, end);
-    PullBack(start, startClip, end, endClip);
-    PullBack(end, endClip, start, startClip);
+    PullBackEnds(start, startClip, end, endClip);
 
     const bool capsStart = (style & FLAG_NO_PRESEGMENT) != 0;
 #ifdef TRANSPARENT_POLYLINE
@@ -448,6 +466,9 @@ VS_Output VS_VertexColor(VS_Input input)
     float4 neighbourClip;
     float2 neighbour;
     output.beforeRepeat = float4(0.0, 0.0, 0.0, 0.0);
+#ifdef LINEAA_ENABLED
+    output.window = input.segment.y & ~kWidthMask;
+#endif
     if (!capsStart)
     {
         const float4 beforeRecord = PointRecord(first - 1);
@@ -1037,7 +1058,7 @@ bool InHardShape(float2 p, SegmentFrame frame, float2 s, float2 e, float4 neighb
 }
 #endif
 
-#if defined(TRANSPARENT_POLYLINE) && !defined(LINEAA_ENABLED)
+#ifdef TRANSPARENT_POLYLINE
 /// The place of the point record at `index` in the target's pixels, and its clip position.
 float2 PlacedPoint(uint index, bool logical, out float4 clip)
 {
@@ -1045,7 +1066,9 @@ float2 PlacedPoint(uint index, bool logical, out float4 clip)
     Place(PointRecord(index), logical, clip, pixel);
     return pixel;
 }
+#endif
 
+#if defined(TRANSPARENT_POLYLINE) && !defined(LINEAA_ENABLED)
 /// Whether p lies in the shape of one of the segments before the previous one that this segment looks back on, as
 /// that segment draws it. Where a line turns between segments shorter than its width, those further back than the
 /// previous one still reach into the turn: this segment leaves to them what they cover, as it leaves to the previous
@@ -1077,8 +1100,7 @@ bool OnEarlierSegment(float2 p, uint style, float h)
             float2 e = end;
             float4 sClip = startClip;
             float4 eClip = endClip;
-            PullBack(s, sClip, e, eClip);
-            PullBack(e, eClip, s, sClip);
+            PullBackEnds(s, sClip, e, eClip);
             const float4 neighbours = float4(before, next);
             const SegmentFrame frame = FrameOf(p, s, e, neighbours, true, true, 0.0);
             if ((seesBefore || !(frame.beyond && frame.nearStart)) &&
@@ -1095,6 +1117,219 @@ bool OnEarlierSegment(float2 p, uint style, float h)
 }
 #endif
 
+#if defined(TRANSPARENT_POLYLINE) && defined(LINEAA_ENABLED)
+/// Farther than any pixel that a segment's smoothing reaches: where a segment draws nothing in its own shape.
+static const float kNoClaim = 1.0e30;
+
+/// Of the join at E between the direction d and the next segment's n: how far p lies from it by the join's own
+/// measure, as a distance from a centre line, so that g(t, 2h) gives the join's value as JoinValue does (but for the
+/// smoothing of a bevel or diamond join less than a pixel wide).
+float JoinDistance(uint style, float2 p, float2 e, float2 d, float2 n, float h)
+{
+    const float2 turn = n - d;
+    if ((style & FLAG_JOINT_ROUND) || dot(turn, turn) < 1e-12)
+        return length(p - e);
+    const float2 m = normalize(turn);
+    // The square corner of the two sides' edges, which the mitre fills; a bevel or a diamond cuts it off, and reaches
+    // no farther beyond either side's edge than it does.
+    const float square = max(LineDistance(p, n, e), LineDistance(p, d, e));
+    if (style & FLAG_JOINT_MITER)
+        return ExceedsMitreLimit(d, n) ? kNoClaim : square;
+    if (style & FLAG_JOINT_BEVEL)
+        return max(abs(dot(p - e, m)) - h * abs(dot(float2(d.y, -d.x), m)) + h, square);
+    if (style & FLAG_JOINT_DIAMOND)
+    {
+        const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
+        const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
+        return max(max(dot(p - e, c1), dot(p - e, c2)) + h * dot(m, c1) + h, square);
+    }
+    return kNoClaim;
+}
+
+/// Of a free end's cap at c, leaving along u: how far p lies from it by the cap's own measure, as a distance from a
+/// centre line, so that g(t, 2h) gives the cap's value as CapValue does (a butt cap's, its smoothing across the end
+/// line, within h of c).
+float CapDistance(uint style, float2 p, float2 u, float2 c, float h)
+{
+    if (style & FLAG_CAP_ROUND)
+        return length(p - c);
+    if (style & FLAG_CAP_SQUARE)
+        return max(LineDistance(p, float2(-u.y, u.x), c), LineDistance(p, u, c));
+    if (style & FLAG_CAP_DIAMOND)
+        return DiamondDistance(p, u, c) + h * (1.0 - kSin45);
+    if ((style & FLAG_CAP_BUTT) && length(p - c) <= h)
+        return LineDistance(p, float2(-u.y, u.x), c) + h - 0.5;
+    return kNoClaim;
+}
+
+/// How far p lies from what the smoothed segment from s to e draws in its own shape, short of what it leaves to its
+/// neighbours, as a distance from a centre line: its body; behind s its start cap where it has one, and nothing
+/// otherwise, which the segment before draws; past e its end cap where it has one; where `next` repeats e, what it
+/// draws about a repeated point (InEndAtRepeat), the part of the disc of h about e that lies in the end cap too; else
+/// on the outer side of the turn to `next` its join, and nothing along the next segment, which that one draws.
+float ClaimDistance(float2 p, float2 s, float2 e, float2 next, uint style, float h, bool capsStart, bool capsEnd)
+{
+    if (all(s == e))
+        return kNoClaim;
+    // The body reaches kJoinTie past each end, as the segment's own frame has it.
+    const float2 d = Direction(s, e);
+    if (dot(p - s, d) < -kJoinTie)
+        return capsStart ? CapDistance(style, p, -d, s, h) : kNoClaim;
+    if (dot(p - e, d) <= kJoinTie)
+        return LineDistance(p, d, s);
+    if (capsEnd)
+        return CapDistance(style, p, d, e, h);
+    if (all(next == e))
+        return max(length(p - e), CapDistance(style, p, d, e, h));
+    const float2 n = Direction(e, next);
+    return dot(p - e, n) < -kJoinTie ? JoinDistance(style, p, e, d, n, h) : kNoClaim;
+}
+
+/// This segment's own ClaimDistance, worked out from its records as the segments that look on to it work it out.
+float OwnClaim(float2 p, uint style, bool hasPrevious, bool hasNext, float h)
+{
+    const uint first = style & kIndexMask;
+    const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
+    float4 sClip;
+    float4 eClip;
+    float4 nextClip;
+    float2 s = PlacedPoint(first, logical, sClip);
+    float2 e = PlacedPoint(first + 1, logical, eClip);
+    const float2 next = hasNext ? PlacedPoint(first + 2, logical, nextClip) : e;
+    PullBackEnds(s, sClip, e, eClip);
+    return ClaimDistance(p, s, e, next, style, h, !hasPrevious, !hasNext);
+}
+
+/// Whether a neighbour draws p in this segment's place beyond that neighbour's far end, behind the previous one's start
+/// or past the next one's end, where the rules the neighbours settle their pixels by do not look: there, as with the
+/// segments farther on, the nearer of the two draws, where this segment does not cover p whole. And the least of the
+/// neighbours' ClaimDistance at p anywhere, or kNoClaim: of a pixel that this segment draws where it covers it whole,
+/// a neighbour may reach nearer, as its join past its far end or its cap does where the line turns tighter than its
+/// width, and the pixel is then that much nearer the line. The next segment's own next point lies in the fill where
+/// segments after it are in sight; where the next is the line's last it needs none.
+bool LeavesToNeighbour(float2 p, uint style, uint window, bool hasPrevious, bool hasNext, float h, float own,
+                       out float nearest)
+{
+    const uint first = style & kIndexMask;
+    const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
+    const uint lookBack = (style >> kLookBackShift) & kLookBackMost;
+    const uint lookAhead = window >> kLookAheadShift;
+    const float ownKey = max(own, h);
+    const bool coversWhole = own <= h + kJoinTie;
+    nearest = kNoClaim;
+    float4 aClip;
+    float4 bClip;
+    float4 cClip;
+    if (hasPrevious)
+    {
+        float2 a = PlacedPoint(first - 1, logical, aClip);
+        float2 b = PlacedPoint(first, logical, bClip);
+        const float2 c = PlacedPoint(first + 1, logical, cClip);
+        PullBackEnds(a, aClip, b, bClip);
+        const bool capped = lookBack == 0 && (window & WINDOW_SEES_START_CAP) != 0;
+        const float claim = ClaimDistance(p, a, b, c, style, h, capped, false);
+        nearest = claim;
+        if (!coversWhole && capped && any(a != b) && dot(p - a, Direction(a, b)) < -kJoinTie &&
+            max(claim, h) <= ownKey)
+            return true;
+    }
+    const bool nextIsLast = lookAhead == 0 && (window & WINDOW_SEES_END_CAP) != 0;
+    if (hasNext && (lookAhead > 0 || nextIsLast))
+    {
+        float2 a = PlacedPoint(first + 1, logical, aClip);
+        float2 b = PlacedPoint(first + 2, logical, bClip);
+        const float2 c = nextIsLast ? b : PlacedPoint(first + 3, logical, cClip);
+        PullBackEnds(a, aClip, b, bClip);
+        const float claim = ClaimDistance(p, a, b, c, style, h, false, nextIsLast);
+        nearest = min(nearest, claim);
+        if (!coversWhole && any(a != b) && PastNextEnd(p, a, b) && max(claim, h) < ownKey)
+            return true;
+    }
+    return false;
+}
+
+/// Whether one of the segments before the previous one or after the next one that this segment looks on to draws p
+/// in its place; and the least of their distances from p (ClaimDistance) where one reaches it. Where a line turns
+/// between segments shorter than its width, segments beyond the two neighbours still reach into the turn, and with
+/// smoothing the one that should draw a pixel is the one that gives it most: of all the segments that reach p, the
+/// nearest draws it, and of those within h of it, where the line covers it whole, the first, as the neighbours about
+/// a point settle it between them. Each segment that reaches p works this out from the same records, so that one of
+/// them draws it, once. `window` is the width word above the width.
+bool LeavesToFartherSegment(float2 p, uint style, uint window, float h, float own, out float nearest)
+{
+    nearest = kNoClaim;
+    const uint first = style & kIndexMask;
+    const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
+    const float ownKey = max(own, h);
+    const uint lookBack = (style >> kLookBackShift) & kLookBackMost;
+    const uint lookAhead = window >> kLookAheadShift;
+    const bool seesStart = (window & WINDOW_SEES_START_CAP) != 0;
+    const bool seesEnd = (window & WINDOW_SEES_END_CAP) != 0;
+    // The k-th segment before the previous one runs from the record first - 1 - k to the next, and its next point is
+    // the record after that.
+    float4 nextClip;
+    float4 endClip;
+    float4 startClip;
+    float2 next = float2(0.0, 0.0);
+    float2 end = float2(0.0, 0.0);
+    if (lookBack > 0)
+    {
+        next = PlacedPoint(first, logical, nextClip);
+        end = PlacedPoint(first - 1, logical, endClip);
+    }
+    [loop] for (uint k = 1; k <= lookBack; ++k)
+    {
+        const float2 start = PlacedPoint(first - 1 - k, logical, startClip);
+        float2 s = start;
+        float4 sClip = startClip;
+        float2 e = end;
+        float4 eClip = endClip;
+        PullBackEnds(s, sClip, e, eClip);
+        const bool capsStart = k == lookBack && seesStart;
+        const float claim = ClaimDistance(p, s, e, next, style, h, capsStart, false);
+        if (claim <= h + 1.0)
+        {
+            nearest = min(nearest, claim);
+            if (max(claim, h) <= ownKey)
+                return true;
+        }
+        next = end;
+        end = start;
+        endClip = startClip;
+    }
+    // The k-th segment after the next one runs from the record first + 1 + k.
+    float2 start = float2(0.0, 0.0);
+    if (lookAhead > 0)
+    {
+        start = PlacedPoint(first + 2, logical, startClip);
+        end = PlacedPoint(first + 3, logical, endClip);
+    }
+    [loop] for (uint j = 1; j <= lookAhead; ++j)
+    {
+        float4 afterClip;
+        const float2 after = PlacedPoint(first + 3 + j, logical, afterClip);
+        const bool capsEnd = j == lookAhead && seesEnd;
+        float2 s = start;
+        float4 sClip = startClip;
+        float2 e = end;
+        float4 eClip = endClip;
+        PullBackEnds(s, sClip, e, eClip);
+        const float claim = ClaimDistance(p, s, e, after, style, h, false, capsEnd);
+        if (claim <= h + 1.0)
+        {
+            nearest = min(nearest, claim);
+            if (max(claim, h) < ownKey)
+                return true;
+        }
+        start = end;
+        startClip = endClip;
+        end = after;
+        endClip = afterClip;
+    }
+    return false;
+}
+#endif
+
 #if VX_FRAGMENT_LISTS
 OITPSOutput PS_VertexColor(VS_Output input)
 #else
@@ -1102,7 +1337,7 @@ LayerOutput PS_VertexColor(VS_Output input)
 #endif
 {
     float4 color = input.color;
-#ifdef LINEAA_ENABLED
+#if defined(LINEAA_ENABLED) && !defined(TRANSPARENT_POLYLINE)
     const float2 p = input.pixel;
 #else
     const float2 p = round(input.pixel * kHardGrid) / kHardGrid;
@@ -1259,6 +1494,24 @@ LayerOutput PS_VertexColor(VS_Output input)
         color.a = max(color.a, alpha * handed);
         if (previousDraws && color.a < alpha)
             discard;
+        // The segments beyond the neighbours that reach into a turn between short segments: of them and this one, the
+        // nearest draws, and with the smoothing of the nearest to the pixel where one within h of it is nearer.
+        const float own = OwnClaim(p, style, hasPrevious, hasNext, h);
+        float nearest;
+        if (LeavesToFartherSegment(p, style, input.window, h, own, nearest))
+            discard;
+        float neighbour;
+        if (LeavesToNeighbour(p, style, input.window, hasPrevious, hasNext, h, own, neighbour))
+            discard;
+        if (own <= h)
+            nearest = min(nearest, neighbour);
+        if (nearest < own)
+        {
+            if (nearest < h - 0.5)
+                color.a = alpha;
+            else if (color.a != alpha)
+                color.a = max(color.a, alpha * Edge(nearest, 2.0 * h));
+        }
 #endif
 #else
         if (!InHardShape(p, frame, s, e, input.neighbours, hasPrevious, hasNext, style, h))

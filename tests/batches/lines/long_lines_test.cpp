@@ -38,12 +38,14 @@ constexpr int kWidthBeyond = EnginePathTest::kWidth + 40;
 constexpr size_t kHalfWindow = 10;
 /// The point records of one batch fill.
 constexpr size_t kRecords = 32768;
-/// A wide polyline's first fill holds its first point and the next 32,766, and the successor's record; each further
-/// fill the records of the 32 points before its first segment (the predecessor's, and as many as its segments look
-/// back on), 32,734 segments and the successor's.
+/// A wide polyline's first fill holds its first point and the next 32,734, and the records of the 33 points after its
+/// closing point (the successor's, and as many as its last segments look on to across the seam); each further fill
+/// the records of the 32 points before its first segment (the predecessor's, and as many as its segments look back
+/// on), 32,702 segments and the 33 after.
 constexpr size_t kWidePredecessors = 1 + kWideLookBackMost;
-constexpr size_t kWideFirstFill = kRecords - 2;
-constexpr size_t kWideLaterFill = kRecords - 2 - kWidePredecessors;
+constexpr size_t kWideFollowers = 2 + kWideLookBackMost;
+constexpr size_t kWideFirstFill = kRecords - 1 - kWideFollowers;
+constexpr size_t kWideLaterFill = kRecords - 1 - kWideFollowers - kWidePredecessors;
 /// A thin polyline's fills each hold 32,767 segments, the next starting again from the last point of the one before.
 constexpr size_t kThinFill = kRecords - 1;
 
@@ -182,8 +184,10 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
             EnqueueLWPolyline(Driver(), static_cast<uint32_t>(count), line.data(), &rgb, pen, 0);
             const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
             ASSERT_NE(set, nullptr);
-            // The last fill holds what the seams say, so that each seam lies inside its stretch.
-            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kWideFirstFill, kWideLaterFill, kWidePredecessors));
+            // The last fill holds what the seams say, so that each seam lies inside its stretch, and the line's last
+            // point once more, where it ends.
+            EXPECT_EQ(set->Points().Count(),
+                      LastFillRecords(count, kWideFirstFill, kWideLaterFill, kWidePredecessors) + 1);
             const Picture split = EndAndRead();
 
             const std::vector<ZT_Point> whole = Serpentine(count, stretches, true);

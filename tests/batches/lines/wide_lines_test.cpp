@@ -74,9 +74,11 @@ TEST_P(WideLines, WriteEachSegmentsCapsJoinAndPlaceInItsStyleWord) {
     const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
     ASSERT_NE(set, nullptr);
     EXPECT_TRUE(set->TransparentPolyline());
-    // Start cap and round cap, bevel join; then the end and second-segment flags and the square cap.
-    EXPECT_THAT(Words(*set), ElementsAre(0x24100000, 3, 0x22600001, 3));
-    EXPECT_EQ(set->Points().Count(), 3u);
+    // Start cap and round cap, bevel join; then the end and second-segment flags and the square cap. Above each width,
+    // that the neighbour is the segment of the line's other cap: the next one is its last, the previous its first.
+    EXPECT_THAT(Words(*set), ElementsAre(0x24100000, 3 + kWideSeesEndCap, 0x22600001, 3 + kWideSeesStartCap));
+    // Its three points, and the last once more, where the line ends.
+    EXPECT_EQ(set->Points().Count(), 4u);
 
     // A closed line: the point before the closing one leads, the one after it trails, and no segment is capped.
     const ZT_Point closed[] = {Centre(100, 20), Centre(140, 20), Centre(140, 60), Centre(100, 60), Centre(100, 20)};
@@ -302,20 +304,22 @@ TEST_P(WideLines, SplitALongPolylineWithItsNeighboursOnBothSidesOfTheSeam) {
     EnqueueLWPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, pen, 0);
     const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
     ASSERT_NE(set, nullptr);
-    // The first fill took 32,766 segments and the successor's record; this one starts with the records of the 32
-    // points before the seam, the predecessor's and the 31 that the segments after the seam look back on, then the
-    // other 7,233 segments from index 32, the last of them with the end cap.
+    // The first fill took 32,734 segments, its closing point and the records of the 33 points after it, the
+    // successor's and the 32 that its last segments look on to; this one starts with the records of the 32 points
+    // before the seam, the predecessor's and the 31 that the segments after the seam look back on, then the other
+    // 7,265 segments from index 32, the last of them with the end cap, its closing point and that point once more,
+    // where the line ends.
     const uint32_t predecessors = 1 + kWideLookBackMost;
-    EXPECT_EQ(set->Points().Count(), predecessors + 7233u + 1u);
-    EXPECT_EQ(set->Vertices().Used(), 2u * 7233u);
+    EXPECT_EQ(set->Points().Count(), predecessors + 7265u + 2u);
+    EXPECT_EQ(set->Vertices().Used(), 2u * 7265u);
     EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x),
-              20.5f + ((32766 - predecessors) % 100) + Driver().Placement().offsetX);
+              20.5f + ((32734 - predecessors) % 100) + Driver().Placement().offsetX);
     EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[predecessors - 1].x),
-              20.5f + (32765 % 100) + Driver().Placement().offsetX);
+              20.5f + (32733 % 100) + Driver().Placement().offsetX);
     EXPECT_EQ(set->Vertices().Written()[0] & 0x7FFF, predecessors);
     EXPECT_EQ(set->Vertices().Written()[0] >> kWideLookBackShift & kWideLookBackMost, kWideLookBackMost);
     EXPECT_EQ(set->Vertices().Written()[0] & 0x300000, 0u);
-    EXPECT_EQ(set->Vertices().Written()[2 * 7232] & 0x300000, 0x200000u);
+    EXPECT_EQ(set->Vertices().Written()[2 * 7264] & 0x300000, 0x200000u);
     EndAndRead();
 }
 
@@ -900,6 +904,11 @@ void ExpectBlendedOnceInTurnsBetweenShortSegments(const std::function<void()>& b
 TEST_P(HardWideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
     ExpectBlendedOnceInTurnsBetweenShortSegments(
         [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), false);
+}
+
+TEST_P(WideLines, BlendATranslucentLineOnceInsideATurnBetweenShortSegments) {
+    ExpectBlendedOnceInTurnsBetweenShortSegments(
+        [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver(), true);
 }
 
 /// An opaque line covers whole every pixel within h - 0.5 of its polyline, also on the outer side of a sharp turn

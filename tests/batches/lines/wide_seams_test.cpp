@@ -67,7 +67,8 @@ protected:
         if (LineWeightBuffer* set = PolylineBatch())
             Driver().FlushBuffers(*set, false);
         if (room != 0) {
-            std::vector<ZT_Point> filler(kLinePointCapacity - room);
+            // An open line takes a record for each point and one for its last point once more.
+            std::vector<ZT_Point> filler(kLinePointCapacity - room - 1);
             for (size_t i = 0; i < filler.size(); ++i)
                 filler[i] = {i % 2 ? 30.0f : 10.0f, -200.0f - static_cast<float>(i % 7), 0};
             filler.back().y = -250;  // open
@@ -119,6 +120,43 @@ TEST_P(WideSeams, DrawALineSplitAtAnyOfItsPointsAsIfWhole) {
                     KeepPicture(split, std::format("{}_split_{}", line.name, room));
                 }
             }
+        }
+    }
+}
+
+// A turn between segments far shorter than the line's width, split between two fills at each of the points about
+// its corner: the segments on either side of the seam settle the pixels of the turn between them as in one fill, so
+// a translucent line blends them once. An 80 x 40 rectangle of 4 x 100 points, weight 6, closed at a corner.
+TEST_P(WideSeams, DrawATurnBetweenShortSegmentsSplitNearItsCornerAsIfWhole) {
+    const ZT_Point corners[] = {Centre(60, 30), Centre(140, 30), Centre(140, 70), Centre(60, 70)};
+    Line line{"rectangle", {}, {}};
+    for (int side = 0; side < 4; ++side) {
+        const ZT_Point& a = corners[side];
+        const ZT_Point& b = corners[(side + 1) % 4];
+        for (int i = 0; i < 100; ++i) {
+            const float t = static_cast<float>(i) / 100.0f;
+            line.points.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0});
+        }
+    }
+    line.points.push_back(corners[0]);
+    ZT_Rendition pen = Pen(line, 0x80000000);
+    pen.set_line_weight(6);
+    pen.set_line_join(ZT_Line_Join::Round);
+    const Picture whole = Drawn(pen, line, 0);
+    // The closed line leads with its 32 points before the closing point, and the fill that splits it ends with its
+    // closing point and the records after it (33, the points its last segments look on to across the seam): rooms
+    // from 129 to 177 records put the seam on either side of its first corner, 100 points on, a point every 4.
+    for (uint32_t room = 129; room <= 177; room += 4) {
+        SCOPED_TRACE(room);
+        const Picture split = Drawn(pen, line, room);
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                differing += std::abs(Red(whole.AtDevice(x, y)) - Red(split.AtDevice(x, y))) > 2;
+        EXPECT_EQ(differing, 0);
+        if (differing != 0) {
+            KeepPicture(whole.Enlarged(4), "turn_whole");
+            KeepPicture(split.Enlarged(4), std::format("turn_split_{}", room));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "batches/line_records.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -22,18 +23,22 @@ struct LinePoint {
 };
 
 /// Segments of the first fill of a wide polyline into an empty batch, whose 32,768 point records hold its first point,
-/// the 32,766 after it and the record of the next point: the first fill ends on this point.
-constexpr size_t kFirstFillSegments = 32766;
+/// the 32,734 after it and the records of the 33 points after the last (the next point, and the 32 more that its last
+/// segments look on to across the seam): the first fill ends on this point.
+constexpr size_t kFirstFillSegments = 32768 - 1 - (1 + kWideLookBackMost + 1);
+/// A closed line's first fill leads with the records of the points before its closing point (the one before it, and
+/// the 31 that its first segments look back on), and holds as many segments fewer.
+constexpr size_t kClosedLead = 1 + kWideLookBackMost;
 constexpr size_t kHalf = 10;
 constexpr size_t kCount = kFirstFillSegments + kHalf + 40;
 
 /// A line that lies beyond the window's left edge, then crosses it as a square wave of 4-pixel steps for kHalf
 /// segments either side of the first fill's end, then lies beyond its right edge. With `collapsed`, each run beyond
 /// an edge is one point: the same line in the window, in one fill. A `closed` line starts and ends at a point in the
-/// window, where it closes; its first fill holds one segment less, for the record of the point before the closing one.
+/// window, where it closes; its first fill holds kClosedLead segments fewer.
 std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& colors, bool closed) {
     const auto colorAt = [&colors](size_t k) { return colors[k % colors.size()]; };
-    const LinePoint closing{30, 40, colorAt(1)};
+    const LinePoint closing{4, 44, colorAt(1)};
     std::vector<LinePoint> line =
         closed ? std::vector<LinePoint>{closing} : std::vector<LinePoint>{{-40, 2, colorAt(0)}, {-40, 8, colorAt(1)}};
     const auto park = [&](double x, size_t until, bool leftForTheWindow) {
@@ -55,7 +60,7 @@ std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& c
             line.back().x = x;
         }
     };
-    park(-40, kFirstFillSegments - (closed ? 1 : 0) - kHalf, true);
+    park(-40, kFirstFillSegments - (closed ? kClosedLead : 0) - kHalf, true);
     double x = 10;
     bool low = true;
     for (size_t step = 0; step <= 2 * kHalf; ++step) {
@@ -65,9 +70,11 @@ std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& c
         else
             low = !low;
     }
-    park(104, collapsed ? line.size() + 1 : kCount - (closed ? 1 : 0), closed);
+    park(104, collapsed ? line.size() + 1 : kCount - (closed ? 2 : 0), closed);
+    // Back to the closing point along a row clear of the wave: segments that lie over each other blend once where
+    // they are close enough in the line to see each other, in one fill, and twice across two.
     if (closed)
-        line.push_back(closing);
+        line.insert(line.end(), {{104, 44, colorAt(1)}, closing});
     return line;
 }
 
