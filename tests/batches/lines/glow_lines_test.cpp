@@ -699,8 +699,8 @@ double SegmentDistance(double px, double py, const ZT_Point& a, const ZT_Point& 
 }
 
 // Counts the pixels of a picture that are not red (the core) within h of the polyline, the glow's colour blended once
-// within e, or white beyond, and reports the first few; `skip(px, py, distance)` passes over pixel centres a test leaves
-// to either side.
+// within e, or white beyond, and reports the first few; `skip(px, py, distance)` passes over pixel centres a test
+// leaves to either side.
 template <typename Skip>
 int CountWrongGlowPixels(const Picture& picture, const std::vector<ZT_Point>& line, double h, double e,
                          uint32_t glowOnce, const Skip& skip) {

@@ -137,6 +137,17 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
     }
 }
 
+/// The vertex of a turn and the angle the line turns by there, coming in along x.
+struct Turn {
+    int degrees;
+    int x;
+    int y;
+};
+
+/// Turns both ways up to 150 degrees, each about a pixel's centre: past 120 degrees a smooth line's outside is rounded.
+constexpr Turn kMitreTurns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
+                                {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
+
 TEST_P(InstancedLines, BlendATranslucentLineOnceAtItsPointsAndReachPastItsEndsAsFarAsTheRuleGives) {
     Begin();
     const ZT_Rendition pen = TranslucentSmoothPen();
@@ -150,11 +161,6 @@ TEST_P(InstancedLines, BlendATranslucentLineOnceAtItsPointsAndReachPastItsEndsAs
     const ZT_Point closed[] = {Centre(20, 40), Centre(80, 40), Centre(80, 70), Centre(20, 40)};
     Driver().DrawPolyline(pen, 4, closed, kStandardDrawDC);
     // Turns of 30 to 150 degrees, coming in along x.
-    struct Turn {
-        int degrees;
-        int x;
-        int y;
-    };
     const Turn turns[] = {{30, 100, 35}, {60, 145, 35}, {90, 180, 35}, {120, 110, 70}, {150, 160, 70}};
     for (const Turn& at : turns) {
         const ZT_Point vertex = Centre(at.x, at.y);
@@ -280,24 +286,17 @@ void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9, i
 // mitre away, and the outside of the turn was blended twice at some pixels and left out at others.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnceAndItsOutsideIsWhole) {
     const ZT_Rendition pen = TranslucentSmoothPen();
-    struct Turn {
-        int degrees;
-        int x;
-        int y;
-    };
-    // Coming in along x and turning, each about a pixel's centre; arms of 15 pixels. Past 120 degrees, rounded outside.
-    const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
-                          {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
+    // Arms of 15 pixels.
     for (const int copies : {1, 2, 3}) {
         SCOPED_TRACE(std::format("the point of the turn given {} times", copies));
         Begin();
         std::vector<Join> joins;
-        for (const Turn& at : turns) {
+        for (const Turn& at : kMitreTurns) {
             joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false, copies));
         }
         const Picture picture = EndReadAndKeep(std::format("mitres_{}", copies), 4);
         for (size_t i = 0; i < joins.size(); ++i) {
-            SCOPED_TRACE(turns[i].degrees);
+            SCOPED_TRACE(kMitreTurns[i].degrees);
             ExpectMitre(picture, joins[i]);
         }
     }
@@ -309,13 +308,6 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
 // blue over white, which the mitre's figures are taken in.
 TEST_P(InstancedLines, MeetOnTheMitreWhereTheHostGivesThePointOfTheTurnTwiceInTwoColoursOrDepths) {
     const ZT_Rendition pen = TranslucentSmoothPen();
-    struct Turn {
-        int degrees;
-        int x;
-        int y;
-    };
-    const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
-                          {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
     const ZT_RGB32 black = Rgb(kBlack).with_alpha(128);
     const ZT_RGB32 red = Rgb(kRed).with_alpha(128);
     struct Case {
@@ -328,7 +320,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereTheHostGivesThePointOfTheTurnTwiceInTw
         SCOPED_TRACE(c.what);
         Begin();
         std::vector<Join> joins;
-        for (const Turn& at : turns) {
+        for (const Turn& at : kMitreTurns) {
             const ZT_Point vertex = Centre(at.x, at.y);
             const Heading b = Degrees(at.degrees);
             const ZT_Point line[] = {
@@ -341,7 +333,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereTheHostGivesThePointOfTheTurnTwiceInTw
         }
         const Picture picture = EndReadAndKeep(std::format("mitres_two_{}", c.what), 4);
         for (size_t i = 0; i < joins.size(); ++i) {
-            SCOPED_TRACE(turns[i].degrees);
+            SCOPED_TRACE(kMitreTurns[i].degrees);
             ExpectMitre(picture, joins[i]);
         }
     }
@@ -744,12 +736,8 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineOfLogicalIntegersTurns) {
         return ZT_Point{static_cast<float>((clipX * 0.5 + 0.5) * kWidth),
                         static_cast<float>((clipY * 0.5 + 0.5) * kHeight - 1), 0};
     };
-    struct Turn {
-        int degrees;
-        int x;  ///< The vertex, in logical units.
-        int y;
-    };
-    // Coming in along x for 30 units (15 pixels) and turning by as much on the logical axes; past 120 degrees, rounded.
+    // Coming in along x for 30 units (15 pixels) and turning by as much on the logical axes, about vertices in logical
+    // units; past 120 degrees, rounded.
     const Turn turns[] = {{0, 61, 141},  {30, 161, 141},   {90, 261, 61},
                           {-60, 61, 81}, {-110, 181, 101}, {150, 341, 141}};
     std::vector<Join> joins;
