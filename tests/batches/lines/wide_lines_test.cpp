@@ -835,6 +835,38 @@ double WideCoverage(double t, double width, bool smooth) {
     return 1.1 * std::exp(-excess * excess / 0.55125);
 }
 
+/// The distance of the point (px, py) from the nearest segment of a polyline.
+double DistanceToPolyline(double px, double py, const std::vector<ZT_Point>& line) {
+    double distance = 1e9;
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        distance = std::min(distance, DistanceToSegment(px, py, line[i], line[i + 1]));
+    return distance;
+}
+
+/// Counts the pixels of a picture of a black line of alpha `alpha` over white that are off what the line's coverage
+/// gives at `distanceAt(px, py)` from each pixel centre, (x + 0.5, y + 0.5) with the draw-order byte set, by more than
+/// the edges' rounding, and reports the first few; `level(pixel)` reads the channel that holds the coverage. Pixel
+/// centres within a hair of a hard edge, or of where the smoothing starts, may fall either way.
+template <typename DistanceAt, typename Level>
+int CountOffTheCoverage(const Picture& picture, uint32_t alpha, double width, bool smooth, const DistanceAt& distanceAt,
+                        const Level& level) {
+    int wrong = 0;
+    for (int y = 0; y < EnginePathTest::kHeight; ++y) {
+        for (int x = 0; x < EnginePathTest::kWidth; ++x) {
+            const double distance = distanceAt(x + 0.5, y + 0.5);
+            if (std::abs(distance - (smooth ? width / 2 - 0.5 : width / 2)) < (smooth ? 1e-3 : 0.3))
+                continue;
+            const double covered = std::min(1.0, alpha / 255.0 * WideCoverage(distance, width, smooth));
+            const int expected = static_cast<int>(std::lround(255 * (1 - covered)));
+            const int value = level(picture.AtDevice(x, y));
+            if (std::abs(value - expected) > (smooth ? 6 : 3) && ++wrong <= 8)
+                ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line reads {}, not {}", x, y, distance,
+                                             value, expected);
+        }
+    }
+    return wrong;
+}
+
 /// A translucent wide line blends each pixel within its reach once, also inside a turn between segments far shorter
 /// than its width, as a densely sampled outline has them: every pixel of the picture against the distance of its
 /// centre from the outline, half black, weight 6 (7 pixels), round caps and joins. An 80 x 40 rectangle through pixel
@@ -879,25 +911,12 @@ void ExpectBlendedOnceInTurnsBetweenShortSegments(const std::function<void()>& b
         pen.set_line_join(ZT_Line_Join::Round);
         driver.DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
         const Picture picture = end(std::format("short_segment_turns_{}", outline.name));
-        int wrong = 0;
-        for (int y = 0; y < EnginePathTest::kHeight; ++y) {
-            for (int x = 0; x < EnginePathTest::kWidth; ++x) {
-                double distance = 1e9;
-                for (size_t i = 0; i < sides; ++i)
-                    distance = std::min(distance, DistanceToSegment(x + 0.5, y + 0.5, cornerAt(i), cornerAt(i + 1)));
-                // Pixel centres within a hair of a hard edge, or of where the smoothing starts, may fall either way.
-                if (std::abs(distance - (smooth ? width / 2 - 0.5 : width / 2)) < (smooth ? 1e-3 : 0.3))
-                    continue;
-                // Half black over white once is 127 inside the line; twice, 63.
-                const double alpha = std::min(1.0, 128.0 / 255.0 * WideCoverage(distance, width, smooth));
-                const int expected = static_cast<int>(std::lround(255 * (1 - alpha)));
-                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
-                if (std::abs(gray - expected) > (smooth ? 6 : 3) && ++wrong <= 8)
-                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not {}", x, y, distance,
-                                                 gray, expected);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        std::vector<ZT_Point> outlinePoints;
+        for (size_t i = 0; i <= sides; ++i)
+            outlinePoints.push_back(cornerAt(i));
+        // Half black over white once is 127 inside the line; twice, 63.
+        const auto distanceAt = [&](double px, double py) { return DistanceToPolyline(px, py, outlinePoints); };
+        EXPECT_EQ(CountOffTheCoverage(picture, 0x80, width, smooth, distanceAt, Blue), 0);
     }
 }
 
@@ -977,32 +996,88 @@ TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
         pen.set_line_join(c.join);
         Driver().DrawPolyline(pen, 5, rectangle, kStandardDrawDC);
         const Picture picture = EndReadAndKeep(std::format("cut_join_{}_{:02X}", static_cast<int>(c.join), alpha), 4);
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double ox = std::max({x0 - px, 0.0, px - x1}), oy = std::max({y0 - py, 0.0, py - y1});
-                double distance =
-                    std::min({std::abs(px - x0), std::abs(px - x1), std::abs(py - y0), std::abs(py - y1)});
-                if (ox > 0 && oy > 0) {
-                    double cut = 0;
-                    for (const auto& [cx, cy] : c.cuts)
-                        cut = std::max(cut, ox * cx + oy * cy);
-                    distance = std::max({ox, oy, h + cut - c.reach});
-                } else if (ox > 0 || oy > 0) {
-                    distance = std::max(ox, oy);
-                }
-                if (std::abs(distance - (h - 0.5)) < 1e-3)
-                    continue;
-                const double covered = std::min(1.0, alpha / 255.0 * WideCoverage(distance, width, true));
-                const int expected = static_cast<int>(std::lround(255 * (1 - covered)));
-                const int gray = static_cast<int>(picture.AtDevice(x, y) & 0xFF);
-                if (std::abs(gray - expected) > 6 && ++wrong <= 8)
-                    ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {}, not {}", x, y, distance,
-                                                 gray, expected);
+        const auto distanceAt = [&](double px, double py) {
+            const double ox = std::max({x0 - px, 0.0, px - x1}), oy = std::max({y0 - py, 0.0, py - y1});
+            double distance = std::min({std::abs(px - x0), std::abs(px - x1), std::abs(py - y0), std::abs(py - y1)});
+            if (ox > 0 && oy > 0) {
+                double cut = 0;
+                for (const auto& [cx, cy] : c.cuts)
+                    cut = std::max(cut, ox * cx + oy * cy);
+                distance = std::max({ox, oy, h + cut - c.reach});
+            } else if (ox > 0 || oy > 0) {
+                distance = std::max(ox, oy);
             }
-        }
-        EXPECT_EQ(wrong, 0);
+            return distance;
+        };
+        EXPECT_EQ(CountOffTheCoverage(picture, alpha, width, true, distanceAt, Blue), 0);
+    }
+}
+
+/// A zigzag of five teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of 5.4 pixels), with
+/// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times
+/// the smoothing at the pixel centre's distance from the line. Opaque and half black at weight 6 (7
+/// pixels), half black at weight 9.
+TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
+    std::vector<ZT_Point> zigzag;
+    for (int i = 0; i < 6; ++i)
+        zigzag.push_back({40.2f + 2.0f * static_cast<float>(i), 50.3f + 5.0f * static_cast<float>(i % 2), 0});
+    struct Case {
+        uint32_t argb;
+        int32_t weight;
+        double width;
+    };
+    for (const Case& c : {Case{0xFF000000, 6, 7}, Case{0x80000000, 6, 7}, Case{0x80000000, 9, 9}}) {
+        SCOPED_TRACE(std::format("colour {:08X}, weight {}", c.argb, c.weight));
+        Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(ZT_RGB32::from_argb(c.argb));
+        pen.set_line_weight(c.weight);
+        pen.set_anti_aliasing(true);
+        pen.set_transparency((c.argb >> 24) != 0xFF);
+        pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        pen.set_line_join(ZT_Line_Join::Round);
+        Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::format("weight_{}_alpha_{:02X}", c.weight, c.argb >> 24), 4);
+        const auto distanceAt = [&](double px, double py) { return DistanceToPolyline(px, py, zigzag); };
+        EXPECT_EQ(CountOffTheCoverage(picture, c.argb >> 24, c.width, true, distanceAt, Blue), 0);
+    }
+}
+
+/// A line that turns at a point given twice, in two colours, from black to blue: from (60.3, 50.2) to (90.3, 50.2) in
+/// segments of 6 pixels, then a right angle, and 30 pixels on in steps of 6; weight 6, round joins and caps, opaque
+/// and half opaque. The red channel holds the coverage alone, whatever the blue: every pixel's against the smoothing at
+/// its centre's distance from the line.
+TEST_P(WideLines, CoverATurnAtAPointGivenTwiceInTwoColours) {
+    std::vector<ZT_Point> line;
+    std::vector<uint32_t> blues;
+    for (int i = 0; i < 5; ++i) {
+        line.push_back({60.3f + 6.0f * static_cast<float>(i), 50.2f, 0});
+        blues.push_back(0);
+    }
+    for (int i = 0; i <= 5; ++i) {
+        line.push_back({90.3f, 50.2f + 6.0f * static_cast<float>(i), 0});
+        blues.push_back(i == 0 ? 0 : 0xFF);
+    }
+    line.insert(line.begin() + 6, line[5]);
+    blues.insert(blues.begin() + 6, 0xFF);
+    const double width = 7;
+    for (const uint32_t alpha : {0xFFu, 0x80u}) {
+        SCOPED_TRACE(std::format("alpha {:02X}", alpha));
+        std::vector<ZT_RGB32> colours;
+        for (const uint32_t blue : blues)
+            colours.push_back(ZT_RGB32::from_argb(alpha << 24 | blue));
+        Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(ZT_RGB32::from_argb(alpha << 24));
+        pen.set_line_weight(6);
+        pen.set_anti_aliasing(true);
+        pen.set_transparency(alpha != 0xFF);
+        pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        pen.set_line_join(ZT_Line_Join::Round);
+        Driver().DrawGouraudPolyline(pen, static_cast<int>(line.size()), line.data(), colours.data(), &kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::format("alpha_{:02X}", alpha), 4);
+        const auto distanceAt = [&](double px, double py) { return DistanceToPolyline(px, py, line); };
+        EXPECT_EQ(CountOffTheCoverage(picture, alpha, width, true, distanceAt, Red), 0);
     }
 }
 
