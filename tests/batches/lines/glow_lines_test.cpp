@@ -20,6 +20,7 @@
 #include "batches/triangle_batch.h"
 #include "effects/glow_materials.h"
 #include "support/driver_fixture.h"
+#include "support/line_distances.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -208,6 +209,13 @@ protected:
         pen.set_color(Rgb(kBlack));
         pen.set_line_weight(weight);
         pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kRed), width}));
+        return pen;
+    }
+
+    /// A pen of `weight` whose glow, `width` wide, is blue at alpha 128 about a red centre.
+    ZT_Rendition HalfBlueGlowPen(uint32_t width, int32_t weight) {
+        ZT_Rendition pen = GlowPen(width, weight);
+        pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0x800000FF), Rgb(kRed), width}));
         return pen;
     }
 
@@ -690,31 +698,24 @@ TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderWithoutTh
 namespace Brivant::Graphics::Testing {
 namespace {
 
-/// The distance from `p` to the segment from `a` to `b`.
-double SegmentDistance(double px, double py, const ZT_Point& a, const ZT_Point& b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
-}
+/// The glow of `HalfBlueGlowPen` blended once over white.
+constexpr uint32_t kHalfBlueGlowOverWhite = 0xFF7F7FFF;
 
-// Counts the pixels of a picture that are not red (the core) within h of the polyline, the glow's colour blended once
-// within e, or white beyond, and reports the first few; `skip(px, py, distance)` passes over pixel centres a test
-// leaves to either side.
+// Counts the pixels of a picture that are not red (the core) within h of the polyline, the half-blue glow blended once
+// over white within e, or white beyond, and reports the first few; `skip(px, py, distance)` passes over pixel centres a
+// test leaves to either side.
 template <typename Skip>
 int CountWrongGlowPixels(const Picture& picture, const std::vector<ZT_Point>& line, double h, double e,
-                         uint32_t glowOnce, const Skip& skip) {
+                         const Skip& skip) {
     int wrong = 0;
     for (int y = 0; y < EnginePathTest::kHeight; ++y) {
         for (int x = 0; x < EnginePathTest::kWidth; ++x) {
             const double px = x + 0.5;
             const double py = y - 0.5;
-            double distance = 1e9;
-            for (size_t i = 0; i + 1 < line.size(); ++i)
-                distance = std::min(distance, SegmentDistance(px, py, line[i], line[i + 1]));
+            const double distance = DistanceToPolyline(px, py, line);
             if (skip(px, py, distance))
                 continue;
-            const uint32_t expected = distance < h ? kRed : distance < e ? glowOnce : kWhite;
+            const uint32_t expected = distance < h ? kRed : distance < e ? kHalfBlueGlowOverWhite : kWhite;
             const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
             if (pixel != expected && ++wrong <= 8)
                 ADD_FAILURE() << std::format("pixel ({}, {}) at {:.2f} from the line is {:08X}, not {:08X}", x, y,
@@ -744,13 +745,10 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
     };
     const double h = 2;
     const double e = 6;
-    // A blue glow of alpha 128 over white, once.
-    const uint32_t glowOnce = 0xFF7F7FFF;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Begin();
-        ZT_Rendition pen = GlowPen(4, 4);
-        pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0x800000FF), Rgb(kRed), 4}));
+        const ZT_Rendition pen = HalfBlueGlowPen(4, 4);
         Driver().DrawPolyline(pen, static_cast<int>(c.line.size()), c.line.data(), kStandardDrawDC);
         const Picture picture = EndReadAndKeep(c.name, 6);
         // Pixel centres within a hair of an edge may fall either way. Near the reach, beyond the far end of a short
@@ -759,7 +757,7 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
         const auto eitherWay = [&](double, double, double distance) {
             return std::abs(distance - h) < 0.05 || (distance > e - 0.6 && distance < e + 0.05);
         };
-        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, glowOnce, eitherWay), 0);
+        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, eitherWay), 0);
     }
 }
 
@@ -792,14 +790,11 @@ TEST_P(SharpGlow, PaintTheWholeOfAThinLineOfShortSegments) {
     // Weight 1 and a glow of 3 reach e = 3.5 from the line; the core is the pen's colour within 0.5 of it.
     const double h = 0.5;
     const double e = 3.5;
-    // A blue glow of alpha 128 over white, once.
-    const uint32_t glowOnce = 0xFF7F7FFF;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Begin();
-        ZT_Rendition pen = GlowPen(3, 1);
+        ZT_Rendition pen = HalfBlueGlowPen(3, 1);
         pen.set_color(Rgb(kRed));
-        pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0x800000FF), Rgb(kRed), 3}));
         const int count = static_cast<int>(c.line.size());
         const std::vector<ZT_RGB32> colors(c.line.size(), Rgb(kRed));
         if (c.colorList)
@@ -815,7 +810,7 @@ TEST_P(SharpGlow, PaintTheWholeOfAThinLineOfShortSegments) {
             return (!closed && (nearEnd(c.line.front()) || nearEnd(c.line.back()))) || std::abs(distance - h) < 0.3 ||
                    std::abs(distance - e) < 0.6;
         };
-        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, glowOnce, capOrEitherWay), 0);
+        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, capOrEitherWay), 0);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "batches/engine_path_fixture.h"
 #include "batches/instanced_line_batch.h"
 #include "support/driver_fixture.h"
+#include "support/line_distances.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -814,13 +815,6 @@ TEST_P(HardWideLines, LeaveTheMitreOutWhereALineTurnsBackOnItself) {
 namespace Brivant::Graphics::Testing {
 namespace {
 
-double DistanceToSegment(double px, double py, const ZT_Point& a, const ZT_Point& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    const double t = length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
-    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
-}
-
 /// What a translucent line's alpha becomes t pixels from its centre line, width W: times 1 below h - 0.5, then the
 /// smoothing's 1.1 exp(-(max(0, t - (W - 1) / 2))^2 / 0.55125), nothing beyond h + 1; with hard edges, 1 within h.
 double WideCoverage(double t, double width, bool smooth) {
@@ -833,14 +827,6 @@ double WideCoverage(double t, double width, bool smooth) {
         return 0;
     const double excess = std::max(0.0, t - (width - 1) / 2);
     return 1.1 * std::exp(-excess * excess / 0.55125);
-}
-
-/// The distance of the point (px, py) from the nearest segment of a polyline.
-double DistanceToPolyline(double px, double py, const std::vector<ZT_Point>& line) {
-    double distance = 1e9;
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        distance = std::min(distance, DistanceToSegment(px, py, line[i], line[i + 1]));
-    return distance;
 }
 
 /// Counts the pixels of a picture of a black line of alpha `alpha` over white that are off what the line's coverage
