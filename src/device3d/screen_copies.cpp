@@ -190,6 +190,9 @@ void VX_Driver::RestoreSavedScreen() {
     if (!saved || m_savedScreen.size != m_window.deviceSize || !current || SizeOf(*saved) != SizeOf(*current))
         return;
     const ScissorGuard scissor(*this);
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the picture brought
+    // back lies over it; the section goes on over the window.
+    const bool composited = CompositeSectionInPlace();
     OutsideDeviceFrame([&] {
         if (!Record().IsDirect3D12())
             return PostTargetCopy(saved, current);
@@ -217,6 +220,8 @@ void VX_Driver::RestoreSavedScreen() {
     Record().viewStamp = 0;
     ForgetScissorBox();
     m_viewDirty = true;
+    if (composited)
+        ResumeSectionAfterComposite();
 }
 
 // Read-backs
@@ -340,8 +345,12 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
                                                    image.has(ZT_Image_Flag::WholeDevice), SizeOf(*current));
 
     const ScissorGuard scissor(*this);
+    const bool intoSection = IsCopyingLongTermImage();
+    // Else the region goes into the window: within a section of the per-pixel lists, what the section drew so far is
+    // composited first, so that the region lies over it, and the section goes on over the window.
+    const bool composited = !intoSection && CompositeSectionInPlace();
     bool copied = false;
-    if (IsCopyingLongTermImage()) {
+    if (intoSection) {
         copied = RestoreIntoSectionTargets(region.target, copy);
     } else if (!UsesEngineTargets()) {
         copied = CopyRasterTask(*EngineDevice(), region.target, copy.source, current, copy.destination);
@@ -349,6 +358,8 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     } else {
         copied = CopyOnDeviceLayer(*Record().DeviceLayer(), m_colorTarget, region.target, copy, /*toRegion=*/false);
     }
+    if (composited)
+        ResumeSectionAfterComposite();
     // The host supplies the region again once its cached data is gone.
     if (!copied)
         image.invalidate_cached_data();

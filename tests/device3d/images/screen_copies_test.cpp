@@ -266,6 +266,77 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
     }
 }
 
+/// A region or a picture drawn back within a long-term section lies over what the section drew before it, opaque or
+/// translucent, and under what it draws after.
+TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBeforeIt) {
+    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
+    constexpr ZT_Int_Rectangle kWindow{0, 63, 0, 47};
+    constexpr ZT_Int_Rectangle kOpaqueBefore{10, 50, 10, 45};
+    constexpr ZT_Int_Rectangle kTranslucentBefore{15, 30, 15, 30};
+    constexpr ZT_Int_Rectangle kOpaqueAfter{30, 35, 30, 35};
+    constexpr ZT_Int_Rectangle kTranslucentAfter{22, 26, 22, 26};
+    for (const bool wholePicture : {false, true})
+        for (const bool quibMode : kBothPaths) {
+            const std::string label = PathName(quibMode) + (wholePicture ? "_picture" : "_region");
+            SCOPED_TRACE(label);
+            View3D& view = OpenAt(Level::Advanced, quibMode);
+            TurnOnLists(view);
+            const ZT_Int_Rectangle& kept = wholePicture ? kWindow : kRegion;
+            ZT_Shared_Image saved;
+            view.Begin();
+            DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+            if (wholePicture)
+                view->draw(ZT_Actions::CreateImageTarget, saved);
+            else
+                saved = SavedRegion(view, kRegion);
+            view.EndAndShow();
+            ASSERT_TRUE(saved);
+
+            view.Begin();
+            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            ZT_Rendition translucent = Pen(view, kHalfWhite);
+            translucent.set_transparency(true);
+            DrawBox(view, Pen(view, kRed), kOpaqueBefore);
+            DrawBox(view, translucent, kTranslucentBefore);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kept.left, kept.top, 0}, saved);
+            DrawBox(view, Pen(view, kRed), kOpaqueAfter);
+            DrawBox(view, translucent, kTranslucentAfter);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "in_section_" + label);
+
+            // Inside each box, two pixels from its edges, which the two paths cover a pixel apart.
+            const auto inside = [](const ZT_Int_Rectangle& box, int x, int y) {
+                return x > box.left + 1 && x < box.right - 1 && y > box.bottom + 1 && y < box.top - 1;
+            };
+            const auto around = [](const ZT_Int_Rectangle& box, int x, int y) {
+                return Covers({box.left - 1, box.right + 1, box.bottom - 1, box.top + 1}, x, y);
+            };
+            int green = 0, wrongGreen = 0, red = 0, wrongRed = 0, blended = 0, wrongBlended = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    if (inside(kOpaqueAfter, x, y)) {
+                        (pixel == kRed ? red : wrongRed) += 1;
+                    } else if (inside(kTranslucentAfter, x, y)) {
+                        (ChannelDistance(pixel, BlendOver(kHalfWhite, kGreen)) <= 2 ? blended : wrongBlended) += 1;
+                    } else if (inside(kept, x, y) && !around(kOpaqueAfter, x, y) && !around(kTranslucentAfter, x, y)) {
+                        (pixel == kGreen ? green : wrongGreen) += 1;
+                    }
+                }
+            EXPECT_EQ(wrongGreen, 0) << green;
+            EXPECT_EQ(wrongRed, 0) << red;
+            EXPECT_EQ(wrongBlended, 0) << blended;
+            EXPECT_GT(green, 0);
+            if (!wholePicture) {
+                EXPECT_EQ(picture.AtDevice(12, 12), kRed) << "the section's box before the region, beside it";
+            }
+            Close(view);
+        }
+}
+
 /// A region drawn back while a section copies the long-term image within it is the next section's background, and
 /// what that section draws after the copy is not: the next picture has the region, and nothing of the box.
 TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStaysOutOfTheNextPicture) {
