@@ -172,11 +172,16 @@ void VX_Driver::CreateImageTarget(ZT_Shared_Image& image) {
         m_savedScreen.target = AcquireTargetLike(*current, SizeOf(*current));
         m_savedScreen.size = m_window.deviceSize;
     }
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the copy holds it;
+    // the section goes on over the window.
+    const bool composited = CompositeSectionInPlace();
     const bool copied = m_savedScreen.target && OutsideDeviceFrame([&] {
                             const bool done = PostTargetCopy(current, m_savedScreen.target);
                             SyncDrawThread();
                             return done;
                         });
+    if (composited)
+        ResumeSectionAfterComposite();
     // A placeholder of a picture that was not kept would bring back whatever the target held before.
     if (copied)
         image = ZT_Shared_Image(1, 1, ZT_Raster_Format::StaticDepth);
@@ -259,15 +264,20 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
     }
 
     const ScissorGuard scissor(*this);
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the copy holds it;
+    // the section goes on over the window.
+    const bool composited = CompositeSectionInPlace();
     if (toMemory) {
         const PixelBox device = m_window.ScaleIntRect(rowsFromTop);
         ReadTargetPixels(*current, {device.left, device.top}, size, image);
-        return;
+    } else {
+        // A failed copy into a placeholder's own target drops its cache, so that a second try starts with a new one.
+        const bool reused = image && ImageDataCache::Of(image->cached_data());
+        if (!SaveReadBackRegion(region, size, image) && !(reused && SaveReadBackRegion(region, size, image)))
+            image = {};
     }
-    // A failed copy into a placeholder's own target drops its cache, so that a second try starts with a new one.
-    const bool reused = image && ImageDataCache::Of(image->cached_data());
-    if (!SaveReadBackRegion(region, size, image) && !(reused && SaveReadBackRegion(region, size, image)))
-        image = {};
+    if (composited)
+        ResumeSectionAfterComposite();
 }
 
 bool VX_Driver::SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size, ZT_Shared_Image& image) {

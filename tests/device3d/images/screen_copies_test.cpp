@@ -337,6 +337,71 @@ TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBef
         }
 }
 
+/// A copy taken within a long-term section holds what the section drew before it, opaque and translucent: pixels read
+/// into memory, a region and the whole picture, each drawn back in a later picture; and the section's own picture has
+/// its translucent box blended once.
+TEST_P(ScreenCopies3D, ACopyTakenWithinASectionHoldsWhatTheSectionDrewBeforeIt) {
+    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
+    constexpr ZT_Int_Rectangle kOpaque{10, 50, 10, 45};
+    constexpr ZT_Int_Rectangle kTranslucent{25, 55, 30, 47};
+    constexpr ZT_Int_Rectangle kAfter{0, 5, 0, 5};
+    const uint32_t overRed = BlendOver(kHalfWhite, kRed);
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        TurnOnLists(view);
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        DrawBox(view, Pen(view, kRed), kOpaque);
+        DrawBox(view, translucent, kTranslucent);
+        const ZT_Shared_Image region = SavedRegion(view, kRegion);
+        // Rows 8 to 10 from the window's top, host rows 39 to 37: columns 20 to 22 red, 30 to 32 half white over red.
+        const ZT_Shared_Image red = Read(view, Pen(view, kBlack), {20, 8, 0}, {22, 10, 0}, ZT_Raster_Format::RGB32);
+        const ZT_Shared_Image blended = Read(view, Pen(view, kBlack), {30, 8, 0}, {32, 10, 0}, ZT_Raster_Format::RGB32);
+        ZT_Shared_Image whole;
+        view->draw(ZT_Actions::CreateImageTarget, whole);
+        DrawBox(view, Pen(view, kGreen), kAfter);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture section = view.Read();
+        KeepPicture(section.Enlarged(4), "section_" + PathName(quibMode));
+        ASSERT_TRUE(region && red && blended && whole);
+
+        const auto middle = [](const ZT_Shared_Image& pixels) {
+            const ZT_RGB32 pixel = reinterpret_cast<const ZT_RGB32*>(pixels->rows()[1])[1];
+            return uint32_t{pixel.a} << 24 | uint32_t{pixel.r} << 16 | uint32_t{pixel.g} << 8 | pixel.b;
+        };
+        EXPECT_EQ(middle(red), kRed);
+        EXPECT_LE(ChannelDistance(middle(blended), overRed), 2) << std::hex << middle(blended);
+        EXPECT_EQ(section.AtDevice(30, 20), kRed);
+        EXPECT_LE(ChannelDistance(section.AtDevice(40, 40), overRed), 2) << std::hex << section.AtDevice(40, 40);
+        EXPECT_EQ(section.AtDevice(2, 2), kGreen);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, region);
+        view.EndAndShow();
+        const Picture regionBack = view.Read();
+        KeepPicture(regionBack.Enlarged(4), "region_back_" + PathName(quibMode));
+        EXPECT_EQ(regionBack.AtDevice(30, 25), kRed);
+        EXPECT_LE(ChannelDistance(regionBack.AtDevice(30, 35), overRed), 2) << std::hex << regionBack.AtDevice(30, 35);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, whole);
+        view.EndAndShow();
+        const Picture wholeBack = view.Read();
+        KeepPicture(wholeBack.Enlarged(4), "whole_back_" + PathName(quibMode));
+        EXPECT_EQ(wholeBack.AtDevice(30, 20), kRed);
+        EXPECT_LE(ChannelDistance(wholeBack.AtDevice(40, 40), overRed), 2) << std::hex << wholeBack.AtDevice(40, 40);
+        EXPECT_EQ(wholeBack.AtDevice(2, 2), kBlue) << "drawn after the copy";
+        Close(view);
+    }
+}
+
 /// A region drawn back while a section copies the long-term image within it is the next section's background, and
 /// what that section draws after the copy is not: the next picture has the region, and nothing of the box.
 TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStaysOutOfTheNextPicture) {
