@@ -70,6 +70,15 @@ const Ref<Devices::TextureInstance>& DepthMapCache::Texture(const Ref<Devices::A
 
 // The driver's side
 
+namespace {
+
+/// The light class that a map's depths are drawn for: a map without a light is drawn as for a distant one.
+ZT_Light_Class LightClassOf(const ZT_Shadow_Map& map) {
+    return map->light ? map->light->light_class : ZT_Light_Class::Distant;
+}
+
+}  // namespace
+
 const ZT_Shadow_Map* VX_Driver::ShadowMapTarget() const {
     return ShadowMapOf(m_shadowMapTarget);
 }
@@ -103,9 +112,7 @@ bool VX_Driver::RenderDepthMap() {
         lists.depthBuffers.push_back({depthBuffer, &device, width, height});
     }
 
-    lists.maps.push_back({.target = depthMap.Get(),
-                          .producer = m_shadowMapTarget,
-                          .lightClass = (*map)->light ? (*map)->light->light_class : ZT_Light_Class::Distant});
+    lists.maps.push_back({.target = depthMap.Get(), .producer = m_shadowMapTarget, .lightClass = LightClassOf(*map)});
     image->set_cached_data(
         std::make_unique<DepthMapCache>(Global(), *image, std::move(depthMap), std::move(depthBuffer), &device));
     // The host's object is a shared value: this driver's map becomes a copy of its own.
@@ -143,10 +150,13 @@ void VX_Driver::UpdateDepthMap() {
             return drawIntoNothing();
     }
     DrawToTarget({&cache->DepthMap(), 1}, cache->DepthBuffer(), /*keepContents=*/false);
-    // The overlay's picture of the map is of its last depths.
+    // The overlay's picture of the map is of its last depths, and of the light they were drawn for: the host may have
+    // given the map's image another light since it was made.
     for (DepthMapLists::Map& record : Global().depthMaps.maps)
-        if (record.target == cache->DepthMap().Get())
+        if (record.target == cache->DepthMap().Get()) {
             record.display.clear();
+            record.lightClass = LightClassOf(*map);
+        }
 }
 
 bool VX_Driver::ShadowMapIsPerspective() const {

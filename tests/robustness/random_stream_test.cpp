@@ -60,6 +60,7 @@
 
 #include "mixed_stream.h"
 #include "stream_player.h"
+#include "support/colors.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -515,12 +516,12 @@ Picture LinesWithout(const Picture& lines, const Picture& without, const Picture
 }
 
 /// Passes a frame whose pictures agree by the rules. Within long-term data the 3D device draws a textured or stippled
-/// strip through the 2D pipeline's textured path, and where that path refuses it Direct3D 12 draws nothing of it and
-/// Direct3D 11 draws it on the engine path, as the driver's routing asks. The host draws a wide line with stippled
-/// faces as such strips, so such a line counts as them. So a frame that differs also passes where Direct3D 12's
-/// picture is exactly its own without those strips, as it is when it drew nothing of them, and Direct3D 11's picture
-/// and the pictures of where its lines lie, without them, agree with it by the rules: every other call of the frame
-/// is still compared, and a strip that Direct3D 12 draws and Direct3D 11 loses still fails.
+/// strip through the 2D pipeline's textured path while its gate is open, and where that path refuses it Direct3D 12
+/// draws nothing of it and Direct3D 11 draws it on the engine path, as the driver's routing asks. The host draws a wide
+/// line with stippled faces as such strips, so such a line counts as them. So a frame that differs also passes where
+/// Direct3D 12's picture is exactly its own without those strips, as it is when it drew nothing of them, and Direct3D
+/// 11's picture and the pictures of where its lines lie, without them, agree with it by the rules: every other call of
+/// the frame is still compared, and a strip that Direct3D 12 draws and Direct3D 11 loses still fails.
 ::testing::AssertionResult FrameAgrees(const FrameOnBothApis& frame) {
     const ::testing::AssertionResult same = AgreeByTheRules(frame.dx11, frame.dx12, frame);
     if (same || frame.dx12WithoutTexturedStrips.Width() == 0 || frame.dx12WithoutTexturedStrips != frame.dx12)
@@ -841,63 +842,68 @@ void ExpectNarrowedFrameAgrees(const NarrowedSeed& narrowed, int frame, Host::Le
     EXPECT_TRUE(FrameAgrees(played));
 }
 
-// A textured strip in a long-term section, at Advanced with the Quib mode off, which the 2D pipeline refuses there:
-// Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path. The picture passes as the two APIs'
-// pictures without the strip, and so does the rest of the seed. Compared seed 32's second picture holds one with solid
-// faces; compared seed 400550's fourth one with stippled faces, which the 3D device hands to the host, and the host
-// back with solid faces, so that it takes the same path. Compared seed 401032's third picture holds a filled ellipse
-// with stippled faces, which the 3D device hands to the host and the host fills as one strip of its pen.
-TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
+/// Expects both APIs to draw what the frame holds of textured strips in long-term data, `what`, and the frame to agree
+/// by the rules without its pictures of them left out: with the 2D pipeline's gate closed the strips are the engine
+/// path's on both. Direct3D 12 drew nothing of them once, and the frame passed only as its pictures without them.
+void ExpectDrawnOnBothApisAsTexturedStrips(const FrameOnBothApis& frame, std::string_view what) {
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the " << what << " counts as textured strips";
+    EXPECT_GT(Host::CountDifferences(frame.dx12, frame.dx12WithoutTexturedStrips), 0)
+        << "Direct3D 12 draws the " << what << ", and the picture without it leaves it out";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws the " << what << ", and the picture without it leaves it out";
+    FrameOnBothApis without = frame;
+    without.dx11WithoutTexturedStrips = {};
+    without.dx12WithoutTexturedStrips = {};
+    EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, without)) << "the " << what << " alike on both APIs";
+}
+
+// A textured strip in a long-term section, at Advanced with the Quib mode off, which the 2D pipeline's gate leaves to
+// the engine path: both APIs draw it. Compared seed 32's second picture holds one with solid faces; compared seed
+// 400550's fourth one with stippled faces, which the 3D device hands to the host, and the host back with solid faces,
+// so that it takes the same path. Compared seed 401032's third picture holds a filled ellipse with stippled faces,
+// which the 3D device hands to the host and the host fills as one strip of its pen.
+TEST(ComparedPictures, DrawATexturedStripInLongTermDataOnBothApisWhileThePipelinesGateIsClosed) {
     const NarrowedFrame cases[] = {
-        {{.seed = 32, .name = "dropped-strip", .calls = "39-40"}, 1},
+        {{.seed = 32, .name = "gate-closed-strip", .calls = "39-40"}, 1},
         {{.seed = 400550,
-          .name = "dropped-stippled-strip",
+          .name = "gate-closed-stippled-strip",
           .calls = "97,99",
           .shadowsAndLayer = true,
           .records3D = true},
          3},
         {{.seed = 401032,
-          .name = "dropped-stippled-ellipse",
+          .name = "gate-closed-stippled-ellipse",
           .calls = "34,40",
           .shadowsAndLayer = true,
           .records3D = true},
          2},
     };
-    CheckEachNarrowedFrame(cases, [&](FrameOnBothApis& frame) {
-        EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
-        ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the strip counts as a textured strip";
-        EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
-        EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-            << "Direct3D 11 draws it, and the picture without it leaves it out";
-        EXPECT_TRUE(FrameAgrees(frame));
-    });
+    CheckEachNarrowedFrame(cases,
+                           [&](FrameOnBothApis& frame) { ExpectDrawnOnBothApisAsTexturedStrips(frame, "strip"); });
 }
 
-/// A wide stippled `what` in a long-term section, which the host draws as strips of its pen that the 2D pipeline
-/// refuses there: Direct3D 12 draws nothing of it, Direct3D 11 draws it on the engine path, and the picture and its
-/// lines pass as the two APIs' without it.
-void ExpectLeftUndrawnOnDirect3D12AsHostStrips(const FrameOnBothApis& frame, std::string_view what) {
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the " << what << " drawn on Direct3D 11 alone";
-    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the " << what << " counts as textured strips";
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
-    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
-    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
-        << "Direct3D 11 draws it, and the pictures of its lines without it leave it out";
+/// A wide stippled `what` in a long-term section, which the host draws as strips of its pen, on the engine path while
+/// the 2D pipeline's gate is closed: both APIs draw it, in the picture and in the pictures of its lines.
+void ExpectDrawnOnBothApisAsHostStrips(const FrameOnBothApis& frame, std::string_view what) {
+    ExpectDrawnOnBothApisAsTexturedStrips(frame, what);
+    for (const auto& [lines, without] : {std::pair{&frame.strokes.dx11, &frame.strokesWithoutTexturedStrips.dx11},
+                                         std::pair{&frame.strokes.dx12, &frame.strokesWithoutTexturedStrips.dx12}})
+        EXPECT_GT(Host::CountDifferences(*lines, *without), 0)
+            << "the pictures of the lines hold the " << what << ", and those without it leave it out";
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // Compared seed 27's first picture, drawn at Advanced with the Quib mode off, holds a polyline of weight 2 with a line
 // type and stippled faces in a long-term section. The 3D device hands the wide line to the host, which draws each
-// piece of it as strips of its pen; the 2D pipeline refuses them, so Direct3D 12 draws nothing of them and Direct3D 11
-// draws them on the engine path. The picture and its lines pass as the two APIs' without the line. Compared seed
-// 401705's first picture, at Advanced, holds a retained add of a polyline of weight 4 with stippled faces in a
-// long-term section, which the retained mode refuses: the host draws the line at once through the action table, and
-// from there it goes the same way.
-TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTermData) {
+// piece of it as strips of its pen; the 2D pipeline's gate leaves them to the engine path, and both APIs draw them.
+// Compared seed 401705's first picture, at Advanced, holds a retained add of a polyline of weight 4 with stippled faces
+// in a long-term section, which the retained mode refuses: the host draws the line at once through the action table,
+// and from there it goes the same way.
+TEST(ComparedPictures, DrawAWideStippledLineInLongTermDataOnBothApisWhileThePipelinesGateIsClosed) {
     const NarrowedSeed seeds[] = {
-        {.seed = 27, .name = "dropped-wide-line", .calls = "4-5", .shadowsAndLayer = true},
+        {.seed = 27, .name = "gate-closed-wide-line", .calls = "4-5", .shadowsAndLayer = true},
         {.seed = 401705,
-         .name = "dropped-refused-wide-line",
+         .name = "gate-closed-refused-wide-line",
          .calls = "8,11",
          .shadowsAndLayer = true,
          .records3D = true},
@@ -907,9 +913,7 @@ TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTer
         FrameOnBothApis frame;
         ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
         ASSERT_EQ(frame.level, Host::Level::Advanced);
-        ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "line");
-        EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-            << "Direct3D 11 draws it, and the picture without it leaves it out";
+        ExpectDrawnOnBothApisAsHostStrips(frame, "line");
     }
 }
 
@@ -953,23 +957,14 @@ TEST(ComparedPictures, KeepATexturedStripOverThePolygonBeforeItWhenTheLayerIsMad
 
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced with the Quib mode off, holds a long-term section
 // with a retained add of a stippled strip that the retained mode refuses, and that the host so draws at once as the
-// action table's strips. They are such strips, which the 2D pipeline refuses there: Direct3D 12 draws nothing of them,
-// Direct3D 11 draws them on the engine path, and the picture passes as the two APIs' pictures without them.
-TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12LeavesUndrawnInLongTermData) {
+// action table's strips. They are such strips, which the 2D pipeline's gate leaves to the engine path: both APIs draw
+// them.
+TEST(ComparedPictures, DrawTheStippledStripsOfARefusedRetainedAddInLongTermDataOnBothApis) {
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(
-        PlayNarrowedMixedSeed(27, "dropped-retained-strips", "0-2,4-6,9,11", "2:none/3:none/1:117,124", 7, frame));
+        PlayNarrowedMixedSeed(27, "drawn-retained-strips", "0-2,4-6,9,11", "2:none/3:none/1:117,124", 7, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of them";
-    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-        << "Direct3D 11 draws them, and the picture without them leaves them out";
-    ExpectAgreesOnlyBy(
-        frame,
-        [](FrameOnBothApis& with) {
-            with.dx11WithoutTexturedStrips = {};
-            with.dx12WithoutTexturedStrips = {};
-        },
-        "the strips drawn on Direct3D 11 alone");
+    ExpectDrawnOnBothApisAsTexturedStrips(frame, "strips");
 }
 
 // Mixed compared seed 30, once its 2D view is deleted, nests a picture of its first 3D view, at Fallback, within one
@@ -1113,40 +1108,48 @@ TEST(ComparedPictures, PassASectionThroughWhichEarlierDrawingShowsBeforeARegionK
 }
 
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
-// strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
-// per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
-// pictures, and the level brings its own switches back: the section is drawn through the per-pixel lists. The pictures
-// without the strips, drawn by the view's stream alone, must set the level again too: without it they draw the section
-// with plain blending, a few levels off the picture in the translucent strip, and on Direct3D 12 with the stippled
-// strip.
+// strip, a kept retained add and a stippled strip. Before it the view switches per-pixel transparency off and then
+// sets its level again, as every view of the mixed stream does between its pictures, and the level brings its own
+// switches back: the section is drawn through the per-pixel lists. The pictures without the strips, drawn by the view's
+// stream alone, must set the level again too: without it they draw the section with plain blending, a few levels off
+// the picture in the translucent strip. So they differ from the pictures by the stippled strip alone, by far more than
+// a few levels.
 TEST(ComparedPictures, DrawAMixedViewAloneUnderTheSwitchesThatItsLevelBringsBack) {
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(
         PlayNarrowedMixedSeed(27, "level-set-again", "0-2,4-6,9,11", "2:none/3:none/1:110,112,114,116", 7, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of the stippled strip";
-    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-        << "Direct3D 11 draws it, and the picture without it leaves it out";
+    ExpectDrawnOnBothApisAsTexturedStrips(frame, "stippled strip");
+    for (const auto& [picture, without] : {std::pair{&frame.dx11, &frame.dx11WithoutTexturedStrips},
+                                           std::pair{&frame.dx12, &frame.dx12WithoutTexturedStrips}}) {
+        ASSERT_EQ(picture->Pixels().size(), without->Pixels().size());
+        int slightly = 0;
+        for (size_t i = 0; i < picture->Pixels().size(); ++i) {
+            const int distance = ChannelDistance(picture->Pixels()[i], without->Pixels()[i]);
+            slightly += distance > 0 && distance <= 8 ? 1 : 0;
+        }
+        EXPECT_EQ(slightly, 0) << "pixels a few levels off the picture without the strips";
+    }
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
-// which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
-// Direct3D 11 draws them on the engine path. The arc counts among the textured strips, and the picture and its lines
-// pass as the two APIs' without it.
-TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTermData) {
+// which draws it as a polyline of its pen, and so as strips of that pen, which the 2D pipeline's gate leaves to the
+// engine path: both APIs draw them.
+TEST(ComparedPictures, DrawAWideStippledArcInLongTermDataOnBothApisWhileThePipelinesGateIsClosed) {
     const NarrowedSeed seed{
-        .seed = 35, .name = "dropped-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
+        .seed = 35, .name = "gate-closed-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
-    ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "arc");
+    ExpectDrawnOnBothApisAsHostStrips(frame, "arc");
 }
 
 // Compared seed 83's fourth picture, at Advanced, draws incrementally within a long-term section: a glyph blit, a wide
 // dashed arc with stippled faces, a clear of part of the layer and the layer's merge into the picture. The host draws
-// the arc as strips for the 2D pipeline's textured path, which Direct3D 12 leaves undrawn there. Drawn again without
-// them, the picture keeps the rest of the call, whose clear and merge draw up their numbers after the arc's. The
+// the arc as strips for the 2D pipeline's textured path, whose gate leaves them to the engine path: both APIs draw
+// it. Drawn again without them, the picture keeps the rest of the call, whose clear and merge draw up their numbers
+// after the arc's, so the pictures without the arc differ from the pictures on the same pixels on both APIs. The
 // glyph's dots Direct3D 11 draws into the section's per-pixel lists, which put them into the window as the section
 // ends, over the merged layer; Direct3D 12's engine path draws long-term data without the lists, so they go into the
 // layer, whose clear and merge leave none of them in the picture. No rule passes them, so the test looks into that
@@ -1162,9 +1165,17 @@ TEST(ComparedPictures, KeepTheRestOfAnIncrementalDrawingAfterTheTexturedStripsLe
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the arc counts as textured strips";
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of the arc, the rest alike";
-    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
-        << "Direct3D 11 draws the arc, and the picture without it leaves it out";
+    ASSERT_EQ(frame.dx11.Pixels().size(), frame.dx12WithoutTexturedStrips.Pixels().size());
+    int arc = 0;
+    int elsewhere = 0;
+    for (size_t i = 0; i < frame.dx11.Pixels().size(); ++i) {
+        const bool on11 = frame.dx11.Pixels()[i] != frame.dx11WithoutTexturedStrips.Pixels()[i];
+        const bool on12 = frame.dx12.Pixels()[i] != frame.dx12WithoutTexturedStrips.Pixels()[i];
+        arc += on11 && on12 ? 1 : 0;
+        elsewhere += on11 != on12 ? 1 : 0;
+    }
+    EXPECT_GT(arc, 0) << "both APIs draw the arc, and the pictures without it leave it out";
+    EXPECT_EQ(elsewhere, 0) << "pixels that the picture without the arc changes on one API alone";
 }
 
 // The same rule counts a wide stippled line, which the host draws as such strips, among them, and compares Direct3D

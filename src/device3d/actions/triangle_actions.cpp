@@ -144,6 +144,15 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
         driver.DrawGouraudPolytriangle(rendition, count, points, colors, OwnTable(table));
 }
 
+/// Whether a textured strip that the 2D pipeline has just refused is left undrawn: in a Direct3D 12 long-term section
+/// drawn into the per-pixel lists the pipeline is a textured strip's only path while its gate is open. With the gate
+/// closed every primitive of the section is the engine path's, as on Direct3D 11, and so is a refused strip. Asked
+/// after the pipeline's refusal, which brings the driver's transparency state up to date first.
+template <class Level>
+bool DropsRefusedStrip(const VX_Driver& driver, bool transparencyCase) {
+    return transparencyCase && VX_ActionSet<Level>::IsGateOpen(driver) && !driver.KeepsOffHQPath();
+}
+
 /// The strip in the rendition's image, through the 2D pipeline. False, with nothing drawn, when the gate is closed or
 /// the image cannot be uploaded. A cacheable image, as a face pattern's is, keeps a copy of its own on the 2D pipeline,
 /// so that the strips of one image upload it once.
@@ -246,11 +255,11 @@ void VX_ActionSet<Level>::DrawFaceTexture(VX_Driver& driver, const ZT_Rendition&
         // The texels hold both colours with their alphas, which white vertices leave as they are. Points that the 2D
         // pipeline moves by half a pixel onto the pixel centres sample the pattern there too, off the texel edges.
         const float shift = strip.textured.integer_coordinates() ? 0.0f : 0.5f * kFacePatternScale;
-        // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
+        // In a transparency section a strip that the 2D pipeline refuses with its gate open is not drawn at all.
         if (DispatchHQTexturedPolytriangle<Level>(driver, strip.textured, count, points, nullptr,
                                                   strip.parameters.Data(), table, texture, transparencyCase,
                                                   /*pattern=*/true, shift) ||
-            transparencyCase)
+            DropsRefusedStrip<Level>(driver, transparencyCase))
             return;
     }
     engine();
@@ -278,10 +287,10 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
             return engine(normals);
         // A strip without texture coordinates has nothing to sample its image by: the host's, as on the engine path.
         if (rendition.face_mode() == ZT_Face_Mode::Solid && !normals && parameters) {
-            // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
+            // In a transparency section a strip that the 2D pipeline refuses with its gate open is not drawn at all.
             if (DispatchHQTexturedPolytriangle<Level>(driver, rendition, count, points, colors, parameters, table,
                                                       texture, transparencyCase) ||
-                transparencyCase)
+                DropsRefusedStrip<Level>(driver, transparencyCase))
                 return;
             return engine(nullptr);
         }

@@ -136,12 +136,12 @@ TEST_P(TexturedStrips3D, DrawsOnlyItsOwnBatchInsideALongTermSection) {
 }
 
 /// With the gate closed (Quib mode off at Advanced, and at Fallback) the 2D pipeline refuses a textured strip in a
-/// long-term section. On Direct3D 12 at Advanced such a strip is not drawn at all. On Direct3D 11 the engine path draws
-/// it into the section's lists, where an opaque fragment keeps its colour and its depth though its batch is a
-/// transparent one: a textured strip's batch always is there, and so is that of a colour list with one translucent
-/// colour, whose triangles take the opaque colours of their first vertices. Medium has no lists: the gate is closed in
-/// a section, and the engine path draws the strip on both APIs.
-TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnlyOnTheEnginePathOfDirect3D11) {
+/// long-term section, and the engine path draws it, as every primitive of the section. On Direct3D 11 it draws it into
+/// the section's lists, where an opaque fragment keeps its colour and its depth though its batch is a transparent one:
+/// a textured strip's batch always is there, and so is that of a colour list with one translucent colour, whose
+/// triangles take the opaque colours of their first vertices. Medium has no lists: the gate is closed in a section, and
+/// the engine path draws the strip on both APIs.
+TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnTheEnginePath) {
     const ColumnStipple stipple;
     const std::vector<uint32_t> greenPixels(16, kGreen);
     const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
@@ -194,11 +194,6 @@ TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnlyOnTheEnginePath
             const Picture picture = view.Read();
             KeepPicture(picture.Enlarged(4), "long_term_refused_" + name);
             EXPECT_TRUE(Routines().empty());
-            if (GetParam().IsDirect3D12() && setup.level == Level::Advanced && fill != Fill::ColorList) {
-                EXPECT_TRUE(entered.empty());
-                EXPECT_EQ(InkedPixels(picture), 0);
-                continue;
-            }
             if (fill == Fill::Image) {
                 EXPECT_EQ(entered, std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
             }
@@ -611,8 +606,8 @@ TEST_P(TexturedStrips3D, KeepsOnThe2DPipelineAStripWhoseTextureTheEnginePathRefu
     }
 }
 
-/// In a long-term section with the per-pixel lists, Direct3D 12's engine path draws no strip that the 2D pipeline
-/// leaves to it, so there the 2D pipeline draws every textured strip as it samples: at the nearest texel, and nothing
+/// In a long-term section with the per-pixel lists and the gate open, Direct3D 12 leaves no textured strip to its
+/// engine path, so there the 2D pipeline draws every textured strip as it samples: at the nearest texel, and nothing
 /// past an image that it cannot repeat (three texels wide, without a copy). Direct3D 11 hands both strips to its
 /// engine path, which filters between texels and repeats the image as the texture asks. The filtered strip is the
 /// 2 x 2 image, white column then black, over 32 x 32 pixels: pixel x samples texel position (x + 0.5) / 16 - 0.5.

@@ -721,6 +721,30 @@ TEST_P(PointShadowPass, TheOverlayScalesAPointLightsDistancesByTheLargest) {
     }
 }
 
+TEST_P(PointShadowPass, TheOverlayShowsAMapAsTheLightItIsDrawnForNow) {
+    // The host keeps the map's image and turns its light into a distant one, seen through a parallel camera: the map
+    // keeps its targets, and the next pass draws the distant light's depths, 0 to 1, into them. The overlay asks the
+    // map's light as it draws, so it shows each depth d as blue (1 - d), as for any distant light, and not as a point
+    // light's distance in red.
+    DrawDepthMap();
+    ZT_Shadow_Map_Data& map = m_map.Detach();
+    map.light = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    ZT_Camera_Setup camera = map.camera.setup();
+    camera.projection = 1;
+    map.camera = ZT_Camera(camera, ZT_Precision::Single);
+    DrawDepthMap();
+    const Picture picture = OverlayPicture(32);
+    KeepPicture(picture, "overlay after the light changed");
+    for (const auto& [column, row] : {std::pair{56, 32}, {20, 20}}) {
+        const float depth = MapTexel(column, row);
+        ASSERT_LT(depth, 1.0f) << column << ", " << row;
+        const uint32_t pixel = picture.At(164 + column / 2, 4 + row / 2);
+        EXPECT_EQ(Blue(pixel), static_cast<int>((1 - depth) * 255.99f)) << column << ", " << row;
+        EXPECT_EQ(Red(pixel), 0);
+        EXPECT_EQ(Green(pixel), 0);
+    }
+}
+
 TEST_P(PointShadowPass, ASpotLightShadowsOnlyWithinItsCircleOnTheMap) {
     // The same light as a spot light pointing down, its circle of radius 0.1 about the map's centre: map x from 93.6
     // to 106.4 at y = 50. A second square halfway up over x 100 to 102 shadows the floor over x 100 to 104, inside
