@@ -499,9 +499,11 @@ bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWr
 }
 
 void GeometryConsolidationManager::Flush() {
+    // The least recently used first, as a full list gives its batches way: where strips of two batches lie at one
+    // depth, the one that the host drew later comes out on top, as it does without the brackets.
     while (!m_batches.empty()) {
-        std::unique_ptr<ConsolidatedGeometry> batch = std::move(m_batches.front());
-        m_batches.pop_front();
+        std::unique_ptr<ConsolidatedGeometry> batch = std::move(m_batches.back());
+        m_batches.pop_back();
         batch->Draw(true);
     }
 }

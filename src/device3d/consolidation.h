@@ -191,7 +191,7 @@ public:
 
     /// Offers a strip: true when it went into a batch. Either way it has been dealt with.
     bool Add(const ZT_Rendition& rendition, GeometryWrapper& strip);
-    /// Draws every batch and deletes it.
+    /// Draws every batch, the least recently used first, and deletes it.
     void Flush();
     /// Draws every batch before a translucent primitive of another kind, which blends over what the host drew before
     /// it: drawn later, the batches would cover it or hide behind its depths. A 2D primitive counts translucent while

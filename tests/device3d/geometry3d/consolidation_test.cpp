@@ -216,6 +216,28 @@ TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
     EXPECT_TRUE(together == apart);
 }
 
+TEST_P(Consolidation, DrawsStripsOfSeveralBatchesAtOneDepthInTheOrderTheHostDrewThem) {
+    // Three strips on one another at one depth, each in a colour of its own and so in a batch of its own: the last
+    // drawn lies on top, as when they are drawn one by one.
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        for (const uint32_t color : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu})
+            Driver().draw(ZT_Actions::Tristrip3D, CameraView(color), SmallStrip(20.25f, 30.25f));
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? 3u : 0u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "consolidated");
+    EXPECT_EQ(At(apart, 25, 35), 0xFF0000FFu);
+    EXPECT_EQ(At(together, 25, 35), 0xFF0000FFu);
+    EXPECT_TRUE(together == apart);
+}
+
 TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentStripTooLargeToBatch) {
     // An opaque strip batched behind a translucent one of 257 points, which is drawn at once: the translucent strip
     // must blend over the opaque one, as it does when the two are drawn one by one.
