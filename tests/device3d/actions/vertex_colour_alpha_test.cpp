@@ -84,7 +84,8 @@ TEST_P(VertexColourAlpha3D, AnOpaquePenLeavesTheVertexAlphasInALongTermSection) 
                 view.InLongTermDataIf(longTerm, [&] { DrawFadingStrip(view, pen); });
                 view.EndAndShow();
                 const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), std::format("opaque_pen_{}_{}_{}_{}", NameOf(level), quib, order, longTerm));
+                KeepPicture(picture.Enlarged(4),
+                            std::format("opaque_pen_{}_{}_{}_{}", NameOf(level), quib, order, longTerm));
                 EXPECT_EQ(PixelsOffTheFade(picture, quib && order, 1), 0);
                 Close(view);
             }
