@@ -127,6 +127,39 @@ TEST_P(Sequences3D, ALevelChangedForOneViewLeavesTheOtherDrawing) {
     }
 }
 
+// A view that starts another level inside the picture of another view leaves on that picture what it drew before: the
+// renderers that held the picture's 2D primitives draw them before they go.
+TEST_P(Sequences3D, ALevelStartedInsideAnotherViewsPictureKeepsWhatThatPictureDrewBefore) {
+    const struct {
+        Level from;
+        Level to;
+    } changes[] = {{Level::Advanced, Level::Basic},
+                   {Level::Basic, Level::Fallback},
+                   {Level::Fallback, Level::Medium},
+                   {Level::Medium, Level::Advanced}};
+    for (const bool quibMode : {false, true}) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(quibMode ? "Quib mode " : "plain ") + NameOf(change.from) + " to " +
+                         NameOf(change.to));
+            View3D& first = Create();
+            View3D& second = Create();
+            first.Get(Options::SetConfigLevel)(static_cast<int32_t>(change.from));
+            ASSERT_NO_FATAL_FAILURE(Prepare(first, quibMode));
+            ASSERT_NO_FATAL_FAILURE(Prepare(second, quibMode));
+            first.Begin();
+            DrawRow(first, kRed);
+            second.Get(Options::SetConfigLevel)(static_cast<int32_t>(change.to));
+            ASSERT_TRUE(second.Establish());
+            DrawShellOver(first, kPart, kRed);
+            first.EndAndShow();
+            Picture expected = Expected(kPart, kRed);
+            Fill(expected, {0, 63, kRow, kRow}, kRed);
+            EXPECT_TRUE(SamePicture(first.Read(), expected));
+            Unload();
+        }
+    }
+}
+
 /// A translucent square over host pixels `kPart` in a long-term section, over the window colour.
 constexpr uint32_t kTranslucent = 0x800000FF;
 constexpr ZT_Point kSquare[] = {{9.5f, 4.5f}, {29.5f, 4.5f}, {9.5f, 14.5f}, {29.5f, 14.5f}};

@@ -1169,8 +1169,15 @@ float CapDistance(uint style, float2 p, float2 u, float2 c, float h)
 /// on the outer side of the turn to `next` its join, and nothing along the next segment, which that one draws.
 float ClaimDistance(float2 p, float2 s, float2 e, float2 next, uint style, float h, bool capsStart, bool capsEnd)
 {
+    // Where the line's first point repeats, the segment of no length there is its start cap, leaving along the
+    // segment after it, and draws the cap behind the point; any other segment of no length claims nothing.
     if (all(s == e))
-        return kNoClaim;
+    {
+        if (!capsStart || all(next == s))
+            return kNoClaim;
+        const float2 n = Direction(s, next);
+        return dot(p - s, n) < -kEndLineTie ? CapDistance(style, p, -n, s, h) : kNoClaim;
+    }
     // The body reaches kJoinTie past each end, as the segment's own frame has it.
     const float2 d = Direction(s, e);
     if (dot(p - s, d) < -kJoinTie)

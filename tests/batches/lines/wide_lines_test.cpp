@@ -1001,8 +1001,10 @@ TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
 
 /// A zigzag of five teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of 5.4 pixels), with
 /// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times
-/// the smoothing at the pixel centre's distance from the line. Opaque and half black at weight 6 (7
-/// pixels), half black at weight 9.
+/// the smoothing at the pixel centre's distance from the line. Opaque and half black at weight 6 (7 pixels), half
+/// black at weight 9; and, at both alphas and weights, drawn with its first point given twice, black and then blue
+/// as the rest of the line, where the start cap is the segment of no length at that point. The red channel holds the
+/// coverage alone, whatever the blue.
 TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i < 6; ++i)
@@ -1011,9 +1013,14 @@ TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
         uint32_t argb;
         int32_t weight;
         double width;
+        bool firstTwice;
     };
-    for (const Case& c : {Case{0xFF000000, 6, 7}, Case{0x80000000, 6, 7}, Case{0x80000000, 9, 9}}) {
-        SCOPED_TRACE(std::format("colour {:08X}, weight {}", c.argb, c.weight));
+    const Case cases[] = {{0xFF000000, 6, 7, false}, {0x80000000, 6, 7, false}, {0x80000000, 9, 9, false},
+                          {0xFF000000, 6, 7, true},  {0x80000000, 6, 7, true},  {0xFF000000, 9, 9, true},
+                          {0x80000000, 9, 9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::format("colour {:08X}, weight {}, first point {}", c.argb, c.weight, c.firstTwice ? "twice" : "once"));
         Begin();
         ZT_Rendition pen(Driver());
         pen.set_color(ZT_RGB32::from_argb(c.argb));
@@ -1022,10 +1029,20 @@ TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
         pen.set_transparency((c.argb >> 24) != 0xFF);
         pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
         pen.set_line_join(ZT_Line_Join::Round);
-        Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
-        const Picture picture = EndReadAndKeep(std::format("weight_{}_alpha_{:02X}", c.weight, c.argb >> 24), 4);
+        if (c.firstTwice) {
+            std::vector<ZT_Point> line = zigzag;
+            line.insert(line.begin(), zigzag.front());
+            std::vector<ZT_RGB32> colours(line.size(), ZT_RGB32::from_argb(c.argb | 0xFF));
+            colours.front() = ZT_RGB32::from_argb(c.argb);
+            Driver().DrawGouraudPolyline(pen, static_cast<int>(line.size()), line.data(), colours.data(),
+                                         &kStandardDrawDC);
+        } else {
+            Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
+        }
+        const Picture picture = EndReadAndKeep(
+            std::format("weight_{}_alpha_{:02X}{}", c.weight, c.argb >> 24, c.firstTwice ? "_first_twice" : ""), 4);
         const auto distanceAt = [&](double px, double py) { return DistanceToPolyline(px, py, zigzag); };
-        EXPECT_EQ(CountOffTheCoverage(picture, c.argb >> 24, c.width, true, distanceAt, Blue), 0);
+        EXPECT_EQ(CountOffTheCoverage(picture, c.argb >> 24, c.width, true, distanceAt, Red), 0);
     }
 }
 
