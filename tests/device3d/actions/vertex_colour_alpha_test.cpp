@@ -65,10 +65,21 @@ TEST_P(VertexColourAlpha3D, ShadedAlphaFadesAcrossTheStrip) {
     }
 }
 
+/// The pixels of the right half of `picture` more red than a line of the fading strip's colours, from (-2, 24) to
+/// (66, 24), can be there over white: its alpha is at most 1 - (32 + 2) / 68, a half, so its green and blue are at
+/// least half of 255.
+int PixelsRedderThanTheFadingLine(const Picture& picture) {
+    int redder = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = picture.Width() / 2; x < picture.Width(); ++x)
+            redder += (picture.AtDevice(x, y) >> 8 & 255) < 120 ? 1 : 0;
+    return redder;
+}
+
 // A pen without transparency leaves the vertices' own alpha to them, in a long-term section as outside one, with the
-// host's draw order off as on: the fading strip fades there too, at every level, on the engine path and through the
-// 2D pipeline. In a section of the per-pixel lists a strip taken for opaque would be written unblended, red of its
-// corner's alpha in place of the window's white.
+// host's draw order off as on: the fading strip fades there too, and so does a line, at every level, on the engine
+// path and through the 2D pipeline. In a section of the per-pixel lists a strip or a line taken for opaque would be
+// written unblended, red of its vertices' alpha in place of the window's white.
 TEST_P(VertexColourAlpha3D, AnOpaquePenLeavesTheVertexAlphasInALongTermSection) {
     for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
         for (const bool quib : {false, true}) {
@@ -88,6 +99,20 @@ TEST_P(VertexColourAlpha3D, AnOpaquePenLeavesTheVertexAlphasInALongTermSection) 
                             std::format("opaque_pen_{}_{}_{}_{}", NameOf(level), quib, order, longTerm));
                 EXPECT_EQ(PixelsOffTheFade(picture, quib && order, 1), 0);
                 Close(view);
+
+                View3D& lined = OpenAt(level, quib);
+                lined.Begin(kWhite);
+                const ZT_Point line[] = {{-2, 24, 0}, {66, 24, 0}};
+                const ZT_RGB32 ends[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
+                lined.InLongTermDataIf(longTerm, [&] {
+                    lined->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, Pen(lined, 0xFFFF0000), 2, line, ends);
+                });
+                lined.EndAndShow();
+                const Picture linePicture = lined.Read();
+                KeepPicture(linePicture.Enlarged(4),
+                            std::format("opaque_pen_line_{}_{}_{}_{}", NameOf(level), quib, order, longTerm));
+                EXPECT_EQ(PixelsRedderThanTheFadingLine(linePicture), 0);
+                Close(lined);
             }
         }
     }
