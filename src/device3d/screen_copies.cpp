@@ -172,11 +172,16 @@ void VX_Driver::CreateImageTarget(ZT_Shared_Image& image) {
         m_savedScreen.target = AcquireTargetLike(*current, SizeOf(*current));
         m_savedScreen.size = m_window.deviceSize;
     }
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the copy holds it;
+    // the section goes on over the window.
+    const bool composited = CompositeSectionInPlace();
     const bool copied = m_savedScreen.target && OutsideDeviceFrame([&] {
                             const bool done = PostTargetCopy(current, m_savedScreen.target);
                             SyncDrawThread();
                             return done;
                         });
+    if (composited)
+        ResumeSectionAfterComposite();
     // A placeholder of a picture that was not kept would bring back whatever the target held before.
     if (copied)
         image = ZT_Shared_Image(1, 1, ZT_Raster_Format::StaticDepth);
@@ -190,6 +195,9 @@ void VX_Driver::RestoreSavedScreen() {
     if (!saved || m_savedScreen.size != m_window.deviceSize || !current || SizeOf(*saved) != SizeOf(*current))
         return;
     const ScissorGuard scissor(*this);
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the picture brought
+    // back lies over it; the section goes on over the window.
+    const bool composited = CompositeSectionInPlace();
     OutsideDeviceFrame([&] {
         if (!Record().IsDirect3D12())
             return PostTargetCopy(saved, current);
@@ -217,6 +225,8 @@ void VX_Driver::RestoreSavedScreen() {
     Record().viewStamp = 0;
     ForgetScissorBox();
     m_viewDirty = true;
+    if (composited)
+        ResumeSectionAfterComposite();
 }
 
 // Read-backs
@@ -254,15 +264,20 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
     }
 
     const ScissorGuard scissor(*this);
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the copy holds it;
+    // the section goes on over the window.
+    const bool composited = CompositeSectionInPlace();
     if (toMemory) {
         const PixelBox device = m_window.ScaleIntRect(rowsFromTop);
         ReadTargetPixels(*current, {device.left, device.top}, size, image);
-        return;
+    } else {
+        // A failed copy into a placeholder's own target drops its cache, so that a second try starts with a new one.
+        const bool reused = image && ImageDataCache::Of(image->cached_data());
+        if (!SaveReadBackRegion(region, size, image) && !(reused && SaveReadBackRegion(region, size, image)))
+            image = {};
     }
-    // A failed copy into a placeholder's own target drops its cache, so that a second try starts with a new one.
-    const bool reused = image && ImageDataCache::Of(image->cached_data());
-    if (!SaveReadBackRegion(region, size, image) && !(reused && SaveReadBackRegion(region, size, image)))
-        image = {};
+    if (composited)
+        ResumeSectionAfterComposite();
 }
 
 bool VX_Driver::SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size, ZT_Shared_Image& image) {
@@ -340,8 +355,12 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
                                                    image.has(ZT_Image_Flag::WholeDevice), SizeOf(*current));
 
     const ScissorGuard scissor(*this);
+    const bool intoSection = IsCopyingLongTermImage();
+    // Else the region goes into the window: within a section of the per-pixel lists, what the section drew so far is
+    // composited first, so that the region lies over it, and the section goes on over the window.
+    const bool composited = !intoSection && CompositeSectionInPlace();
     bool copied = false;
-    if (IsCopyingLongTermImage()) {
+    if (intoSection) {
         copied = RestoreIntoSectionTargets(region.target, copy);
     } else if (!UsesEngineTargets()) {
         copied = CopyRasterTask(*EngineDevice(), region.target, copy.source, current, copy.destination);
@@ -349,6 +368,8 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     } else {
         copied = CopyOnDeviceLayer(*Record().DeviceLayer(), m_colorTarget, region.target, copy, /*toRegion=*/false);
     }
+    if (composited)
+        ResumeSectionAfterComposite();
     // The host supplies the region again once its cached data is gone.
     if (!copied)
         image.invalidate_cached_data();

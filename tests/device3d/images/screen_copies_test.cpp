@@ -266,6 +266,142 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
     }
 }
 
+/// A region or a picture drawn back within a long-term section lies over what the section drew before it, opaque or
+/// translucent, and under what it draws after.
+TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBeforeIt) {
+    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
+    constexpr ZT_Int_Rectangle kWindow{0, 63, 0, 47};
+    constexpr ZT_Int_Rectangle kOpaqueBefore{10, 50, 10, 45};
+    constexpr ZT_Int_Rectangle kTranslucentBefore{15, 30, 15, 30};
+    constexpr ZT_Int_Rectangle kOpaqueAfter{30, 35, 30, 35};
+    constexpr ZT_Int_Rectangle kTranslucentAfter{22, 26, 22, 26};
+    for (const bool wholePicture : {false, true})
+        for (const bool quibMode : kBothPaths) {
+            const std::string label = PathName(quibMode) + (wholePicture ? "_picture" : "_region");
+            SCOPED_TRACE(label);
+            View3D& view = OpenAt(Level::Advanced, quibMode);
+            TurnOnLists(view);
+            const ZT_Int_Rectangle& kept = wholePicture ? kWindow : kRegion;
+            ZT_Shared_Image saved;
+            view.Begin();
+            DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+            if (wholePicture)
+                view->draw(ZT_Actions::CreateImageTarget, saved);
+            else
+                saved = SavedRegion(view, kRegion);
+            view.EndAndShow();
+            ASSERT_TRUE(saved);
+
+            view.Begin();
+            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            ZT_Rendition translucent = Pen(view, kHalfWhite);
+            translucent.set_transparency(true);
+            DrawBox(view, Pen(view, kRed), kOpaqueBefore);
+            DrawBox(view, translucent, kTranslucentBefore);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kept.left, kept.top, 0}, saved);
+            DrawBox(view, Pen(view, kRed), kOpaqueAfter);
+            DrawBox(view, translucent, kTranslucentAfter);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "in_section_" + label);
+
+            // Inside each box, two pixels from its edges, which the two paths cover a pixel apart.
+            const auto inside = [](const ZT_Int_Rectangle& box, int x, int y) {
+                return x > box.left + 1 && x < box.right - 1 && y > box.bottom + 1 && y < box.top - 1;
+            };
+            const auto around = [](const ZT_Int_Rectangle& box, int x, int y) {
+                return Covers({box.left - 1, box.right + 1, box.bottom - 1, box.top + 1}, x, y);
+            };
+            int green = 0, wrongGreen = 0, red = 0, wrongRed = 0, blended = 0, wrongBlended = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    if (inside(kOpaqueAfter, x, y)) {
+                        (pixel == kRed ? red : wrongRed) += 1;
+                    } else if (inside(kTranslucentAfter, x, y)) {
+                        (ChannelDistance(pixel, BlendOver(kHalfWhite, kGreen)) <= 2 ? blended : wrongBlended) += 1;
+                    } else if (inside(kept, x, y) && !around(kOpaqueAfter, x, y) && !around(kTranslucentAfter, x, y)) {
+                        (pixel == kGreen ? green : wrongGreen) += 1;
+                    }
+                }
+            EXPECT_EQ(wrongGreen, 0) << green;
+            EXPECT_EQ(wrongRed, 0) << red;
+            EXPECT_EQ(wrongBlended, 0) << blended;
+            EXPECT_GT(green, 0);
+            if (!wholePicture) {
+                EXPECT_EQ(picture.AtDevice(12, 12), kRed) << "the section's box before the region, beside it";
+            }
+            Close(view);
+        }
+}
+
+/// A copy taken within a long-term section holds what the section drew before it, opaque and translucent: pixels read
+/// into memory, a region and the whole picture, each drawn back in a later picture; and the section's own picture has
+/// its translucent box blended once.
+TEST_P(ScreenCopies3D, ACopyTakenWithinASectionHoldsWhatTheSectionDrewBeforeIt) {
+    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
+    constexpr ZT_Int_Rectangle kOpaque{10, 50, 10, 45};
+    constexpr ZT_Int_Rectangle kTranslucent{25, 55, 30, 47};
+    constexpr ZT_Int_Rectangle kAfter{0, 5, 0, 5};
+    const uint32_t overRed = BlendOver(kHalfWhite, kRed);
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        TurnOnLists(view);
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        DrawBox(view, Pen(view, kRed), kOpaque);
+        DrawBox(view, translucent, kTranslucent);
+        const ZT_Shared_Image region = SavedRegion(view, kRegion);
+        // Rows 8 to 10 from the window's top, host rows 39 to 37: columns 20 to 22 red, 30 to 32 half white over red.
+        const ZT_Shared_Image red = Read(view, Pen(view, kBlack), {20, 8, 0}, {22, 10, 0}, ZT_Raster_Format::RGB32);
+        const ZT_Shared_Image blended = Read(view, Pen(view, kBlack), {30, 8, 0}, {32, 10, 0}, ZT_Raster_Format::RGB32);
+        ZT_Shared_Image whole;
+        view->draw(ZT_Actions::CreateImageTarget, whole);
+        DrawBox(view, Pen(view, kGreen), kAfter);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture section = view.Read();
+        KeepPicture(section.Enlarged(4), "section_" + PathName(quibMode));
+        ASSERT_TRUE(region && red && blended && whole);
+
+        const auto middle = [](const ZT_Shared_Image& pixels) {
+            const ZT_RGB32 pixel = reinterpret_cast<const ZT_RGB32*>(pixels->rows()[1])[1];
+            return uint32_t{pixel.a} << 24 | uint32_t{pixel.r} << 16 | uint32_t{pixel.g} << 8 | pixel.b;
+        };
+        EXPECT_EQ(middle(red), kRed);
+        EXPECT_LE(ChannelDistance(middle(blended), overRed), 2) << std::hex << middle(blended);
+        EXPECT_EQ(section.AtDevice(30, 20), kRed);
+        EXPECT_LE(ChannelDistance(section.AtDevice(40, 40), overRed), 2) << std::hex << section.AtDevice(40, 40);
+        EXPECT_EQ(section.AtDevice(2, 2), kGreen);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, region);
+        view.EndAndShow();
+        const Picture regionBack = view.Read();
+        KeepPicture(regionBack.Enlarged(4), "region_back_" + PathName(quibMode));
+        EXPECT_EQ(regionBack.AtDevice(30, 25), kRed);
+        EXPECT_LE(ChannelDistance(regionBack.AtDevice(30, 35), overRed), 2) << std::hex << regionBack.AtDevice(30, 35);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, whole);
+        view.EndAndShow();
+        const Picture wholeBack = view.Read();
+        KeepPicture(wholeBack.Enlarged(4), "whole_back_" + PathName(quibMode));
+        EXPECT_EQ(wholeBack.AtDevice(30, 20), kRed);
+        EXPECT_LE(ChannelDistance(wholeBack.AtDevice(40, 40), overRed), 2) << std::hex << wholeBack.AtDevice(40, 40);
+        EXPECT_EQ(wholeBack.AtDevice(2, 2), kBlue) << "drawn after the copy";
+        Close(view);
+    }
+}
+
 /// A region drawn back while a section copies the long-term image within it is the next section's background, and
 /// what that section draws after the copy is not: the next picture has the region, and nothing of the box.
 TEST_P(ScreenCopies3D, WhatASectionDrawsAfterACopyOfTheLongTermImageWithinItStaysOutOfTheNextPicture) {
