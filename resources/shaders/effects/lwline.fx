@@ -1306,8 +1306,10 @@ bool LeavesToFartherSegment(float2 p, uint style, uint window, float h, float ow
     }
     // The k-th segment after the next one runs from the record first + 1 + k.
     float2 start = float2(0.0, 0.0);
+    float2 before = float2(0.0, 0.0);
     if (lookAhead > 0)
     {
+        before = PlacedPoint(first + 1, logical, startClip);
         start = PlacedPoint(first + 2, logical, startClip);
         end = PlacedPoint(first + 3, logical, endClip);
     }
@@ -1321,13 +1323,18 @@ bool LeavesToFartherSegment(float2 p, uint style, uint window, float h, float ow
         float2 e = end;
         float4 eClip = endClip;
         PullBackEnds(s, sClip, e, eClip);
-        const float claim = ClaimDistance(p, s, e, after, style, h, false, capsEnd);
+        // A line that ends at its last point given twice ends in a segment of no length, which draws the end cap
+        // beyond the segment before it and that segment's edge near the point.
+        const bool endDot = capsEnd && all(s == e) && any(before != s);
+        const float claim = endDot ? ClaimDistance(p, before, s, s, style, h, false, true)
+                                   : ClaimDistance(p, s, e, after, style, h, false, capsEnd);
         if (claim <= h + 1.0)
         {
             nearest = min(nearest, claim);
             if (max(claim, h) < ownKey)
                 return true;
         }
+        before = start;
         start = end;
         startClip = endClip;
         end = after;
@@ -1385,6 +1392,18 @@ LayerOutput PS_VertexColor(VS_Output input)
             DotValue(style, p, input.neighbours, s, input.beforeRepeat, h, jointTie, DrawnOnce(color.a));
         if (value < 0.0)
             discard;
+#ifdef LINEAA_ENABLED
+        // The segment of no length that ends a line at its last point given twice draws the end cap beyond the
+        // segment before it, and that segment's edge near the point: what that segment would draw with the cap. The
+        // segments farther back that reach a pixel settle it with this one as with any other.
+        if (!hasNext && any(input.neighbours.xy != s))
+        {
+            const float own = ClaimDistance(p, input.neighbours.xy, s, s, style, h, false, true);
+            float nearest;
+            if (LeavesToFartherSegment(p, style, input.window, h, own, nearest))
+                discard;
+        }
+#endif
         color.a *= value;
     }
     else

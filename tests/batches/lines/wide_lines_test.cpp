@@ -13,6 +13,7 @@
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -1002,25 +1003,30 @@ TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
 /// A zigzag of five teeth 2 pixels apart and 5 pixels tall (turns of 136 degrees between segments of 5.4 pixels), with
 /// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times
 /// the smoothing at the pixel centre's distance from the line. Opaque and half black at weight 6 (7 pixels), half
-/// black at weight 9; and, at both alphas and weights, drawn with its first point given twice, black and then blue
-/// as the rest of the line, where the start cap is the segment of no length at that point. The red channel holds the
-/// coverage alone, whatever the blue.
+/// black at weight 9; and, at both alphas and weights, drawn with its first or its last point given twice, the copy
+/// at the line's end black and the rest of the line blue, where that cap is the segment of no length at the point.
+/// The red channel holds the coverage alone, whatever the blue.
 TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i < 6; ++i)
         zigzag.push_back({40.2f + 2.0f * static_cast<float>(i), 50.3f + 5.0f * static_cast<float>(i % 2), 0});
+    enum class Twice { None, First, Last };
     struct Case {
         uint32_t argb;
         int32_t weight;
         double width;
-        bool firstTwice;
+        Twice twice;
     };
-    const Case cases[] = {{0xFF000000, 6, 7, false}, {0x80000000, 6, 7, false}, {0x80000000, 9, 9, false},
-                          {0xFF000000, 6, 7, true},  {0x80000000, 6, 7, true},  {0xFF000000, 9, 9, true},
-                          {0x80000000, 9, 9, true}};
+    std::vector<Case> cases = {
+        {0xFF000000, 6, 7, Twice::None}, {0x80000000, 6, 7, Twice::None}, {0x80000000, 9, 9, Twice::None}};
+    for (const Twice twice : {Twice::First, Twice::Last})
+        for (const auto& [argb, weight, width] :
+             {std::tuple{0xFF000000u, 6, 7.0}, {0x80000000u, 6, 7.0}, {0xFF000000u, 9, 9.0}, {0x80000000u, 9, 9.0}})
+            cases.push_back({argb, weight, width, twice});
+    const char* const twiceNames[] = {"", "_first_twice", "_last_twice"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(
-            std::format("colour {:08X}, weight {}, first point {}", c.argb, c.weight, c.firstTwice ? "twice" : "once"));
+        const char* const twiceName = twiceNames[static_cast<int>(c.twice)];
+        SCOPED_TRACE(std::format("colour {:08X}, weight {}{}", c.argb, c.weight, twiceName));
         Begin();
         ZT_Rendition pen(Driver());
         pen.set_color(ZT_RGB32::from_argb(c.argb));
@@ -1029,18 +1035,23 @@ TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
         pen.set_transparency((c.argb >> 24) != 0xFF);
         pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
         pen.set_line_join(ZT_Line_Join::Round);
-        if (c.firstTwice) {
+        if (c.twice != Twice::None) {
             std::vector<ZT_Point> line = zigzag;
-            line.insert(line.begin(), zigzag.front());
-            std::vector<ZT_RGB32> colours(line.size(), ZT_RGB32::from_argb(c.argb | 0xFF));
-            colours.front() = ZT_RGB32::from_argb(c.argb);
+            std::vector<ZT_RGB32> colours(line.size() + 1, ZT_RGB32::from_argb(c.argb | 0xFF));
+            if (c.twice == Twice::First) {
+                line.insert(line.begin(), zigzag.front());
+                colours.front() = ZT_RGB32::from_argb(c.argb);
+            } else {
+                line.push_back(zigzag.back());
+                colours.back() = ZT_RGB32::from_argb(c.argb);
+            }
             Driver().DrawGouraudPolyline(pen, static_cast<int>(line.size()), line.data(), colours.data(),
                                          &kStandardDrawDC);
         } else {
             Driver().DrawPolyline(pen, static_cast<int>(zigzag.size()), zigzag.data(), kStandardDrawDC);
         }
-        const Picture picture = EndReadAndKeep(
-            std::format("weight_{}_alpha_{:02X}{}", c.weight, c.argb >> 24, c.firstTwice ? "_first_twice" : ""), 4);
+        const Picture picture =
+            EndReadAndKeep(std::format("weight_{}_alpha_{:02X}{}", c.weight, c.argb >> 24, twiceName), 4);
         const auto distanceAt = [&](double px, double py) { return DistanceToPolyline(px, py, zigzag); };
         EXPECT_EQ(CountOffTheCoverage(picture, c.argb >> 24, c.width, true, distanceAt, Red), 0);
     }
