@@ -294,7 +294,8 @@ TEST_P(TargetActions, CopiesWithinALongTermSectionTakeWhatItDrewAndLieOverIt) {
         ASSERT_TRUE(read);
         EXPECT_EQ(PixelsOf(read).Count(kGreen), pixels) << "read back in memory";
         ASSERT_TRUE(saved);
-        const Picture restored = OverBlue([&](View& view) { view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {10, 19}, saved); });
+        const Picture restored =
+            OverBlue([&](View& view) { view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {10, 19}, saved); });
         EXPECT_EQ(restored.Count(kGreen), pixels) << "saved region";
         // A region saved outside any section, drawn back within one over what it drew before.
         ZT_Shared_Image kept;
