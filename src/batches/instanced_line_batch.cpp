@@ -439,6 +439,13 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
     // A cut code names a direction in pixels, which the writer knows only for points in pixels: logical integers
     // meet on the mitre only where both segments' records lie in one fill.
     const bool namesCuts = !integerCoordinates;
+    // The first segment from `segment` on, one way along the run (`step` 1 or -1), that is not one of no length
+    // between two records of one spot: the spot can be given at several depths.
+    const auto segmentPastSpot = [&](uint32_t segment, int32_t step) {
+        while (segment > 0 && segment + 1 < count && kindOf(segment) == SmoothSegment::Recolors)
+            segment = step > 0 ? segment + 1 : segment - 1;
+        return segment;
+    };
     uint32_t point = 0;
     uint32_t remaining = count;
     uint32_t carriedCut = 0;  // given to the end of the last fill's last segment, for the start of this fill's first
@@ -463,15 +470,19 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
             SmoothSegmentJoins joins{.continues = kind == SmoothSegment::GoesOn};
             const bool nextDraws = segment + 2 < count && kindOf(segment + 1) != SmoothSegment::Gap &&
                                    kindOf(segment + 1) != SmoothSegment::Recolors;
-            // The records beside the two of one spot are the spot's own: the two segments about it meet on the cut
+            // The records beside those of one spot are the spot's own: the two segments about it meet on the cut
             // line that both carry, the same whichever record of the spot it is taken from.
-            if (namesCuts && joins.continues && segment + 3 < count && kindOf(segment + 1) == SmoothSegment::Recolors) {
-                joins.endCut = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 3), place);
-                joins.mitreAtEnd = joins.endCut != 0;
+            if (namesCuts && joins.continues && kindOf(segment + 1) == SmoothSegment::Recolors) {
+                const uint32_t onward = segmentPastSpot(segment + 1, 1);
+                if (onward + 1 < count) {
+                    joins.endCut = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(onward + 1), place);
+                    joins.mitreAtEnd = joins.endCut != 0;
+                }
             }
+            const uint32_t back = segment > 0 ? segmentPastSpot(segment - 1, -1) : 0;
             if (namesCuts && segment >= 2 && kindOf(segment - 1) == SmoothSegment::Recolors &&
-                kindOf(segment - 2) == SmoothSegment::GoesOn) {
-                joins.startCut = CutCode(recordOf(segment - 2), recordOf(segment), recordOf(segment + 1), place);
+                kindOf(back) == SmoothSegment::GoesOn) {
+                joins.startCut = CutCode(recordOf(back), recordOf(segment), recordOf(segment + 1), place);
                 joins.mitreAtStart = joins.startCut != 0;
             } else if (namesCuts && i == 0 && point > 0 && carriedCut != 0) {
                 joins.mitreAtStart = true;

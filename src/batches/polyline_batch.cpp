@@ -197,13 +197,14 @@ void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_
         EnqueueDot(driver, last, color, false, true);
         return;
     }
-    // Its own start, since the line's last vertex may have moved back along the line.
+    // Its own start, since the line's last vertex may have moved back along the line, and one device pixel along x.
     const VertexPlacement place = driver.Placement();
     if (set.VertexRoom() < 2 || set.IndexRoom() < 2)
         driver.FlushBuffers(set, true);
     const uint32_t start = set.NextVertexIndex();
     WritePointVertex(set, place, last, color, false);
-    WritePointVertex(set, place, OnePixelRight(last), color, false);
+    WritePointVertex(set, place, ZT_Point_D{double(last.x) + PixelStep(place), double(last.y), double(last.z)}, color,
+                     false);
     set.AppendIndex(static_cast<uint16_t>(start));
     set.AppendIndex(static_cast<uint16_t>(start + 1));
 }

@@ -1,14 +1,16 @@
 // The textured-edge preview lines' batch (material 21): a list of lines with adjacency, four indices a segment
 // (the point before, its start, its end, the point after; past points that repeat its ends, whose segments draw no
 // band), so that the effect's geometry stage can meet each neighbouring segment's band edge to edge. At a polyline's
-// ends the missing neighbour is the end point itself; where a closed line written in one piece closes, it is the
-// line's other end.
+// ends the missing neighbour is the end point itself; where a closed line closes, it is the line's other end, written
+// as a vertex of its own before the line's first fill and after its last, also where the line is cut to the band
+// around the window and its first piece starts, and its last ends, at the closing point.
 //
 // Vertex (line_records.h): the plain line vertex, then the point's index along the polyline and the polyline's point
 // count, negative for a wide line. A polyline that does not fit goes on in the emptied batch from its last point,
 // written again, with the same index and count, so that its stroke runs on where it stopped. The piece that stops
-// writes the point after its last one too, and the piece that goes on the point before its first, each seen only as
-// the neighbour of the segment beside the fill: the bands there meet edge to edge, as they do within a piece.
+// writes the nearest point after its last one that lies apart from it too, and the piece that goes on the nearest one
+// before its first, each seen only as the neighbour of the segment beside the fill: the bands there meet edge to edge,
+// as they do within a piece.
 #pragma once
 
 #include <zarvo/values.h>

@@ -134,9 +134,9 @@ void WriteTail(LineAABuffer& set, const P& last, const ZT_RGB32& color, const Ve
     const uint32_t pair = set.NextPairIndex() - 1;
     WriteTexAACorners<P>(set, EndpointCode(pair, true), last.z, color, kLineEnd, place);
     WriteTexAACorners<P>(set, EndpointCode(pair + 1, false), last.z, color, kLineEnd, place);
-    // The tail's end is placed in float, from the rounded point.
+    // The tail's end is placed in float, from the rounded point: one device pixel is the backing scale's reciprocal.
     const ZT_Point rounded{static_cast<float>(last.x), static_cast<float>(last.y), 0};
-    AppendPair(set, PairOf(rounded, place, kTailLength));
+    AppendPair(set, PairOf(rounded, place, kTailLength * place.pixelStep));
     AppendQuadIndices(set, base, kPolylineQuad);
 }
 

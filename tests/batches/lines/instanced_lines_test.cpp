@@ -303,32 +303,36 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
 }
 
 // A shaded line whose colour changes at the point of its turn, which the host gives twice for that, one colour each,
-// and a line whose two copies of that point lie at two depths: the two segments about the segment of no length between
-// the copies meet on the mitre as without it, on the cut line that both carry. Half-black and half-red blend to one
-// blue over white, which the mitre's figures are taken in.
+// and a line whose copies of that point lie at two or three depths: the two segments about the segments of no length
+// between the copies meet on the mitre as without them, on the cut line that both carry. Half-black and half-red blend
+// to one blue over white, which the mitre's figures are taken in. At three depths the mitre was lost (pixels of the
+// outer corner missing, up to 11 levels, and some inside blended twice).
 TEST_P(InstancedLines, MeetOnTheMitreWhereTheHostGivesThePointOfTheTurnTwiceInTwoColoursOrDepths) {
     const ZT_Rendition pen = TranslucentSmoothPen();
     const ZT_RGB32 black = Rgb(kBlack).with_alpha(128);
     const ZT_RGB32 red = Rgb(kRed).with_alpha(128);
     struct Case {
         const char* what;
-        std::array<ZT_RGB32, 4> colors;
-        float secondDepth;  ///< Of the second copy of the point.
+        std::vector<ZT_RGB32> colors;  ///< Of the line's first point, each copy of the turn's point, its last point.
+        std::vector<float> depths;     ///< Of each copy of the turn's point; the ends take the nearer copy's.
     };
-    for (const Case& c :
-         {Case{"colours", {black, black, red, red}, 0}, Case{"depths", {black, black, black, black}, 0.5f}}) {
+    const Case cases[] = {{"colours", {black, black, red, red}, {0, 0}},
+                          {"depths", {black, black, black, black}, {0, 0.5f}},
+                          {"three_depths", {black, black, black, black, black}, {0, 0.25f, 0.5f}}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin();
         std::vector<Join> joins;
         for (const Turn& at : kMitreTurns) {
             const ZT_Point vertex = Centre(at.x, at.y);
             const Heading b = Degrees(at.degrees);
-            const ZT_Point line[] = {
-                {vertex.x - 15, vertex.y, 0},
-                vertex,
-                {vertex.x, vertex.y, c.secondDepth},
-                {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), c.secondDepth}};
-            Driver().DrawGouraudPolyline(pen, 4, line, c.colors.data(), &kStandardDrawDC);
+            std::vector<ZT_Point> line = {{vertex.x - 15, vertex.y, c.depths.front()}};
+            for (const float depth : c.depths)
+                line.push_back({vertex.x, vertex.y, depth});
+            line.push_back(
+                {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), c.depths.back()});
+            Driver().DrawGouraudPolyline(pen, static_cast<int>(line.size()), line.data(), c.colors.data(),
+                                         &kStandardDrawDC);
             joins.push_back({at.x, at.y, vertex, {1, 0}, b, Cut({1, 0}, b, /*named=*/true)});
         }
         const Picture picture = EndReadAndKeep(std::format("mitres_two_{}", c.what), 4);

@@ -32,6 +32,8 @@ namespace {
 using testing::ElementsAre;
 
 constexpr int kTextureBlend = 2;
+/// What one textured-edge batch holds.
+constexpr uint32_t kEdgeBatchVertices = 32 * 1024;
 
 /// A stroke image as the module holds it, read as the sampler reads it: bilinear, clamped at the edges.
 class Stroke {
@@ -95,6 +97,20 @@ protected:
         pen.set_color(Rgb(kBlack));
         pen.set_line_weight(weight);
         return pen;
+    }
+
+    /// Begins a picture in a driver of its own, whose batch starts empty, and fills the batch but for `room` vertices
+    /// with a line far below the window, so that only the batch's room tells the pictures of what follows apart.
+    void BeginWithBatchRoom(uint32_t room) {
+        ReplaceDriver();
+        if (!(*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1))
+            throw std::runtime_error("The preview effect was refused");
+        Begin();
+        std::vector<ZT_Point> away;
+        for (uint32_t i = 0; i < kEdgeBatchVertices - room; ++i)
+            away.push_back({static_cast<float>(i % 2), -2000.0f - static_cast<float>(i), 0});
+        if (!away.empty())
+            Driver().DrawPolyline(Pen(), static_cast<int>(away.size()), away.data(), kStandardDrawDC);
     }
 
     ComOnThisThread m_com;
@@ -367,46 +383,82 @@ TEST_P(TexturedEdgeLines, MeetTheirOwnBandWhereAClosedLineCloses) {
     EXPECT_GT(ExpectBandsAboutTheCorner(picture, stroke, stroke.Width() - 1), 35);
 }
 
-// Where the batch fills at a point where the line turns, the band on either side of it still meets its neighbour edge
-// to edge: the piece that stops there and the piece that goes on in the emptied batch each see the segment beyond, so
-// the corner is drawn as it is where the line fits, neither left open outside the turn nor laid twice inside it.
-TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereTheBatchFillsAtATurn) {
-    // What one textured-edge batch holds.
-    constexpr uint32_t kBatchVertices = 32 * 1024;
-    // The stroke a third of the way along at the corner, where both strokes are dark across the band.
-    const ZT_Point corner[] = {{-300, 50, 0}, {100, 50, 0}, {100, 250, 0}, {100, 450, 0}};
-    // In a driver of its own, whose batch starts empty: `room` vertices are left when the corner's line comes.
-    const auto draw = [&](uint32_t room, float weight) {
-        ReplaceDriver();
-        if (!(*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1))
-            throw std::runtime_error("The preview effect was refused");
-        Begin();
-        // Far below the window, so that only the batch's room tells the pictures apart.
-        std::vector<ZT_Point> away;
-        for (uint32_t i = 0; i < kBatchVertices - room; ++i)
-            away.push_back({static_cast<float>(i % 2), -2000.0f - static_cast<float>(i), 0});
-        Driver().DrawPolyline(Pen(), static_cast<int>(away.size()), away.data(), kStandardDrawDC);
-        const VX_Buffers* set = EdgeBatch(Driver());
-        EXPECT_TRUE(set && set->VertexRoom() == static_cast<int32_t>(room)) << room;
-        Driver().DrawPolyline(Pen(weight), 4, corner, kStandardDrawDC);
+// A closed line closes so too where it does not fit in what is left of the batch, and so goes on in the emptied one,
+// and where it reaches so far beyond the window that it is cut to the band around it: its first piece starts at the
+// closing point and its last ends there. The line is the one above, which in the second case goes out to 3,000,000
+// units below the window on its way back. About its closing corner each picture is that of the line near the window
+// drawn into an empty batch, which the test above holds against the stroke image; unclosed, the corner was square on
+// both sides (3 pixels of the dark row's turn off, (98, 49) among them). The wide stroke shows only its white margins
+// at a closing corner, its first and last columns.
+TEST_P(TexturedEdgeLines, MeetTheirOwnBandWhereAClosedLineClosesAcrossABatchFillOrACutToTheWindow) {
+    const auto draw = [&](bool beyond, uint32_t room) {
+        BeginWithBatchRoom(room);
+        std::vector<ZT_Point> points = {{100, 50, 0}};
+        for (int i = 0; i < 3997; ++i)
+            points.push_back({100, -300.0f - static_cast<float>(i), 0});
+        points.insert(points.end(), {{-300, beyond ? -3e6f : -4300.0f, 0}, {-300, 50, 0}, {100, 50, 0}});
+        Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
         return EndAndRead();
     };
-    for (const float weight : {1.0f, 2.0f}) {
-        const Picture whole = draw(kBatchVertices - 2, weight);
-        int drawn = 0;
-        for (int x = 80; x <= 115; ++x)
-            for (int row = 30; row <= 70; ++row)
-                drawn += whole.AtDevice(x, row) != kWhite;
-        ASSERT_GT(drawn, 60) << "the corner is drawn at weight " << weight;
-        // With 2 vertices left the batch fills at the corner, with 3 it stops after the corner's segment and the point
-        // after it, and the rest of the line starts from the point before the corner.
-        for (const uint32_t room : {2u, 3u}) {
-            const Picture split = draw(room, weight);
-            KeepPicture(split.Enlarged(4), std::format("textured_edge_corner_at_a_fill_{}_{}", weight, room));
+    const Picture whole = draw(false, kEdgeBatchVertices);
+    for (const bool beyond : {false, true}) {
+        for (const uint32_t room : {kEdgeBatchVertices, 100u, 3000u}) {
+            if (!beyond && room == kEdgeBatchVertices)
+                continue;
+            const std::string name = std::format("textured_edge_closed_{}_{}", beyond ? "cut" : "near", room);
+            SCOPED_TRACE(name);
+            const Picture picture = draw(beyond, room);
+            KeepPicture(picture.Enlarged(4), name);
+            int wrong = 0;
             for (int x = 80; x <= 115; ++x)
                 for (int row = 30; row <= 70; ++row)
-                    EXPECT_EQ(split.AtDevice(x, row), whole.AtDevice(x, row))
-                        << "weight " << weight << ", room " << room << ": " << x << ", " << row;
+                    wrong += picture.AtDevice(x, row) != whole.AtDevice(x, row);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Where the batch fills at a point where the line turns, the band on either side of it still meets its neighbour edge
+// to edge: the piece that stops there and the piece that goes on in the emptied batch each see the segment beyond, so
+// the corner is drawn as it is where the line fits, neither left open outside the turn nor laid twice inside it. So
+// too where the host gives the corner twice and the fill comes between the copies or just after them: each piece sees
+// the end of the nearest segment beyond the fill that draws, not the copy of its own end, whose segment of no length
+// draws nothing (there the corner was square on one side, and blended twice inside and notched outside).
+TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereTheBatchFillsAtATurn) {
+    for (const int copies : {1, 2}) {
+        // The stroke a third or a quarter of the way along at the corner, where both strokes are dark across the band.
+        std::vector<ZT_Point> corner = {{-300, 50, 0}};
+        corner.insert(corner.end(), copies, ZT_Point{100, 50, 0});
+        corner.insert(corner.end(), {{100, 250, 0}, {100, 450, 0}});
+        // `room` vertices are left when the corner's line comes.
+        const auto draw = [&](uint32_t room, float weight) {
+            BeginWithBatchRoom(room);
+            const VX_Buffers* set = EdgeBatch(Driver());
+            EXPECT_TRUE(set && set->VertexRoom() == static_cast<int32_t>(room)) << room;
+            Driver().DrawPolyline(Pen(weight), static_cast<int>(corner.size()), corner.data(), kStandardDrawDC);
+            return EndAndRead();
+        };
+        for (const float weight : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::format("the corner given {} times, weight {}", copies, weight));
+            const Picture whole = draw(kEdgeBatchVertices - 2, weight);
+            int drawn = 0;
+            for (int x = 80; x <= 115; ++x)
+                for (int row = 30; row <= 70; ++row)
+                    drawn += whole.AtDevice(x, row) != kWhite;
+            ASSERT_GT(drawn, 60) << "the corner is drawn";
+            // With 2 vertices left the batch fills at the corner, with 3 it stops after the corner's segment and the
+            // point after it, and the rest of the line starts from the point before the corner; with the corner given
+            // twice, 4 vertices stop the piece after the segment of no length.
+            for (const uint32_t room : {2u, 3u, 4u}) {
+                const Picture split = draw(room, weight);
+                KeepPicture(split.Enlarged(4),
+                            std::format("textured_edge_corner_at_a_fill_{}_{}_{}", copies, weight, room));
+                int wrong = 0;
+                for (int x = 80; x <= 115; ++x)
+                    for (int row = 30; row <= 70; ++row)
+                        wrong += split.AtDevice(x, row) != whole.AtDevice(x, row);
+                EXPECT_EQ(wrong, 0) << "room " << room;
+            }
         }
     }
 }

@@ -242,5 +242,52 @@ TEST_P(ScaledLines3D, TurnASmoothDashOnTheMitreAsTheLineThroughItsEnds) {
     }
 }
 
+// A translucent open line on the engine path ends in a piece of its own from its last point along x, which covers that
+// point's pixel once and reaches no further: a one-pixel segment of the plain lines (Basic takes no smoothing on the
+// engine path), the short tail of the textured smooth ones (which the geometry flags choose in place of the
+// instanced ones). At a backing scale of 2 too, where the point is a window pixel, two of the target's: both pieces
+// reached a window unit along x (the tail 0.95 of one), and drew the pixel past the end of a line along x, and beside
+// the end of one along y.
+TEST_P(ScaledLines3D, EndATranslucentThinLineInItsLastDevicePixel) {
+    const auto drawn = [&](Level level, int32_t geometry, float scale) {
+        View3D& view = OpenAt(level, /*quibMode=*/false, scale);
+        if (scale == 1)
+            view.SetSize(128, 96);
+        if (geometry != 0) {
+            ZT_Option_Table parameters;
+            parameters.add({"HQGEOM", geometry});
+            view.Get(Options::DebuggingParameters)(parameters);
+        }
+        Reestablish(view);
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_color(Rgb(kBlack).with_alpha(128));
+        pen.set_transparency(true);
+        pen.set_anti_aliasing(true);
+        // From and to the centres of device pixels (20, 40) and (100, 40), (60, 50) and (60, 80).
+        const ZT_Point across[] = {{20.5f / scale, 40.5f / scale, 0}, {100.5f / scale, 40.5f / scale, 0}};
+        const ZT_Point down[] = {{60.5f / scale, 50.5f / scale, 0}, {60.5f / scale, 80.5f / scale, 0}};
+        view.Begin();
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across);
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, down);
+        view.EndAndShow();
+        Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::format("translucent_end_{}_{}_{}", NameOf(level), geometry, scale));
+        Close(view);
+        return picture;
+    };
+    for (const auto& [level, geometry] : {std::pair{Level::Basic, 0}, std::pair{Level::Advanced, 8}}) {
+        SCOPED_TRACE(std::format("{} {}", NameOf(level), geometry));
+        const Picture one = drawn(level, geometry, 1);
+        const Picture two = drawn(level, geometry, 2);
+        for (const Picture* picture : {&one, &two}) {
+            EXPECT_NE(picture->AtDevice(100, 40), kWindowColor);
+            EXPECT_EQ(picture->AtDevice(101, 40), kWindowColor);
+            EXPECT_NE(picture->AtDevice(60, 80), kWindowColor);
+            EXPECT_EQ(picture->AtDevice(61, 80), kWindowColor);
+        }
+        EXPECT_TRUE(SamePicture(two, one, 4));
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
