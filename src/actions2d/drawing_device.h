@@ -177,6 +177,9 @@ protected:
     void ForgetStencilClip();
     /// Leaves 0 in the stencil inside the contour, and 1 outside.
     void DrawStencilClip(const ZT_Contour_Set& contour);
+    /// The stencil is being drawn anew by the 2D pipeline: a driver whose other draws keep their own note of the
+    /// region it holds drops that note here.
+    virtual void StencilClipRedrawn() {}
     /// Records the host's logical window, the rectangle it maps to, and the unscaled viewport they were given for.
     /// When any of them has changed, what is batched is drawn under the old mapping first and the transform is marked
     /// dirty.

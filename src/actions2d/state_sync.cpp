@@ -169,6 +169,7 @@ void DrawingDevice::DrawQueuedUnderHeldState(bool everything) {
 /// Leaves 0 in the stencil inside the contour, and 1 outside.
 void DrawingDevice::DrawStencilClip(const ZT_Contour_Set& contour) {
     flush(true);
+    StencilClipRedrawn();
     PrepareLongTermClip();
     if (m_depthTarget)
         Renderers().Device().ClearZBuffer(m_depthTarget, 1, 1, Engine::BGClearFlag::Stencil);

@@ -127,15 +127,22 @@ constexpr uint32_t WideShapeBit(int32_t code, uint32_t shift) {
     return code >= 0 && static_cast<uint32_t>(code) < Shaders::kWideShapeCodes ? 1u << (shift + code) : 0u;
 }
 
+/// The mitre, the first of the program's joins.
+inline constexpr int32_t kWideMiterJoin = 0;
+
 /// The cap and join bits of a segment with the position flags `flags`. A segment that ends the line without starting
-/// it shows the end cap; every other one the start cap.
+/// it shows the end cap; every other one the start cap. A join that the program does not know, such as the host's
+/// outline of a closed line's area, is mitred, as the 2D pipeline does: without a join every corner would lose the
+/// square beyond both of its sides.
 constexpr uint32_t WideStyleBits(int32_t join, int32_t startCap, int32_t endCap, uint32_t flags) {
     const bool endOnly = (flags & WideSegmentFlag::kEndCap) && !(flags & WideSegmentFlag::kStartCap);
-    return WideShapeBit(join, Shaders::kWideSegmentJoinShift) +
+    const bool knownJoin = join >= 0 && static_cast<uint32_t>(join) < Shaders::kWideShapeCodes;
+    return WideShapeBit(knownJoin ? join : kWideMiterJoin, Shaders::kWideSegmentJoinShift) +
            WideShapeBit(endOnly ? endCap : startCap, Shaders::kWideSegmentCapShift);
 }
 static_assert(WideStyleBits(1, 2, 1, WideSegmentFlag::kStartCap) == 0x24000000);
 static_assert(WideStyleBits(1, 2, 1, WideSegmentFlag::kEndCap | WideSegmentFlag::kSecond) == 0x22000000);
+static_assert(WideStyleBits(4, 0, 0, 0) == WideStyleBits(0, 0, 0, 0));
 
 // Textured smooth lines
 

@@ -1222,6 +1222,8 @@ private:
     /// over a depth buffer cleared of the used ones, or what follows, a merge of the incremental layer above all, would
     /// lie behind what the picture drew before.
     void DrawOrderUsedUp(const ZT_Rendition& view) override;
+    /// The engine's draws test the same stencil: the region they last drew there is drawn again for the next of them.
+    void StencilClipRedrawn() override { Record().clipStamp = 0; }
     /// The 2D pipeline's ordered primitive in `view`: at the view's first of a run of depths, its part is cleared
     /// where depths of an earlier run may lie, its own or another view's.
     void EnterOrderedView(const ZT_Rendition& view) override;

@@ -455,6 +455,8 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
         DrawEngineStencilClip(*view, drawn);
     }
 
+    // The 2D pipeline's draws test the same stencil, which no longer holds the region they last drew.
+    ForgetStencilClip();
     Record().clipStamp = drawn.Serial();
     Record().clipInMask = ClipGoesIntoSectionMask();
     m_targetRefresh = true;

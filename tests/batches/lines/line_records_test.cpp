@@ -15,7 +15,7 @@ TEST(LineRecords, WidenAWeightToTheOddWidthNotBelowIt) {
         EXPECT_EQ(WideLinePixelWidth(weight), width) << weight;
 }
 
-TEST(LineRecords, GiveEachSegmentTheCapOfItsOwnEndAndNoBitForAnUnknownCode) {
+TEST(LineRecords, GiveEachSegmentTheCapOfItsOwnEndNoCapForAnUnknownCodeAndTheMitreForAnUnknownJoin) {
     using namespace WideSegmentFlag;
     struct Case {
         int32_t join, startCap, endCap;
@@ -31,10 +31,11 @@ TEST(LineRecords, GiveEachSegmentTheCapOfItsOwnEndAndNoBitForAnUnknownCode) {
         {1, 2, 1, 0, 0x24000000},
         {1, 2, 1, kStartCap | kEndCap, 0x24000000},
         {3, 3, 3, 0, 0x88000000},
-        // A code the program does not know adds nothing, so it never reaches the index or the position bits.
-        {4, 0, 0, 0, 0x01000000},
+        // A cap code the program does not know adds nothing, so it never reaches the index or the position bits; a
+        // join that it does not know, such as the host's outline join, is the mitre.
+        {4, 0, 0, 0, 0x11000000},
         {0, 7, 7, kEndCap, 0x10000000},
-        {-1, -1, -1, 0, 0},
+        {-1, -1, -1, 0, 0x10000000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WideStyleBits(c.join, c.startCap, c.endCap, c.flags), c.bits)

@@ -201,5 +201,45 @@ TEST_P(WideLineJoins3D, ADashedSquareIsJoinedAtItsClosingCornerAsAtTheOthers) {
     });
 }
 
+// In draw order the engine path draws a wide line through the weighted-line effect (at Fallback, and at Advanced with
+// Quib mode off; Basic leaves wide lines to the host), which has four joins; the host's
+// outline join (a closed line as the outline of its area) is none of them. Without a join, each segment ended square
+// at the corner's point and left the two-pixel square beyond both sides of every corner unpainted, where the 2D
+// pipeline mitres a join it does not know. A closed rectangle at weight 6 has its four outer corners as with the
+// mitre join: every pixel within the half weight of both sides painted.
+TEST_P(WideLineJoins3D, AWideClosedLineOfAJoinTheEffectDoesNotKnowIsMitredAtItsCorners) {
+    const ZT_Point square[] = {
+        {12.5f, 10.5f, 0}, {44.5f, 10.5f, 0}, {44.5f, 36.5f, 0}, {12.5f, 36.5f, 0}, {12.5f, 10.5f, 0}};
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const bool smooth : {false, true}) {
+            for (const uint32_t color : {kRed, 0x80FF0000u}) {
+                SCOPED_TRACE(std::format("{}, {}, {:08X}", NameOf(level), smooth ? "smooth" : "hard", color));
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                ZT_Rendition pen = Pen(view, color);
+                pen.set_line_weight(6);
+                pen.set_line_join(ZT_Line_Join::Outline);
+                pen.set_anti_aliasing(smooth);
+                const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 5, square);
+                pen.set_line_join(ZT_Line_Join::Miter);
+                const Picture mitred = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 5, square);
+                // The pixels 1 and 2 beyond both sides at each corner, rows upward.
+                const int corners[][4] = {{44, 10, 1, -1}, {44, 36, 1, 1}, {12, 36, -1, 1}, {12, 10, -1, -1}};
+                for (const auto& [x, y, sx, sy] : corners) {
+                    for (int i = 1; i <= 2; ++i) {
+                        for (int j = 1; j <= 2; ++j) {
+                            const int px = x + sx * i, py = y + sy * j;
+                            EXPECT_NE(mitred.AtDevice(px, py), kWindowColor) << "mitred at " << px << ", " << py;
+                            EXPECT_EQ(picture.AtDevice(px, py), mitred.AtDevice(px, py)) << "at " << px << ", " << py;
+                        }
+                    }
+                }
+                EXPECT_EQ(InkedPixels(picture, kWindowColor), InkedPixels(mitred, kWindowColor)) << KeepPicture(
+                    picture, std::format("outline_join_{}_{}", NameOf(level), smooth ? "smooth" : "hard"));
+                Close(view);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

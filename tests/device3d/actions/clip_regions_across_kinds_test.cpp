@@ -1,0 +1,91 @@
+// Clip regions of two pens taken by turns by primitives that reach the stencil by different paths: each primitive is
+// cut by its own pen's region, whichever path drew a region into the stencil last.
+#include <zarvo/contour_set.h>
+
+#include <format>
+#include <optional>
+
+#include "actions_3d_fixture.h"
+#include "support/colors.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+class ClipRegionsAcrossPaths : public Actions3DTest {};
+INSTANTIATE_ON_EVERY_SETUP(ClipRegionsAcrossPaths);
+
+constexpr uint32_t kYellow = 0xFFFFFF00;
+
+/// A pen of the whole view whose clip region is the band of columns from `x0` to `x1`.
+ZT_Rendition RegionPen(View3D& view, float x0, float x1) {
+    ZT_Rendition pen(view.Device());
+    pen.set_window_rectangle(view.Bounds());
+    pen.set_clip_rectangle(view.Bounds());
+    pen.set_complex_clip(ZT_Contour_Set({{{x0, -0.5f}, {x1, -0.5f}, {x1, 47.5f}, {x0, 47.5f}}}));
+    return pen;
+}
+
+/// A strip across the whole view, rows `y0` to `y1`.
+void Strip(View3D& view, const ZT_Rendition& pen, uint32_t color, float y0, float y1) {
+    ZT_Rendition colored = pen;
+    colored.set_color(ZT_RGB32::from_argb(color));
+    const ZT_Point corners[] = {{2, y0}, {62, y0}, {2, y1}, {62, y1}};
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, colored, 4, corners);
+}
+
+/// A thin line across the whole view at row `y`.
+void Line(View3D& view, const ZT_Rendition& pen, uint32_t color, float y) {
+    ZT_Rendition colored = pen;
+    colored.set_color(ZT_RGB32::from_argb(color));
+    const ZT_Point points[] = {{2, y}, {62, y}};
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, colored, 2, points);
+}
+
+TEST_P(ClipRegionsAcrossPaths, EachPrimitiveIsCutByItsOwnPensRegion) {
+    // The draw-order byte opens the 2D pipeline's gate: with it cleared before each strip, the strips take the engine
+    // path, which draws its own pass of the region into the same stencil as the 2D pipeline's lines.
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool stripsOnTheEnginePath : {false, true}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level),
+                                     stripsOnTheEnginePath ? "strips on the engine path" : "one path for all"));
+            drawOrder = true;
+            View3D& view = OpenAt(level);
+            std::optional<ZT_Rendition> left = RegionPen(view, -0.5f, 31.5f);
+            std::optional<ZT_Rendition> right = RegionPen(view, 31.5f, 63.5f);
+            const auto strip = [&](const ZT_Rendition& pen, uint32_t color, float y0, float y1) {
+                drawOrder = !stripsOnTheEnginePath;
+                Strip(view, pen, color, y0, y1);
+                drawOrder = true;
+            };
+            view.Begin(kBlack);
+            strip(*left, kRed, 4.5f, 10.5f);
+            Line(view, *right, kGreen, 14);
+            strip(*left, kBlue, 18.5f, 24.5f);
+            Line(view, *right, kYellow, 28);
+            Line(view, *left, kGreen, 32);
+            strip(*right, kRed, 36.5f, 42.5f);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("{}_{}", NameOf(level), stripsOnTheEnginePath ? "mixed" : "one_path"));
+            // Each pair: inside the pen's region, then outside it. The smoothed thin lines cover most of their row.
+            EXPECT_EQ(picture.AtDevice(10, 7), kRed);
+            EXPECT_EQ(picture.AtDevice(50, 7), kBlack);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(50, 14), kGreen), 40);
+            EXPECT_EQ(picture.AtDevice(10, 14), kBlack);
+            EXPECT_EQ(picture.AtDevice(10, 21), kBlue);
+            EXPECT_EQ(picture.AtDevice(50, 21), kBlack);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(50, 28), kYellow), 40);
+            EXPECT_EQ(picture.AtDevice(10, 28), kBlack);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(10, 32), kGreen), 40);
+            EXPECT_EQ(picture.AtDevice(50, 32), kBlack);
+            EXPECT_EQ(picture.AtDevice(50, 39), kRed);
+            EXPECT_EQ(picture.AtDevice(10, 39), kBlack);
+            left.reset();
+            right.reset();
+            Close(view);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
