@@ -31,7 +31,7 @@ struct BatchFacts {
     /// Translucent primitives go to batches of their own and to the per-pixel lists: the lists are on and usable,
     /// and the driver draws long-term data.
     bool linkedLists = false;
-    bool blend = false;          ///< The shared render state blends: colours per point then count as translucent.
+    bool blend = false;          ///< The shared render state blends.
     bool smoothShading = false;  ///< Colours per point are shaded between the vertices, not flat from the first.
     /// The host reports which features are used: at the Advanced level, with the Quib mode on.
     bool reportsUsage = false;
@@ -40,6 +40,12 @@ struct BatchFacts {
     /// The driver's smooth-line kind, chosen as its level started, is the textured one: translucent strips are then
     /// drawn in the textured smooth lines' batch while smoothing is on.
     bool texturedLineKind = false;
+
+    /// Whether colours per point count as translucent by their alpha: while the render state blends, and always in
+    /// the per-pixel lists. Outside the lists the vertex-colour material blends by the vertices' alpha whatever the
+    /// render state, and the lists write what is not translucent unblended: there a colour list of some alpha below
+    /// 255 would otherwise lie opaque where it blends everywhere else.
+    bool PerPointAlphaCounts() const { return blend || linkedLists; }
 };
 
 /// Where a vertex goes: x and y get the offsets, z is scaled and raised by the draw-order depth.

@@ -117,12 +117,12 @@ ZT_Point_D MovedBack(const P& point, const Plane::Vec& along, const VertexPlacem
 
 }  // namespace
 
-bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend) {
+bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool perPointAlphaCounts) {
     if (colors.empty())
         return false;
     if (!perPoint)
         return !colors.front().is_opaque();
-    return blend && std::ranges::any_of(colors, [](const ZT_RGB32& color) { return !color.is_opaque(); });
+    return perPointAlphaCounts && std::ranges::any_of(colors, [](const ZT_RGB32& color) { return !color.is_opaque(); });
 }
 
 template <class P>
@@ -281,7 +281,7 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
         return;
     const BatchFacts facts = driver.Facts();
     const bool perPoint = colorStride != 0;
-    const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
+    const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.PerPointAlphaCounts());
     // Points in logical coordinates take the logical material, which maps them where the view puts them, on the
     // terms of a logical dot; in float mode their logical numbers would be taken for pixels.
     const bool logical = integerCoordinates && static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&

@@ -36,8 +36,9 @@ constexpr uint32_t ChunkSegments(uint32_t points, int32_t vertexRoom, uint32_t i
     return fit > 0 ? fit - 1 : 0;
 }
 
-/// With one colour for all points its alpha decides; colours per point count only while the render state blends.
-bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend);
+/// With one colour for all points its alpha decides; colours per point count only while `perPointAlphaCounts`
+/// (`BatchFacts::PerPointAlphaCounts`).
+bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool perPointAlphaCounts);
 
 /// The centre of the device pixel that holds `point` once the placement's offsets have moved it, in the point's own
 /// terms, so that the vertex lies on it as written. Under the pixel projection's offsets a whole-numbered point lies on

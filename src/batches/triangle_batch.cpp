@@ -70,7 +70,7 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
         return;
     const BatchFacts facts = driver.Facts();
     const bool perPoint = colorStride != 0;
-    const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
+    const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.PerPointAlphaCounts());
     // While smooth lines are textured, a translucent strip goes with them, in their order. Their writer places device
     // pixels alone: a strip in logical coordinates is the logical material's, which maps them.
     if (translucent && facts.projection == ProjectionKind::Pixel && facts.texturedLineKind && driver.AntiAliasing() &&

@@ -215,9 +215,13 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
 
     const RegionCopy copy = m_window.RestoreRegion(position, surface->size, SizeOf(rendition.clip_rectangle()),
                                                    placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize);
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the region lies over
+    // it; the section goes on over the window.
+    CompositeSectionSoFar();
     // The host supplies an image again once its cached data is gone.
     if (!surface->IsOn(*m_device) || !CopyBox(*m_device, m_colorTarget, copy.destination, surface->target, copy.source))
         placeholder.invalidate_cached_data();
+    ResumeSectionOverWindow();
 }
 
 // Reading images
@@ -246,7 +250,12 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
         toMemory ? m_window.RowsFromTopDeviceExtent(a.x, b.x, lowY, highY) : m_window.DeviceExtent(region);
     if (!FitsHostImage(size)) {
         image = {};
-    } else if (toMemory) {
+        return;
+    }
+    // Within a section of the per-pixel lists, what it drew so far is composited first, so that the copy holds it;
+    // the section goes on over the window.
+    CompositeSectionSoFar();
+    if (toMemory) {
         const PixelBox device = m_window.ScaleIntRect(rowsFromTop);
         ReadPixels({device.left, device.top}, size, image);
     } else {
@@ -254,6 +263,7 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
         if (!SaveSurface(region, size, image) && !SaveSurface(region, size, image))
             image = {};
     }
+    ResumeSectionOverWindow();
 }
 
 bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSize, ZT_Shared_Image& placeholder) {

@@ -273,6 +273,44 @@ TEST_P(TargetActions, AReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale) {
     }
 }
 
+// Within a long-term section, what the section drew so far is in the copies taken of the window, and a region drawn
+// back lies over it.
+TEST_P(TargetActions, CopiesWithinALongTermSectionTakeWhatItDrewAndLieOverIt) {
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Open({.level = Level::Advanced, .backingScale = scale});
+        const int pixels = static_cast<int>(100 * scale * scale);
+        ZT_Shared_Image saved;
+        ZT_Shared_Image read;
+        const Picture drawn = Render([&](View& view) {
+            view.BeginLongTermData();
+            DrawBox(view, {10, 19, 10, 19}, kGreen);
+            saved = Read(view, {10, 19}, {19, 10}, ZT_Raster_Format::DynamicColor);
+            // Read into memory, rows count from the top: 28 to 37 of the 48.
+            read = Read(view, {10, 28}, {19, 37}, ZT_Raster_Format::RGB32);
+            view.EndLongTermData();
+        });
+        EXPECT_EQ(drawn.Count(kGreen), pixels);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(PixelsOf(read).Count(kGreen), pixels) << "read back in memory";
+        ASSERT_TRUE(saved);
+        const Picture restored =
+            OverBlue([&](View& view) { view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {10, 19}, saved); });
+        EXPECT_EQ(restored.Count(kGreen), pixels) << "saved region";
+        // A region saved outside any section, drawn back within one over what it drew before.
+        ZT_Shared_Image kept;
+        PictureWithSavedRegion({40, 49, 30, 39}, {10, 19, 10, 19}, {10, 19}, {19, 10}, kept);
+        ASSERT_TRUE(kept);
+        const Picture over = Render([&](View& view) {
+            view.BeginLongTermData();
+            DrawBox(view, {0, 63, 0, 47}, kRed);
+            view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {10, 19}, kept);
+            view.EndLongTermData();
+        });
+        EXPECT_EQ(over.Count(kGreen), pixels) << "drawn back within a section";
+    }
+}
+
 TEST_P(TargetActions, SavedDepthsHideLaterPrimitivesUntilTheSizeChanges) {
     // The tenth primitive of a picture is nearer than the first of the next.
     ZT_Shared_Image depths;

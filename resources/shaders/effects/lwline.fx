@@ -1192,6 +1192,17 @@ float ClaimDistance(float2 p, float2 s, float2 e, float2 next, uint style, float
     return dot(p - e, n) < -kJoinTie ? JoinDistance(style, p, e, d, n, h) : kNoClaim;
 }
 
+/// Of the segment of no length at a point s inside the line that the host gives twice, between the segment from `before`
+/// and the one to `next`: how far p lies from what it draws (DotValue) as a distance from a centre line. It draws the
+/// edge of the segment before near s, beyond s the join on the outer side of the turn, and within h of s the next
+/// segment's body, which leaves its start to it.
+float RepeatClaim(float2 p, float2 before, float2 s, float2 next, uint style, float h)
+{
+    const float claim = ClaimDistance(p, before, s, next, style, h, false, false);
+    const float2 n = Direction(s, next);
+    return dot(p - s, n) >= -kJoinTie && distance(p, s) <= h ? min(claim, LineDistance(p, n, s)) : claim;
+}
+
 /// This segment's own ClaimDistance, worked out from its records as the segments that look on to it work it out.
 float OwnClaim(float2 p, uint style, bool hasPrevious, bool hasNext, float h)
 {
@@ -1293,7 +1304,18 @@ bool LeavesToFartherSegment(float2 p, uint style, uint window, float h, float ow
         float4 eClip = endClip;
         PullBackEnds(s, sClip, e, eClip);
         const bool capsStart = k == lookBack && seesStart;
-        const float claim = ClaimDistance(p, s, e, next, style, h, capsStart, false);
+        // A point given twice inside the line: the segment of no length there, whose point before lies in sight
+        // where it is not the farthest.
+        float claim;
+        if (all(s == e) && !capsStart && k < lookBack && any(next != e))
+        {
+            float4 beforeClip;
+            claim = RepeatClaim(p, PlacedPoint(first - 2 - k, logical, beforeClip), s, next, style, h);
+        }
+        else
+        {
+            claim = ClaimDistance(p, s, e, next, style, h, capsStart, false);
+        }
         if (claim <= h + 1.0)
         {
             nearest = min(nearest, claim);
@@ -1326,8 +1348,10 @@ bool LeavesToFartherSegment(float2 p, uint style, uint window, float h, float ow
         // A line that ends at its last point given twice ends in a segment of no length, which draws the end cap
         // beyond the segment before it and that segment's edge near the point.
         const bool endDot = capsEnd && all(s == e) && any(before != s);
-        const float claim = endDot ? ClaimDistance(p, before, s, s, style, h, false, true)
-                                   : ClaimDistance(p, s, e, after, style, h, false, capsEnd);
+        const bool innerDot = !capsEnd && all(s == e) && any(before != s) && any(after != s);
+        const float claim = endDot     ? ClaimDistance(p, before, s, s, style, h, false, true)
+                            : innerDot ? RepeatClaim(p, before, s, after, style, h)
+                                       : ClaimDistance(p, s, e, after, style, h, false, capsEnd);
         if (claim <= h + 1.0)
         {
             nearest = min(nearest, claim);
@@ -1388,20 +1412,33 @@ LayerOutput PS_VertexColor(VS_Output input)
 #ifdef TRANSPARENT_POLYLINE
     if (repeatDot)
     {
-        const float value =
+        float value =
             DotValue(style, p, input.neighbours, s, input.beforeRepeat, h, jointTie, DrawnOnce(color.a));
         if (value < 0.0)
             discard;
 #ifdef LINEAA_ENABLED
-        // The segment of no length that ends a line at its last point given twice draws the end cap beyond the
-        // segment before it, and that segment's edge near the point: what that segment would draw with the cap. The
-        // segments farther back that reach a pixel settle it with this one as with any other.
-        if (!hasNext && any(input.neighbours.xy != s))
+        // A segment of no length at a point given twice settles what it draws with the segments beyond its
+        // neighbours as any other segment does: inside the line by what it draws about the point; where it ends
+        // the line, by the end cap beyond the segment before it and that segment's edge near the point, what that
+        // segment would draw with the cap.
+        const float2 before = input.neighbours.xy;
+        const float2 after = input.neighbours.zw;
+        if (any(before != s) && (!hasNext || any(after != s)))
         {
-            const float own = ClaimDistance(p, input.neighbours.xy, s, s, style, h, false, true);
+            const float own = hasNext ? RepeatClaim(p, before, s, after, style, h)
+                                      : ClaimDistance(p, before, s, s, style, h, false, true);
             float nearest;
             if (LeavesToFartherSegment(p, style, input.window, h, own, nearest))
                 discard;
+            // Where a segment farther on that leaves the pixel to this one lies nearer to it, the pixel is that much
+            // nearer the line.
+            if (nearest < own)
+            {
+                if (nearest < h - 0.5)
+                    value = 1.0;
+                else if (value != 1.0)
+                    value = max(value, Edge(nearest, 2.0 * h));
+            }
         }
 #endif
         color.a *= value;

@@ -1004,13 +1004,14 @@ TEST_P(WideLines, CutABevelOrDiamondJoinAtTheEdgesOfBothSides) {
 /// round caps and joins: its shape is the union of round-ended segments, so each pixel's alpha is the colour's times
 /// the smoothing at the pixel centre's distance from the line. Opaque and half black at weight 6 (7 pixels), half
 /// black at weight 9; and, at both alphas and weights, drawn with its first or its last point given twice, the copy
-/// at the line's end black and the rest of the line blue, where that cap is the segment of no length at the point.
+/// at the line's end black and the rest of the line blue, where that cap is the segment of no length at the point,
+/// or with its third or fourth point given twice, black up to the first copy and blue from the second.
 /// The red channel holds the coverage alone, whatever the blue.
 TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i < 6; ++i)
         zigzag.push_back({40.2f + 2.0f * static_cast<float>(i), 50.3f + 5.0f * static_cast<float>(i % 2), 0});
-    enum class Twice { None, First, Last };
+    enum class Twice { None, First, Last, Third, Fourth };
     struct Case {
         uint32_t argb;
         int32_t weight;
@@ -1019,11 +1020,11 @@ TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
     };
     std::vector<Case> cases = {
         {0xFF000000, 6, 7, Twice::None}, {0x80000000, 6, 7, Twice::None}, {0x80000000, 9, 9, Twice::None}};
-    for (const Twice twice : {Twice::First, Twice::Last})
+    for (const Twice twice : {Twice::First, Twice::Last, Twice::Third, Twice::Fourth})
         for (const auto& [argb, weight, width] :
              {std::tuple{0xFF000000u, 6, 7.0}, {0x80000000u, 6, 7.0}, {0xFF000000u, 9, 9.0}, {0x80000000u, 9, 9.0}})
             cases.push_back({argb, weight, width, twice});
-    const char* const twiceNames[] = {"", "_first_twice", "_last_twice"};
+    const char* const twiceNames[] = {"", "_first_twice", "_last_twice", "_third_twice", "_fourth_twice"};
     for (const Case& c : cases) {
         const char* const twiceName = twiceNames[static_cast<int>(c.twice)];
         SCOPED_TRACE(std::format("colour {:08X}, weight {}{}", c.argb, c.weight, twiceName));
@@ -1041,9 +1042,14 @@ TEST_P(WideLines, DrawEveryPixelOfAZigzagTighterThanItsWeightOnce) {
             if (c.twice == Twice::First) {
                 line.insert(line.begin(), zigzag.front());
                 colours.front() = ZT_RGB32::from_argb(c.argb);
-            } else {
+            } else if (c.twice == Twice::Last) {
                 line.push_back(zigzag.back());
                 colours.back() = ZT_RGB32::from_argb(c.argb);
+            } else {
+                const size_t at = c.twice == Twice::Third ? 2 : 3;
+                line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), zigzag[at]);
+                std::fill(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                          ZT_RGB32::from_argb(c.argb));
             }
             Driver().DrawGouraudPolyline(pen, static_cast<int>(line.size()), line.data(), colours.data(),
                                          &kStandardDrawDC);

@@ -42,12 +42,17 @@ void Line(View3D& view, const ZT_Rendition& pen, uint32_t color, float y) {
 }
 
 TEST_P(ClipRegionsAcrossPaths, EachPrimitiveIsCutByItsOwnPensRegion) {
-    // The draw-order byte opens the 2D pipeline's gate: with it cleared before each strip, the strips take the engine
-    // path, which draws its own pass of the region into the same stencil as the 2D pipeline's lines.
+    // The draw-order byte opens the 2D pipeline's gate: with it cleared before each strip (or each line), the strips
+    // (or the lines) take the engine path, which draws its own pass of the region into the same stencil as the 2D
+    // pipeline's.
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
-        for (const bool stripsOnTheEnginePath : {false, true}) {
+        for (const int onTheEnginePath : {0, 1, 2}) {
+            const bool stripsOnTheEnginePath = onTheEnginePath == 1;
+            const bool linesOnTheEnginePath = onTheEnginePath == 2;
             SCOPED_TRACE(std::format("{}, {}", NameOf(level),
-                                     stripsOnTheEnginePath ? "strips on the engine path" : "one path for all"));
+                                     stripsOnTheEnginePath  ? "strips on the engine path"
+                                     : linesOnTheEnginePath ? "lines on the engine path"
+                                                            : "one path for all"));
             drawOrder = true;
             View3D& view = OpenAt(level);
             std::optional<ZT_Rendition> left = RegionPen(view, -0.5f, 31.5f);
@@ -57,27 +62,38 @@ TEST_P(ClipRegionsAcrossPaths, EachPrimitiveIsCutByItsOwnPensRegion) {
                 Strip(view, pen, color, y0, y1);
                 drawOrder = true;
             };
+            const auto line = [&](const ZT_Rendition& pen, uint32_t color, float y) {
+                drawOrder = !linesOnTheEnginePath;
+                Line(view, pen, color, y);
+                drawOrder = true;
+            };
             view.Begin(kBlack);
             strip(*left, kRed, 4.5f, 10.5f);
-            Line(view, *right, kGreen, 14);
+            line(*right, kGreen, 14);
             strip(*left, kBlue, 18.5f, 24.5f);
-            Line(view, *right, kYellow, 28);
-            Line(view, *left, kGreen, 32);
+            line(*right, kYellow, 28);
+            line(*left, kGreen, 32);
             strip(*right, kRed, 36.5f, 42.5f);
             view.EndAndShow();
             const Picture picture = view.Read();
-            KeepPicture(picture, std::format("{}_{}", NameOf(level), stripsOnTheEnginePath ? "mixed" : "one_path"));
-            // Each pair: inside the pen's region, then outside it. The smoothed thin lines cover most of their row.
+            KeepPicture(picture, std::format("{}_{}", NameOf(level), onTheEnginePath));
+            // Each pair: inside the pen's region, then outside it. The smoothed thin lines cover most of a row: the
+            // 2D pipeline's that of their coordinate, the engine path's, which puts a whole coordinate on a pixel's
+            // edge, the row above it.
+            const auto lineAt = [&](int x, int y) {
+                const int row = linesOnTheEnginePath ? y + 1 : y;
+                return picture.AtDevice(x, row);
+            };
             EXPECT_EQ(picture.AtDevice(10, 7), kRed);
             EXPECT_EQ(picture.AtDevice(50, 7), kBlack);
-            EXPECT_LE(ChannelDistance(picture.AtDevice(50, 14), kGreen), 40);
-            EXPECT_EQ(picture.AtDevice(10, 14), kBlack);
+            EXPECT_LE(ChannelDistance(lineAt(50, 14), kGreen), 40);
+            EXPECT_EQ(lineAt(10, 14), kBlack);
             EXPECT_EQ(picture.AtDevice(10, 21), kBlue);
             EXPECT_EQ(picture.AtDevice(50, 21), kBlack);
-            EXPECT_LE(ChannelDistance(picture.AtDevice(50, 28), kYellow), 40);
-            EXPECT_EQ(picture.AtDevice(10, 28), kBlack);
-            EXPECT_LE(ChannelDistance(picture.AtDevice(10, 32), kGreen), 40);
-            EXPECT_EQ(picture.AtDevice(50, 32), kBlack);
+            EXPECT_LE(ChannelDistance(lineAt(50, 28), kYellow), 40);
+            EXPECT_EQ(lineAt(10, 28), kBlack);
+            EXPECT_LE(ChannelDistance(lineAt(10, 32), kGreen), 40);
+            EXPECT_EQ(lineAt(50, 32), kBlack);
             EXPECT_EQ(picture.AtDevice(50, 39), kRed);
             EXPECT_EQ(picture.AtDevice(10, 39), kBlack);
             left.reset();

@@ -2,6 +2,7 @@
 // 2D pipeline: a vertex's alpha scales its coverage, interpolated across the strip, and alpha 0 leaves no trace.
 #include <cmath>
 #include <format>
+#include <utility>
 
 #include "actions_3d_fixture.h"
 
@@ -20,11 +21,30 @@ uint32_t Over(uint32_t under, double r, double g, double b, double a) {
     return 0xFF000000u | ch(16, r) | ch(8, g) | ch(0, b);
 }
 
-// A shaded strip reaching two pixels beyond each edge of the window, whose left corners are opaque red and whose
-// right ones are red of alpha 0: the alpha runs linearly across its 68 pixels, so the device pixel whose centre lies
-// x window pixels from the window's left edge is red blended over white by 1 - (x + 2) / 68, at every level, on the
-// engine path and through the 2D pipeline, at every backing scale. A strip that dropped the vertices' alpha would be
-// red throughout, one that took a corner's alpha for the whole triangle would show its diagonal.
+/// A shaded strip reaching two pixels beyond each edge of the window, whose left corners are opaque red and whose
+/// right ones are red of alpha 0.
+void DrawFadingStrip(View3D& view, const ZT_Rendition& pen) {
+    const ZT_Point strip[] = {{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}};
+    const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000),
+                                ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
+    view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours);
+}
+
+/// The pixels of `picture` unlike the fading strip over white: the alpha runs linearly across its 68 pixels, so the
+/// device pixel whose centre lies x window pixels from the window's left edge is red blended over white by
+/// 1 - (x + 2) / 68. The 2D pipeline, which draws it with the host's Quib mode and draw order on, draws a coordinate
+/// in pixels at that pixel's centre, half a pixel up and to the right.
+int PixelsOffTheFade(const Picture& picture, bool throughThePipeline, int scale) {
+    const double offset = throughThePipeline ? 0.5 : 0;
+    return PixelsApartFrom(picture, [&](int x, int) {
+        const double cx = (x + 0.5) / scale - offset;
+        return Over(kWhite, 1, 0, 0, 1 - (cx + 2) / 68);
+    });
+}
+
+// The fading strip, at every level, on the engine path and through the 2D pipeline, at every backing scale. A strip
+// that dropped the vertices' alpha would be red throughout, one that took a corner's alpha for the whole triangle
+// would show its diagonal.
 TEST_P(VertexColourAlpha3D, ShadedAlphaFadesAcrossTheStrip) {
     for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
         for (const bool quib : {false, true}) {
@@ -34,23 +54,65 @@ TEST_P(VertexColourAlpha3D, ShadedAlphaFadesAcrossTheStrip) {
                 view.Begin(kWhite);
                 ZT_Rendition pen = Pen(view, 0x80FF0000);
                 pen.set_transparency(true);
-                const ZT_Point strip[] = {{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}};
-                const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000),
-                                            ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
-                view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colours);
+                DrawFadingStrip(view, pen);
                 view.EndAndShow();
                 const Picture picture = view.Read();
-                // The 2D pipeline draws a coordinate in pixels at that pixel's centre, half a pixel up and to the
-                // right.
-                const double offset = quib ? 0.5 : 0;
                 KeepPicture(picture.Enlarged(4 / scale), std::format("shaded_{}_{}_{}", NameOf(level), quib, scale));
-                EXPECT_EQ(PixelsApartFrom(picture,
-                                          [&](int x, int) {
-                                              const double cx = (x + 0.5) / scale - offset;
-                                              return Over(kWhite, 1, 0, 0, 1 - (cx + 2) / 68);
-                                          }),
-                          0);
+                EXPECT_EQ(PixelsOffTheFade(picture, quib, scale), 0);
                 Close(view);
+            }
+        }
+    }
+}
+
+/// The pixels of the right half of `picture` more red than a line of the fading strip's colours, from (-2, 24) to
+/// (66, 24), can be there over white: its alpha is at most 1 - (32 + 2) / 68, a half, so its green and blue are at
+/// least half of 255.
+int PixelsRedderThanTheFadingLine(const Picture& picture) {
+    int redder = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = picture.Width() / 2; x < picture.Width(); ++x)
+            redder += (picture.AtDevice(x, y) >> 8 & 255) < 120 ? 1 : 0;
+    return redder;
+}
+
+// A pen without transparency leaves the vertices' own alpha to them, in a long-term section as outside one, with the
+// host's draw order off as on: the fading strip fades there too, and so does a line, at every level, on the engine
+// path and through the 2D pipeline. In a section of the per-pixel lists a strip or a line taken for opaque would be
+// written unblended, red of its vertices' alpha in place of the window's white.
+TEST_P(VertexColourAlpha3D, AnOpaquePenLeavesTheVertexAlphasInALongTermSection) {
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const auto& [longTerm, order] : {std::pair{false, false}, {true, false}, {true, true}}) {
+                SCOPED_TRACE(std::format("{}, Quib mode {}, draw order {}, {}", NameOf(level), quib ? "on" : "off",
+                                         order ? "on" : "off",
+                                         longTerm ? "in a long-term section" : "outside long-term data"));
+                drawOrder = order;
+                View3D& view = OpenAt(level, quib);
+                view.Begin(kWhite);
+                const ZT_Rendition pen = Pen(view, 0xFFFF0000);
+                ASSERT_FALSE(pen.transparency());
+                view.InLongTermDataIf(longTerm, [&] { DrawFadingStrip(view, pen); });
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4),
+                            std::format("opaque_pen_{}_{}_{}_{}", NameOf(level), quib, order, longTerm));
+                EXPECT_EQ(PixelsOffTheFade(picture, quib && order, 1), 0);
+                Close(view);
+
+                View3D& lined = OpenAt(level, quib);
+                lined.Begin(kWhite);
+                const ZT_Point line[] = {{-2, 24, 0}, {66, 24, 0}};
+                const ZT_RGB32 ends[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0x00FF0000)};
+                lined.InLongTermDataIf(longTerm, [&] {
+                    lined->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, Pen(lined, 0xFFFF0000), 2, line, ends);
+                });
+                lined.EndAndShow();
+                const Picture linePicture = lined.Read();
+                KeepPicture(linePicture.Enlarged(4),
+                            std::format("opaque_pen_line_{}_{}_{}_{}", NameOf(level), quib, order, longTerm));
+                EXPECT_EQ(PixelsRedderThanTheFadingLine(linePicture), 0);
+                Close(lined);
             }
         }
     }
