@@ -95,7 +95,8 @@ public:
     /// for ones that no queued draw reads; a set without rings waits until the GPU is idle. Nothing while the set is
     /// drawing. The writers call it when a primitive does not fit.
     virtual void FlushBuffers(VX_Buffers& set, bool flushOthers) = 0;
-    /// Draws what the 2D pipeline holds, at the levels whose 2D primitives share the targets with the batches.
+    /// Draws what the 2D pipeline holds, at the levels whose 2D primitives share the targets with the batches, and
+    /// wherever the pipeline's primitives come before the batches in the host's order.
     virtual void FlushHQBeforeBatch() = 0;
     /// The device's size in pixels.
     virtual IntSize DeviceSize() const = 0;

@@ -174,7 +174,12 @@ void VX_Driver::FlushBuffers(VX_Buffers& set, bool flushOthers) {
 }
 
 void VX_Driver::FlushHQBeforeBatch() {
-    if (!Configuration().IsBasicOrMedium())
+    // At Basic and Medium the 2D primitives share the targets with the batches. At the other levels, under draw order
+    // and outside long-term data, what the 2D pipeline holds came before all that a batch holds, since the engine's
+    // queue is drawn before each primitive of the pipeline: a batch drawn before the picture ends, for a change of its
+    // texture or state, must find those primitives beneath it, or what it blends blends over what lay there before.
+    const bool pipelineBeneath = m_drawOrder.enabled && !IsDrawingLongTermData();
+    if (!Configuration().IsBasicOrMedium() && !pipelineBeneath)
         return;
     FlushHQ();
     CheckDeviceAndFlushGroups();

@@ -112,6 +112,52 @@ TEST_P(Fallback3D, BlendsATranslucentPlainMarkerOverWhatWasDrawnBeforeItOnTheEng
     EXPECT_LE(ChannelDistance(picture.AtDevice(30, 20), BlendOver(kUnder, kWhite)), 2);
 }
 
+/// Through the gate a stippled strip takes the engine path and the strip under it the 2D pipeline: a translucent
+/// stipple blends over that strip, also where the engine draws its batch before the picture ends (here for the next
+/// stipple's texture), and also in a second picture, whose pattern textures are made already.
+TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBeforeIt) {
+    const ColumnStipple stipple;
+    View3D& view = OpenAt(Level::Fallback);
+    constexpr uint32_t kUnder = 0xFF808080;
+    constexpr uint32_t kColor = 0x80FF0000;
+    constexpr uint32_t kSecond = 0x800000FF;
+    const auto stippled = [&view](uint32_t color, uint32_t second) {
+        ZT_Rendition pen = Pen(view, color);
+        pen.set_color(Rgb(second), /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        return pen;
+    };
+    const ZT_Point over[] = {{0, 12}, {0, 28}, {40, 12}, {40, 28}};
+    const ZT_Point beside[] = {{0, 34}, {0, 44}, {40, 34}, {40, 44}};
+    for (int picture = 0; picture < 2; ++picture) {
+        SCOPED_TRACE(picture);
+        view.Begin(kWhite);
+        ForgetEntries();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, kStrip);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kColor, kSecond), 4, over);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kRed, kBlue), 4, beside);
+        view.EndAndShow();
+        const Picture shown = view.Read();
+        KeepPicture(shown, std::to_string(picture));
+        // The grey strip through the gate, the stipples on the engine path.
+        const std::vector<EngineEntry> expected = {
+            {"DispatchPolytriangle", "ZT_Point", "DC"},    {"DispatchPolytriangle", "ZT_Point", "DC"},
+            {"DrawPolytriangle", "ZT_Point", "DC"},        {"DrawTexturedPolytriangle", "ZT_Point", "DC"},
+            {"DispatchPolytriangle", "ZT_Point", "DC"},    {"DrawPolytriangle", "ZT_Point", "DC"},
+            {"DrawTexturedPolytriangle", "ZT_Point", "DC"}};
+        EXPECT_EQ(Entries(), expected);
+        for (int x = 11; x < 40; ++x) {
+            const uint32_t want = BlendOver(x % 8 == 0 ? kSecond : kColor, kUnder);
+            EXPECT_LE(ChannelDistance(shown.AtDevice(x, 20), want), 2)
+                << x << ": " << std::hex << shown.AtDevice(x, 20) << " for " << want;
+        }
+        // Left of the grey strip the stipple lies over the window; right of the stipple the grey strip is bare.
+        EXPECT_LE(ChannelDistance(shown.AtDevice(5, 20), BlendOver(kColor, kWhite)), 2);
+        EXPECT_EQ(shown.AtDevice(45, 20), kUnder);
+    }
+}
+
 /// Logical coordinates scale the radii by the logical rectangle's before the arc's path is chosen, whatever the gate.
 TEST_P(Fallback3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
     ExpectLogicalArcsScaledBeforeTheirPath(Level::Fallback, /*quibMode=*/false);
