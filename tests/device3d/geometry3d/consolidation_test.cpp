@@ -33,6 +33,17 @@ ZT_Tristrip SmallStrip(float x, float y) {
 
 class Consolidation : public GeometryTest {
 protected:
+    /// Draws `draw(consolidate)` once one by one and once in the consolidation brackets, expects the two pictures to
+    /// be the same, and gives the consolidated one, kept as `name`.
+    template <class Draw>
+    Picture ConsolidatedAsOneByOne(const Draw& draw, const std::string& name = "consolidated") {
+        const Picture apart = draw(false);
+        const Picture together = draw(true);
+        KeepPicture(together, name);
+        EXPECT_TRUE(together == apart);
+        return together;
+    }
+
     /// Draws an opaque red strip and then `drawOver` under a half blue pen, once one by one and once with the strip
     /// batched, and checks that `drawOver` blends over the batched strip at (x, y) as it does over the strip drawn at
     /// once, and that the two pictures are the same.
@@ -48,15 +59,11 @@ protected:
             Driver().Consolidation().End();
             return EndAndRead();
         };
-        const Picture apart = draw(false);
-        const Picture together = draw(true);
-        KeepPicture(together, "translucent-" + name + "-after-batch");
+        const Picture together = ConsolidatedAsOneByOne(draw, "translucent-" + name + "-after-batch");
         // Half blue over red, where the strip lies under what is drawn over it.
-        const uint32_t over = At(apart, x, y);
+        const uint32_t over = At(together, x, y);
         EXPECT_GT(over >> 16 & 0xFF, 0x60u);
         EXPECT_GT(over & 0xFF, 0x60u);
-        EXPECT_EQ(At(together, x, y), over);
-        EXPECT_TRUE(together == apart);
     }
 };
 
@@ -208,12 +215,9 @@ TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
             EXPECT_EQ(CopyOn(*strip) == nullptr, consolidate);
         return EndAndRead();
     };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "consolidated");
+    const Picture together = ConsolidatedAsOneByOne(draw);
     EXPECT_EQ(At(together, 25, 35), 0xFF0000FFu);
     EXPECT_EQ(At(together, 150, 35), 0xFF0000FFu);
-    EXPECT_TRUE(together == apart);
 }
 
 TEST_P(Consolidation, DrawsStripsOfSeveralBatchesAtOneDepthInTheOrderTheHostDrewThem) {
@@ -230,12 +234,8 @@ TEST_P(Consolidation, DrawsStripsOfSeveralBatchesAtOneDepthInTheOrderTheHostDrew
         Driver().Consolidation().End();
         return EndAndRead();
     };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "consolidated");
-    EXPECT_EQ(At(apart, 25, 35), 0xFF0000FFu);
+    const Picture together = ConsolidatedAsOneByOne(draw);
     EXPECT_EQ(At(together, 25, 35), 0xFF0000FFu);
-    EXPECT_TRUE(together == apart);
 }
 
 TEST_P(Consolidation, DrawsWhatIsBatchedBeforeATranslucentStripTooLargeToBatch) {
@@ -317,12 +317,9 @@ TEST_P(Consolidation, DrawsAFullBatchThatTheHostDrawsForItOnceAndKeepsTheStripTh
         Driver().Consolidation().End();
         return EndAndRead();
     };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "host-drawn-batch");
+    const Picture together = ConsolidatedAsOneByOne(draw, "host-drawn-batch");
     for (int row = 0; row < 6; ++row)
         EXPECT_EQ(At(together, 30, 12 + 12 * row), 0xFF00FF00u) << "strip " << row;
-    EXPECT_TRUE(together == apart);
 }
 
 TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
@@ -368,15 +365,12 @@ TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
         Driver().Consolidation().End();
         return EndAndRead();
     };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "consolidated");
+    const Picture together = ConsolidatedAsOneByOne(draw);
     for (const int x : {15, 45, 75})
         EXPECT_EQ(At(together, x, 25), 0xFFFF0000u) << x;
     // Lit straight on by a white light: grey.
     EXPECT_EQ(At(together, 105, 25), 0xFF808080u);
     EXPECT_NE(At(together, 135, 25), kWhite);
-    EXPECT_TRUE(together == apart);
 }
 
 TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
@@ -478,9 +472,7 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
         Driver().Consolidation().End();
         return EndAndRead();
     };
-    const Picture apart = draw(false);
-    const Picture together = draw(true);
-    KeepPicture(together, "consolidated");
+    const Picture together = ConsolidatedAsOneByOne(draw);
     for (size_t row = 0; row < rows.size(); ++row) {
         SCOPED_TRACE(rows[row].what);
         const int y = 10 + 13 * int(row);
@@ -489,7 +481,6 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
             EXPECT_EQ(At(together, 28 + 60 * strip, y + 8), rows[row].upper[strip]) << strip;
         }
     }
-    EXPECT_TRUE(together == apart);
 }
 
 TEST_P(Consolidation, TakesTheValuesOfAStripsPointsAloneWhenItHandsMore) {
