@@ -40,13 +40,29 @@ ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_D
 
 class ScreenCopies3D : public Actions3DTest {
 protected:
+    /// The half white pen, with its transparency on, of the sections' translucent boxes.
+    static ZT_Rendition TranslucentPen(View3D& view) {
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        return translucent;
+    }
+
     /// A long-term section that holds a half white translucent `box` alone.
     static void DrawTranslucentSection(View3D& view, const ZT_Int_Rectangle& box) {
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        ZT_Rendition translucent = Pen(view, kHalfWhite);
-        translucent.set_transparency(true);
-        DrawBox(view, translucent, box);
+        DrawBox(view, TranslucentPen(view), box);
         view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    }
+
+    /// Begins the next picture of `view`: a blue window, and a long-term section left open over it that holds a red
+    /// `opaque` box and then a half white translucent `translucent` one.
+    static void BeginSectionWithBoxes(View3D& view, const ZT_Int_Rectangle& opaque,
+                                      const ZT_Int_Rectangle& translucent) {
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        DrawBox(view, Pen(view, kRed), opaque);
+        DrawBox(view, TranslucentPen(view), translucent);
     }
 
     /// The next picture of `view`: a blue window and a long-term section that holds a half white translucent `box`
@@ -292,16 +308,10 @@ TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBef
             view.EndAndShow();
             ASSERT_TRUE(saved);
 
-            view.Begin();
-            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-            ZT_Rendition translucent = Pen(view, kHalfWhite);
-            translucent.set_transparency(true);
-            DrawBox(view, Pen(view, kRed), kOpaqueBefore);
-            DrawBox(view, translucent, kTranslucentBefore);
+            BeginSectionWithBoxes(view, kOpaqueBefore, kTranslucentBefore);
             view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kept.left, kept.top, 0}, saved);
             DrawBox(view, Pen(view, kRed), kOpaqueAfter);
-            DrawBox(view, translucent, kTranslucentAfter);
+            DrawBox(view, TranslucentPen(view), kTranslucentAfter);
             view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
             view.EndAndShow();
             const Picture picture = view.Read();
@@ -350,13 +360,7 @@ TEST_P(ScreenCopies3D, ACopyTakenWithinASectionHoldsWhatTheSectionDrewBeforeIt) 
         SCOPED_TRACE(PathName(quibMode));
         View3D& view = OpenAt(Level::Advanced, quibMode);
         TurnOnLists(view);
-        view.Begin();
-        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        ZT_Rendition translucent = Pen(view, kHalfWhite);
-        translucent.set_transparency(true);
-        DrawBox(view, Pen(view, kRed), kOpaque);
-        DrawBox(view, translucent, kTranslucent);
+        BeginSectionWithBoxes(view, kOpaque, kTranslucent);
         const ZT_Shared_Image region = SavedRegion(view, kRegion);
         // Rows 8 to 10 from the window's top, host rows 39 to 37: columns 20 to 22 red, 30 to 32 half white over red.
         const ZT_Shared_Image red = Read(view, Pen(view, kBlack), {20, 8, 0}, {22, 10, 0}, ZT_Raster_Format::RGB32);
