@@ -1537,12 +1537,11 @@ TEST_P(ShadowPass, AMapWithoutDepthsEndsTheSetAndTheMapsBeforeItStillCastTheirSh
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
-
 // A shader folder beginning with "-" asks for the normal display. On Direct3D 11 the shadowing pass then shows each
 // surface's normal at half opacity over the lit picture: the floor and the occluder face up, (0, 0, 1), so blue at
 // alpha 0.5, which the shadowing pass's blending (the colour, then the picture times 1 - alpha) adds to half the
-// picture: half of each lit channel, and blue at its full 255. Direct3D 12 has no normal display: its depth and shadow programs of that folder are the ordinary ones,
-// and the shadow falls as without the folder.
+// picture: half of each lit channel, and blue at its full 255. Direct3D 12 has no normal display: its depth and shadow
+// programs of that folder are the ordinary ones, and the shadow falls as without the folder.
 TEST_P(ShadowPass, UnderTheNormalDisplayFolderShowNormalsOnDirect3D11AndTheShadowOnDirect3D12) {
     constexpr double kBias = 2;
     VX_Global::Current()->materialFloat = float(kBias);
