@@ -209,8 +209,8 @@ TEST_P(DrawOrderRuns, WhatASectionOfThePerPixelListsDrawsOutsideTheOrderLiesOver
         {Level::Advanced, true}, {Level::Fallback, true}, {Level::Advanced, false}};
     for (const auto& [level, quibMode] : setups) {
         for (const uint32_t beneath : {kRed, kGreenGlass}) {
-            SCOPED_TRACE(std::format("{}, {}, over {:08x}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode",
-                                     beneath));
+            SCOPED_TRACE(
+                std::format("{}, {}, over {:08x}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode", beneath));
             drawOrder = true;
             View3D& view = OpenAt(level, quibMode);
             TurnOnLists(view);
@@ -224,8 +224,8 @@ TEST_P(DrawOrderRuns, WhatASectionOfThePerPixelListsDrawsOutsideTheOrderLiesOver
             });
             view.EndAndShow();
             const Picture picture = view.Read();
-            KeepPicture(picture, std::format("outside_order_{}_{}_{:08x}", NameOf(level),
-                                             quibMode ? "quib" : "plain", beneath));
+            KeepPicture(picture,
+                        std::format("outside_order_{}_{}_{:08x}", NameOf(level), quibMode ? "quib" : "plain", beneath));
             const uint32_t under = BlendOver(beneath, kBlack);
             EXPECT_LE(ChannelDistance(picture.AtDevice(20, 24), BlendOver(kGlass, under)), 2) << "the glass over it";
             EXPECT_LE(ChannelDistance(picture.AtDevice(10, 24), under), 2);
