@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <format>
 #include <functional>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -575,17 +575,18 @@ TEST_P(Compared3DCases, PaintARegionKeptForTheNextSectionWhereTheDriverKeepsIt) 
             if (order && scale != 1.0f)
                 continue;
             SCOPED_TRACE(std::format("{}, scale {}", order ? "2D pipeline" : "engine path", scale));
-            const std::unique_ptr<Host::View> view =
-                OpenGatedView(Module(), GetParam(), Level::Advanced, true, 20, 16, scale, order ? kDrawOrderSet : drawOrder);
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Advanced, true, 20, 16,
+                                                                   scale, order ? kDrawOrderSet : drawOrder);
             const Picture picture = PictureOnEither(*view, true, kPaper, {}, [&] {
                 PaintInWindowColor(*view, kPaint, {kRegion.left, kRegion.top}, {kRegion.right, kRegion.bottom});
             });
             KeepPicture(picture.Enlarged(4), std::format("{} at {}", order ? "2D pipeline" : "engine path", scale));
-            EXPECT_EQ(MisplacedDevicePixels(picture, int(scale), [&](int x, int y) {
-                          const bool inside = x >= kRegion.left && x <= kRegion.right && y >= kRegion.bottom &&
-                                              y <= kRegion.top;
-                          return inside ? kPaint : kPaper;
-                      }),
+            EXPECT_EQ(MisplacedDevicePixels(picture, int(scale),
+                                            [&](int x, int y) {
+                                                const bool inside = x >= kRegion.left && x <= kRegion.right &&
+                                                                    y >= kRegion.bottom && y <= kRegion.top;
+                                                return inside ? kPaint : kPaper;
+                                            }),
                       0);
         }
     }
