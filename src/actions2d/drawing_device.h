@@ -211,6 +211,11 @@ protected:
 
     DirtyBits m_dirty = kAllDirty;
     WindowGeometry m_window;
+    /// How far, in target pixels, the 2D pipeline moves what it draws. A 3D device's offscreen picture holds the window
+    /// sub-rectangle alone, from the target's corner, as its engine path draws it; nothing is moved elsewhere.
+    IntPoint m_pipelineShift;
+    /// The viewport that the 2D pipeline draws in, in device pixels: the window's, moved by `m_pipelineShift`.
+    Rect4f PipelineViewport() const;
     LogicalMapping m_mapping;
     Rect4f m_logicalBound;  ///< The viewport, unscaled, that the logical mapping was recorded with.
     Clip m_clip;

@@ -228,7 +228,7 @@ void DrawingDevice::HQSyncState(const ZT_Rendition& rendition, RendererMask grou
     if (m_dirty.Take(Dirty::Targets))
         PushTargets(context);
     if (m_dirty.Take(Dirty::Viewport))
-        context.SetViewport(m_window.Viewport(), m_window.scale, m_window.inverseScale);
+        context.SetViewport(PipelineViewport(), m_window.scale, m_window.inverseScale);
     if (m_dirty.Take(Dirty::Transform))
         PushTransform(context);
     if (m_dirty.Take(Dirty::Clip))
@@ -310,8 +310,22 @@ void DrawingDevice::PushTransform(VX_BGDrawContext& context) const {
     context.values.logicalCenter = m_mapping.Center();
 }
 
+Rect4f DrawingDevice::PipelineViewport() const {
+    if (m_pipelineShift == IntPoint{})
+        return m_window.Viewport();
+    // Left whole, reaching past the target, so that a point keeps its place about the window's.
+    const int32_t left = SaturateToInt(double(m_window.origin.x) + m_pipelineShift.x);
+    const int32_t top = SaturateToInt(double(m_window.origin.y) + m_pipelineShift.y);
+    const PixelBox moved{left, top, SaturateToInt(double(left) + m_window.size.width),
+                         SaturateToInt(double(top) + m_window.size.height)};
+    return m_window.ScaleRect(moved.ToRect4f());
+}
+
 void DrawingDevice::PushClip(VX_BGDrawContext& context) const {
-    const PixelBox box = m_window.ClampRect(m_window.ToTarget(m_clip.rectangle));
+    PixelBox box = m_window.ToTarget(m_clip.rectangle);
+    box = {SaturateToInt(double(box.left) + m_pipelineShift.x), SaturateToInt(double(box.top) + m_pipelineShift.y),
+           SaturateToInt(double(box.right) + m_pipelineShift.x), SaturateToInt(double(box.bottom) + m_pipelineShift.y)};
+    box = m_window.ClampRect(box);
     context.tracked.scissorRect.Set(m_window.ScaleRect(box.ToRect4f()));
     context.complexClip.Set(m_clip.contour);
 }

@@ -349,6 +349,12 @@ public:
         if (rendition.clip_serial() != m_scissorClipSerial)
             ApplyClipScissor(rendition);
     }
+    /// An offscreen picture holds the view's window sub-rectangle from the target's corner: the 2D pipeline is moved
+    /// there as the engine path's world is, and a new place draws what was queued at the old one first.
+    void PlacePipelineInTile(const ZT_Rendition& rendition);
+    /// The window as the viewport of a pixel view takes it: on a logical-coordinate target, of the sub-rectangle's
+    /// size.
+    WindowGeometry ViewportWindow(const ZT_Rendition& view) const;
     LogicalProjection BuildPixelProjection() const;
     const LogicalProjection& LogicalCoordinateProjection() const { return m_logicalProjection; }
     /// Draws the view's clip region into the stencil for the engine's draws; null for no view, and no region.
@@ -1063,6 +1069,7 @@ private:
         m_consolidation.FlushBeforeTranslucent(rendition);
         ResumeSectionAfterCameraDrawing();
         SyncFrameState();
+        PlacePipelineInTile(rendition);
         DrawEngineQueueBeforePipeline();
     }
     template <class P>

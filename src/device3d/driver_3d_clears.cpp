@@ -282,18 +282,38 @@ void VX_Driver::ApplyView(const ZT_Rendition& view) {
         m_forceViewUpdate = true;
 }
 
-void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
+WindowGeometry VX_Driver::ViewportWindow(const ZT_Rendition& view) const {
     WindowGeometry window = m_window;
     // A logical-coordinate target holds the window sub-rectangle alone, from its own corner, as the camera sees it.
     if (m_renderOffscreen)
         window.size = SizeOf(view.window_sub_rectangle());
-    const Rect4f viewport = window.Viewport();
+    return window;
+}
+
+void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
+    const Rect4f viewport = ViewportWindow(view).Viewport();
     // What is batched was projected for the viewport in place, a camera's one pixel short of the window among them:
     // it is drawn under that viewport before the new one takes its place.
     if (viewport != Record().engine.CurrentViewport())
         flush(true);
     m_forceViewUpdate = false;
     Record().engine.PostDrawTask(viewport);
+}
+
+void VX_Driver::PlacePipelineInTile(const ZT_Rendition& rendition) {
+    IntPoint shift;
+    if (m_renderOffscreen && !m_shadowMapTarget) {
+        // The engine path puts the sub-rectangle's left column on the viewport's and its bottom row on the viewport's,
+        // which the target may cut short: the pipeline's window is moved to match.
+        const ZT_Int_Rectangle& sub = rendition.window_sub_rectangle();
+        const Rect4f viewport = ViewportWindow(rendition).UnscaledViewport();
+        shift = {SaturateToInt(-double(sub.left)),
+                 SaturateToInt(double(viewport.maxY) + sub.bottom - m_window.size.height - m_window.origin.y)};
+    }
+    if (shift == m_pipelineShift)
+        return;
+    m_pipelineShift = shift;
+    m_dirty.Set(Dirty::Viewport | Dirty::Clip);
 }
 
 void VX_Driver::ApplyScissorRect(const ZT_Int_Rectangle& rectangle) {
@@ -498,7 +518,7 @@ void VX_Driver::ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& 
     GetDrawThreadQueue().MarkPending(DrawThreadScope::Transfer);
     // The window's viewport goes back at once: the clear may come in the middle of a primitive whose state was brought
     // across already (the draw-order depths used up, as after a merge), which would be built for the whole target.
-    context.SetViewport(m_window.Viewport(), m_window.scale, m_window.inverseScale);
+    context.SetViewport(PipelineViewport(), m_window.scale, m_window.inverseScale);
     context.CommitChanges();
 }
 

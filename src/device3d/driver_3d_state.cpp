@@ -229,6 +229,7 @@ void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
         return;
 
     SyncFrameState();
+    PlacePipelineInTile(rendition);
     if (std::exchange(highlighting, false))
         m_dirty.Set(rendition.glow_selector() ? Dirty::SelectedGlow : Dirty::Glow);
     // Before the render mode below, which takes the per-pixel lists from the flag: a retained bucket drawn by handle

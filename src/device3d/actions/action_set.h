@@ -179,6 +179,7 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
     driver.ResumeSectionAfterCameraDrawing();
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
     bool broughtFrame = driver.SyncFrameState();
+    driver.PlacePipelineInTile(rendition);
     broughtFrame = driver.DrawEngineQueueBeforePipeline() || broughtFrame;
     // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first. While
     // nothing was brought, a serial that the toggle found new has left its bit raised, so the serial is read again only
