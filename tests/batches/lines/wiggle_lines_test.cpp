@@ -241,8 +241,10 @@ TEST_P(WiggleLines, DrawEveryWeightAndPatternAsTheThinSolidLine) {
 }
 
 // In long-term data a clip region cuts the wiggle to it, through the lists' variant that applies the region's texture,
-// and a translucent line joins the lists and is blended once. Segments shorter than 5.5 units with the depth word 0
-// do not wave: both lines lie on their rows.
+// and a translucent line joins the lists and is blended once. Segments shorter than 5.5 units wave at the lowest
+// frequency or not at all, as the noise of their depth word decides: each line may wave about its row. Its pixel
+// program keeps, in each column, the one pixel whose centre lies within half a pixel of the displaced line at that
+// column, at most 4 units (0.8 of "Width") from the row.
 TEST_P(WiggleLines, KeepALineInLongTermDataWithinItsClipRegionAndBlendATranslucentOneOnce) {
     ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists(/*previewEffect=*/2));
     const auto along = [](int row) {
@@ -265,10 +267,25 @@ TEST_P(WiggleLines, KeepALineInLongTermDataWithinItsClipRegionAndBlendATransluce
     const Picture picture = EndLongTermDataAndRead();
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
     for (int x = 12; x <= 188; x += 4) {
-        EXPECT_EQ(picture.AtDevice(x, 50), x >= 60 && x < 120 ? kRed : kWhite) << x;
-        EXPECT_EQ(picture.AtDevice(x, 51), kWhite) << x;
-        // 255 x 127/255 of white stays under 128/255 of red.
-        EXPECT_EQ(picture.AtDevice(x, 20), 0xFFFF7F7Fu) << x;
+        int clipped = 0;
+        for (int y = 44; y <= 56; ++y) {
+            const uint32_t at = picture.AtDevice(x, y);
+            if (at == kRed)
+                ++clipped;
+            else
+                EXPECT_EQ(at, kWhite) << x << ", " << y;
+        }
+        EXPECT_EQ(clipped, x >= 60 && x < 120 ? 1 : 0) << x;
+        // 255 x 127/255 of white stays under 128/255 of red, once.
+        int blended = 0;
+        for (int y = 14; y <= 26; ++y) {
+            const uint32_t at = picture.AtDevice(x, y);
+            if (at == 0xFFFF7F7Fu)
+                ++blended;
+            else
+                EXPECT_EQ(at, kWhite) << x << ", " << y;
+        }
+        EXPECT_EQ(blended, 1) << x;
     }
 }
 
