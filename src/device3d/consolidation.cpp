@@ -130,6 +130,8 @@ uint64_t StripWrapper<Strip>::AttributeMask() {
              bit(!data.segment_rgba().empty(), Attribute::kFaceRgbaColors) | bit(parameters, Attribute::kParameters);
     if (parameters)
         m_mask |= static_cast<uint64_t>(data.parameter_width()) << Attribute::kParameterWidthShift;
+    if ((data.flags() & ZT_Vertex_Set_Flag::ConsistentlyWound) != 0)
+        m_mask |= Attribute::kConsistentlyWound;
     return m_mask;
 }
 
@@ -385,6 +387,8 @@ ZT_Segment_Set ConsolidatedStrip<Strip>::BuildSegmentSet() const {
     else
         return set;
     ZT_Segment_Set_Data& data = set.Detach();
+    if ((m_mask & Attribute::kConsistentlyWound) != 0)
+        data.set_flags(ZT_Vertex_Set_Flag::ConsistentlyWound);
     const auto used = [](const auto& column) { return std::span(column.values).first(column.used); };
     // A set keeps one form of its colours, the one given last. Strips whose colours of four floats were given their
     // 32-bit form too (as the line-strip action does) hand the batch both: the 32-bit form, which the draws read,

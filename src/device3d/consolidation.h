@@ -48,6 +48,10 @@ inline constexpr uint64_t kParameters = 0x200;
 /// The parameter width, in four bits from here.
 inline constexpr int kParameterWidthShift = 10;
 inline constexpr int32_t kMaxParameterWidth = 15;
+/// Not an array: the host vouches that the strip's triangles turn as their neighbours do, so that their winding tells
+/// their fronts. Strips with and without it orient their faces differently, and are batched apart; a batch of them
+/// vouches for its set.
+inline constexpr uint64_t kConsistentlyWound = 0x4000;
 }  // namespace StripAttribute
 
 /// What one batch holds.

@@ -464,10 +464,12 @@ void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_P
         return Actions::BlitImageRowsDown(*this, rendition, start, end, image->pixels(), rowBytes,
                                           rendition.transparency());
 
-    // In a transparency section an image of one colour is a strip of that colour, on the quad of the textured one.
+    // In a transparency section an image of one colour is a strip of that colour, on the quad of the textured one; its
+    // alpha counts under a translucent pen only, as the texels' does.
     if (IsLongTermTransparency(*this) && image->has(ZT_Image_Flag::OneColor)) {
-        ZT_RGB32 color;
-        std::memcpy(&color, image->pixels(), sizeof color);
+        ZT_RGB32 first;
+        std::memcpy(&first, image->pixels(), sizeof first);
+        const ZT_RGB32 color = rendition.effective(first);
         if (rendition.integer_coordinates()) {
             if (!IntegerImageQuadFits(end))
                 return;

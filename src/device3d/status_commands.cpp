@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <string_view>
+#include <vector>
 
 #include "device3d/driver_3d.h"
 #include "device3d/global.h"
@@ -79,7 +80,7 @@ void ForgetTextEffectWithoutSource(VX_Global& global) {
             view->ForgetUnusableMaterial(MaterialKind::kTextDT);
 }
 
-/// Points the effects at a new folder, lets go of the current driver's materials, and has the engine make the named
+/// Points the effects at a new folder, lets go of every view's materials, and has the engine make the named
 /// effects again from their new sources; an effect whose new source fails keeps its old form.
 ///
 /// The module's own effects (the specialization and legacy effects that its materials add to the engine's cache) are
@@ -90,7 +91,15 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     global.shaderFolder = folder ? folder : L"";
     if (global.shaderFolder == L".")
         global.shaderFolder = std::wstring(kDefaultShaderRoot) + L"\\shaders\\" + global.device.KindName();
-    if (VX_Driver* driver = global.device.currentDriver) {
+    // Every view lets go of its materials, the current one first: each material holds an instance of the effect it was
+    // made with, so a view that kept its materials would go on drawing the effects of the folder before.
+    std::vector<VX_Driver*> views;
+    if (global.device.currentDriver)
+        views.push_back(global.device.currentDriver);
+    for (VX_Driver_Core* driver : global.LiveDrivers())
+        if (auto* view = dynamic_cast<VX_Driver*>(driver); view && view != global.device.currentDriver)
+            views.push_back(view);
+    for (VX_Driver* driver : views) {
         // What is pending is drawn with the materials it was staged for, before they go.
         if (const PendingBufferTable::Mask pending = driver->BufferSets().Pending())
             driver->FlushBatches(pending);

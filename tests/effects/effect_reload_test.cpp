@@ -2,18 +2,23 @@
 // go of its device's resources, after the host has asked for the effects again, and on the next device of the process.
 #include <gmock/gmock.h>
 
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/glow_batch.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
+#include "device3d/device_3d_fixture.h"
 #include "device3d/global.h"
 #include "device3d/host_interface_3d.h"
 #include "effects/material.h"
@@ -161,5 +166,50 @@ TEST_P(ModuleEffects, DrawGlowingLinesAndPointsWhenTheHostAsksForThemAgain) {
     draw("the next picture");
 }
 
+/// Views through the loaded module.
+using EffectsOfEveryView = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(EffectsOfEveryView);
+
+// The host names the folder through one view, and every view draws the effects that it names: with a folder that
+// begins with "-", a Gooch surface shows its normal, (0, 0, 1) towards the camera in blue, in the view that drew last
+// as in the one that did not; named again, the module's effects bring the tones back to both.
+TEST_P(EffectsOfEveryView, FollowTheShaderFolderThatTheHostNames) {
+    View3D* views[] = {&Open(), &Open()};
+    for (View3D* view : views)
+        ASSERT_TRUE(view->Establish());
+    ZT_Shell square(std::vector<ZT_Point>{{4, 4, 0}, {60, 4, 0}, {4, 40, 0}, {60, 40, 0}});
+    square.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    square.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    constexpr uint32_t kWindow = 0xFF202020;
+    // The colour of the square's middle in each view, each drawing its picture in turn.
+    const auto draw = [&] {
+        std::array<uint32_t, 2> middles{};
+        for (size_t i = 0; i < std::size(views); ++i) {
+            View3D& view = *views[i];
+            view.Begin(kWindow);
+            ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFFC08040);
+            rendition.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0.6, -0.8})}));
+            rendition.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+            view->draw(ZT_Actions::Shell3D, rendition, square);
+            view.EndAndShow();
+            middles[i] = view.Read().At(32, 47 - 20);
+        }
+        return middles;
+    };
+    const auto nameFolder = [&](const wchar_t* folder) {
+        VX_StatusRequest request{.pointer = folder};
+        views[0]->Status(VX_Status::SetShaderFolder, request);
+    };
+
+    const std::array<uint32_t, 2> tones = draw();
+    ASSERT_NE(tones[0], kWindow);
+    EXPECT_EQ(tones[1], tones[0]);
+    nameFolder(L"-normal");
+    const std::array<uint32_t, 2> normals = draw();
+    EXPECT_EQ(normals[0], 0xFF0000FFu) << "the view that named the folder";
+    EXPECT_EQ(normals[1], 0xFF0000FFu) << "the view that drew last";
+    nameFolder(L"");
+    EXPECT_EQ(draw(), tones);
+}
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

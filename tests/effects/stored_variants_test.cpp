@@ -275,15 +275,20 @@ TEST_P(StoredVariants, EveryReachableVariantCompilesFromTheStore) {
 }
 
 // The shadow effect is not a keyed specialization effect: each light set is a legacy effect of its own, made from the
-// macros of its key, as the shadow material makes it.
+// macros of its key, as the shadow material makes it. A shader folder beginning with "-" (the normal display) gives
+// each set other programs: the normal display on Direct3D 11, the same shadow under other names on Direct3D 12.
 TEST_P(StoredVariants, EveryStoredShadowLightSetCompilesFromTheStore) {
-    ShadowEffect effect(*Driver().EngineDevice(), VX_Driver::Global().device.Capabilities().pixelShader3);
-    for (const uint64_t key : ShadowKeys(kStoredShadowLights)) {
-        const ShadowEffect::Variant& variant = effect.VariantOf(static_cast<uint32_t>(key));
-        EXPECT_TRUE(variant.effect) << std::hex << key;
-        EXPECT_EQ(variant.lightCount, ShadowLightCount(static_cast<uint32_t>(key))) << std::hex << key;
+    for (const wchar_t* folder : {L"", L"-"}) {
+        VX_Driver::Global().shaderFolder = folder;
+        ShadowEffect effect(*Driver().EngineDevice(), VX_Driver::Global().device.Capabilities().pixelShader3);
+        for (const uint64_t key : ShadowKeys(kStoredShadowLights)) {
+            const ShadowEffect::Variant& variant = effect.VariantOf(static_cast<uint32_t>(key));
+            EXPECT_TRUE(variant.effect) << std::hex << key;
+            EXPECT_EQ(variant.lightCount, ShadowLightCount(static_cast<uint32_t>(key))) << std::hex << key;
+        }
+        EXPECT_EQ(effect.VariantCount(), ShadowKeys(kStoredShadowLights).size());
     }
-    EXPECT_EQ(effect.VariantCount(), ShadowKeys(kStoredShadowLights).size());
+    VX_Driver::Global().shaderFolder.clear();
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty()) << "run ./dev shaders";
 }
 

@@ -983,6 +983,37 @@ TEST(ComparedPictures, PassLongTermDataOfAPictureDrawnUnderTheLevelOfAViewNested
                        "the strip blended over the earlier strip on Direct3D 12 alone");
 }
 
+// Compared seed 403810, narrowed: its fourth picture, at Advanced in a window of 148 x 56, holds an opaque strip, then
+// a region kept for the next section whose upper corner lies left of its lower one, so that the driver keeps the lower
+// corner's column alone, x = 133 from y = 1 to 50, and a long-term section with a translucent strip over both.
+// Direct3D 11 composites the section over its background and the kept column, Direct3D 12 over the picture, through
+// which the opaque strip shows beside the column too. Those pixels pass as earlier drawing that shows through long-term
+// data on Direct3D 12 alone; the column itself does not, so that what the section got back is compared. The pictures
+// drawn again once painted the column a pixel wider and a pixel higher than the driver keeps it, since the engine path
+// puts pixel centres half a pixel off the points that the painting was cut round: the column beside it and the pixel
+// above it were left unmarked, and failed.
+TEST(ComparedPictures, PassTheEarlierDrawingRightBesideARegionKeptForTheSection) {
+    const NarrowedSeed seed{.seed = 403810,
+                            .name = "beside-kept-region",
+                            .calls = "79,83,90,94",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_EQ(frame.underLongTermData.Height(), 56);
+    // Rows from the top: y = 50 is row 5 and y = 1 row 54.
+    for (const int row : {5, 30, 54}) {
+        EXPECT_EQ(frame.underLongTermData.At(132, row), kLine) << "left of the kept column, row " << row;
+        EXPECT_EQ(frame.underLongTermData.At(134, row), kLine) << "right of the kept column, row " << row;
+        EXPECT_NE(frame.underLongTermData.At(133, row), kLine) << "in the kept column, row " << row;
+    }
+    EXPECT_EQ(frame.underLongTermData.At(133, 4), kLine) << "above the kept column";
+    EXPECT_EQ(frame.underLongTermData.At(133, 55), kLine) << "below the kept column";
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the opaque strip beside the kept column shows through the section on Direct3D 12 alone");
+}
+
 // Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
 // with a glowing strip, whose fill takes the glow's opaque highlight colour, and after it a textured strip without a
 // texture, which is drawn as a plain strip. Both go to the engine path. Direct3D 11 drew the glow's batch, marked

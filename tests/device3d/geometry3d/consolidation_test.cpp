@@ -656,6 +656,35 @@ TEST_P(Consolidation, DrawsLineStripsOfOneBatchEachSegmentInItsOwnColour) {
     EXPECT_EQ(At(picture, 60, 30), 0xFFFFFFFFu);
 }
 
+// A strip whose winding the host vouches for orients its later faces by the first, not each by the normal at its second
+// point: lit straight on, each face shows where its normals face the light, batched as drawn at once. Here the normal
+// at point 2 alone faces away, so that testing the second face by it would turn that face round, and its visible side
+// would carry the normals negated: dark where they face the light.
+TEST_P(Consolidation, OrientsTheFacesOfABatchedStripAsTheSameStripDrawnAtOnceWhenTheHostVouchesForItsWinding) {
+    constexpr uint32_t kLit = 0xFFC0C0C0;
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        ZT_Rendition view = CameraView(kLit);
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        ZT_Tristrip strip(std::vector<ZT_Point>{{20, 20, 0}, {60, 20, 0}, {20, 60, 0}, {60, 60, 0}});
+        strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+        strip.Detach().set_vertex_normals(std::vector<ZT_Vector>{{0, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 0, 1}});
+        strip.Detach().set_flags(ZT_Vertex_Set_Flag::ConsistentlyWound);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? 1u : 0u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture together = ConsolidatedAsOneByOne(draw, "vouched-winding");
+    // In the second face (60, 20), (20, 60), (60, 60), point 2 weighs (60 - x) / 40, and the normal's z is 1 - 2 x that
+    // weight: 0.75 at (55, 50), lit straight on; -0.5 at (30, 55), turned from the light.
+    EXPECT_EQ(At(together, 55, 50), kLit);
+    EXPECT_EQ(At(together, 30, 55), 0xFF000000u);
+}
+
 // Colours of four floats reach a batch in both forms, since the line-strip action makes the 32-bit ones from them: the
 // batch's set must keep the form that the line draw reads, or every strip shows the pen's colour.
 TEST_P(Consolidation, DrawsLineStripsGivenColoursOfFourFloatsInThoseColours) {

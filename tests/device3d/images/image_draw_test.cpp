@@ -545,6 +545,34 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
     }
 }
 
+/// Under an opaque pen the alpha of an image's pixels does not count, as it does not elsewhere: an image that says it
+/// is one colour, drawn in long-term data, covers its pixels in that colour made opaque, with the per-pixel lists and
+/// without them, whatever alpha its pixels hold.
+TEST_P(ImageDraw3D, AOneColorImageInLongTermDataUnderAnOpaquePenIsOpaque) {
+    constexpr uint32_t kColor = 0x2060A0;
+    for (const bool lists : {true, false}) {
+        for (const uint32_t alpha : {0x00u, 0x80u}) {
+            SCOPED_TRACE(std::string(lists ? "lists, " : "") + "alpha " + std::to_string(alpha));
+            View3D& view = OpenAt(Level::Advanced);
+            if (lists)
+                TurnOnLists(view);
+            const std::vector<uint32_t> pixels(4 * 3, alpha << 24 | kColor);
+            ZT_Shared_Image image(4, 3, ZT_Raster_Format::RGB32, 4 * 4, pixels.data());
+            image->set_flag(ZT_Image_Flag::Cacheable);
+            image->set_flag(ZT_Image_Flag::OneColor);
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{10, 20, 0}, image);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(MisplacedInTheImages(picture, 1, [](int, int) { return 0xFF000000 | kColor; }), 0);
+            KeepPicture(picture, "one_color_opaque_pen");
+            Close(view);
+        }
+    }
+}
+
 /// Where a window unit is two device pixels each way, every pixel of an image covers the four device pixels of its
 /// window pixel, through the 2D pipeline and on the engine path alike, as it covers its one device pixel where the
 /// units are pixels. So does an image in the host's logical units, at the view's 100 units to a window pixel: its 400 x

@@ -1537,5 +1537,44 @@ TEST_P(ShadowPass, AMapWithoutDepthsEndsTheSetAndTheMapsBeforeItStillCastTheirSh
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
+// A shader folder beginning with "-" asks for the normal display. On Direct3D 11 the shadowing pass then shows each
+// surface's normal at half opacity over the lit picture: the floor and the occluder face up, (0, 0, 1), so blue at
+// alpha 0.5, which the shadowing pass's blending (the colour, then the picture times 1 - alpha) adds to half the
+// picture: half of each lit channel, and blue at its full 255. Direct3D 12 has no normal display: its depth and shadow
+// programs of that folder are the ordinary ones, and the shadow falls as without the folder.
+TEST_P(ShadowPass, UnderTheNormalDisplayFolderShowNormalsOnDirect3D11AndTheShadowOnDirect3D12) {
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    DrawDepthMap();
+    const Picture plain = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    const auto nameFolder = [](const wchar_t* folder) {
+        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder)};
+        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+        GetDrawThreadQueue().FlushDrawThread();
+    };
+    nameFolder(L"-normal");
+    DrawDepthMap();
+    const Picture normals = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    nameFolder(L"");
+    KeepPicture(normals, "shadow_normals");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    ASSERT_LT(Red(At(plain, 70, 45)), Red(At(plain, 150, 45))) << "the shadow falls without the folder";
+    // In the shadow, on the lit floor and on the occluder.
+    for (const auto& [x, y] : {std::pair{70, 45}, std::pair{150, 45}, std::pair{50, 45}}) {
+        const uint32_t before = At(plain, x, y);
+        const uint32_t pixel = At(normals, x, y);
+        if (GetParam().IsDirect3D12()) {
+            EXPECT_EQ(pixel, before) << x << ", " << y;
+            continue;
+        }
+        const double lit = Blue(At(plain, 150, 45));
+        const double red = x == 50 ? 0 : lit;
+        EXPECT_NEAR(Red(pixel), red / 2, 1.5) << x << ", " << y;
+        EXPECT_NEAR(Green(pixel), red / 2, 1.5) << x << ", " << y;
+        EXPECT_EQ(Blue(pixel), 255) << x << ", " << y;
+    }
+}
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
