@@ -16,7 +16,6 @@
 #include <zarvo/geometry3d.h>
 #include <zarvo/texture.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -1064,8 +1063,7 @@ private:
     void EnterFallbackHQPath(const ZT_Rendition& rendition, std::span<const ZT_RGB32> ownColors = {}) {
         // The strips that consolidation holds lie under a translucent primitive, which blends over them: translucent
         // by its pen or by its own colours.
-        m_consolidation.FlushBeforeTranslucent(
-            rendition, [&] { return !std::ranges::all_of(ownColors, &ZT_RGB32::is_opaque); });
+        m_consolidation.FlushBeforeTranslucent(rendition, ownColors);
         ResumeSectionAfterCameraDrawing();
         SyncFrameState();
         DrawEngineQueueBeforePipeline();

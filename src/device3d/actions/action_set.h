@@ -15,7 +15,6 @@
 #include <zarvo/actions.h>
 #include <zarvo/rendition.h>
 
-#include <algorithm>
 #include <cassert>
 #include <span>
 #include <type_traits>
@@ -57,8 +56,7 @@ public:
     static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition,
                              std::span<const ZT_RGB32> ownColors = {});
     /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.
-    static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition,
-                            std::span<const ZT_RGB32> ownColors = {});
+    static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition, std::span<const ZT_RGB32> ownColors = {});
     /// The prologue without the gate, for the primitives that take the 2D pipeline whenever it is ready.
     static bool EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition);
 
@@ -189,8 +187,7 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
     assert(rendition.clip_serial() == driver.m_clip.serial || driver.m_dirty.Has(Dirty::Clip));
     // The strips that consolidation holds lie under a translucent primitive, which blends over them: translucent by
     // its pen or by its own colours.
-    driver.m_consolidation.FlushBeforeTranslucent(
-        rendition, [&] { return !std::ranges::all_of(ownColors, &ZT_RGB32::is_opaque); });
+    driver.m_consolidation.FlushBeforeTranslucent(rendition, ownColors);
     driver.ResumeSectionAfterCameraDrawing();
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
     bool broughtFrame = driver.SyncFrameState();
