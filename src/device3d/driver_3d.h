@@ -633,9 +633,10 @@ public:
     template <class P>
     void EnqueueGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color);
     /// Glow-kind dots and markers in logical coordinates, which the glow writers take for pixels: placed where the view
-    /// maps them, as the glow lines are, and drawn there as dots in pixels are.
+    /// maps them, as the glow lines are, and drawn there as dots in pixels are, under the blend rule of `form`.
     template <class P>
-    void DrawLogicalGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color);
+    void DrawLogicalGlowDots(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
+                             const ZT_RGB32& color);
     /// A solid glow-kind line cut into glow pieces, in the first colour of `colors`: clipped against the device
     /// rectangle when `clipped`. From 32 points on, unless the load settings switch it off, it is simplified first;
     /// a colour list never is, so that no colour moves to another segment.

@@ -444,19 +444,21 @@ void DrawArc(CallContext& context, ZT_Action<ZT_Draw_Ellipse<Point>> record, Ell
                       context.Random().OneIn(2) ? &color : nullptr);
 }
 
-/// Paints the pixels between two corners, both included, in the window colour `color`, and no others. The 2D pipeline
-/// puts the centre of pixel (x, y) at the point (x, y); the 3D device's engine path, outside draw order, at
-/// (x + 0.5, y - 0.5), as it moves points up by a pixel there. The strip's edges lie a quarter of a pixel from the
-/// nearest centres of either, so that no rasteriser's tie rule takes in a pixel beside the region, as a region
-/// painted larger than the driver keeps it would leave pixels out of the pictures of what sections do not get back.
+}  // namespace
+
 void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
     const auto [bottom, top] = std::minmax(lower.y, upper.y);
     const auto [first, last] = std::minmax(lower.x, upper.x);
-    const float left = float(first) - 0.25f, right = float(last) + 0.75f;
-    const float low = float(bottom) - 0.75f, high = float(top) + 0.25f;
+    // Pixel (x, y) of the host has its device pixels' centres at (x + 0.5, y - 0.5) of the engine path at a backing
+    // scale of 1, at (x + 0.25 or 0.75, y - 0.25 or 0.75) at a scale of 2, and at (x, y) of the 2D pipeline at 1. The
+    // strip's edges lie an eighth of a pixel from the nearest of all of them.
+    const float left = float(first) - 0.125f, right = float(last) + 0.875f;
+    const float low = float(bottom) - 0.875f, high = float(top) + 0.125f;
     const ZT_Point corners[] = {{left, low}, {right, low}, {left, high}, {right, high}};
     view.Draw(Record::Polytriangle<ZT_Space::kDC>, view.Pen(color), 4, corners);
 }
+
+namespace {
 
 /// Some of the calls of a picture, with the driver's long-term data between them.
 void DrawLongTermData(CallContext& context);

@@ -422,6 +422,14 @@ Host::Picture EndAndRead(Host::View& view, const std::function<void()>& between 
 inline constexpr int kOrdinaryWidth = 64;
 inline constexpr int kOrdinaryHeight = 48;
 
+/// Paints the host's pixels between two corners, both included, in the window colour `color`, and no others, as the
+/// driver keeps a region between them for the next long-term section. Exact on the 3D device's engine path outside
+/// draw order, the 3D streams' path for it, at a backing scale of 1 or 2, and on the 2D pipeline at 1. The engine path
+/// puts the centre of the host's pixel (x, y) at the point (x + 0.5, y - 0.5), the 2D pipeline at (x, y): a strip with
+/// its edges on whole coordinates takes in pixels beside the region by the rasterisers' tie rules, and a region painted
+/// larger than the driver keeps it leaves pixels out of the pictures of what sections do not get back.
+void PaintInWindowColor(Host::View& view, uint32_t color, const ZT_Int_XY& lower, const ZT_Int_XY& upper);
+
 /// A fixed picture of ordinary drawing calls at the view's level, with patterns of its own and none of the named
 /// options, and on the 3D device its 3D records too: what a hostile stream must leave drawable.
 Host::Picture DrawOrdinaryFrame(Host::View& view, const PatternPool& patterns);

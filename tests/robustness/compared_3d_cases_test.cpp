@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <format>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "call_stream.h"
 #include "device3d/actions/actions_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -552,6 +555,39 @@ TEST_P(Compared3DCases, BlendTranslucentLongTermDataOverEarlierDrawingBelowAdvan
             EXPECT_LE(ChannelDistance(picture.AtDevice(50, 25), BlendOver(kTranslucent, kWindowColor)), 2)
                 << std::hex << picture.AtDevice(50, 25);
             EXPECT_EQ(picture.AtDevice(12, 12), kStrip);
+        }
+    }
+}
+
+// The compared stream paints a region kept for the next section in the window colour where the driver keeps it, in
+// the pictures it draws again to find what the sections do not get back. Painted a pixel larger, as a strip with its
+// edges on the host's whole coordinates was on the engine path, it left the drawing right beside the region unmarked
+// where it shows through a section on Direct3D 12 alone (compared seed 403810). On the engine path, the 3D streams'
+// only path for it (the gate closed without draw order), at backing scales 1 and 2, and on the 2D pipeline at 1.
+TEST_P(Compared3DCases, PaintARegionKeptForTheNextSectionWhereTheDriverKeepsIt) {
+    constexpr uint32_t kPaper = 0xFF204080;
+    constexpr uint32_t kPaint = 0xFFE0C000;
+    // Host pixels x 5 to 9 and y 3 to 7, of a window of 20 by 16.
+    constexpr ZT_Int_Rectangle kRegion{5, 9, 3, 7};
+    drawOrder = false;
+    for (const bool order : {false, true}) {
+        for (const float scale : {1.0f, 2.0f}) {
+            if (order && scale != 1.0f)
+                continue;
+            SCOPED_TRACE(std::format("{}, scale {}", order ? "2D pipeline" : "engine path", scale));
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Advanced, true, 20, 16,
+                                                                   scale, order ? kDrawOrderSet : drawOrder);
+            const Picture picture = PictureOnEither(*view, true, kPaper, {}, [&] {
+                PaintInWindowColor(*view, kPaint, {kRegion.left, kRegion.top}, {kRegion.right, kRegion.bottom});
+            });
+            KeepPicture(picture.Enlarged(4), std::format("{} at {}", order ? "2D pipeline" : "engine path", scale));
+            EXPECT_EQ(MisplacedDevicePixels(picture, int(scale),
+                                            [&](int x, int y) {
+                                                const bool inside = x >= kRegion.left && x <= kRegion.right &&
+                                                                    y >= kRegion.bottom && y <= kRegion.top;
+                                                return inside ? kPaint : kPaper;
+                                            }),
+                      0);
         }
     }
 }

@@ -104,9 +104,10 @@ void VX_Driver::EnqueueGlowDots(const ZT_Rendition& rendition, int count, const 
 }
 
 template <class P>
-void VX_Driver::DrawLogicalGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color) {
+void VX_Driver::DrawLogicalGlowDots(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
+                                    const ZT_RGB32& color) {
     DrawGlowRun(GlowDotGlows(rendition), [&] {
-        DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
+        DrawLogicalLineInPixels(rendition, form, count, points,
                                 [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
                                     EnqueueGlowDots(inPixels, n, placed, color);
                                 });
@@ -120,7 +121,7 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
         return;
     const ZT_RGB32 drawn = OneColor(rendition, color ? *color : rendition.color());
     if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
-        DrawLogicalGlowDots(rendition, 1, &point, drawn);
+        DrawLogicalGlowDots(rendition, {.blend = BlendRule::OneColor}, 1, &point, drawn);
         return;
     }
     if (rendition.IsDrawMode7()) {
@@ -167,12 +168,13 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
     }
 
     const bool oneColor = single || !colors;
-    const ZT_RGB32 color = OneColor(rendition, colors ? colors[0] : rendition.color());
+    // The glow points of a colour list take its first colour as it stands, alpha and all.
+    const ZT_RGB32 color = oneColor ? OneColor(rendition, colors ? colors[0] : rendition.color()) : colors[0];
+    const PrimitiveSyncForm form{.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList};
     if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
-        DrawLogicalGlowDots(rendition, count, points, color);
+        DrawLogicalGlowDots(rendition, form, count, points, color);
         return;
     }
-    const PrimitiveSyncForm form{.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList};
     if (rendition.IsDrawMode7()) {
         DrawGlowRun(GlowDotGlows(rendition), [&] {
             SyncPrimitiveState(rendition, form);

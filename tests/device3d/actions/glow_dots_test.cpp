@@ -292,6 +292,49 @@ TEST_P(GlowDots3D, OfTranslucentColoursAreBlendedOnceOverThePictureAtEveryScale)
     }
 }
 
+// Glow markers of a colour list take its first colour as it stands, alpha and all, as the 2D pipeline does, whatever
+// the pen: under an opaque pen, with the host's draw order and smoothing on (which let colour lists blend), two
+// markers of a half-opaque red over white show cores of red blended once, never solid red. On the engine marker path,
+// which the host's long-term mode takes them to, in pixels and in logical coordinates.
+TEST_P(GlowDots3D, OfAColourListTakeTheAlphaOfItsFirstColourUnderAnOpaquePen) {
+    constexpr uint32_t kCore = 0x80FF0000;
+    const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(kCore), ZT_RGB32::from_argb(kCore)};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool logical : {false, true}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), logical ? "logical coordinates" : "pixels"));
+            View3D& view = OpenAt(level);
+            view.Get(Options::Enable2DRetainMode)(logical);
+            ZT_Rendition glow = logical ? LogicalPen(view, kRed) : Pen(view, kRed);
+            ASSERT_FALSE(glow.transparency());
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 2, 0}));
+            const ZT_DCI_Point pixels[] = {{20, 20, 0}, {40, 20, 0}};
+            const ZT_DCI_Point units[] = {{2050, 2050, 0}, {4050, 2050, 0}};
+            view.Begin(kWhite);
+            if (logical)
+                view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+            view.Get(Options::BeginQuibLongterm)(&view.Device());
+            ForgetEntries();
+            view->draw(ZT_Actions::ColorizedPolymarker2DI, glow, 2, logical ? units : pixels, colours, false);
+            view.Get(Options::EndQuibLongterm)(&view.Device());
+            view.EndAndShow();
+            ASSERT_EQ(Entries(), (std::vector<EngineEntry>{{"DrawColorizedPolymarker", "ZT_DCI_Point", ""}}));
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("colour_list_{}_{}", NameOf(level), logical));
+            int blended = 0;
+            int solid = 0;
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    blended += ChannelDistance(picture.AtDevice(x, y), BlendOver(kCore, kWhite)) <= 2 ? 1 : 0;
+                    solid += ChannelDistance(picture.AtDevice(x, y), kRed) <= 2 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(blended, 2);
+            EXPECT_EQ(solid, 0);
+            Close(view);
+        }
+    }
+}
+
 // One list of more glow points than a batch holds (16,384 instances) is drawn whole: 40,000 markers, about 133 on each
 // of 300 places in turn, each place's square of glow 2 drawn, so none of either batch is lost.
 TEST_P(GlowDots3D, MoreThanABatchHoldsInOneListAreAllDrawn) {
