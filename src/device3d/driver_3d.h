@@ -1253,12 +1253,16 @@ private:
     OrderedViews m_orderedViews;
     /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.
     bool DrawsTwoDPasses();
-    static constexpr float kFirstListOrderDepth = 0.5f;
+    /// The run outside draw order takes the near half of the draw order's range [0.5, 1), the only range whose depths
+    /// the lists' sort key orders: below 0.5 the keys start again from the far end, and such a run sorted behind all
+    /// that the order drew before it. Ordered depths reach that half only some 4 million primitives into their run.
+    static constexpr float kFirstListOrderDepth = 0.75f;
+    static constexpr float kLastListOrderDepth = 0.5f;
     /// The depth of the last primitive written into the per-pixel lists outside draw order, of the engine path, the 2D
     /// pipeline and the retained buckets alike. The resolve orders fragments by depth alone, so each primitive there
     /// takes a depth below the one before, as in draw order: at one depth, an opaque fragment hides a translucent one
     /// drawn after it, and a translucent one of the 2D pipeline at 0 lay in front of the engine path's drawn after it.
-    /// Millions of primitives later the depth stays at 0, where they tie again.
+    /// Millions of primitives later the depth stays at `kLastListOrderDepth`, where they tie again.
     float m_listOrderDepth = kFirstListOrderDepth;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.
     bool m_forceViewUpdate = false;

@@ -84,7 +84,7 @@ float VX_Driver::DepthOutsideDrawOrder() {
     // The 2D pipeline writes the lists on both APIs; the engine path takes the depth only where it writes them too.
     if (!Configuration().UsesLinkedListTransparency() || !IsDrawingLongTermData())
         return 0;
-    return m_listOrderDepth = std::max(m_listOrderDepth - DrawOrder::kStep, 0.0f);
+    return m_listOrderDepth = std::max(m_listOrderDepth - DrawOrder::kStep, kLastListOrderDepth);
 }
 
 void VX_Driver::StepPrimitiveDepth() {

@@ -198,5 +198,43 @@ TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWha
     }
 }
 
+TEST_P(DrawOrderRuns, WhatASectionOfThePerPixelListsDrawsOutsideTheOrderLiesOverWhatCameBeforeInIt) {
+    // Outside the order the section's primitives take depths of a run of their own, nearer than those of the order.
+    // The lists sort by a key that orders the depths of the order's range alone: a run below that range sorted behind
+    // all of it, so that on the engine path of Direct3D 11 glass drawn outside the order was hidden by an opaque strip
+    // drawn in the order before it, and lay under glass drawn so.
+    constexpr uint32_t kGlass = 0x800000FF;
+    constexpr uint32_t kGreenGlass = 0x8000FF00;
+    const std::pair<Level, bool> setups[] = {
+        {Level::Advanced, true}, {Level::Fallback, true}, {Level::Advanced, false}};
+    for (const auto& [level, quibMode] : setups) {
+        for (const uint32_t beneath : {kRed, kGreenGlass}) {
+            SCOPED_TRACE(
+                std::format("{}, {}, over {:08x}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode", beneath));
+            drawOrder = true;
+            View3D& view = OpenAt(level, quibMode);
+            TurnOnLists(view);
+            std::optional<ZT_Rendition> pen = PenOf(view, view.Bounds());
+            view.Begin(kBlack);
+            view.InLongTermDataIf(true, [&] {
+                DrawStrip(view, *pen, beneath, 5, 25, 5, 40);
+                drawOrder = false;
+                DrawStrip(view, *pen, kGlass, 15, 35, 10, 35);
+                drawOrder = true;
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture,
+                        std::format("outside_order_{}_{}_{:08x}", NameOf(level), quibMode ? "quib" : "plain", beneath));
+            const uint32_t under = BlendOver(beneath, kBlack);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(20, 24), BlendOver(kGlass, under)), 2) << "the glass over it";
+            EXPECT_LE(ChannelDistance(picture.AtDevice(10, 24), under), 2);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(30, 24), BlendOver(kGlass, kBlack)), 2);
+            pen.reset();
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
