@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "base/guard_band.h"
+#include "base/straight_run.h"
 #include "batches/batch_acquisition.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/line_records.h"
@@ -223,8 +224,13 @@ void WriteTexAAPolyline(BatchDriver& driver, LineAABuffer* set, uint32_t count, 
     if (!written)
         return;
 
+    // A line closes where it comes back to the spot of its first point, at whatever depth, as the pieces lie on the
+    // screen: its first segment takes that pixel, which an end would blend again. A line that moves only in depth
+    // has no segment to close on.
     const P& last = points[count - 1];
-    const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], last);
+    const bool moves = std::any_of(points, points + count, [&](const P& p) { return !Plane::SameSpot(p, points[0]); });
+    const bool closed = SamePoint(points[0], last) || (moves && Plane::SameSpot(points[0], last));
+    const bool open = facts.projection == ProjectionKind::Pixel && !closed;
     if (open) {
         const ZT_RGB32& color = colorOf(count - 1);
         if (color.is_opaque())

@@ -515,3 +515,35 @@ TEST_P(TexturedLines, KeepALineInLongTermDataWithinItsClipRegion) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// A translucent line that comes back to its first point at another depth closes there as one that comes back exactly:
+// its last segment leaves the pixel of that point to the first, which blends it once, and no end tail blends it
+// again. A line that moves only in depth has no segment to close on, and still ends in its tail.
+TEST_P(TexturedLines, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
+    Begin();
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    const ZT_Point exact[] = {Centre(20, 80), Centre(100, 80), Centre(100, 70), Centre(20, 80)};
+    ZT_Point deeper[] = {Centre(20, 40), Centre(100, 40), Centre(100, 30), Centre(20, 40)};
+    deeper[3].z = 0.25f;
+    ZT_Point inDepth[] = {Centre(150, 50), Centre(150, 50)};
+    inDepth[1].z = 0.25f;
+    Driver().DrawPolyline(pen, 4, exact, kStandardDrawDC);
+    Driver().DrawPolyline(pen, 4, deeper, kStandardDrawDC);
+    Driver().DrawPolyline(pen, 2, inDepth, kStandardDrawDC);
+    const Picture picture = EndReadAndKeep("closing_in_depth", 4);
+
+    // Half the centre's coverage of black over white, once.
+    const double coverage = 1 - BlackOverWhite(0) / 255.0;
+    const int once = static_cast<int>(std::lround(255 - 128 * coverage));
+    EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(20, 40))), once, 2);
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            EXPECT_EQ(picture.AtDevice(20 + dx, 40 + dy), picture.AtDevice(20 + dx, 80 + dy)) << dx << ", " << dy;
+    EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(150, 50))), once, 2);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
