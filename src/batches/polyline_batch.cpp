@@ -194,7 +194,9 @@ namespace {
 template <class P>
 void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_RGB32& color, bool translucent) {
     if (!translucent) {
-        EnqueueDot(driver, last, color, false, true);
+        // Where a window unit is several device pixels, a window-grid dot would reach past the line's end.
+        EnqueueDot(driver, last, color, false, true,
+                   driver.Placement().pixelStep < 1 ? DotGrid::Device : DotGrid::Window);
         return;
     }
     // Its own start, since the line's last vertex may have moved back along the line, and one device pixel along x.

@@ -204,6 +204,12 @@ public:
     void FlushBeforeTranslucent(const ZT_Rendition& rendition) {
         FlushBeforeTranslucent(rendition, [] { return false; });
     }
+    /// The same for a 2D primitive of the colours `ownColors`, which the 2D pipeline and the vertex-colour material
+    /// blend by their own alpha whatever the rendition.
+    void FlushBeforeTranslucent(const ZT_Rendition& rendition, std::span<const ZT_RGB32> ownColors) {
+        FlushBeforeTranslucent(rendition,
+                               [ownColors] { return !std::ranges::all_of(ownColors, &ZT_RGB32::is_opaque); });
+    }
     /// The same for a primitive whose own colours blend, whatever its rendition: `ownColorsBlend()` tells, and is asked
     /// only while batches are held, since it may have to read every colour.
     template <class OwnColorsBlend>

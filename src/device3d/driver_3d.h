@@ -589,6 +589,8 @@ public:
         BlendRule blend = BlendRule::OneColor;
         bool smoothShading = false;
         bool setsShading = true;  ///< False: the Gouraud-shading flag stays as it was.
+        /// The primitive's colour list, which blends by its own alpha whatever the rendition says.
+        std::span<const ZT_RGB32> ownColors{};
     };
     /// The render state, targets, draw order and view for one engine-path primitive.
     void SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form);
@@ -1064,9 +1066,11 @@ private:
     /// The 2D pipeline ready and the gate open, the draw mode refreshed for this rendition first.
     bool OpensFallbackGate(const ZT_Rendition& rendition);
     /// Before a primitive of the 2D pipeline: the section goes on over a camera's surfaces, and the frame state holds.
-    void EnterFallbackHQPath(const ZT_Rendition& rendition) {
-        // The strips that consolidation holds lie under a translucent primitive, which blends over them.
-        m_consolidation.FlushBeforeTranslucent(rendition);
+    /// `ownColors` are the primitive's colours, which the 2D pipeline blends by their own alpha whatever the pen.
+    void EnterFallbackHQPath(const ZT_Rendition& rendition, std::span<const ZT_RGB32> ownColors = {}) {
+        // The strips that consolidation holds lie under a translucent primitive, which blends over them: translucent
+        // by its pen or by its own colours.
+        m_consolidation.FlushBeforeTranslucent(rendition, ownColors);
         ResumeSectionAfterCameraDrawing();
         SyncFrameState();
         PlacePipelineInTile(rendition);

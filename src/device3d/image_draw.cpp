@@ -286,8 +286,6 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     } else {
         SyncPrimitiveState(rendition, kForm);
     }
-    const bool scissor = Record().renderState.scissor;
-    BindScissorState(false);
     SetTextureTransform(&record);
     if (direct3D12) {
         // With the draw thread off the task runs now, from the host's rows; with it on, from its own copy.
@@ -310,7 +308,6 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     }
     // Drawn while its texture is current.
     ApplyStateChanges(m_bufferSets.Textured());
-    ChangeRenderState(Record().renderState.scissor, scissor);
 }
 
 void VX_Driver::DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,

@@ -16,6 +16,7 @@
 #include <zarvo/rendition.h>
 
 #include <cassert>
+#include <span>
 #include <type_traits>
 
 #include "actions2d/action_binding.h"
@@ -51,9 +52,11 @@ public:
         return IsGateOpen(driver) ? VX_Driver::HostPieces::Pipeline : VX_Driver::HostPieces::EnginePath;
     }
     /// What must hold before the 2D pipeline draws for this driver; after the level's toggle (`SyncDrawMode`).
-    static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition);
+    /// `ownColors` are the primitive's colours, which the 2D pipeline blends by their own alpha whatever the pen.
+    static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition,
+                             std::span<const ZT_RGB32> ownColors = {});
     /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.
-    static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition);
+    static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition, std::span<const ZT_RGB32> ownColors = {});
     /// The prologue without the gate, for the primitives that take the 2D pipeline whenever it is ready.
     static bool EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition);
 
@@ -130,6 +133,13 @@ private:
                              const uint32_t& pixel);
 };
 
+/// The colours that a primitive of `count` points carries, one for all when `single`; none without colours.
+inline std::span<const ZT_RGB32> OwnColors(const ZT_RGB32* colors, int count, bool single = false) {
+    if (!colors || count <= 0)
+        return {};
+    return {colors, single ? 1u : static_cast<size_t>(count)};
+}
+
 /// Long-term data drawn into the per-pixel lists: the 2D pipeline's draws then leave their batches pending.
 inline bool IsLongTermTransparency(const VX_Driver& driver) {
     return driver.Configuration().UsesLinkedListTransparency() && driver.IsDrawingLongTermData();
@@ -171,11 +181,13 @@ inline bool VX_ActionSet<Level>::IsGateOpen(const VX_Driver& driver) {
 }
 
 template <class Level>
-inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition) {
+inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition,
+                                              std::span<const ZT_RGB32> ownColors) {
     // The level's toggle has just raised the clip bit for a rendition of a new clip serial.
     assert(rendition.clip_serial() == driver.m_clip.serial || driver.m_dirty.Has(Dirty::Clip));
-    // The strips that consolidation holds lie under a translucent primitive, which blends over them.
-    driver.m_consolidation.FlushBeforeTranslucent(rendition);
+    // The strips that consolidation holds lie under a translucent primitive, which blends over them: translucent by
+    // its pen or by its own colours.
+    driver.m_consolidation.FlushBeforeTranslucent(rendition, ownColors);
     driver.ResumeSectionAfterCameraDrawing();
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
     bool broughtFrame = driver.SyncFrameState();
@@ -194,10 +206,11 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
 }
 
 template <class Level>
-inline bool VX_ActionSet<Level>::EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition) {
+inline bool VX_ActionSet<Level>::EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition,
+                                             std::span<const ZT_RGB32> ownColors) {
     if (!IsGateOpen(driver))
         return false;
-    PrepareFrame(driver, rendition);
+    PrepareFrame(driver, rendition, ownColors);
     return true;
 }
 

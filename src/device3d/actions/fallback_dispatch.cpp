@@ -87,7 +87,7 @@ void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int
                                               const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchColorizedPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        EnterFallbackHQPath(rendition);
+        EnterFallbackHQPath(rendition, OwnColors(colors, count, single));
         Graphics::DrawColorizedPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors, single);
         return;
     }
@@ -99,7 +99,7 @@ void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int c
                                             const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchGouraudPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        EnterFallbackHQPath(rendition);
+        EnterFallbackHQPath(rendition, OwnColors(colors, count));
         Graphics::DrawGouraudPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors);
         return;
     }

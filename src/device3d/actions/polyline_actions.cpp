@@ -139,7 +139,7 @@ void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition&
     if (RefusesLineTypes<Level>(driver, rendition))
         return;
     driver.SyncDrawMode<Level>(rendition);
-    if (!EnterHQPath(driver, rendition)) {
+    if (!EnterHQPath(driver, rendition, OwnColors(colors, count))) {
         return driver.DrawGouraudPolyline(rendition, count, points, colors, OwnTable(table));
     }
 

@@ -74,6 +74,8 @@ void VX_Driver::EnqueuePreviewLine(const ZT_Rendition& rendition, int count, con
 template <class P>
 void VX_Driver::DrawPreviewLine(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
                                 const ZT_RGB32* colors, int32_t colorStride) {
+    if (colorStride != 0)
+        form.ownColors = {colors, Count(count)};
     if (IsLogicalLine<P>(rendition)) {
         DrawLogicalLineInPixels(rendition, form, count, points,
                                 [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
@@ -142,6 +144,8 @@ bool VX_Driver::MapsBeyondGuardBand(int count, const P* points, double margin) c
 template <class P>
 void VX_Driver::SyncAndEnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, PrimitiveSyncForm form,
                                          int count, const P* points, const ZT_RGB32* colors, int32_t colorStride) {
+    if (colorStride != 0)
+        form.ownColors = {colors, Count(count)};
     // The smooth writers draw quads, which the rasteriser does not lose far off.
     const bool plain = writer == LineWriter::Plain || writer == LineWriter::TexturedSmooth;
     if (plain && IsLogicalLine<P>(rendition) && MapsBeyondGuardBand(count, points)) {

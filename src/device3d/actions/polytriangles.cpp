@@ -138,6 +138,8 @@ void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count
 template <class P>
 void VX_Driver::SyncAndEnqueueColorStrip(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count,
                                          const P* points, const ZT_RGB32* colors, int32_t colorStride) {
+    if (colorStride != 0)
+        form.ownColors = {colors, Count(count)};
     // The coloured batch cuts a strip in pixels to the band around the window, but hands one in logical coordinates,
     // which its material maps, to the rasteriser whole, whose own cut is not to be relied on that far out.
     if (rendition.integer_coordinates() && MapsBeyondGuardBand(count, points, GuardBand::kTriangleReach)) {

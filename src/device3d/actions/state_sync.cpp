@@ -11,8 +11,8 @@ namespace Brivant::Graphics {
 
 void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form) {
     // Before any state of this primitive is set: the strips that consolidation holds, drawn first when it is
-    // translucent, set their own.
-    m_consolidation.FlushBeforeTranslucent(rendition);
+    // translucent, by its rendition or by its own colours, set their own.
+    m_consolidation.FlushBeforeTranslucent(rendition, form.ownColors);
     // A run of strips that the 2D pipeline holds open is drawn before the engine path draws over it.
     CloseTexturedRun();
     // A clipped view draws in pixels; any other view that is not in pixels is left for the next one to set up.

@@ -118,7 +118,7 @@ void VX_ActionSet<Level>::ColorizedPolytriangle(VX_Driver& driver, const ZT_Rend
         case StripWay::Gpu: break;
     }
     driver.SyncDrawMode<Level>(rendition);
-    if (EnterHQPath(driver, rendition))
+    if (EnterHQPath(driver, rendition, OwnColors(colors, count, single)))
         Graphics::BuildColorizedPolytriangle<Level>(driver, rendition, count, points, colors, single);
     else
         driver.DrawColorizedPolytriangle(rendition, count, points, colors, single, table);
@@ -138,7 +138,7 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
         case StripWay::Gpu: break;
     }
     driver.SyncDrawMode<Level>(rendition);
-    if (EnterHQPath(driver, rendition))
+    if (EnterHQPath(driver, rendition, OwnColors(colors, count)))
         Graphics::BuildGouraudPolytriangle<Level>(driver, rendition, count, points, colors);
     else
         driver.DrawGouraudPolytriangle(rendition, count, points, colors, OwnTable(table));

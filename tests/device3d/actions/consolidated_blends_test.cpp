@@ -108,6 +108,27 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
                         nullptr);
          },
          ZT_DCI_Point{25, 35}},
+        // The 2D records' colour lists blend by their own alpha too, through the 2D pipeline and on the engine path.
+        {"a 2D strip of translucent vertex colours",
+         [](View3D& view) {
+             const std::vector<ZT_RGB32> colours(4, Rgb(kFaintBlue));
+             view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, Pen(view, kBlack), 4, kOver.data(),
+                        colours.data());
+         },
+         ZT_DCI_Point{25, 35}},
+        {"a 2D strip of a translucent colour for each triangle",
+         [](View3D& view) {
+             const std::vector<ZT_RGB32> colours(4, Rgb(kFaintBlue));
+             view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, Pen(view, kBlack), 4, kOver.data(),
+                        colours.data(), false);
+         },
+         ZT_DCI_Point{25, 35}},
+        {"a 2D line of translucent colours",
+         [](View3D& view) {
+             const ZT_Point line[] = {{10, 35, 0}, {50, 35, 0}};
+             const ZT_RGB32 colours[] = {Rgb(kFaintBlue), Rgb(kFaintBlue)};
+             view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, Pen(view, kBlack), 2, line, colours);
+         }},
         // Its texels blend in draw order, where both paths blend them, and are drawn opaque elsewhere on the engine
         // path.
         {"a textured strip of translucent texels",

@@ -50,8 +50,9 @@ constexpr DotCase kDots[] = {{"centre", false, 10.5, 10.5},
 // A dot is the one-pixel line from its point to x + 1 without draw order, and a point with it. The pixel projection
 // takes window x to device column s x and window y to device row s (y + 1) without draw order, s y with it, a row
 // holding the device rows from its own number up to the next: the line paints the s device pixels from column
-// floor(s x) on that row, the point the first of them. A line's last pixel is such a dot, so a row's ink ends on the
-// row itself, with one device pixel or s.
+// floor(s x) on that row, the point the first of them. A line's last pixel, which its line list leaves out, is the
+// first of those pixels alone, as it is of a translucent line: a row's ink ends on the row itself, in the device pixel
+// that holds the line's last point.
 TEST_P(DotRows3D, TakeTheFirstPixelsOfTheirOneUnitLineOnTheLinesRow) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         for (const bool ordered : {false, true}) {
@@ -84,7 +85,7 @@ TEST_P(DotRows3D, TakeTheFirstPixelsOfTheirOneUnitLineOnTheLinesRow) {
                                                 : Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, centres);
                     const int first = int(std::floor(scale * start.x));
                     const int last = int(std::floor(scale * (start.x + 5)));
-                    EXPECT_EQ(InkedAt(picture), Row(first, last + width - 1, deviceRow(start.y)));
+                    EXPECT_EQ(InkedAt(picture), Row(first, last, deviceRow(start.y)));
                 }
                 Close(view);
             }

@@ -289,5 +289,38 @@ TEST_P(ScaledLines3D, EndATranslucentThinLineInItsLastDevicePixel) {
     }
 }
 
+// Outside draw order the host's y of 40.5 lies on the centre of window row 41. An opaque thin line that ends at window
+// x 60.5 ends in window column 60, device columns 120 and 121 at a scale of 2: its last pixel, which the line list
+// leaves out, is put back there and not past it into window column 61. A line along y that ends at window (10.5, 31.5),
+// the corner of four device pixels at a scale of 2, takes its last pixel in device row 63, no farther along x than
+// the device column of that corner.
+TEST_P(ScaledLines3D, EndAnOpaqueThinLineInItsLastDevicePixel) {
+    drawOrder = false;
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(std::format("{} at {} device pixels a unit", NameOf(level), scale));
+            View3D& view = OpenAt(level, /*quibMode=*/false, float(scale));
+            const ZT_Point across[] = {{20.5f, 40.5f, 0}, {60.5f, 40.5f, 0}};
+            const ZT_Point down[] = {{10.5f, 10.5f, 0}, {10.5f, 30.5f, 0}};
+            view.Begin();
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kBlack), 2, across);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kBlack), 2, down);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("opaque_end_{}_{}", NameOf(level), scale));
+            const int row = 42 * scale - 1;
+            EXPECT_EQ(picture.AtDevice(61 * scale - 1, row), kBlack);
+            EXPECT_EQ(picture.AtDevice(61 * scale, row), kWindowColor);
+            EXPECT_EQ(picture.AtDevice(61 * scale + 1, row), kWindowColor);
+            const int lastRow = 32 * scale - 1;
+            const int corner = 21 * scale / 2;
+            EXPECT_TRUE(picture.AtDevice(corner, lastRow) == kBlack || picture.AtDevice(corner - 1, lastRow) == kBlack);
+            EXPECT_EQ(picture.AtDevice(corner + 1, lastRow), kWindowColor);
+            Close(view);
+        }
+    }
+    drawOrder = true;
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

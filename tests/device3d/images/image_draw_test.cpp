@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <format>
 #include <functional>
 #include <optional>
 #include <string>
@@ -239,6 +240,40 @@ TEST_P(ImageDraw3D, DrawsEveryTexelOfARowImageOnItsPixelOnTheEnginePath) {
         EXPECT_EQ(InkedPixels(picture), 64 * 2);
         KeepPicture(picture, order ? "ordered" : "unordered");
         Close(view);
+    }
+}
+
+/// A pen's clip rectangle cuts an image as it cuts any other primitive, on the engine path as on the 2D pipeline, at
+/// every level and backing scale.
+TEST_P(ImageDraw3D, ThePensClipRectangleCutsTheImageOnEveryPath) {
+    // 20 x 10 window pixels from (10, 20) down to (29, 11); the rectangle keeps columns 15 to 24 of them.
+    const TestImage image(20, 10, [](int column, int row) { return uint32_t(10 * column) << 16 | uint32_t(20 * row); });
+    constexpr ZT_DCI_Point kCorner{10, 20, 0};
+    constexpr ZT_Int_Rectangle kClip{15, 24, 10, 29};
+    for (const int scale : {1, 2}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                const std::string label = std::format("{}, Quib mode {}, draw order {}, scale {}", NameOf(level),
+                                                      way.quibMode, way.order, scale);
+                SCOPED_TRACE(label);
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode, float(scale));
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_clip_rectangle(kClip);
+                view.Begin();
+                DrawImage(view, pen, image, kCorner);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                const int misplaced = MisplacedDevicePixels(picture, scale, [&](int x, int y) {
+                    const bool kept = x >= kClip.left && x <= kClip.right && y >= 11 && y <= 20;
+                    return kept ? image.At(x - kCorner.x, kCorner.y - y) : kWindowColor;
+                });
+                EXPECT_EQ(misplaced, 0);
+                if (misplaced != 0)
+                    KeepPicture(picture.Enlarged(4), label);
+                Close(view);
+            }
+        }
     }
 }
 
