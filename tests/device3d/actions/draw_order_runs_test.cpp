@@ -13,7 +13,16 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-class DrawOrderRuns : public Actions3DTest {};
+class DrawOrderRuns : public Actions3DTest {
+protected:
+    /// A view at `level` with the per-pixel lists on, under the host's draw order, as each section below begins.
+    View3D& OpenInOrderWithLists(Level level, bool quibMode) {
+        drawOrder = true;
+        View3D& view = OpenAt(level, quibMode);
+        TurnOnLists(view);
+        return view;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(DrawOrderRuns);
 
 constexpr ZT_Int_Rectangle kLeft{0, 31, 0, 47};
@@ -160,9 +169,7 @@ TEST_P(DrawOrderRuns, WhatFollowsARestartInASectionOfThePerPixelListsLiesOverWha
         for (const int restartKind : {0, 1, 2}) {
             SCOPED_TRACE(std::format("{}, {}, after {}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode",
                                      restarts[restartKind]));
-            drawOrder = true;
-            View3D& view = OpenAt(level, quibMode);
-            TurnOnLists(view);
+            View3D& view = OpenInOrderWithLists(level, quibMode);
             std::optional<ZT_Rendition> pen = PenOf(view, view.Bounds());
             view.Begin(kBlack);
             view.InLongTermDataIf(true, [&] {
@@ -211,9 +218,7 @@ TEST_P(DrawOrderRuns, WhatASectionOfThePerPixelListsDrawsOutsideTheOrderLiesOver
         for (const uint32_t beneath : {kRed, kGreenGlass}) {
             SCOPED_TRACE(
                 std::format("{}, {}, over {:08x}", NameOf(level), quibMode ? "Quib mode" : "no Quib mode", beneath));
-            drawOrder = true;
-            View3D& view = OpenAt(level, quibMode);
-            TurnOnLists(view);
+            View3D& view = OpenInOrderWithLists(level, quibMode);
             std::optional<ZT_Rendition> pen = PenOf(view, view.Bounds());
             view.Begin(kBlack);
             view.InLongTermDataIf(true, [&] {

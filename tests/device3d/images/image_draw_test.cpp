@@ -54,6 +54,17 @@ void DrawImage(View3D& view, const ZT_Rendition& pen, const TestImage& image, ZT
     view->draw(ZT_Actions::Image, pen, corner, end, image.Stride(), image.pixels.data(), nullptr);
 }
 
+/// Draws `image` with its top left pixel at (10, 20) through the DCI image record under `pen`, in long-term
+/// data of a picture of its own, and reads the picture.
+Picture DrawImageInLongTermData(View3D& view, const ZT_Rendition& pen, const ZT_Shared_Image& image) {
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    view->draw(ZT_Actions::ImageDCI, pen, ZT_DCI_Point{10, 20, 0}, image);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    return view.Read();
+}
+
 /// Every pixel of `image` placed at `corner` shows its texel where it lies in the picture; answers how many do not.
 int MismatchedTexels(const Picture& picture, const TestImage& image, ZT_DCI_Point corner) {
     int mismatched = 0;
@@ -567,12 +578,7 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
         SCOPED_TRACE(scale);
         View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, float(scale));
         TurnOnLists(view);
-        view.Begin();
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{10, 20, 0}, image);
-        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-        view.EndAndShow();
-        const Picture picture = view.Read();
+        const Picture picture = DrawImageInLongTermData(view, Pen(view, kBlack), image);
         EXPECT_EQ(MisplacedInTheImages(picture, scale, [](int, int) { return WindowPixelColor(10, 20); }), 0);
         EXPECT_EQ(InkedPixels(picture), 12 * scale * scale);
         KeepPicture(picture, "one_color");
@@ -595,12 +601,7 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataUnderAnOpaquePenIsOpaque) {
             ZT_Shared_Image image(4, 3, ZT_Raster_Format::RGB32, 4 * 4, pixels.data());
             image->set_flag(ZT_Image_Flag::Cacheable);
             image->set_flag(ZT_Image_Flag::OneColor);
-            view.Begin();
-            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{10, 20, 0}, image);
-            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-            view.EndAndShow();
-            const Picture picture = view.Read();
+            const Picture picture = DrawImageInLongTermData(view, Pen(view, kBlack), image);
             EXPECT_EQ(MisplacedInTheImages(picture, 1, [](int, int) { return 0xFF000000 | kColor; }), 0);
             KeepPicture(picture, "one_color_opaque_pen");
             Close(view);
