@@ -24,6 +24,10 @@ namespace {
 
 constexpr bool kBothPaths[] = {true, false};
 constexpr uint32_t kHalfWhite = 0x80FFFFFF;
+/// The region that the copy tests keep and draw back, in host pixels (edges included).
+constexpr ZT_Int_Rectangle kKeptRegion{20, 39, 20, 40};
+/// The opaque red box that a copy test's section holds first, round the kept region.
+constexpr ZT_Int_Rectangle kSectionBox{10, 50, 10, 45};
 
 /// Host pixels `box` (edges included) filled through the polytriangle record.
 void DrawBox(View3D& view, const ZT_Rendition& pen, const ZT_Int_Rectangle& box) {
@@ -54,14 +58,13 @@ protected:
         view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
     }
 
-    /// Begins the next picture of `view`: a blue window, and a long-term section left open over it that holds a red
-    /// `opaque` box and then a half white translucent `translucent` one.
-    static void BeginSectionWithBoxes(View3D& view, const ZT_Int_Rectangle& opaque,
-                                      const ZT_Int_Rectangle& translucent) {
+    /// Begins the next picture of `view`: a blue window, and a long-term section left open over it that holds the red
+    /// `kSectionBox` and then a half white translucent `translucent` box.
+    static void BeginSectionWithBoxes(View3D& view, const ZT_Int_Rectangle& translucent) {
         view.Begin();
         DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        DrawBox(view, Pen(view, kRed), opaque);
+        DrawBox(view, Pen(view, kRed), kSectionBox);
         DrawBox(view, TranslucentPen(view), translucent);
     }
 
@@ -237,7 +240,6 @@ bool Covers(const ZT_Int_Rectangle& box, int x, int y) {
 /// While the host copies its long-term image, a region drawn back becomes the background of the next transparency
 /// section: what the section draws blends over it, and the resolve keeps it.
 TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheNextSection) {
-    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
     // Within the region; its edge pixels, which the two paths cover differently, are not looked at.
     constexpr ZT_Int_Rectangle kOver{25, 34, 25, 34};
     constexpr ZT_Int_Rectangle kOverInside{26, 33, 26, 33};
@@ -249,7 +251,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
         view.Begin();
         DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
         DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
-        const ZT_Shared_Image saved = SavedRegion(view, kRegion);
+        const ZT_Shared_Image saved = SavedRegion(view, kKeptRegion);
         view.EndAndShow();
         const Picture original = view.Read();
         ASSERT_TRUE(saved);
@@ -257,7 +259,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
         view.Begin();
         DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
         view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
-        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, saved);
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kKeptRegion.left, kKeptRegion.top, 0}, saved);
         view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
         DrawTranslucentSection(view, kOver);
         view.EndAndShow();
@@ -268,7 +270,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x) {
                 const uint32_t pixel = picture.AtDevice(x, y);
-                if (!Covers(kRegion, x, y))
+                if (!Covers(kKeptRegion, x, y))
                     blue += pixel == kBlue;
                 else if (Covers(kOverInside, x, y))
                     blended += ChannelDistance(pixel, BlendOver(kHalfWhite, original.AtDevice(x, y))) <= 2;
@@ -285,9 +287,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
 /// A region or a picture drawn back within a long-term section lies over what the section drew before it, opaque or
 /// translucent, and under what it draws after.
 TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBeforeIt) {
-    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
     constexpr ZT_Int_Rectangle kWindow{0, 63, 0, 47};
-    constexpr ZT_Int_Rectangle kOpaqueBefore{10, 50, 10, 45};
     constexpr ZT_Int_Rectangle kTranslucentBefore{15, 30, 15, 30};
     constexpr ZT_Int_Rectangle kOpaqueAfter{30, 35, 30, 35};
     constexpr ZT_Int_Rectangle kTranslucentAfter{22, 26, 22, 26};
@@ -297,18 +297,18 @@ TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBef
             SCOPED_TRACE(label);
             View3D& view = OpenAt(Level::Advanced, quibMode);
             TurnOnLists(view);
-            const ZT_Int_Rectangle& kept = wholePicture ? kWindow : kRegion;
+            const ZT_Int_Rectangle& kept = wholePicture ? kWindow : kKeptRegion;
             ZT_Shared_Image saved;
             view.Begin();
             DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
             if (wholePicture)
                 view->draw(ZT_Actions::CreateImageTarget, saved);
             else
-                saved = SavedRegion(view, kRegion);
+                saved = SavedRegion(view, kKeptRegion);
             view.EndAndShow();
             ASSERT_TRUE(saved);
 
-            BeginSectionWithBoxes(view, kOpaqueBefore, kTranslucentBefore);
+            BeginSectionWithBoxes(view, kTranslucentBefore);
             view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kept.left, kept.top, 0}, saved);
             DrawBox(view, Pen(view, kRed), kOpaqueAfter);
             DrawBox(view, TranslucentPen(view), kTranslucentAfter);
@@ -351,8 +351,6 @@ TEST_P(ScreenCopies3D, ACopyDrawnBackWithinASectionLiesOverWhatTheSectionDrewBef
 /// into memory, a region and the whole picture, each drawn back in a later picture; and the section's own picture has
 /// its translucent box blended once.
 TEST_P(ScreenCopies3D, ACopyTakenWithinASectionHoldsWhatTheSectionDrewBeforeIt) {
-    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
-    constexpr ZT_Int_Rectangle kOpaque{10, 50, 10, 45};
     constexpr ZT_Int_Rectangle kTranslucent{25, 55, 30, 47};
     constexpr ZT_Int_Rectangle kAfter{0, 5, 0, 5};
     const uint32_t overRed = BlendOver(kHalfWhite, kRed);
@@ -360,8 +358,8 @@ TEST_P(ScreenCopies3D, ACopyTakenWithinASectionHoldsWhatTheSectionDrewBeforeIt) 
         SCOPED_TRACE(PathName(quibMode));
         View3D& view = OpenAt(Level::Advanced, quibMode);
         TurnOnLists(view);
-        BeginSectionWithBoxes(view, kOpaque, kTranslucent);
-        const ZT_Shared_Image region = SavedRegion(view, kRegion);
+        BeginSectionWithBoxes(view, kTranslucent);
+        const ZT_Shared_Image region = SavedRegion(view, kKeptRegion);
         // Rows 8 to 10 from the window's top, host rows 39 to 37: columns 20 to 22 red, 30 to 32 half white over red.
         const ZT_Shared_Image red = Read(view, Pen(view, kBlack), {20, 8, 0}, {22, 10, 0}, ZT_Raster_Format::RGB32);
         const ZT_Shared_Image blended = Read(view, Pen(view, kBlack), {30, 8, 0}, {32, 10, 0}, ZT_Raster_Format::RGB32);
@@ -386,7 +384,7 @@ TEST_P(ScreenCopies3D, ACopyTakenWithinASectionHoldsWhatTheSectionDrewBeforeIt) 
 
         view.Begin();
         DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
-        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, region);
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kKeptRegion.left, kKeptRegion.top, 0}, region);
         view.EndAndShow();
         const Picture regionBack = view.Read();
         KeepPicture(regionBack.Enlarged(4), "region_back_" + PathName(quibMode));
