@@ -178,7 +178,9 @@ void VX_Driver::FlushHQBeforeBatch() {
     // and outside long-term data, what the 2D pipeline holds came before all that a batch holds, since the engine's
     // queue is drawn before each primitive of the pipeline: a batch drawn before the picture ends, for a change of its
     // texture or state, must find those primitives beneath it, or what it blends blends over what lay there before.
-    const bool pipelineBeneath = m_drawOrder.enabled && !IsDrawingLongTermData();
+    // In long-term data too: the pipeline's opaque primitives drawn after such a batch would cover it where it lies
+    // over them, while a primitive of the pipeline drawn before a batch whose strips came first still lies over them.
+    const bool pipelineBeneath = m_drawOrder.enabled;
     if (!Configuration().IsBasicOrMedium() && !pipelineBeneath)
         return;
     FlushHQ();

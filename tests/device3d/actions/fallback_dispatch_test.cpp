@@ -158,6 +158,61 @@ TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBefor
     }
 }
 
+/// The same in a long-term section: there too the stipples, on the engine path, lie over the strip that the 2D pipeline
+/// drew before them, the opaque one whole and the translucent one blended once, where the engine draws their batches
+/// before the section ends (for the next stipple's texture, after a stipple of other colours whose batch the first one's
+/// texture drew).
+TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALongTermSectionAsOutsideIt) {
+    const ColumnStipple stipple;
+    View3D& view = OpenAt(Level::Fallback);
+    constexpr uint32_t kUnder = 0xFF808080;
+    constexpr uint32_t kColor = 0x80FF0000;
+    constexpr uint32_t kSecond = 0x800000FF;
+    const auto stippled = [&view](uint32_t color, uint32_t second) {
+        ZT_Rendition pen = Pen(view, color);
+        pen.set_color(Rgb(second), /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        return pen;
+    };
+    const ZT_Point before[] = {{0, 0}, {0, 6}, {40, 0}, {40, 6}};
+    const ZT_Point opaque[] = {{0, 12}, {0, 19}, {40, 12}, {40, 19}};
+    const ZT_Point translucent[] = {{0, 21}, {0, 28}, {40, 21}, {40, 28}};
+    const ZT_Point beside[] = {{0, 34}, {0, 44}, {40, 34}, {40, 44}};
+    for (const bool longTerm : {false, true}) {
+        SCOPED_TRACE(longTerm ? "long-term section" : "plain picture");
+        view.Begin(kWhite);
+        ForgetEntries();
+        view.InLongTermDataIf(longTerm, [&] {
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kGreen, kBlue), 4, before);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, kStrip);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kRed, kBlue), 4, opaque);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kColor, kSecond), 4, translucent);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kBlack, kBlue), 4, beside);
+        });
+        view.EndAndShow();
+        const Picture shown = view.Read();
+        KeepPicture(shown, longTerm ? "section" : "plain");
+        // The grey strip through the gate, each stipple on the engine path.
+        const std::vector<EngineEntry> stippledStrip = {{"DispatchPolytriangle", "ZT_Point", "DC"},
+                                                        {"DrawPolytriangle", "ZT_Point", "DC"},
+                                                        {"DrawTexturedPolytriangle", "ZT_Point", "DC"}};
+        std::vector<EngineEntry> expected = stippledStrip;
+        expected.push_back({"DispatchPolytriangle", "ZT_Point", "DC"});
+        for (int strip = 0; strip < 3; ++strip)
+            expected.insert(expected.end(), stippledStrip.begin(), stippledStrip.end());
+        EXPECT_EQ(Entries(), expected);
+        for (int x = 11; x < 40; ++x) {
+            const bool second = x % 8 == 0;
+            EXPECT_EQ(shown.AtDevice(x, 16), second ? kBlue : kRed) << x << ": " << std::hex << shown.AtDevice(x, 16);
+            const uint32_t want = BlendOver(second ? kSecond : kColor, kUnder);
+            EXPECT_LE(ChannelDistance(shown.AtDevice(x, 25), want), 2)
+                << x << ": " << std::hex << shown.AtDevice(x, 25) << " for " << want;
+        }
+        EXPECT_EQ(shown.AtDevice(45, 20), kUnder);
+    }
+}
+
 /// Logical coordinates scale the radii by the logical rectangle's before the arc's path is chosen, whatever the gate.
 TEST_P(Fallback3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
     ExpectLogicalArcsScaledBeforeTheirPath(Level::Fallback, /*quibMode=*/false);
