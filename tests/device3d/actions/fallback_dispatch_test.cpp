@@ -160,8 +160,8 @@ TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBefor
 
 /// The same in a long-term section: there too the stipples, on the engine path, lie over the strip that the 2D pipeline
 /// drew before them, the opaque one whole and the translucent one blended once, where the engine draws their batches
-/// before the section ends (for the next stipple's texture, after a stipple of other colours whose batch the first one's
-/// texture drew).
+/// before the section ends (for the next stipple's texture, after a stipple of other colours whose batch the first
+/// one's texture drew).
 TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALongTermSectionAsOutsideIt) {
     const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Fallback);
