@@ -144,7 +144,7 @@ TEST_P(PatternedLines, LayTheDashesOverTheirUnderlayWhateverTheLinesDepth) {
         float first;
         float last;
     };
-    const Depths kDepths[] = {{8965308, 8557211}, {1000, 16000000}, {16000000, 1000},
+    const Depths kDepths[] = {{8965308, 8557211},   {1000, 16000000},    {16000000, 1000},
                               {16777215, 16777215}, {8000000, 16777215}, {16777215, 8000000}};
     for (const bool smooth : {false, true}) {
         SCOPED_TRACE(smooth ? "smooth" : "plain");
