@@ -90,7 +90,7 @@ private:
     /// draws on another.
     void FollowProcessDevice();
     bool CreateDevice(void* nativeDevice, Engine::DeviceApiKind api);
-    Engine::GIAutoPtrT<Engine::BGDeviceInterface> ProcessDevice(void* nativeDevice, Engine::DeviceApiKind api);
+    Engine::GIAutoPtrT<Engine::BGDeviceInterface> ProcessDevice(void* nativeDevice);
     void AllocateTransparencyBuffers();
 
     bool EnsureScreenTargets();

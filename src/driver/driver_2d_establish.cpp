@@ -191,7 +191,7 @@ bool VX_Driver_2D::create_virtual_device(void* window) {
 void VX_Driver_2D::FollowProcessDevice() {
     if (!m_device)
         return;
-    GIAutoPtrT<BGDeviceInterface> device = ProcessDevice(HandedNativeDevice(), RequestedApi());
+    GIAutoPtrT<BGDeviceInterface> device = ProcessDevice(HandedNativeDevice());
     if (!device || device.Get() == m_device.Get())
         return;
     // Every target of the view belongs to the device that it leaves, its swap chain too; and so do the images' copies
@@ -207,22 +207,21 @@ bool VX_Driver_2D::select_device_api(const wchar_t* apiName) {
 }
 
 /// Every driver of the process draws through the one set of renderers, which works on the device it was started on. So
-/// a view that brings no device of its own takes that one when it is of the same API, and so does a view handed the
-/// native device that it draws on, as by "Get GPU Device": on a device of its own, even one over the same native
-/// device, the view's targets would be out of the renderers' reach. While the renderers are down, the device is the
-/// one that the 3D devices draw on, where there is one, since a 3D device starts the renderers again on it.
-Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(void* nativeDevice, DeviceApiKind api) {
+/// a view that brings no device of its own takes that one, whichever API it names, and so does a view handed the native
+/// device that it draws on, as by "Get GPU Device": on a device of its own, even one over the same native device, the
+/// view's targets would be out of the renderers' reach, and under renderers on the other API they would be taken for
+/// that API's own. While the renderers are down, the device is the one that the 3D devices draw on, where there is one,
+/// since a 3D device starts the renderers again on it.
+Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(void* nativeDevice) {
     const RMRendererSet& renderers = Global().Renderers();
     Engine::BGDeviceInterface* device = renderers.IsStarted() ? &renderers.Device() : Global().EngineDeviceLayer();
-    if (!device)
+    if (!device || (nativeDevice && !device->DrawsOn(nativeDevice)))
         return nullptr;
-    const bool direct3D12 = device->GetApiName()->Text() == L"Dx12";
-    const bool sameDevice = nativeDevice ? device->DrawsOn(nativeDevice) : direct3D12 == IsD3D12(api);
-    return sameDevice ? Engine::GIAutoPtrT<Engine::BGDeviceInterface>(device) : nullptr;
+    return Engine::GIAutoPtrT<Engine::BGDeviceInterface>(device);
 }
 
 bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
-    m_device = ProcessDevice(nativeDevice, api);
+    m_device = ProcessDevice(nativeDevice);
     try {
         if (!m_device)
             m_device = SelectDevice(nativeDevice, api);
@@ -235,7 +234,8 @@ bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
     m_screenFormat = BGPixelFormat::R8G8B8A8Unorm;
     DrawThreadQueue& queue = GetDrawThreadQueue();
     queue.Rearm();
-    queue.SetDrawThreadEnabled(IsD3D12(api));
+    // By the device drawn on, which may be of another API than the one named.
+    queue.SetDrawThreadEnabled(m_device->GetApiName()->Text() == L"Dx12");
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <pal/settings.h>
+
 #include "support/colors.h"
 #include "support/driver_fixture.h"
 #include "support/filled_shapes.h"
@@ -439,6 +441,50 @@ TEST_P(ViewsBeforeThe3DDevice, DrawWhatTheyKeptOnTheirOwnDeviceAgainOnThe3DViews
         kept.savedRegion = {};
         EXPECT_TRUE(SamePicture(kept.Render(next), KeptOnTheGpu::Expected(next)));
     }
+}
+
+/// A 3D view's "Virtual Device", the other one that a 2D view of the same process names, and whether the draw thread
+/// may run.
+struct MixedApis {
+    const wchar_t* view3D;
+    const wchar_t* view2D;
+    bool drawThread;
+};
+
+class ViewsOfAnotherApi : public ::testing::TestWithParam<MixedApis> {};
+INSTANTIATE_TEST_SUITE_P(, ViewsOfAnotherApi,
+                         ::testing::Values(MixedApis{L"Dx11", L"Dx12", false}, MixedApis{L"Dx12", L"Dx11", false},
+                                           MixedApis{L"Dx12", L"Dx11", true}, MixedApis{L"Dx12", L"", true}),
+                         [](const ::testing::TestParamInfo<MixedApis>& info) {
+                             const std::wstring name = std::wstring(info.param.view3D) + L"With2DOn" +
+                                                       (*info.param.view2D ? info.param.view2D : L"Default") +
+                                                       (info.param.drawThread ? L"Threaded" : L"");
+                             return std::string(name.begin(), name.end());
+                         });
+
+// The process draws on one device through one set of renderers. A 2D view that names another API than the device that
+// the process draws on, or none, which means Direct3D 11, draws on that device all the same: on one of its own its
+// targets were out of the renderers' reach, and its pictures showed the window colour alone, or, under renderers on
+// Direct3D 12, its Direct3D 11 targets brought the process down. Either view may come first.
+TEST_P(ViewsOfAnotherApi, A2DViewDrawsOnTheDeviceOfTheProcess) {
+    Vornhelm::Brivant::PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
+    for (const Level level : {Level::Basic, Level::Advanced})
+        for (const bool threeDFirst : {true, false}) {
+            SCOPED_TRACE(std::format("{}, {} view first", NameOf(level), threeDFirst ? "3D" : "2D"));
+            const Host::DriverModule module;
+            const Host::ViewSettings settings3D{.level = level, .virtualDevice = GetParam().view3D, .device3D = true};
+            const Host::ViewSettings settings2D{
+                .width = 80, .height = 60, .level = level, .virtualDevice = GetParam().view2D};
+            std::optional<View> first(std::in_place, module, threeDFirst ? settings3D : settings2D);
+            View second(module, threeDFirst ? settings2D : settings3D);
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE(std::format("round {}", round));
+                EXPECT_TRUE(HasTheLine(RenderLine(*first, kRed), kRed));
+                EXPECT_TRUE(HasTheLine(RenderLine(second, kGreen), kGreen));
+            }
+            first.reset();
+            EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
+        }
 }
 
 }  // namespace
