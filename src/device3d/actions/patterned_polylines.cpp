@@ -34,6 +34,14 @@ constexpr double kUnderlayDepthSteps = 4;
 /// centre an eighth of a pixel back along it and keep their depths, so the underlay's ends and its dashes' can lie
 /// that far apart along their line.
 constexpr double kUnderlaySlopePixels = 0.25;
+/// How far a smooth piece's quad reaches past an end that starts or ends its line, or stops short of one that another
+/// piece goes on from, in pixels (the smooth line program's end extension), at that end's depth: its depths along it
+/// are squeezed or stretched by up to that share of a pixel's gain at each end.
+constexpr double kSmoothEndReachPixels = 0.2;
+/// For smooth dashes the underlay lies further behind by the reach of both pieces, in the depth gained across a
+/// pixel: at a dash's end, the dash's and its underlay's depths lie apart by both. Steep in depth, a dash lost its end
+/// pixels to the underlay's colour.
+constexpr double kSmoothUnderlaySlopePixels = 2 * kSmoothEndReachPixels;
 /// The least step of the depth target.
 constexpr double kDepthStep = 0x1p-24;
 /// The deepest depth drawn: beyond it a line is clipped away.
@@ -70,13 +78,15 @@ uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, 
     return SmoothCutCode(in.to + backward, in.to, on.from + onward, place);
 }
 
-/// How much deeper than its dashes the underlay of `stretch` is drawn, with the writers' placement `place`: enough to
-/// keep it behind them at every pixel, but never past the deepest depth, where it would be clipped away.
-double UnderlayDepthBehind(const DashStretch& stretch, const VertexPlacement& place) {
+/// How much deeper than its dashes, `smooth` or not, the underlay of `stretch` is drawn, with the writers' placement
+/// `place`: enough to keep it behind them at every pixel, but never past the deepest depth, where it would be clipped
+/// away.
+double UnderlayDepthBehind(const DashStretch& stretch, const VertexPlacement& place, bool smooth) {
     const double scale = place.depthScale;
     const double pixel = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
     const double slope = std::abs(stretch.to.z - stretch.from.z) * scale / stretch.length;
-    const double behind = kUnderlayDepthSteps * kDepthStep + kUnderlaySlopePixels * pixel * slope;
+    const double slopePixels = kUnderlaySlopePixels + (smooth ? kSmoothUnderlaySlopePixels : 0);
+    const double behind = kUnderlayDepthSteps * kDepthStep + slopePixels * pixel * slope;
     const double deepest = std::max(stretch.from.z, stretch.to.z) * scale + place.drawOrderDepth;
     return std::clamp(kDeepestDepth - deepest, 0.0, behind);
 }
@@ -217,7 +227,7 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
                 // With draw order each primitive has one depth, the same for the underlay and its dashes.
                 const DepthRestore behind{m_dashDepthLift, m_dashDepthLift};
                 if (!m_drawOrder.enabled)
-                    m_dashDepthLift += static_cast<float>(UnderlayDepthBehind(stretch, Placement()));
+                    m_dashDepthLift += static_cast<float>(UnderlayDepthBehind(stretch, Placement(), smooth));
                 EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn, underlayStartCut, underlayEndCut);
             }
             const double rest = length - phase;

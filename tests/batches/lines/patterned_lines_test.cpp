@@ -136,32 +136,45 @@ bool InDash(int distance) {
 // at other pixels on each API. Whatever the depths, each line draws as it does at one depth: along the row, dashes
 // [0, 3) and gaps [3, 6) of every six pixels from its first one; the slanted line, whose first point alone lies on a
 // pixel's centre, as it does at depth 0. Also at the deepest depth that the host hands over, which the underlay keeps.
+// Smooth dashes too, whose pieces carry their ends' depths a little past and short of those ends: steep in depth, a
+// dash lost its last pixel or two to the underlay's red.
 TEST_P(PatternedLines, LayTheDashesOverTheirUnderlayWhateverTheLinesDepth) {
     struct Depths {
         float first;
         float last;
     };
-    const auto draw = [&](const Depths& depths) {
-        Begin();
-        ZT_Rendition pen = SelectionPen(Driver(), kBlack);
-        pen.set_underlay(1);
-        pen.set_color(Rgb(kRed), true);
-        pen.set_depth_test(true);
-        const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
-        const ZT_Point slant[] = {{10.5f, 39.5f, depths.first}, {190.5f, 80.2f, depths.last}};
-        Driver().DrawPolyline(pen, 2, row, kStandardDrawDC);
-        Driver().DrawPolyline(pen, 2, slant, kStandardDrawDC);
-        return EndAndRead();
-    };
-    const Picture flat = draw({0, 0});
-    for (int x = 10; x < 190; ++x)
-        ASSERT_EQ(flat.At(x, kHeight - 1 - 20), InDash(x - 10) ? kBlack : kRed) << "pixel " << x << " of the row";
-
     const Depths kDepths[] = {{8965308, 8557211}, {1000, 16000000}, {16000000, 1000}, {16777215, 16777215}};
-    for (const Depths& depths : kDepths) {
-        SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
-        const Picture picture = draw(depths);
-        EXPECT_TRUE(SamePicture(picture, flat));
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "plain");
+        if (smooth)
+            TurnSmoothingOn();
+        const auto draw = [&](const Depths& depths) {
+            Begin();
+            ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+            pen.set_underlay(1);
+            pen.set_color(Rgb(kRed), true);
+            pen.set_depth_test(true);
+            pen.set_anti_aliasing(smooth);
+            const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
+            const ZT_Point slant[] = {{10.5f, 39.5f, depths.first}, {190.5f, 80.2f, depths.last}};
+            Driver().DrawPolyline(pen, 2, row, kStandardDrawDC);
+            Driver().DrawPolyline(pen, 2, slant, kStandardDrawDC);
+            return EndAndRead();
+        };
+        const Picture flat = draw({0, 0});
+        // A smooth dash takes the pixels whose centres its ends lie on: four of every six, dark, the gap's two red.
+        for (int x = 10; x < 190; ++x) {
+            const uint32_t pixel = flat.At(x, kHeight - 1 - 20);
+            if (smooth)
+                ASSERT_EQ(Red(pixel) < 0x80, (x - 10) % 6 < 4) << std::format("pixel {} of the row: {:08X}", x, pixel);
+            else
+                ASSERT_EQ(pixel, InDash(x - 10) ? kBlack : kRed) << "pixel " << x << " of the row";
+        }
+        for (const Depths& depths : kDepths) {
+            SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
+            const Picture picture = draw(depths);
+            EXPECT_TRUE(SamePicture(picture, flat));
+        }
     }
 }
 
