@@ -22,6 +22,14 @@ struct RegionCopy {
     IntPoint destination;
 };
 
+/// Of `copy`, what comes from the texels `held` of its source, each still going where it went.
+inline RegionCopy HeldPart(const RegionCopy& copy, const PixelBox& held) {
+    const PixelBox source = Intersection(copy.source, held);
+    return {
+        source,
+        {copy.destination.x + (source.left - copy.source.left), copy.destination.y + (source.top - copy.source.top)}};
+}
+
 struct WindowGeometry {
     IntSize size;
     IntPoint origin;  ///< The window rectangle's top left corner, in target coordinates.

@@ -297,6 +297,10 @@ bool VX_Driver::SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size,
 
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, targetSize, kept.size);
     kept.rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
+    // A surface of the whole device may hold regions of earlier read-backs too; the host chooses what it brings back.
+    kept.held = wholeDevice ? PixelBox{0, 0, kept.size.width, kept.size.height}
+                            : PixelBox{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
+                                       copy.destination.y + copy.source.Height()};
     bool copied = false;
     if (!kept.target) {
         copied = false;
@@ -351,8 +355,9 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     if (!current || !cache || !cache->GetRegion().target)
         return;
     const ImageDataCache::Region& region = cache->GetRegion();
-    const RegionCopy copy = m_window.RestoreRegion(position, region.size, SizeOf(rendition.clip_rectangle()),
-                                                   image.has(ZT_Image_Flag::WholeDevice), SizeOf(*current));
+    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, region.size, SizeOf(rendition.clip_rectangle()),
+                                                            image.has(ZT_Image_Flag::WholeDevice), SizeOf(*current)),
+                                     region.held);
 
     const ScissorGuard scissor(*this);
     const bool intoSection = IsCopyingLongTermImage();

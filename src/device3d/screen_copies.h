@@ -29,6 +29,9 @@ public:
         QRN::Objects::Ref<QRN::Devices::ATarget> target;
         /// Window rows of a region saved on its own that lay above the device, left blank at the target's top.
         int32_t rowsSkipped = 0;
+        /// The target's texels that the read-back wrote, in device pixels: the rest of a region cut off by the
+        /// window or the device holds nothing, and is not drawn back.
+        PixelBox held;
     };
 
     /// Lists `image` as carrying the region.

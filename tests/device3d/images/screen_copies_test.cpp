@@ -560,6 +560,38 @@ TEST_P(ScreenCopies3D, ARegionReachingAboveTheWindowComesBackInItsPlace) {
     }
 }
 
+// A region that reaches past the window keeps only what lay on it: drawn back where its cut-off part falls inside the
+// window, that part brings nothing back (it showed whatever its target's memory held: stray colours on Direct3D 12),
+// at both scales and on both paths.
+TEST_P(ScreenCopies3D, ARegionCutOffByTheWindowBringsBackOnlyWhatLayOnIt) {
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            SCOPED_TRACE(PathName(quibMode) + " at scale " + std::to_string(scale));
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+            view.Begin(kRed);
+            // Host columns -5..12 and rows 33..52: 5 columns cut off on the left, 5 rows above the window; columns
+            // 50..70 and rows -4..12: 7 columns cut off on the right, 4 rows below.
+            const ZT_Shared_Image nearCut = SavedRegion(view, {-5, 52, 0}, {12, 33, 0});
+            const ZT_Shared_Image farCut = SavedRegion(view, {50, 12, 0}, {70, -4, 0});
+            view.EndAndShow();
+            ASSERT_TRUE(nearCut && farCut);
+
+            const Picture restored = OverBlue(view, [&] {
+                view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {30, 30, 0}, nearCut);
+                view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 40, 0}, farCut);
+            });
+            KeepPicture(restored, "cut_by_window_" + PathName(quibMode) + "_x" + std::to_string(scale));
+            // Of the first, host columns 0..12 and rows 47..33 come back at columns 35..47 and rows 25..11; of the
+            // second, columns 50..63 and rows 12..0 at columns 10..23 and rows 40..28.
+            Picture expected(64, 48, kBlue);
+            Fill(expected, {35, 47, 11, 25}, kRed);
+            Fill(expected, {10, 23, 28, 40}, kRed);
+            EXPECT_TRUE(SamePicture(restored, expected.Enlarged(static_cast<int>(scale))));
+            Close(view);
+        }
+    }
+}
+
 TEST_P(ScreenCopies3D, ARegionLargerThanTheClipIsCutToTheClipsSize) {
     View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
     view.Begin();
