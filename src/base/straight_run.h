@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 namespace Brivant::Graphics {
 namespace Plane {
@@ -37,6 +38,22 @@ inline Vec Turned(const Vec& unit, double sine, double cosine) {
 template <class P>
 bool SameSpot(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y;
+}
+
+/// Whether a line closes on its first point as it lies on the screen: it comes back to that point exactly, or its
+/// last point lies on the spot of its first at another depth and the line leaves that spot somewhere. Its first segment
+/// then takes the pixel there, which an end would blend again. A line that moves only in depth has no segment to close
+/// on.
+template <class P>
+bool ClosesOnItsFirstPoint(std::span<const P> line) {
+    if (line.empty())
+        return false;
+    const P& first = line.front();
+    const P& last = line.back();
+    if (SameSpot(first, last) && first.z == last.z)
+        return true;
+    return SameSpot(first, last) &&
+           std::any_of(line.begin(), line.end(), [&](const P& point) { return !SameSpot(point, first); });
 }
 
 /// The unit vector from `from` to `to` in x and y; zero where they coincide or lie too far apart to measure.

@@ -56,11 +56,6 @@ VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool 
 UsageWaypoint g_dotUsage{L"Attribute.EnqueueDot"};
 UsageWaypoint g_polylineUsage{L"Attribute.EnqueuePolyline"};
 
-template <class P>
-bool SamePoint(const P& a, const P& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 /// The far end of a dot's one-pixel segment. At the largest integer coordinate the segment ends where it starts: such
 /// a dot lies far outside any window, and one step more would overflow.
 template <class P>
@@ -333,7 +328,7 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
 
     // A last point beyond the band has its last pixel outside the window.
     const bool open =
-        facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], points[count - 1]) && lastPointWritten;
+        facts.projection == ProjectionKind::Pixel && !Plane::ClosesOnItsFirstPoint(line) && lastPointWritten;
     // A logical line's last pixel is its last point as a logical dot: one logical unit to the right is a small part
     // of a pixel, and a segment that short would paint nothing. The line list leaves that pixel out, so the dot
     // blends over it once.

@@ -160,9 +160,12 @@ void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* p
     const auto* material = dynamic_cast<const VX_TexturedEdgeMaterial*>(driver.Material(MaterialKind::kTexturedEdge));
     if (!material || !(wide ? material->StrokeWidthTexture() : material->StrokeTexture()))
         return;
+    // The stroke blends its texels over what lies beneath it, so the batch is a translucent one of the host's order:
+    // what was queued before it is drawn first. Taken as opaque under draw order, it drew first, and its band's
+    // depth kept out what lay beneath it wherever its faint texels lay.
     BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::TexturedEdgeLines);
     VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::TexturedEdges, MaterialKind::kTexturedEdge,
-                                       /*transparent=*/false, /*ordered=*/true);
+                                       /*transparent=*/true, /*ordered=*/true);
     if (!set)
         return;
     const VertexPlacement place = driver.Placement();

@@ -118,11 +118,6 @@ bool WriteChunks(LineAABuffer& set, uint32_t count, WriteChunk write) {
     }
 }
 
-template <class P>
-bool SamePoint(const P& a, const P& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 /// The translucent end of an open polyline at its last point: a short quad from it along x, so that the last pixel
 /// is covered once. After a flush the point's pair is written again, for the tail's start corners to address.
 template <class P>
@@ -224,13 +219,9 @@ void WriteTexAAPolyline(BatchDriver& driver, LineAABuffer* set, uint32_t count, 
     if (!written)
         return;
 
-    // A line closes where it comes back to the spot of its first point, at whatever depth, as the pieces lie on the
-    // screen: its first segment takes that pixel, which an end would blend again. A line that moves only in depth
-    // has no segment to close on.
     const P& last = points[count - 1];
-    const bool moves = std::any_of(points, points + count, [&](const P& p) { return !Plane::SameSpot(p, points[0]); });
-    const bool closed = SamePoint(points[0], last) || (moves && Plane::SameSpot(points[0], last));
-    const bool open = facts.projection == ProjectionKind::Pixel && !closed;
+    const bool open =
+        facts.projection == ProjectionKind::Pixel && !Plane::ClosesOnItsFirstPoint(std::span<const P>(points, count));
     if (open) {
         const ZT_RGB32& color = colorOf(count - 1);
         if (color.is_opaque())

@@ -551,5 +551,37 @@ TEST_P(EnginePolylines, CoverThePixelsOfTheirPointsWhicheverWayTheyRunThroughPix
     }
 }
 
+// A translucent line that comes back to its first point at another depth closes there as one that comes back exactly:
+// its first segment blends that pixel once, and no end blends it again. A line that moves only in depth has no
+// segment to close on: its end blends its one pixel once.
+TEST_P(EnginePolylines, CloseATranslucentLineThatComesBackToItsFirstPointAtAnotherDepth) {
+    const ZT_RGB32 color = Rgb(0x80000000);
+    ZT_Point loop[] = {Centre(20, 40), Centre(100, 40), Centre(100, 30), Centre(20, 30), Centre(20, 40)};
+    loop[4].z = 0.25f;
+    ZT_Point inDepth[] = {Centre(150, 50), Centre(150, 50)};
+    inDepth[1].z = 0.25f;
+    Begin();
+    EnqueuePolyline(Driver(), 5, loop, &color, 0);
+    EnqueuePolyline(Driver(), 2, inDepth, &color, 0);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "closing_in_depth");
+
+    // Black at alpha 128 over white, once: 255 x 127 / 255.
+    constexpr uint32_t kOnce = 0xFF7F7F7F;
+    Picture expected(kWidth, kHeight, kWhite);
+    const auto paint = [&](int x, int y) { expected.At(x, kHeight - 1 - y) = kOnce; };
+    for (int x = 20; x <= 100; ++x) {
+        paint(x, 40);
+        paint(x, 30);
+    }
+    for (int y = 31; y < 40; ++y) {
+        paint(20, y);
+        paint(100, y);
+    }
+    paint(150, 50);
+    EXPECT_EQ(CountDifferences(picture, expected, 2), 0);
+    EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(20, 40))), 0x7F, 2);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

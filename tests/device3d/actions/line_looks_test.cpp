@@ -133,5 +133,52 @@ TEST_P(LineLooks3D, DrawTheSameFromEveryPointType) {
     }
 }
 
+// A textured edge blends its stroke over what the host drew before it, in the host's order: over a grey area drawn
+// first, a blue stroke's pixel is grey x (1 - a) + blue x a, no lighter than grey, however faint its texel. At every
+// level, thin and wide, the area stays under the stroke with the host's draw order on, where the band drawn first
+// kept the area out wherever its faint texels lay, leaving the white of the window blended with blue.
+TEST_P(LineLooks3D, BlendATexturedEdgeOverWhatWasDrawnBeforeIt) {
+    constexpr uint32_t kGrey = 0xFF808080;
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool smooth : {false, true}) {
+            for (const auto& [color, weight] : {std::pair{0xFF0000FFu, 1}, std::pair{0x800000FFu, 3}}) {
+                const std::string label =
+                    std::format("{}, smoothing {}, colour {:08x}, weight {}", NameOf(level), smooth, color, weight);
+                SCOPED_TRACE(label);
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                const bool chosen = view.Get(Options::PreviewEffect)(&view.Device(), 1);
+                ASSERT_EQ(chosen, !GetParam().IsDirect3D12());
+                if (!chosen)
+                    return;
+                view.Begin(kWhite);
+                const ZT_Point area[] = {{5, 5, 0}, {60, 5, 0}, {5, 40, 0}, {60, 40, 0}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGrey), 4, area);
+                ZT_Rendition pen = Pen(view, color);
+                pen.set_line_weight(weight);
+                pen.set_anti_aliasing(smooth);
+                const ZT_Point line[] = {{2.5f, 20.5f, 0}, {30.5f, 26.5f, 0}, {61.5f, 20.5f, 0}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, line);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                Close(view);
+                int lighter = 0;
+                int stroked = 0;
+                for (int y = 6; y < 39; ++y) {
+                    for (int x = 6; x < 59; ++x) {
+                        const uint32_t pixel = picture.AtDevice(x, y);
+                        lighter +=
+                            Host::Red(pixel) > Host::Red(kGrey) + 2 || Host::Green(pixel) > Host::Green(kGrey) + 2;
+                        stroked += Host::Blue(pixel) > Host::Blue(kGrey) + 2;
+                    }
+                }
+                EXPECT_EQ(lighter, 0);
+                EXPECT_GT(stroked, 53);
+                if (lighter != 0)
+                    KeepPicture(picture, label);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
