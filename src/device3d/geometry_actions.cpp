@@ -239,10 +239,10 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     // A shell's colours too few for its corners leave them the pen's colour, which the copy then holds as well.
     bool penColored = constantColor;
     if constexpr (std::is_same_v<Set, ZT_Shell>) {
-        penColored = penColored ||
-                     (options.vertexColors && !CornerIndices(data, ZT_Corner_List::Color, data.vertex_colors().size())) ||
-                     (options.faceColors &&
-                      !FaceValuesReach(data, ZT_Corner_List::FaceColor, data.segment_colors().size()));
+        penColored =
+            penColored ||
+            (options.vertexColors && !CornerIndices(data, ZT_Corner_List::Color, data.vertex_colors().size())) ||
+            (options.faceColors && !FaceValuesReach(data, ZT_Corner_List::FaceColor, data.segment_colors().size()));
     }
     std::optional<uint32_t> extraKey;
     if (penColored)
