@@ -57,8 +57,6 @@ public:
                              std::span<const ZT_RGB32> ownColors = {});
     /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.
     static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition, std::span<const ZT_RGB32> ownColors = {});
-    /// The prologue without the gate, for the primitives that take the 2D pipeline whenever it is ready.
-    static bool EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition);
 
     // Polylines (polyline_actions.cpp)
 
@@ -99,6 +97,12 @@ public:
                                     const ZT_DCI_Point* points, const ZT_RGB32* colors, bool single);
     static void Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                         const ZT_RGB32* colors, bool single);
+    /// Points that only the 2D pipeline draws, whatever the gate: the point list, and the glow dot of an arc. When the
+    /// renderers serve only a lower level than this set's, that level's builder draws them. Nothing is drawn while
+    /// the pipeline is not there for this driver at all.
+    template <class P>
+    static void DrawUngatedPoints(VX_Driver& driver, const ZT_Rendition& rendition, const P* points, int count,
+                                  const ZT_RGB32* colors, bool single);
     static void Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
                      const wchar_t* text, int count, bool generateNow);
     static void Image(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
@@ -211,14 +215,6 @@ inline bool VX_ActionSet<Level>::EnterHQPath(VX_Driver& driver, const ZT_Renditi
     if (!IsGateOpen(driver))
         return false;
     PrepareFrame(driver, rendition, ownColors);
-    return true;
-}
-
-template <class Level>
-inline bool VX_ActionSet<Level>::EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition) {
-    if (!IsReady(driver))
-        return false;
-    PrepareFrame(driver, rendition);
     return true;
 }
 

@@ -42,11 +42,8 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
         if (!arc)
             return;
 
-        if (IsGlowDot(rendition, *arc)) {
-            if (EnterHQPathUngated(driver, rendition))
-                BuildPolymarker<Level>(driver, rendition, &center, 1, color, true);
-            return;
-        }
+        if (IsGlowDot(rendition, *arc))
+            return DrawUngatedPoints(driver, rendition, &center, 1, color, true);
         if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) &&
             !UseHostArcPath(driver, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
             PrepareFrame(driver, rendition);

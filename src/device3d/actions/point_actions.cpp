@@ -1,7 +1,8 @@
 // Dots, markers, the point list, text and raster images of the 3D device.
 //
 // Dots and plain markers take the 2D pipeline when the gate is open and the engine path otherwise; markers with a
-// symbol are the host's. The point list and text are the 2D pipeline's whenever it is ready. An image that arrives
+// symbol are the host's. The point list and text are the 2D pipeline's whenever it is ready, whatever the gate; a
+// point list whose level the renderers no longer serve goes to the builder of the level they do. An image that arrives
 // while the host draws a triangle primitive is drawn as dots, row by row; any other is one textured quad.
 #include <zarvo/image.h>
 #include <zarvo/standard_draw.h>
@@ -9,6 +10,7 @@
 #include <bit>
 #include <climits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "actions2d/draw_actions.h"
@@ -58,18 +60,34 @@ void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendit
 template <class Level>
 void VX_ActionSet<Level>::Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                                   const ZT_RGB32* colors, bool single) {
-    // Only the 2D pipeline draws a point list: without it the action returns before it touches any state.
-    if (!IsReady(driver))
+    DrawUngatedPoints(driver, rendition, points, count, colors, single);
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::DrawUngatedPoints(VX_Driver& driver, const ZT_Rendition& rendition, const P* points,
+                                            int count, const ZT_RGB32* colors, bool single) {
+    if (IsReady(driver)) {
+        driver.SyncDrawMode<Level>(rendition);
+        PrepareFrame(driver, rendition, OwnColors(colors, count, single));
+        BuildPolymarker<Level>(driver, rendition, points, count, colors, single);
         return;
-    driver.SyncDrawMode<Level>(rendition);
-    PrepareFrame(driver, rendition, OwnColors(colors, count, single));
-    BuildPolymarker<Level>(driver, rendition, points, count, colors, single);
+    }
+    // The level is the process's: another view's establish at a lower level leaves the renderers of that level
+    // alone, while this view keeps its set until its own establish. The points have no other path, so the level
+    // below draws them if those renderers serve it, with its own toggle, as this view's establish there would.
+    // Without the pipeline for this driver at all, the action returns before it touches any state.
+    if constexpr (!kBasic) {
+        using Below = std::conditional_t<kAdvanced, HQ2D::HQMedium, HQ2D::HQBasic>;
+        VX_ActionSet<Below>::DrawUngatedPoints(driver, rendition, points, count, colors, single);
+    }
 }
 
 template <class Level>
 void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
                                const wchar_t* text, int count, bool generateNow) {
-    // As the point list: the 2D pipeline's alone.
+    // As the point list, the 2D pipeline's alone; but only Advanced's renderers draw text, so no lower level takes it
+    // over while another view's establish has left the renderers of one.
     if (!IsReady(driver))
         return;
     driver.SyncDrawMode<Level>(rendition);
@@ -196,5 +214,13 @@ void VX_ActionSet<Level>::InstallPoints(const Binder& binder) {
 }
 
 VX_INSTANTIATE_3D_SETS
+
+// The glow dot of an arc, in either of the arcs' point types.
+#define VX_INSTANTIATE_UNGATED_POINTS(Level, P)                                                                \
+    template void VX_ActionSet<HQ2D::Level>::DrawUngatedPoints(VX_Driver&, const ZT_Rendition&, const P*, int, \
+                                                               const ZT_RGB32*, bool);
+VX_INSTANTIATE_UNGATED_POINTS(HQAdvanced, ZT_Point)
+VX_INSTANTIATE_UNGATED_POINTS(HQAdvanced, ZT_DCI_Point)
+#undef VX_INSTANTIATE_UNGATED_POINTS
 
 }  // namespace Brivant::Graphics
