@@ -427,9 +427,9 @@ uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex,
 /// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each as
 /// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point. Each segment that
 /// goes on meets the next on the mitre where the turn allows: through their records where both lie in one fill, else,
-/// in float mode, on the cut line that both carry. `cuts` gives the cut of the run's first point, for its first
-/// segment, and of the end of segment `cuts.endSegment`, where the neighbours there are in other runs or close the
-/// line.
+/// in float mode, on the cut line that both carry. `cuts` gives the cut of the run's first point, for segment
+/// `cuts.startSegment`, and of the end of segment `cuts.endSegment`, where the neighbours there are in other runs or
+/// close the line.
 template <class PointAt, class ColorAt, class KindOf>
 void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordinates, PointAt pointAt, ColorAt colorAt,
                     KindOf kindOf, const VertexPlacement& place, SmoothRunCuts cuts = {}) {
@@ -489,7 +489,7 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
                 joins.startCut = carriedCut;
             } else if (i > 0 && kindOf(segment - 1) == SmoothSegment::GoesOn) {
                 joins.mitreAtStart = true;
-            } else if (namesCuts && segment == 0 && cuts.start != 0) {
+            } else if (namesCuts && segment == cuts.startSegment && cuts.start != 0) {
                 joins.mitreAtStart = true;
                 joins.startCut = cuts.start;
             }
@@ -533,6 +533,16 @@ uint32_t LastMovingSegment(uint32_t count, const P* points) {
     return count - 2;
 }
 
+/// The first segment of a smooth thin polyline of `count` points (at least 2) that joins two different spots; where
+/// none does, its last segment.
+template <class P>
+uint32_t FirstMovingSegment(uint32_t count, const P* points) {
+    for (uint32_t i = 0; i + 1 < count; ++i)
+        if (!Plane::SameSpot(points[i], points[i + 1]))
+            return i;
+    return count - 2;
+}
+
 /// The first use in the process of each writer family, for the host's usage report.
 UsageWaypoint g_instanceAAPolylineUsage{L"Attribute.EnqueueInstanceAAPolyline"};
 UsageWaypoint g_lwPolylineUsage{L"Attribute.EnqueueLWPolyline"};
@@ -553,24 +563,29 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
                          bool integerCoordinates, int32_t colorStride, const VertexPlacement& place) {
     // Every segment leaves the pixel at its far end to the next, but the last that moves, unless the line closes on
     // its first point, where the first segment takes that pixel. Segments of no length after it draw nothing.
+    const uint32_t first = FirstMovingSegment(count, points);
     const uint32_t last = LastMovingSegment(count, points);
     const bool closed =
         !Plane::SameSpot(points[last], points[last + 1]) && Plane::SameSpot(points[0], points[count - 1]);
     const auto colorAt = [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; };
-    // A closed line whose last segment moves meets its first on the mitre at the point it closes on, where the turn
-    // there allows.
-    SmoothRunCuts cuts{.endSegment = last};
-    if (closed && !integerCoordinates && last + 2 == count && count > 3) {
+    // A closed line meets its first segment that moves with its last on the mitre at the point it closes on, where the
+    // turn there allows, also where the host gives that point at other depths too, before its first segment that
+    // moves or after its last.
+    const bool cutsClosing = closed && !integerCoordinates && count > 3;
+    SmoothRunCuts cuts{.startSegment = first, .endSegment = last};
+    if (cutsClosing) {
         const auto recordOf = [&](uint32_t i) { return PointRecord(points[i], colorAt(i), place, false, false); };
-        cuts.start = cuts.end = CutCode(recordOf(count - 2), recordOf(0), recordOf(1), place);
+        cuts.start = cuts.end = CutCode(recordOf(last), recordOf(last + 1), recordOf(first + 1), place);
     }
     WriteSmoothRun(
         set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; }, colorAt,
-        [points, count, last, closed, integerCoordinates](uint32_t i) {
+        [points, count, first, last, closed, cutsClosing, integerCoordinates](uint32_t i) {
             // The two points of one spot that a change of colour keeps (see `WriteWithoutRepeats`), or of two depths,
-            // between segments.
+            // between segments, or about the point a closed line closes on.
             // Logical integers name no cut: there the segment of no length stays the dot that fills the turn's pixel.
             if (!integerCoordinates && i > 0 && i + 2 < count && i < last && Plane::SameSpot(points[i], points[i + 1]))
+                return SmoothSegment::Recolors;
+            if (cutsClosing && i + 1 < count && (i < first || i > last))
                 return SmoothSegment::Recolors;
             return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends;
         },

@@ -166,11 +166,12 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
                        const VertexPlacement& place);
 
 /// Where a smooth run's first and last segments meet the pieces of other runs on the mitre: the cut code of its
-/// first point, given to its first segment, and of its last point, given to its last segment where the run goes on
-/// there (0: none).
+/// first point, given to segment `startSegment` (its first, or its first that moves), and of its last point, given to
+/// segment `endSegment` where the run goes on there (0: none).
 struct SmoothRunCuts {
     uint32_t start = 0;
     uint32_t end = 0;
+    uint32_t startSegment = 0;
     uint32_t endSegment = 0;
 };
 

@@ -78,17 +78,26 @@ uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, 
     return SmoothCutCode(in.to + backward, in.to, on.from + onward, place);
 }
 
-/// How much deeper than its dashes, `smooth` or not, the underlay of `stretch` is drawn, with the writers' placement
-/// `place`: enough to keep it behind them at every pixel, but never past the deepest depth, where it would be clipped
-/// away.
-double UnderlayDepthBehind(const DashStretch& stretch, const VertexPlacement& place, bool smooth) {
+/// How far apart in depth a segment's underlay and its dashes are drawn: the underlay behind, by as much as there is
+/// room for before the deepest depth, where it would be clipped away; the dashes in front by the rest, where the
+/// segment reaches that depth, as far as there is room before the nearest.
+struct UnderlaySeparation {
+    double underlayBehind = 0;
+    double dashesBefore = 0;
+};
+
+/// The separation of the underlay of `stretch` from its dashes, `smooth` or not, with the writers' placement `place`:
+/// enough to keep the dashes in front at every pixel.
+UnderlaySeparation SeparateUnderlay(const DashStretch& stretch, const VertexPlacement& place, bool smooth) {
     const double scale = place.depthScale;
     const double pixel = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
     const double slope = std::abs(stretch.to.z - stretch.from.z) * scale / stretch.length;
     const double slopePixels = kUnderlaySlopePixels + (smooth ? kSmoothUnderlaySlopePixels : 0);
-    const double behind = kUnderlayDepthSteps * kDepthStep + slopePixels * pixel * slope;
+    const double apart = kUnderlayDepthSteps * kDepthStep + slopePixels * pixel * slope;
     const double deepest = std::max(stretch.from.z, stretch.to.z) * scale + place.drawOrderDepth;
-    return std::clamp(kDeepestDepth - deepest, 0.0, behind);
+    const double nearest = std::min(stretch.from.z, stretch.to.z) * scale + place.drawOrderDepth;
+    const double behind = std::clamp(kDeepestDepth - deepest, 0.0, apart);
+    return {.underlayBehind = behind, .dashesBefore = std::clamp(nearest, 0.0, apart - behind)};
 }
 
 /// Puts the dash's depth lift back when a segment is done, also when a writer throws.
@@ -223,13 +232,16 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
             if (!m_drawOrder.enabled)
                 m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
+            // With draw order each primitive has one depth, the same for the underlay and its dashes.
+            const UnderlaySeparation apart = underlaid && !m_drawOrder.enabled
+                                                 ? SeparateUnderlay(stretch, Placement(), smooth)
+                                                 : UnderlaySeparation{};
             if (underlaid) {
-                // With draw order each primitive has one depth, the same for the underlay and its dashes.
                 const DepthRestore behind{m_dashDepthLift, m_dashDepthLift};
-                if (!m_drawOrder.enabled)
-                    m_dashDepthLift += static_cast<float>(UnderlayDepthBehind(stretch, Placement(), smooth));
+                m_dashDepthLift += static_cast<float>(apart.underlayBehind);
                 EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn, underlayStartCut, underlayEndCut);
             }
+            m_dashDepthLift -= static_cast<float>(apart.dashesBefore);
             const double rest = length - phase;
             if (rest > 0) {
                 const ZT_Vector_D step = along * (dash / length);

@@ -440,7 +440,8 @@ TEST_P(InstancedLines, MeetOnTheMitreBetweenShortSegmentsWhereTheInnerCornerKeep
 
 /// Where a line turns on the point at which one batch fill ends and the next goes on, neither segment has the other's
 /// far point in its records: both carry the cut, and meet on it as in one fill, the outside of a turn sharper than 120
-/// degrees rounded as there. A closed line meets its first segment on the mitre where it closes.
+/// degrees rounded as there. A closed line meets its first segment on the mitre where it closes, also where the host
+/// gives that point at two depths.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses) {
     const ZT_RGB32 black = Rgb(kBlack);
     const ZT_RGB32 translucent = black.with_alpha(128);
@@ -473,27 +474,39 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
         ExpectMitre(picture, {150, 50, whole[2], {1, 0}, b, Cut({1, 0}, b, false)});
     }
 
-    // Closed: a square, and a hexagon, which turns by 60 degrees, each closing on the centre of a pixel.
-    Begin();
-    std::vector<Join> closings;
-    for (const auto& [sides, x] : {std::pair{4, 40}, std::pair{6, 120}}) {
-        const ZT_Point first = Centre(x, 30);
-        std::vector<ZT_Point> ring{first};
-        for (int i = 1; i < sides; ++i) {
-            const Heading along = Degrees(360.0 * (i - 1) / sides);
-            const ZT_Point& last = ring.back();
-            ring.push_back({last.x + static_cast<float>(20 * along.x), last.y + static_cast<float>(20 * along.y), 0});
+    // Closed: a square, and a hexagon, which turns by 60 degrees, each closing on the centre of a pixel; also where the
+    // host gives the point it closes on at another depth too, first or last (there the mitre was lost).
+    enum class Closing { Once, FirstAtTwoDepths, LastAtTwoDepths };
+    for (const Closing closing : {Closing::Once, Closing::FirstAtTwoDepths, Closing::LastAtTwoDepths}) {
+        SCOPED_TRACE(static_cast<int>(closing));
+        Begin();
+        std::vector<Join> closings;
+        for (const auto& [sides, x] : {std::pair{4, 40}, std::pair{6, 120}}) {
+            const ZT_Point first = Centre(x, 30);
+            std::vector<ZT_Point> ring{first};
+            for (int i = 1; i < sides; ++i) {
+                const Heading along = Degrees(360.0 * (i - 1) / sides);
+                const ZT_Point& last = ring.back();
+                ring.push_back(
+                    {last.x + static_cast<float>(20 * along.x), last.y + static_cast<float>(20 * along.y), 0});
+            }
+            ring.push_back(first);
+            const Heading a = HeadingOf(ring[ring.size() - 2], first);
+            const Heading b = HeadingOf(first, ring[1]);
+            const ZT_Point deeper{first.x, first.y, 0.25f};
+            if (closing == Closing::FirstAtTwoDepths)
+                ring.insert(ring.begin(), deeper);
+            else if (closing == Closing::LastAtTwoDepths)
+                ring.insert(ring.end() - 1, deeper);
+            EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(ring.size()), ring.data(), &translucent, false,
+                                      0);
+            closings.push_back({x, 30, first, a, b, Cut(a, b, true)});
         }
-        ring.push_back(first);
-        EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(ring.size()), ring.data(), &translucent, false, 0);
-        const Heading a = HeadingOf(ring[ring.size() - 2], first);
-        const Heading b = HeadingOf(first, ring[1]);
-        closings.push_back({x, 30, first, a, b, Cut(a, b, true)});
-    }
-    const Picture closed = EndReadAndKeep("closing mitre", 4);
-    for (const Join& join : closings) {
-        SCOPED_TRACE(join.x);
-        ExpectMitre(closed, join);
+        const Picture closed = EndReadAndKeep("closing mitre " + std::to_string(static_cast<int>(closing)), 4);
+        for (const Join& join : closings) {
+            SCOPED_TRACE(join.x);
+            ExpectMitre(closed, join);
+        }
     }
 }
 

@@ -137,13 +137,15 @@ bool InDash(int distance) {
 // [0, 3) and gaps [3, 6) of every six pixels from its first one; the slanted line, whose first point alone lies on a
 // pixel's centre, as it does at depth 0. Also at the deepest depth that the host hands over, which the underlay keeps.
 // Smooth dashes too, whose pieces carry their ends' depths a little past and short of those ends: steep in depth, a
-// dash lost its last pixel or two to the underlay's red.
+// dash lost its last pixel or two to the underlay's red. And a segment that reaches the deepest depth, behind which the
+// underlay has no room: its dashes come forward instead, where they lost to the underlay along most of its length.
 TEST_P(PatternedLines, LayTheDashesOverTheirUnderlayWhateverTheLinesDepth) {
     struct Depths {
         float first;
         float last;
     };
-    const Depths kDepths[] = {{8965308, 8557211}, {1000, 16000000}, {16000000, 1000}, {16777215, 16777215}};
+    const Depths kDepths[] = {{8965308, 8557211},   {1000, 16000000},    {16000000, 1000},
+                              {16777215, 16777215}, {8000000, 16777215}, {16777215, 8000000}};
     for (const bool smooth : {false, true}) {
         SCOPED_TRACE(smooth ? "smooth" : "plain");
         if (smooth)
