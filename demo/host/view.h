@@ -37,8 +37,8 @@ struct ViewSettings {
     /// "Dx11", "Dx12", or "SWDx11" and "SWDx12" for the software rasteriser.
     std::wstring virtualDevice = L"Dx11";
     /// An ID3D11Device or ID3D12Device2 to draw on, or null. All views of a process draw through one set of renderers,
-    /// so a 2D view given null takes the device that the process already draws on, when it is of the same API, and a
-    /// new one only when there is none.
+    /// so a 2D view given null takes the device that the process already draws on, whichever API it names, and a new
+    /// one only when there is none.
     void* nativeDevice = nullptr;
     /// Device pixels for each pixel of the host's.
     float backingScale = 1;

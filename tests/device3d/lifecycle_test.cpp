@@ -581,7 +581,7 @@ TEST_P(Start3D, FailedDirect3D12FallsOverToDirect3D11ForGood) {
 
 // A tearing setting that is no number makes no Direct3D 12 device: the 3D device falls over to Direct3D 11, the
 // second time too (where a view once found the first try's engine device without its device layer), and a 2D view
-// that asks for a Direct3D 12 device of its own fails to establish. Neither throws into the host.
+// that names Direct3D 12 draws on the Direct3D 11 device that the process draws on. Neither throws into the host.
 TEST_P(Start3D, ATearingSettingThatIsNoNumberMakesNoDirect3D12Device) {
     SetEnvironment(L"VX_TEAR", L"yes");
     View3D& view = Create();
@@ -592,7 +592,12 @@ TEST_P(Start3D, ATearingSettingThatIsNoNumberMakesNoDirect3D12Device) {
         EXPECT_EQ(view.Option("Virtual Device").as_string(), L"Dx11");
         EXPECT_TRUE(Shows(view, attempt == 0 ? kRed : kGreen));
     }
-    EXPECT_THROW(Host::View(Module(), {.virtualDevice = L"Dx12"}), std::runtime_error);
+    Host::View view2D(Module(), {.virtualDevice = L"Dx12"});
+    view2D.BeginPicture(kWindowColor);
+    const ZT_Point line[] = {{4, 8}, {40, 30}};
+    view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view2D.Pen(kBlue), 2, line);
+    EXPECT_GT(view2D.ReadPicture().Count(kBlue), 0);
+    view2D.EndPicture();
 }
 
 TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {

@@ -12,6 +12,7 @@
 #include "actions2d/glyph_stipple.h"
 #include "batches/glow_batch.h"
 #include "batches/polyline_batch.h"
+#include "device3d/actions/action_set.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 #include "effects/material.h"
@@ -170,7 +171,8 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
     const bool oneColor = single || !colors;
     // The glow points of a colour list take its first colour as it stands, alpha and all.
     const ZT_RGB32 color = oneColor ? OneColor(rendition, colors ? colors[0] : rendition.color()) : colors[0];
-    const PrimitiveSyncForm form{.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList};
+    const PrimitiveSyncForm form{.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList,
+                                 .ownColors = oneColor ? std::span<const ZT_RGB32>{} : OwnColors(colors, count)};
     if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
         DrawLogicalGlowDots(rendition, form, count, points, color);
         return;

@@ -111,7 +111,7 @@ void VX_Driver::DispatchDot(const ZT_Rendition& rendition, const P* points, int 
                             bool single) {
     EnterEngineBody("DispatchDot", kPointName<P>, nullptr);
     if (OpensFallbackGate(rendition)) {
-        EnterFallbackHQPath(rendition);
+        EnterFallbackHQPath(rendition, OwnColors(colors, count, single));
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, points, count, colors, single);
         return;
     }

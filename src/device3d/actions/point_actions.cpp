@@ -51,7 +51,7 @@ void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendit
     if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
         return ZD_Standard_Draw_2DI_Colorized_Polymarker(driver, rendition, count, points, colors, single);
     driver.SyncDrawMode<Level>(rendition);
-    if (EnterHQPath(driver, rendition))
+    if (EnterHQPath(driver, rendition, OwnColors(colors, count, single)))
         BuildPolymarker<Level>(driver, rendition, points, count, colors, single);
     else
         driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
@@ -69,7 +69,7 @@ void VX_ActionSet<Level>::DrawUngatedPoints(VX_Driver& driver, const ZT_Renditio
                                             int count, const ZT_RGB32* colors, bool single) {
     if (IsReady(driver)) {
         driver.SyncDrawMode<Level>(rendition);
-        PrepareFrame(driver, rendition);
+        PrepareFrame(driver, rendition, OwnColors(colors, count, single));
         BuildPolymarker<Level>(driver, rendition, points, count, colors, single);
         return;
     }

@@ -28,6 +28,17 @@ constexpr uint32_t kFaintBlue = 0x800000FF;
 /// The square x 15..35 by y 25..45, over the held strip's x 20..30 by y 30..40.
 const std::vector<ZT_Point> kOver{{15, 25, 0}, {35, 25, 0}, {15, 45, 0}, {35, 45, 0}};
 
+/// Dots on every pixel centre of x 22..28 by y 32..38, within the held strip.
+template <class P>
+std::vector<P> DotsOverTheHeldStrip() {
+    std::vector<P> dots;
+    for (int y = 32; y <= 38; ++y) {
+        for (int x = 22; x <= 28; ++x)
+            dots.push_back({static_cast<decltype(P::x)>(x), static_cast<decltype(P::y)>(y), 0});
+    }
+    return dots;
+}
+
 ZT_Rendition Glowing(View3D& view) {
     ZT_Rendition glowing(view.Device());
     glowing.set_color(Rgb(kBlack));
@@ -44,6 +55,9 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
         std::function<void(View3D&)> draw;
         /// A point in the host's coordinates where half blue lies over the red strip.
         std::optional<ZT_DCI_Point> blended;
+        /// Translucent only in draw order: outside it the primitive is drawn opaque, and lies under the held strip
+        /// as every opaque primitive at its depth does.
+        bool translucentInOrderOnly = false;
     };
     const std::vector<Case> cases = {
         {"a glowing line",
@@ -129,6 +143,33 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
              const ZT_RGB32 colours[] = {Rgb(kFaintBlue), Rgb(kFaintBlue)};
              view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, Pen(view, kBlack), 2, line, colours);
          }},
+        // Outside draw order the engine path draws each marker of a list as a dot of its own colour, whose alpha an
+        // opaque pen makes 255.
+        {"a 2D dot list of translucent colours",
+         [](View3D& view) {
+             const std::vector<ZT_DCI_Point> dots = DotsOverTheHeldStrip<ZT_DCI_Point>();
+             const std::vector<ZT_RGB32> colours(dots.size(), Rgb(kFaintBlue));
+             view->draw(ZT_Actions::ColorizedPolymarker2DI, Pen(view, kBlack), static_cast<int>(dots.size()),
+                        dots.data(), colours.data(), false);
+         },
+         ZT_DCI_Point{25, 35}, /*translucentInOrderOnly=*/true},
+        {"a 2D dot list of translucent colours in the long-term mode",
+         [](View3D& view) {
+             const std::vector<ZT_DCI_Point> dots = DotsOverTheHeldStrip<ZT_DCI_Point>();
+             const std::vector<ZT_RGB32> colours(dots.size(), Rgb(kFaintBlue));
+             view.Get(Options::BeginQuibLongterm)(&view.Device());
+             view->draw(ZT_Actions::ColorizedPolymarker2DI, Pen(view, kBlack), static_cast<int>(dots.size()),
+                        dots.data(), colours.data(), false);
+             view.Get(Options::EndQuibLongterm)(&view.Device());
+         },
+         ZT_DCI_Point{25, 35}},
+        {"a point list of translucent colours",
+         [](View3D& view) {
+             const std::vector<ZT_Point> dots = DotsOverTheHeldStrip<ZT_Point>();
+             const std::vector<ZT_RGB32> colours(dots.size(), Rgb(kFaintBlue));
+             view->draw(ZT_Actions::Polydot, Pen(view, kBlack), static_cast<int>(dots.size()), dots.data(),
+                        colours.data(), false);
+         }},
         // Its texels blend in draw order, where both paths blend them, and are drawn opaque elsewhere on the engine
         // path.
         {"a textured strip of translucent texels",
@@ -155,6 +196,8 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
     for (const Case& c : cases) {
         for (const Level level : {Level::Advanced, Level::Fallback}) {
             for (const bool order : {false, true}) {
+                if (c.translucentInOrderOnly && !order)
+                    continue;
                 SCOPED_TRACE(std::format("{} at {}{}", c.what, NameOf(level), order ? ", draw order" : ""));
                 const auto [atOnce, held] = DrawnAtOnceAndHeld(level, order, [&](View3D& view) {
                     DrawHeldStrip(view, view.FrontCamera(kWhite, kRed));
