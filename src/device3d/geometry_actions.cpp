@@ -88,6 +88,13 @@ const int32_t* CornerIndices(const ZT_Complex_Segment_Set_Data& data, ZT_Corner_
                                                                                               : nullptr;
 }
 
+/// Whether values given one a face reach every face of a shell: by its own list by corner, or, without one, one value
+/// for each face (run) in turn.
+bool FaceValuesReach(const ZT_Complex_Segment_Set_Data& data, ZT_Corner_List list, size_t values) {
+    return !data.corner_list(list).empty() ||
+           (!data.connectivity().empty() && values >= static_cast<size_t>(std::max(data.polygon_count(), 0)));
+}
+
 /// The run (the face) of every corner of a shell, into `runs`.
 const int32_t* CornerRuns(const ZT_Complex_Segment_Set_Data& data, std::vector<int32_t>& runs) {
     runs.clear();
@@ -223,17 +230,25 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     // A translucent material weakens the colours packed, the pen's and the vertices' alike; a copy of other colours,
     // or of another opacity, is stale.
     const uint8_t opacity = options.ShadowPass() ? ZT_RGB32::kOpaque : SurfaceOpacity(rendition);
-    std::optional<uint32_t> extraKey;
-    if (constantColor)
-        extraKey = WithOpacity(rendition.color(), opacity).argb();
-    else if (options.vertexColors || options.faceColors)
-        extraKey = opacity;
     const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), BatchType::Triangles);
 
     // A list made natural renews the stamp, so it is made before the copy is tested.
     if (set->connectivity().empty())
         Writable(set).Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
     const auto& data = *set;
+    // A shell's colours too few for its corners leave them the pen's colour, which the copy then holds as well.
+    bool penColored = constantColor;
+    if constexpr (std::is_same_v<Set, ZT_Shell>) {
+        penColored =
+            penColored ||
+            (options.vertexColors && !CornerIndices(data, ZT_Corner_List::Color, data.vertex_colors().size())) ||
+            (options.faceColors && !FaceValuesReach(data, ZT_Corner_List::FaceColor, data.segment_colors().size()));
+    }
+    std::optional<uint32_t> extraKey;
+    if (penColored)
+        extraKey = WithOpacity(rendition.color(), opacity).argb();
+    else if (options.vertexColors || options.faceColors)
+        extraKey = opacity;
     VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
     if (built)
         *built = &copy;
@@ -312,7 +327,7 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
             const std::span<const int32_t> own = data.corner_list(list);
             if (!own.empty())
                 return own.data();
-            if (data.connectivity().empty() || values < static_cast<size_t>(data.polygon_count()))
+            if (!FaceValuesReach(data, list, values))
                 return nullptr;
             if (!runs)
                 runs = CornerRuns(data, m_cornerFaces);

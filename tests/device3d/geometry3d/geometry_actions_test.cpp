@@ -347,6 +347,30 @@ TEST_P(GeometryActions, RebuildADedicatedCopyWhoseMaterialsOpacityChanged) {
     }
 }
 
+// A shell whose colours are too few for its corners is drawn in the pen's colour, and a copy in buffers of its own
+// holds that colour: drawn with another pen, it is made anew in that pen's colour, as a copy of the pen's colour is.
+TEST_P(GeometryActions, RebuildADedicatedCopyOfTooFewColoursWhosePenChanged) {
+    for (const bool atFaces : {false, true}) {
+        SCOPED_TRACE(atFaces ? "a colour a face" : "a colour a point");
+        // 648 faces and 361 points: one colour too few.
+        ZT_Shell shell = FineSquareAt(30);
+        if (atFaces)
+            shell.Detach().set_segment_colors(std::vector<ZT_RGB32>(647, ZT_RGB32::from_argb(0xFFFF0000)));
+        else
+            shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(360, ZT_RGB32::from_argb(0xFFFF0000)));
+        Begin();
+        for (int draw = 1; draw <= 4; ++draw)
+            Driver().draw(ZT_Actions::Shell3D, CameraView(0xFF808080), shell);
+        ASSERT_TRUE(CopyOn(*shell)->IsDedicated());
+        EXPECT_EQ(At(EndAndRead(), 40, 30), 0xFF808080u);
+
+        Begin();
+        Driver().draw(ZT_Actions::Shell3D, CameraView(0xFF00FF00), shell);
+        EXPECT_EQ(CopyOn(*shell)->UseCount(), 1u);
+        EXPECT_EQ(At(EndAndRead(), 40, 30), 0xFF00FF00u);
+    }
+}
+
 TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     Begin();
     ZT_Shell shell = SquareRun();
