@@ -27,6 +27,9 @@ struct SpareSurface2D {
     GIAutoPtrT<BGTarget> target;
     /// Window rows of a region saved on its own that lay above the device, left blank at the target's top.
     int32_t rowsSkipped = 0;
+    /// The target's texels that the read-back wrote: the rest of a region cut off by the window or the device holds
+    /// nothing, and is not drawn back.
+    PixelBox held;
 
     /// A target of a device that the view has left, as when a 3D device started the renderers on its own, cannot be
     /// copied to or from on the view's device.
@@ -213,8 +216,9 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
     if (!m_depthTarget || !surface || !surface->target)
         return;
 
-    const RegionCopy copy = m_window.RestoreRegion(position, surface->size, SizeOf(rendition.clip_rectangle()),
-                                                   placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize);
+    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, surface->size, SizeOf(rendition.clip_rectangle()),
+                                                            placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize),
+                                     surface->held);
     // Within a section of the per-pixel lists, what it drew so far is composited first, so that the region lies over
     // it; the section goes on over the window.
     CompositeSectionSoFar();
@@ -284,6 +288,11 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
 
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, m_targetSize, size);
     surface->rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
+    // A surface of the whole device may hold regions of earlier read-backs too; the host chooses what it brings back.
+    surface->held = wholeDevice
+                        ? PixelBox{0, 0, size.width, size.height}
+                        : PixelBox{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
+                                   copy.destination.y + copy.source.Height()};
     if (!surface->target || !CopyBox(*m_device, surface->target, copy.destination, m_colorTarget, copy.source)) {
         if (placeholder)
             placeholder->invalidate_cached_data();

@@ -202,6 +202,31 @@ TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
     EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
 }
 
+// A region that reaches past the window keeps only what lay on it: drawn back where its cut-off part falls inside the
+// window, that part brings nothing back, at both scales.
+TEST_P(TargetActions, ARegionCutOffByTheWindowBringsBackOnlyWhatLayOnIt) {
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = scale});
+        ZT_Shared_Image nearCut;
+        ZT_Shared_Image farCut;
+        Render([&](View& view) {
+            DrawBox(view, {0, 63, 0, 47}, kRed);
+            nearCut = Read(view, {-5, 52}, {12, 33}, ZT_Raster_Format::DynamicColor);
+            farCut = Read(view, {50, 12}, {70, -4}, ZT_Raster_Format::DynamicColor);
+        });
+        ASSERT_TRUE(nearCut && farCut);
+        const Picture restored = OverBlue([&](View& view) {
+            view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {30, 30}, nearCut);
+            view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {10, 40}, farCut);
+        });
+        Picture expected(64, 48, kBlue);
+        Fill(expected, {35, 47, 11, 25}, kRed);
+        Fill(expected, {10, 23, 28, 40}, kRed);
+        EXPECT_TRUE(SamePicture(restored, expected.Enlarged(static_cast<int>(scale))));
+    }
+}
+
 // A region that reaches above the window keeps only its rows inside it; drawn back at the place where it was taken,
 // through either image record, those rows come back where they were, though the 2DI record brings a placeholder above
 // the window down to its top row.

@@ -428,8 +428,9 @@ VS_Output VS_VertexColor(VS_Input input)
     float2 lengthwise = reach * (atEnd ? along : behind);
 #ifdef TRANSPARENT_POLYLINE
     // A mitre's tip at a turn sharper than a right angle lies farther past the end than the half width: the quad reaches
-    // it, to h tan(a / 2) for a turn of a; past a turn of 170 degrees there is no mitre.
-    if (atEnd && (style & FLAG_JOINT_MITER) != 0 && (style & FLAG_NO_NEXTSEGMENT) == 0 && any(start != end))
+    // it, to h tan(a / 2) for a turn of a; past a turn of 170 degrees there is no mitre. The segment of no length at a
+    // point given twice draws the join there beyond the end of the segment before, and so reaches the tip too.
+    if (atEnd && (style & FLAG_JOINT_MITER) != 0 && (style & FLAG_NO_NEXTSEGMENT) == 0 && (any(start != end) || repeatDot))
     {
         float4 nextClip;
         float2 next;
@@ -702,10 +703,12 @@ bool OnNextBody(float2 p, float2 e, float2 next, float h)
 
 /// Of the segment from `other` to c, where the point after c repeats c: what it draws beyond c, the part of the disc
 /// of h about c that lies in the end cap too, whole. It cannot tell whether the line ends at c or goes on past the repeat,
-/// and both a join's disc and the end cap cover that part; the segment of no length at c, which can tell, draws the
-/// rest.
+/// and both a round join and the end cap cover that part; the segment of no length at c, which can tell, draws the
+/// rest, and all of it beyond c where the join is of another kind, which may cut that part off.
 bool InEndAtRepeat(uint style, float2 p, float2 u, float2 c, float2 other, float h)
 {
+    if ((style & FLAG_JOINT_ROUND) == 0)
+        return false;
 #ifdef LINEAA_ENABLED
     // Smoothed, where both give the pixel its whole alpha: within the disc and the cap short of their smoothing.
     const float core = h - 0.5;

@@ -91,6 +91,8 @@ void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition,
     if (!IsReady(driver))
         return;
     driver.SyncDrawMode<Level>(rendition);
+    // The glyphs' smoothed edges blend whatever the pen, so the strips that consolidation holds are drawn first.
+    driver.Consolidation().FlushBeforeBlending();
     PrepareFrame(driver, rendition);
     BuildGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
 }
