@@ -42,6 +42,18 @@ Picture RenderLine(View& view, uint32_t color) {
     return ::testing::AssertionSuccess();
 }
 
+/// Draws the line of `RenderLine` in two views by turns for `rounds` rounds, red in the first and green in the second,
+/// then in the second alone, once the first has gone.
+void DrawByTurnsThenAlone(std::optional<View>& first, View& second, int rounds) {
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(std::format("round {}", round));
+        EXPECT_TRUE(HasTheLine(RenderLine(*first, kRed), kRed));
+        EXPECT_TRUE(HasTheLine(RenderLine(second, kGreen), kGreen));
+    }
+    first.reset();
+    EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
+}
+
 class SeparateDevices : public ::testing::TestWithParam<Api> {
 protected:
     Host::DriverModule m_module;
@@ -65,13 +77,7 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
                 Host::ViewSettings{.level = level, .virtualDevice = api, .device3D = pair.first3D});
             View second(m_module,
                         {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = pair.second3D});
-            for (int round = 1; round <= 3; ++round) {
-                SCOPED_TRACE(std::format("round {}", round));
-                EXPECT_TRUE(HasTheLine(RenderLine(*first, kRed), kRed));
-                EXPECT_TRUE(HasTheLine(RenderLine(second, kGreen), kGreen));
-            }
-            first.reset();
-            EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
+            DrawByTurnsThenAlone(first, second, 3);
         }
 }
 
@@ -477,13 +483,7 @@ TEST_P(ViewsOfAnotherApi, A2DViewDrawsOnTheDeviceOfTheProcess) {
                 .width = 80, .height = 60, .level = level, .virtualDevice = GetParam().view2D};
             std::optional<View> first(std::in_place, module, threeDFirst ? settings3D : settings2D);
             View second(module, threeDFirst ? settings2D : settings3D);
-            for (int round = 1; round <= 2; ++round) {
-                SCOPED_TRACE(std::format("round {}", round));
-                EXPECT_TRUE(HasTheLine(RenderLine(*first, kRed), kRed));
-                EXPECT_TRUE(HasTheLine(RenderLine(second, kGreen), kGreen));
-            }
-            first.reset();
-            EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
+            DrawByTurnsThenAlone(first, second, 2);
         }
 }
 

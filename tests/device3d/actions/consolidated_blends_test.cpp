@@ -11,14 +11,13 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "actions_3d_fixture.h"
-#include "host/typeface.h"
 #include "support/colors.h"
 #include "support/point_clouds.h"
 #include "support/render_buffer_vertices.h"
+#include "text_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -218,31 +217,17 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
     }
 }
 
-class ConsolidatedText3D : public Actions3DTest {
-protected:
-    ConsolidatedText3D() { Host::SelectTextRenderer(); }
-    Host::Typeface sans;
-};
-// The text renderer draws on Direct3D 12 alone.
-INSTANTIATE_TEST_SUITE_P(, ConsolidatedText3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
-                         ::testing::PrintToStringParamName());
+using ConsolidatedText3D = Text3DTest;
+INSTANTIATE_ON_TEXT_SETUPS(ConsolidatedText3D);
 
 // Text in an opaque pen whose transparency is off still blends the smoothed edges of its glyphs over what lies beneath:
 // over a strip that the brackets hold, as over one drawn at once. Drawn after the text, the batch covered it.
 TEST_P(ConsolidatedText3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawnAtOnce) {
-    constexpr std::wstring_view kWord = L"MW";
     for (const bool order : {false, true}) {
         SCOPED_TRACE(order ? "draw order" : "no draw order");
         const auto [atOnce, held] = DrawnAtOnceAndHeld(Level::Advanced, order, [&](View3D& view) {
             DrawHeldStrip(view, view.FrontCamera(kWhite, kRed));
-            const float size = 16;
-            Host::Typeface::TextObject& object = sans.ForSize(size);
-            const double scale = size / Vornhelm::Brivant::PAL::Freetype_Font::kUnitsPerEm;
-            object.parameters = {.xScale = scale, .yScale = scale, .rotationAngle = 0.0};
-            object.parameters.setDevicePosition(18.5f, 31.5f);
-            const Host::TextLayout layout = Host::Typeface::LayOut(object, kWord);
-            view->draw(ZT_Actions::Text, Pen(view, kBlue), &object, layout.corners.data(), kWord.data(),
-                       int(kWord.size()), true);
+            DrawWord(view, Pen(view, kBlue), L"MW", 16, 18.5f, 31.5f);
         });
         KeepPicture(held.Enlarged(6), std::string("text ") + (order ? "ordered" : "unordered"));
         // The glyphs cross the strip (x 20..30 by y 30..40): blue and its blends lie over some of its red.

@@ -14,7 +14,17 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using Fallback3D = Actions3DTest;
+class Fallback3D : public Actions3DTest {
+protected:
+    /// A pen that stipples a strip in `color`, and in its contrast colour `second` where the pattern's bits are clear.
+    static ZT_Rendition StipplePen(View3D& view, uint32_t color, uint32_t second) {
+        ZT_Rendition pen = Pen(view, color);
+        pen.set_color(Rgb(second), /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        return pen;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(Fallback3D);
 
 constexpr ZT_Point kStrip[] = {{10, 10}, {10, 30}, {50, 10}, {50, 30}};
@@ -121,13 +131,6 @@ TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBefor
     constexpr uint32_t kUnder = 0xFF808080;
     constexpr uint32_t kColor = 0x80FF0000;
     constexpr uint32_t kSecond = 0x800000FF;
-    const auto stippled = [&view](uint32_t color, uint32_t second) {
-        ZT_Rendition pen = Pen(view, color);
-        pen.set_color(Rgb(second), /*contrast=*/true);
-        pen.set_face_mode(ZT_Face_Mode::Stipple);
-        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
-        return pen;
-    };
     const ZT_Point over[] = {{0, 12}, {0, 28}, {40, 12}, {40, 28}};
     const ZT_Point beside[] = {{0, 34}, {0, 44}, {40, 34}, {40, 44}};
     for (int picture = 0; picture < 2; ++picture) {
@@ -135,8 +138,8 @@ TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBefor
         view.Begin(kWhite);
         ForgetEntries();
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, kStrip);
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kColor, kSecond), 4, over);
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kRed, kBlue), 4, beside);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kColor, kSecond), 4, over);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kRed, kBlue), 4, beside);
         view.EndAndShow();
         const Picture shown = view.Read();
         KeepPicture(shown, std::to_string(picture));
@@ -168,13 +171,6 @@ TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALong
     constexpr uint32_t kUnder = 0xFF808080;
     constexpr uint32_t kColor = 0x80FF0000;
     constexpr uint32_t kSecond = 0x800000FF;
-    const auto stippled = [&view](uint32_t color, uint32_t second) {
-        ZT_Rendition pen = Pen(view, color);
-        pen.set_color(Rgb(second), /*contrast=*/true);
-        pen.set_face_mode(ZT_Face_Mode::Stipple);
-        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
-        return pen;
-    };
     const ZT_Point before[] = {{0, 0}, {0, 6}, {40, 0}, {40, 6}};
     const ZT_Point opaque[] = {{0, 12}, {0, 19}, {40, 12}, {40, 19}};
     const ZT_Point translucent[] = {{0, 21}, {0, 28}, {40, 21}, {40, 28}};
@@ -184,11 +180,11 @@ TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALong
         view.Begin(kWhite);
         ForgetEntries();
         view.InLongTermDataIf(longTerm, [&] {
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kGreen, kBlue), 4, before);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kGreen, kBlue), 4, before);
             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, kStrip);
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kRed, kBlue), 4, opaque);
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kColor, kSecond), 4, translucent);
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(kBlack, kBlue), 4, beside);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kRed, kBlue), 4, opaque);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kColor, kSecond), 4, translucent);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kBlack, kBlue), 4, beside);
         });
         view.EndAndShow();
         const Picture shown = view.Read();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "actions_3d_fixture.h"
-#include "host/typeface.h"
+#include "text_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -99,30 +99,18 @@ TEST_P(LevelLeftBehind3D, ATinyGlowingArcStaysDrawnWhenAnotherViewLowersTheLevel
     }
 }
 
-class TextLeftBehind3D : public Actions3DTest {
-protected:
-    TextLeftBehind3D() { Host::SelectTextRenderer(); }
-    Host::Typeface sans;
-};
-// The text renderer draws on Direct3D 12 alone.
-INSTANTIATE_TEST_SUITE_P(, TextLeftBehind3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
-                         ::testing::PrintToStringParamName());
+using TextLeftBehind3D = Text3DTest;
+INSTANTIATE_ON_TEXT_SETUPS(TextLeftBehind3D);
 
 /// Text is the 2D pipeline's alone, and only Advanced has a text renderer: another view's establish at a lower level
 /// leaves the process without one, and a view left at Advanced draws no text, as its own establish at that level would
 /// leave it. It draws text again once the process runs Advanced's renderers again.
 TEST_P(TextLeftBehind3D, TextIsDrawnWhereTheProcessRunsATextRenderer) {
-    constexpr std::wstring_view kWord = L"Fig 7";
     const auto inkOf = [&](View3D& view) {
-        const float size = 16;
-        Host::Typeface::TextObject& object = sans.ForSize(size);
-        const double scale = size / Vornhelm::Brivant::PAL::Freetype_Font::kUnitsPerEm;
-        object.parameters = {.xScale = scale, .yScale = scale, .rotationAngle = 0.0};
-        object.parameters.setDevicePosition(19.5f, 19.5f);
-        const Host::TextLayout layout = Host::Typeface::LayOut(object, kWord);
-        const Picture picture = Drawn(view, ZT_Actions::Text, Pen(view, 0xFFFF0000), &object, layout.corners.data(),
-                                      kWord.data(), int(kWord.size()), true);
-        return InkedPixels(picture);
+        view.Begin();
+        DrawWord(view, Pen(view, 0xFFFF0000), L"Fig 7", 16, 19.5f, 19.5f);
+        view.EndAndShow();
+        return InkedPixels(view.Read());
     };
     View3D& view = OpenAt(Level::Advanced);
     const int alone = inkOf(view);

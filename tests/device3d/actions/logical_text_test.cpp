@@ -2,18 +2,16 @@
 #include <format>
 #include <string>
 
-#include "actions_3d_fixture.h"
 #include "host/typeface.h"
+#include "text_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
 constexpr std::wstring_view kWord = L"Fig 7";
 
-class LogicalText3D : public Actions3DTest {
+class LogicalText3D : public Text3DTest {
 protected:
-    LogicalText3D() { Host::SelectTextRenderer(); }
-
     /// `kWord` with its baseline starting at the lower left corner of pixel (x, y), in pixels.
     void DrawInPixels(View3D& view, const ZT_Rendition& pen, float x, float y, const Host::TextStyle& style) {
         Host::Typeface::TextObject& object = sans.ForSize(style.size);
@@ -34,13 +32,9 @@ protected:
         const Host::TextLayout layout = Host::Typeface::LayOut(object, kWord);
         view->draw(ZT_Actions::Text, pen, &object, layout.corners.data(), kWord.data(), int(kWord.size()), true);
     }
-
-    Host::Typeface sans;
 };
 
-// The text renderer draws on Direct3D 12 alone.
-INSTANTIATE_TEST_SUITE_P(, LogicalText3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
-                         ::testing::PrintToStringParamName());
+INSTANTIATE_ON_TEXT_SETUPS(LogicalText3D);
 
 // A hundred logical units to the pixel, logical (100 x, 100 y) is the lower left corner of pixel (x, y): a string there
 // 1600 units to the em covers the pixels that it covers placed at that corner in pixels, 16 to the em, upright, turned
