@@ -16,6 +16,11 @@ namespace {
 
 class Fallback3D : public Actions3DTest {
 protected:
+    /// The opaque strip that the 2D pipeline draws under the stipples, and a translucent stipple's two colours.
+    static constexpr uint32_t kGreyStrip = 0xFF808080;
+    static constexpr uint32_t kStippleColor = 0x80FF0000;
+    static constexpr uint32_t kStippleSecond = 0x800000FF;
+
     /// A pen that stipples a strip in `color`, and in its contrast colour `second` where the pattern's bits are clear.
     static ZT_Rendition StipplePen(View3D& view, uint32_t color, uint32_t second) {
         ZT_Rendition pen = Pen(view, color);
@@ -128,17 +133,14 @@ TEST_P(Fallback3D, BlendsATranslucentPlainMarkerOverWhatWasDrawnBeforeItOnTheEng
 TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBeforeIt) {
     const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Fallback);
-    constexpr uint32_t kUnder = 0xFF808080;
-    constexpr uint32_t kColor = 0x80FF0000;
-    constexpr uint32_t kSecond = 0x800000FF;
     const ZT_Point over[] = {{0, 12}, {0, 28}, {40, 12}, {40, 28}};
     const ZT_Point beside[] = {{0, 34}, {0, 44}, {40, 34}, {40, 44}};
     for (int picture = 0; picture < 2; ++picture) {
         SCOPED_TRACE(picture);
         view.Begin(kWhite);
         ForgetEntries();
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, kStrip);
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kColor, kSecond), 4, over);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreyStrip), 4, kStrip);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kStippleColor, kStippleSecond), 4, over);
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kRed, kBlue), 4, beside);
         view.EndAndShow();
         const Picture shown = view.Read();
@@ -151,13 +153,13 @@ TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBefor
             {"DrawTexturedPolytriangle", "ZT_Point", "DC"}};
         EXPECT_EQ(Entries(), expected);
         for (int x = 11; x < 40; ++x) {
-            const uint32_t want = BlendOver(x % 8 == 0 ? kSecond : kColor, kUnder);
+            const uint32_t want = BlendOver(x % 8 == 0 ? kStippleSecond : kStippleColor, kGreyStrip);
             EXPECT_LE(ChannelDistance(shown.AtDevice(x, 20), want), 2)
                 << x << ": " << std::hex << shown.AtDevice(x, 20) << " for " << want;
         }
         // Left of the grey strip the stipple lies over the window; right of the stipple the grey strip is bare.
-        EXPECT_LE(ChannelDistance(shown.AtDevice(5, 20), BlendOver(kColor, kWhite)), 2);
-        EXPECT_EQ(shown.AtDevice(45, 20), kUnder);
+        EXPECT_LE(ChannelDistance(shown.AtDevice(5, 20), BlendOver(kStippleColor, kWhite)), 2);
+        EXPECT_EQ(shown.AtDevice(45, 20), kGreyStrip);
     }
 }
 
@@ -168,9 +170,6 @@ TEST_P(Fallback3D, BlendsATranslucentStippleOverAStripThatThe2DPipelineDrewBefor
 TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALongTermSectionAsOutsideIt) {
     const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Fallback);
-    constexpr uint32_t kUnder = 0xFF808080;
-    constexpr uint32_t kColor = 0x80FF0000;
-    constexpr uint32_t kSecond = 0x800000FF;
     const ZT_Point before[] = {{0, 0}, {0, 6}, {40, 0}, {40, 6}};
     const ZT_Point opaque[] = {{0, 12}, {0, 19}, {40, 12}, {40, 19}};
     const ZT_Point translucent[] = {{0, 21}, {0, 28}, {40, 21}, {40, 28}};
@@ -181,9 +180,10 @@ TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALong
         ForgetEntries();
         view.InLongTermDataIf(longTerm, [&] {
             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kGreen, kBlue), 4, before);
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kUnder), 4, kStrip);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreyStrip), 4, kStrip);
             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kRed, kBlue), 4, opaque);
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kColor, kSecond), 4, translucent);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kStippleColor, kStippleSecond), 4,
+                       translucent);
             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, StipplePen(view, kBlack, kBlue), 4, beside);
         });
         view.EndAndShow();
@@ -201,11 +201,11 @@ TEST_P(Fallback3D, DrawsStipplesOverAStripThatThe2DPipelineDrewBeforeThemInALong
         for (int x = 11; x < 40; ++x) {
             const bool second = x % 8 == 0;
             EXPECT_EQ(shown.AtDevice(x, 16), second ? kBlue : kRed) << x << ": " << std::hex << shown.AtDevice(x, 16);
-            const uint32_t want = BlendOver(second ? kSecond : kColor, kUnder);
+            const uint32_t want = BlendOver(second ? kStippleSecond : kStippleColor, kGreyStrip);
             EXPECT_LE(ChannelDistance(shown.AtDevice(x, 25), want), 2)
                 << x << ": " << std::hex << shown.AtDevice(x, 25) << " for " << want;
         }
-        EXPECT_EQ(shown.AtDevice(45, 20), kUnder);
+        EXPECT_EQ(shown.AtDevice(45, 20), kGreyStrip);
     }
 }
 
