@@ -91,7 +91,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::map<EffectHashKey, Ref<IRenderEffect>> m_added;
     std::map<CompiledKey, Ref<IRenderEffect>> m_compiled;  ///< Null for a failed compilation.
-    std::map<CompiledKey, uint64_t> m_failedTexts;         ///< Of each null entry, the digest of the texts that failed.
+    std::map<CompiledKey, uint64_t> m_texts;               ///< Of each entry, the digest of the texts it came from.
     std::map<Objects::UString, Ref<IRenderEffect>> m_stock;
     std::vector<ARenderEffect*> m_members;  ///< Not held.
 };
