@@ -104,13 +104,14 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
     // of the whole device. The clip's size is counted from the first pixel that the copy writes, so that a region
     // whose corner lies off the window still comes back up to its far edge.
     const PixelBox written = ClampRect(destination);
-    const IntPoint firstWritten = wholeDevice ? IntPoint{written.left, written.top}
-                                              : IntPoint{std::max(written.left, origin.x), std::max(written.top, origin.y)};
+    const IntPoint firstWritten = wholeDevice
+                                      ? IntPoint{written.left, written.top}
+                                      : IntPoint{std::max(written.left, origin.x), std::max(written.top, origin.y)};
     const IntPoint surfaceStart = wholeDevice ? IntPoint{0, 0} : nearCorner;
-    destination.right = SaturateToInt(std::min(double(surfaceStart.x) + windowPixels(savedSize.width),
-                                               double(firstWritten.x) + clip.width));
-    destination.bottom = SaturateToInt(std::min(double(surfaceStart.y) + windowPixels(savedSize.height),
-                                                double(firstWritten.y) + clip.height));
+    destination.right = SaturateToInt(
+        std::min(double(surfaceStart.x) + windowPixels(savedSize.width), double(firstWritten.x) + clip.width));
+    destination.bottom = SaturateToInt(
+        std::min(double(surfaceStart.y) + windowPixels(savedSize.height), double(firstWritten.y) + clip.height));
     destination = ClampRectToDevice(destination);
 
     if (!wholeDevice) {

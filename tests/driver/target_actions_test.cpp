@@ -268,8 +268,8 @@ TEST_P(TargetActions, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
             }
             const Picture tiles = Render([&](View& view) {
                 DrawTiles(view);
-                saved = Read(view, kLargerThanTheWindowFrom, kLargerThanTheWindowTo, ZT_Raster_Format::DynamicColor,
-                             saved);
+                saved =
+                    Read(view, kLargerThanTheWindowFrom, kLargerThanTheWindowTo, ZT_Raster_Format::DynamicColor, saved);
             });
             ASSERT_TRUE(saved);
             const Picture restored = OverBlue([&](View& view) {

@@ -599,9 +599,9 @@ TEST_P(ScreenCopies3D, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
         for (const bool quibMode : kBothPaths) {
             View3D& view = OpenAt(Level::Advanced, quibMode, scale);
             for (const auto& [wholeDevice, twoDI, at, shift] : kLargerThanTheWindow) {
-                const std::string label = std::format("{}_{}{}_at_{}_{}_x{}", PathName(quibMode),
-                                                      wholeDevice ? "whole_" : "", twoDI ? "2DI" : "DCI", at.x, at.y,
-                                                      scale);
+                const std::string label =
+                    std::format("{}_{}{}_at_{}_{}_x{}", PathName(quibMode), wholeDevice ? "whole_" : "",
+                                twoDI ? "2DI" : "DCI", at.x, at.y, scale);
                 SCOPED_TRACE(label);
                 ZT_Shared_Image saved;
                 if (wholeDevice) {
