@@ -151,7 +151,6 @@ TEST_P(GoochMaterials, AnUpdateCopiesOnlyWhatChangedIntoTheNestedInstance) {
     EXPECT_EQ(nested->Values().GetFloat(shininess), 3.0f) << "nothing changed, so nothing is copied";
 }
 
-
 /// A host's own Gooch effect, which paints every surface magenta: the module's interface, on either API.
 constexpr char kMagentaGooch[] = R"(#ifdef DX12_CLIPPING_CODE
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
