@@ -110,11 +110,11 @@ Ref<IRenderEffect> EffectCache::Compiled(std::vector<ShaderSource> sources, cons
     // An effect, or a failure, is kept against the texts it came from: the same key may come again with other texts,
     // as an effect comes from a folder's file in place of its maker's own source, or from its maker's source again
     // after a folder's file. Those are compiled, and take the key's place when they compile; a failure leaves what
-    // the key held.
+    // the key held. What a reload made answers the key whatever texts come.
     const uint64_t texts = TextsDigest(recipe.sources);
     const std::lock_guard lock(m_mutex);
     const auto [entry, isNew] = m_compiled.try_emplace(key);
-    if (!isNew && m_texts[key] == texts)
+    if (const std::optional<uint64_t>& from = m_texts[key]; !isNew && (!from || *from == texts))
         return entry->second;
     Ref<IRenderEffect> effect = ShaderEffect::Compile(*m_device, recipe);
     if (effect || !entry->second) {
@@ -210,7 +210,7 @@ std::size_t EffectCache::Reload(Objects::UString name) {
             continue;
         const std::lock_guard lock(m_mutex);
         m_compiled[key] = std::move(effect);
-        m_texts[key] = TextsDigest({whole});
+        m_texts[key] = std::nullopt;
         ++reloaded;
     }
     return reloaded;
