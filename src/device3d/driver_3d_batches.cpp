@@ -181,10 +181,16 @@ void VX_Driver::FlushHQBeforeBatch() {
     // In long-term data too: the pipeline's opaque primitives drawn after such a batch would cover it where it lies
     // over them, while a primitive of the pipeline drawn before a batch whose strips came first still lies over them.
     const bool pipelineBeneath = m_drawOrder.enabled;
-    if (!Configuration().IsBasicOrMedium() && !pipelineBeneath)
-        return;
-    FlushHQ();
-    CheckDeviceAndFlushGroups();
+    if (Configuration().IsBasicOrMedium() || pipelineBeneath) {
+        FlushHQ();
+        CheckDeviceAndFlushGroups();
+    }
+    // A driver whose level draws without the lists, in a section that goes through them since another view's
+    // establish gave the process its lists: the 2D pipeline's passes of this level bind the window's targets alone,
+    // such as the one that the sync of the primitive asking for this batch has just drawn, and the batch would write
+    // its fragments nowhere. It finds the section's targets and lists bound again.
+    if (!m_levelDrawsLists && BindsSectionTargets())
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), WindowTargetBesideSection(), nullptr);
 }
 
 Ref<Devices::ADrawContext> VX_Driver::DrawThreadContext() const {

@@ -99,6 +99,49 @@ TEST_P(LevelLeftBehind3D, ATinyGlowingArcStaysDrawnWhenAnotherViewLowersTheLevel
     }
 }
 
+/// A line with a colour for each segment is the engine path's at Medium, between primitives of the 2D pipeline. A
+/// Medium view that has drawn a picture, and that another view's establish has since taken to Advanced, draws such a
+/// line in a long-term section in its colours, as it does alone.
+TEST_P(LevelLeftBehind3D, AColourListLineStaysDrawnInASectionWhenAnotherViewRaisesTheLevel) {
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    const ZT_Point line[] = {{3.5f, 24.5f}, {30.5f, 24.5f}, {60.5f, 24.5f}};
+    const ZT_Point thin[] = {{3.5f, 8.5f}, {60.5f, 8.5f}};
+    const ZT_Point strip[] = {{5, 40}, {25, 40}, {5, 44}, {25, 44}};
+    const ZT_Point outline[] = {{35, 39}, {55, 39}, {58, 44}, {38, 45}};
+    const ZT_RGB32 teal = Rgb(0xFF008080);
+    for (const bool raised : {false, true}) {
+        SCOPED_TRACE(raised ? "raised by another view" : "alone");
+        View3D& view = OpenAt(Level::Medium);
+        ZT_Rendition smooth = Pen(view, kBlack);
+        smooth.set_anti_aliasing(true);
+        const auto draw = [&] {
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kBlack), 2, thin);
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, smooth, 3, line, colors, false);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, 0x80FF00FF), 4, strip);
+            view->draw(ZT_Actions::Polygon2D, Pen(view, kBlack), 4, outline, &teal);
+        };
+        view.Begin();
+        draw();
+        view.EndAndShow();
+        View3D& other = OpenAt(Level::Medium);
+        if (raised) {
+            other.Get(Options::SetConfigLevel)(static_cast<int32_t>(Level::Advanced));
+            Reestablish(other);
+        }
+        view.Begin();
+        view.InLongTermDataIf(true, draw);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        // The smoothed line covers the row of its centre all but its rounded ends.
+        for (const auto& [x, color] : {std::pair{15, kRed}, std::pair{45, kBlue}}) {
+            EXPECT_LE(Host::ColorDistance(picture.AtDevice(x, 24), color), 0x30) << std::hex << picture.AtDevice(x, 24);
+        }
+        KeepPicture(picture.Enlarged(4), std::string("colour_list_in_section.") + (raised ? "raised" : "alone"));
+        Close(other);
+        Close(view);
+    }
+}
+
 using TextLeftBehind3D = Text3DTest;
 INSTANTIATE_ON_TEXT_SETUPS(TextLeftBehind3D);
 
