@@ -151,5 +151,78 @@ TEST_P(GoochMaterials, AnUpdateCopiesOnlyWhatChangedIntoTheNestedInstance) {
     EXPECT_EQ(nested->Values().GetFloat(shininess), 3.0f) << "nothing changed, so nothing is copied";
 }
 
+/// A host's own Gooch effect, which paints every surface magenta: the module's interface, on either API.
+constexpr char kMagentaGooch[] = R"(#ifdef DX12_CLIPPING_CODE
+cbuffer QRN_GroupItem_GlobalParams : register(b3)
+{
+    float4x4 WorldView : WorldView;
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float4x4 World : World;
+    bool VertexColorIsDword : VertexColorIsDword;
+};
+#else
+float4x4 WorldViewProjection : WorldViewProjection;
+#endif
+struct VS_Input
+{
+    float3 position : POSITION;
+    float3 normal : NORMAL;
+    float4 color : COLOR0;
+};
+float4 GoochVS(VS_Input input) : SV_Position
+{
+    return mul(float4(input.position, 1.0), WorldViewProjection);
+}
+float4 GoochPS(float4 position : SV_Position) : SV_Target
+{
+    return float4(1.0, 0.0, 1.0, 1.0);
+}
+#ifndef DX12_CLIPPING_CODE
+technique11 Gooch
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_5_0, GoochVS()));
+        SetPixelShader(CompileShader(ps_5_0, GoochPS()));
+    }
+}
+#endif
+)";
+
+// A host's folder of effects with a Gooch of its own, named after the module's Gooch has drawn: the surfaces after it
+// take the folder's Gooch, as they do when the folder is named first. Naming the module's effects again brings the
+// tones back, and naming the folder again its Gooch. The module's Gooch was kept for the process's life once made.
+TEST_P(GoochMaterials, ComeFromAFolderOfEffectsThatTheHostNamesAfterTheFirstSurface) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brivvx_gooch_own_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Gooch.fx", std::ios::binary) << kMagentaGooch;
+    const auto nameFolder = [](const std::wstring& path) {
+        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(path.c_str())};
+        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+        GetDrawThreadQueue().FlushDrawThread();
+    };
+    const auto draw = [this](const char* label) {
+        LightFromAbove();
+        Begin();
+        DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, label);
+        return At(picture, 30, 25);
+    };
+    constexpr uint32_t kMagenta = 0xFFFF00FF;
+    const Rgb tones = Shade(kRed);
+    EXPECT_TRUE(Near(draw("module"), tones[0], tones[1], tones[2]));
+    nameFolder(folder.wstring());
+    EXPECT_EQ(draw("folder named after"), kMagenta);
+    nameFolder(L"");
+    EXPECT_TRUE(Near(draw("module again"), tones[0], tones[1], tones[2]));
+    nameFolder(folder.wstring());
+    EXPECT_EQ(draw("folder again"), kMagenta);
+    nameFolder(L"");
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
