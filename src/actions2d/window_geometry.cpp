@@ -98,12 +98,20 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
         const int32_t pixels = SaturateToInt(float(device) * inverseScale);
         return SaturateToInt(float(pixels) * scale) < device ? SaturateToInt(int64_t{pixels} + 1) : pixels;
     };
-    const int32_t width = std::min(clip.width, windowPixels(savedSize.width));
-    const int32_t height = std::min(clip.height, windowPixels(savedSize.height));
     PixelBox destination = ToTarget({position.x, position.x, position.y, position.y});
     const IntPoint nearCorner{destination.left, destination.top};
-    destination.right = SaturateToInt(double(destination.left) + width);
-    destination.bottom = SaturateToInt(double(destination.top) + height);
+    // The surface reaches its size on from its first pixel: the region's near corner, or the device's for a surface
+    // of the whole device. The clip's size is counted from the first pixel that the copy writes, so that a region
+    // whose corner lies off the window still comes back up to its far edge.
+    const PixelBox written = ClampRect(destination);
+    const IntPoint firstWritten = wholeDevice
+                                      ? IntPoint{written.left, written.top}
+                                      : IntPoint{std::max(written.left, origin.x), std::max(written.top, origin.y)};
+    const IntPoint surfaceStart = wholeDevice ? IntPoint{0, 0} : nearCorner;
+    destination.right = SaturateToInt(
+        std::min(double(surfaceStart.x) + windowPixels(savedSize.width), double(firstWritten.x) + clip.width));
+    destination.bottom = SaturateToInt(
+        std::min(double(surfaceStart.y) + windowPixels(savedSize.height), double(firstWritten.y) + clip.height));
     destination = ClampRectToDevice(destination);
 
     if (!wholeDevice) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <zarvo/image.h>
+#include <zarvo/values.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -35,6 +36,33 @@ inline RegionMatch MatchRegion(const Host::Picture& restored, const Host::Pictur
                 match.outside += restored.At(x, y) == outside;
         }
     return match;
+}
+
+/// The ways of drawing back a region larger than the window, from host corner (-10, 60) to (80, -10) of a window of
+/// 64 x 48, whose corner lies off the window.
+struct LargerThanTheWindow {
+    bool wholeDevice;  ///< Kept in a surface of the whole device.
+    bool twoDI;        ///< Drawn back through the 2DI record, else the DCI one.
+    ZT_DCI_Point at;
+    int shift;  ///< Window pixels by which the window's pixels come back further left and up.
+};
+inline constexpr ZT_DCI_Point kLargerThanTheWindowFrom{-10, 60, 0};
+inline constexpr ZT_DCI_Point kLargerThanTheWindowTo{80, -10, 0};
+/// Drawn back where it was taken, it brings back the whole window; drawn back 10 pixels further left and up, what lay
+/// on the window comes back as far on, and nothing else is written, but a surface of the whole device keeps its pixels
+/// in their places.
+inline constexpr LargerThanTheWindow kLargerThanTheWindow[] = {
+    {false, false, {-10, 60, 0}, 0}, {false, true, {-10, 60, 0}, 0}, {false, false, {-20, 70, 0}, 10},
+    {true, false, {-10, 60, 0}, 0},  {true, true, {-10, 60, 0}, 0},  {true, false, {-20, 70, 0}, 0}};
+
+/// `original`'s pixels `shift` window pixels (times `scale`) further left and up, over `background` where it has none.
+inline Host::Picture ShiftedBack(const Host::Picture& original, int shift, float scale, uint32_t background) {
+    const int device = static_cast<int>(static_cast<float>(shift) * scale);
+    Host::Picture shifted(original.Width(), original.Height(), background);
+    for (int y = 0; y + device < original.Height(); ++y)
+        for (int x = 0; x + device < original.Width(); ++x)
+            shifted.At(x, y) = original.At(x + device, y + device);
+    return shifted;
 }
 
 /// The pixels of an image that a read-back handed the host.
