@@ -52,6 +52,14 @@ protected:
         Driver().Surface().glossiness = 2;
         normal = {0.0f, 0.0f, -1.0f};
     }
+
+    /// Driver status command 6 with `folder`, and what it posts done.
+    static void NameShaderFolder(const std::wstring& folder) {
+        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder.c_str())};
+        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+        GetDrawThreadQueue().FlushDrawThread();
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(GoochMaterials);
 
@@ -81,20 +89,14 @@ TEST_P(GoochMaterials, TheNormalDisplayComesAndGoesWithTheShaderFolder) {
         DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
         return EndAndRead();
     };
-    const auto nameFolder = [](const wchar_t* folder) {
-        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder)};
-        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
-        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
-        GetDrawThreadQueue().FlushDrawThread();
-    };
     const uint32_t tones = At(draw(), 30, 25);
     ASSERT_NE(tones, 0xFFFFFF00);
 
-    nameFolder(L"-normal");
+    NameShaderFolder(L"-normal");
     const Picture normals = draw();
     KeepPicture(normals, "gooch_normals");
     EXPECT_EQ(At(normals, 30, 25), 0xFFFFFF00);
-    nameFolder(L"");
+    NameShaderFolder(L"");
     EXPECT_EQ(At(draw(), 30, 25), tones);
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
@@ -105,11 +107,7 @@ TEST_P(GoochMaterials, AFolderFileThatDoesNotCompileLeavesTheTonesToTheModule) {
         std::filesystem::temp_directory_path() / ("brivvx_gooch_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Gooch.fx", std::ios::binary) << "\r\n";
-    const std::wstring name = folder.wstring();
-    VX_StatusRequest request{.pointer = const_cast<wchar_t*>(name.c_str())};
-    const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
-    ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
-    GetDrawThreadQueue().FlushDrawThread();
+    NameShaderFolder(folder.wstring());
 
     LightFromAbove();
     Begin();
@@ -197,12 +195,6 @@ TEST_P(GoochMaterials, ComeFromAFolderOfEffectsThatTheHostNamesAfterTheFirstSurf
         std::filesystem::temp_directory_path() / ("brivvx_gooch_own_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Gooch.fx", std::ios::binary) << kMagentaGooch;
-    const auto nameFolder = [](const std::wstring& path) {
-        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(path.c_str())};
-        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
-        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
-        GetDrawThreadQueue().FlushDrawThread();
-    };
     const auto draw = [this](const char* label) {
         LightFromAbove();
         Begin();
@@ -214,13 +206,13 @@ TEST_P(GoochMaterials, ComeFromAFolderOfEffectsThatTheHostNamesAfterTheFirstSurf
     constexpr uint32_t kMagenta = 0xFFFF00FF;
     const Rgb tones = Shade(kRed);
     EXPECT_TRUE(Near(draw("module"), tones[0], tones[1], tones[2]));
-    nameFolder(folder.wstring());
+    NameShaderFolder(folder.wstring());
     EXPECT_EQ(draw("folder named after"), kMagenta);
-    nameFolder(L"");
+    NameShaderFolder(L"");
     EXPECT_TRUE(Near(draw("module again"), tones[0], tones[1], tones[2]));
-    nameFolder(folder.wstring());
+    NameShaderFolder(folder.wstring());
     EXPECT_EQ(draw("folder again"), kMagenta);
-    nameFolder(L"");
+    NameShaderFolder(L"");
     std::filesystem::remove_all(folder);
 }
 
