@@ -3,8 +3,10 @@
 #include <pal/settings.h>
 #include <pal/views.h>
 #include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace Brivant::Graphics::Testing {
 
@@ -65,6 +67,12 @@ ZT_Rendition View3D::FrontCamera(uint32_t windowColor, uint32_t color) const {
                                    ZT_Precision::Double));
     rendition.set_color(ZT_RGB32::from_argb(color));
     return rendition;
+}
+
+void DrawHeldStrip(View3D& view, const ZT_Rendition& rendition) {
+    ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
+    strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+    view->draw(ZT_Actions::Tristrip3D, rendition, strip);
 }
 
 void View3D::Clear(const ZT_Int_Rectangle& rectangle, uint32_t color) {

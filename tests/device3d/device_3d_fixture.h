@@ -77,6 +77,9 @@ private:
 
 Picture ToPicture(const QRN::Devices::FrameData* frame);
 
+/// The strip x 20..30 by y 30..40 of `view`'s front camera, in `rendition`, which the consolidation brackets hold.
+void DrawHeldStrip(View3D& view, const ZT_Rendition& rendition);
+
 /// Points a driver made in the test's process at `window`, on `api`, at `width` by `height` pixels, ready for its
 /// establish.
 void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, int width, int height);

@@ -34,6 +34,9 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
     // again: text goes into neither, or it would cast shadows, or be blended twice over itself.
     if (!corners || IsDrawingShadowMap())
         return;
+    // The glyph's outline blends whatever the pen, so the strips that consolidation holds are drawn first, as the
+    // section stands.
+    m_consolidation.FlushBeforeBlending();
     // The glyph's own flushes and state keep a run of glyphs past the section going. Within a run, what those
     // flushes draw is the run's glyphs queued so far, which go into the window as outside the lists.
     const PastSectionScope pastSectionScope{*this};

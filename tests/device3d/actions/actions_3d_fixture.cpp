@@ -44,12 +44,6 @@ std::pair<Picture, Picture> Actions3DTest::DrawnAtOnceAndHeld(Level level, bool 
     return {pictures[0], pictures[1]};
 }
 
-void Actions3DTest::DrawHeldStrip(View3D& view, const ZT_Rendition& rendition) {
-    ZT_Tristrip strip(std::vector<ZT_Point>{{20, 30, 0}, {30, 30, 0}, {20, 40, 0}, {30, 40, 0}});
-    strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
-    view->draw(ZT_Actions::Tristrip3D, rendition, strip);
-}
-
 /// The module's tables are its own, with its own addresses of the host's routines: a table is known by the name of the
 /// routine that its polyline entry enters, here with no points, which draws nothing.
 std::string Actions3DTest::SpaceOf(View3D& view, std::string_view point, const void* table) {

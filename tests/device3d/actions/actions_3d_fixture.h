@@ -133,8 +133,6 @@ protected:
     /// What `draw` draws on white in a view opened at `level` with the draw-order byte at `order`, once as it comes and
     /// once between the consolidation brackets, which hold the strips it draws: the two pictures, at once then held.
     std::pair<Picture, Picture> DrawnAtOnceAndHeld(Level level, bool order, const std::function<void(View3D&)>& draw);
-    /// The strip x 20..30 by y 30..40, in `rendition`, which the consolidation brackets hold.
-    static void DrawHeldStrip(View3D& view, const ZT_Rendition& rendition);
 
     /// The draw-order byte that the views point "Use Draw Order Z Address" at.
     bool drawOrder = true;

@@ -105,7 +105,6 @@ TEST_P(ClipRegionsAcrossPaths, EachPrimitiveIsCutByItsOwnPensRegion) {
     }
 }
 
-
 /// At Fallback a colorized line is the engine path's alone. In a long-term section with the per-pixel lists its clip
 /// region is cut the same in the first picture after an establish as in one after other pictures have drawn.
 TEST_P(ClipRegionsAcrossPaths, AnEnginePathLineInASectionIsCutAlikeInTheFirstPictureAsLater) {

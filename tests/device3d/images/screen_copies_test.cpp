@@ -592,6 +592,45 @@ TEST_P(ScreenCopies3D, ARegionCutOffByTheWindowBringsBackOnlyWhatLayOnIt) {
     }
 }
 
+// A region larger than the window, its corner off the window, keeps all that lay on the window, kept on its own or in a
+// target of the whole window, at both scales and on both paths; drawn back, it is cut to the clip rectangle where that
+// lies.
+TEST_P(ScreenCopies3D, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+            for (const auto& [wholeDevice, twoDI, at, shift, clip] : kLargerThanTheWindow) {
+                const std::string label =
+                    std::format("{}_{}{}_at_{}_{}_clip_{}_{}_x{}", PathName(quibMode), wholeDevice ? "whole_" : "",
+                                twoDI ? "2DI" : "DCI", at.x, at.y, clip.left, clip.bottom, scale);
+                SCOPED_TRACE(label);
+                ZT_Shared_Image saved;
+                if (wholeDevice) {
+                    saved = ZT_Shared_Image(1, 1, ZT_Raster_Format::DynamicColor);
+                    saved->set_flag(ZT_Image_Flag::WholeDevice);
+                }
+                view.Begin();
+                DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
+                DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
+                saved = Read(view, Pen(view, kBlack), kLargerThanTheWindowFrom, kLargerThanTheWindowTo,
+                             ZT_Raster_Format::DynamicColor, saved);
+                view.EndAndShow();
+                const Picture original = view.Read();
+                ASSERT_TRUE(saved);
+
+                const Picture restored = OverBlue(view, [&] {
+                    ZT_Rendition pen = Pen(view, kBlack);
+                    pen.set_clip_rectangle(clip);
+                    view->draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, pen, at, saved);
+                });
+                KeepPicture(restored, "larger_" + label);
+                EXPECT_TRUE(SamePicture(restored, ShiftedBack(original, shift, scale, kBlue, clip)));
+            }
+            Close(view);
+        }
+    }
+}
+
 TEST_P(ScreenCopies3D, ARegionLargerThanTheClipIsCutToTheClipsSize) {
     View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
     view.Begin();

@@ -33,6 +33,7 @@
 #include "effects/surfaces/surface_fixture.h"
 #include "host/text_effect.h"
 #include "hq2d/oit_manager.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -1091,6 +1092,53 @@ TEST_P(DistanceText, AnImageAfterARunOfGlyphsInAQuibSectionShowsTheRunAndTheImag
     EXPECT_EQ(HostPixel(picture, 33, 33), 0xFFFFFFFFu);
     EXPECT_EQ(HostPixel(picture, 11, 11), 0xFF00FF00u);
     EXPECT_EQ(HostPixel(picture, 15, 11), 0xFFFFFFFFu);
+}
+
+// A glyph's smoothed outline and a translucent ink blend over what lies beneath whatever the pen: over a strip that the
+// consolidation brackets hold as over one drawn at once, at both levels, with and without the host's draw order. Drawn
+// when the brackets end, the held strip came out over the glyphs.
+TEST_P(DistanceText, AGlyphBlendsOverAStripThatConsolidationHoldsAsOverOneDrawnAtOnce) {
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    const std::vector<uint8_t> ramp = Columns(16, 8, [](int column) { return 120 + 2 * column; });
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const bool order : {false, true}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order" : ""));
+            std::vector<Picture> pictures;
+            for (const bool held : {false, true}) {
+                View3D& view = Create();
+                view.SetSize(64, 48);
+                static bool drawOrder = false;
+                drawOrder = order;
+                view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+                view->set_option("AAType", 1);
+                view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+                ASSERT_TRUE(view.Establish());
+                const ZT_Rendition red = view.FrontCamera(0xFFFFFFFF, 0xFFFF0000);
+                const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+                SetShaderFolderAfterAStrip(view, folder, TranslucentPen(view, 0x80FF0000),
+                                           {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}}});
+                view.Begin(0xFFFFFFFF);
+                if (held)
+                    view.Get(Options::BeginConsolidation)(&view.Device());
+                DrawHeldStrip(view, red);
+                // The ramp's outline crosses the strip's columns; the flat glyph lies within it, in half-blue ink.
+                Glyph(view, pen, 'a', ramp, 16, 8, 16, 31, 38, 45);
+                Glyph(view, pen, 'h', inside, 8, 8, 22, 29, 30, 37, 0x800000FF);
+                if (held)
+                    view.Get(Options::EndConsolidation)(&view.Device());
+                view.EndAndShow();
+                pictures.push_back(view.Read());
+                Close(view);
+            }
+            KeepPicture(pictures[1].Enlarged(6), std::string("held ") + NameOf(level) + (order ? " ordered" : ""));
+            // Half blue over the red strip: 128 of blue, 127 of red.
+            EXPECT_LE(ChannelDistance(HostPixel(pictures[0], 25, 33), BlendOver(0x800000FF, 0xFFFF0000)), 1);
+            EXPECT_TRUE(SamePicture(pictures[1], pictures[0]));
+            Unload();
+        }
+    }
 }
 
 /// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does
