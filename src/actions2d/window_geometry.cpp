@@ -90,7 +90,7 @@ ZT_DCI_Point WindowGeometry::PlaceholderPosition(ZT_DCI_Point position, int32_t 
     return position;
 }
 
-RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip,
+RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, const ZT_Int_Rectangle& clip,
                                          bool wholeDevice, IntSize targetSize) const {
     // The fewest window pixels whose device pixels, as a read-back counts them, hold the whole surface: at a backing
     // scale that is not whole, the surface's last row or column would otherwise stay behind.
@@ -100,19 +100,15 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
     };
     PixelBox destination = ToTarget({position.x, position.x, position.y, position.y});
     const IntPoint nearCorner{destination.left, destination.top};
-    // The surface reaches its size on from its first pixel: the region's near corner, or the device's for a surface
-    // of the whole device. The clip's size is counted from the first pixel that the copy writes, so that a region
-    // whose corner lies off the window still comes back up to its far edge.
-    const PixelBox written = ClampRect(destination);
-    const IntPoint firstWritten = wholeDevice
-                                      ? IntPoint{written.left, written.top}
-                                      : IntPoint{std::max(written.left, origin.x), std::max(written.top, origin.y)};
+    // The surface reaches as far as its size from its first pixel: the region's near corner, or the device's for a
+    // surface of the whole device, which keeps each region where it lay.
     const IntPoint surfaceStart = wholeDevice ? IntPoint{0, 0} : nearCorner;
-    destination.right = SaturateToInt(
-        std::min(double(surfaceStart.x) + windowPixels(savedSize.width), double(firstWritten.x) + clip.width));
-    destination.bottom = SaturateToInt(
-        std::min(double(surfaceStart.y) + windowPixels(savedSize.height), double(firstWritten.y) + clip.height));
-    destination = ClampRectToDevice(destination);
+    destination.right = SaturateToInt(double(surfaceStart.x) + windowPixels(savedSize.width));
+    destination.bottom = SaturateToInt(double(surfaceStart.y) + windowPixels(savedSize.height));
+    // Cut to the clip rectangle where it lies, not to its size from the corner: a region whose corner lies off the
+    // window still comes back up to its far edge, and a surface of the whole device brings back only what the clip
+    // names.
+    destination = ClampRect(Intersection(destination, ToTarget(clip)));
 
     if (!wholeDevice) {
         destination.left = std::max(destination.left, origin.x);

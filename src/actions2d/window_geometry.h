@@ -81,9 +81,9 @@ struct WindowGeometry {
     /// (below the `rowsSkipped` rows that its read-back found above the device).
     ZT_DCI_Point PlaceholderPosition(ZT_DCI_Point position, int32_t rowsSkipped = 0) const;
     /// Bringing a surface of `savedSize` device pixels back with its top left pixel at `position` (window
-    /// coordinates), no larger than `clip` (window pixels), into a target of `targetSize`.
-    RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip, bool wholeDevice,
-                             IntSize targetSize) const;
+    /// coordinates), within the rectangle `clip` (window coordinates, edges included), into a target of `targetSize`.
+    RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, const ZT_Int_Rectangle& clip,
+                             bool wholeDevice, IntSize targetSize) const;
 
     /// The part of the window rectangle that lies on the device, in device coordinates.
     Rect4f Viewport() const;

@@ -355,7 +355,7 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     if (!current || !cache || !cache->GetRegion().target)
         return;
     const ImageDataCache::Region& region = cache->GetRegion();
-    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, region.size, SizeOf(rendition.clip_rectangle()),
+    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, region.size, rendition.clip_rectangle(),
                                                             image.has(ZT_Image_Flag::WholeDevice), SizeOf(*current)),
                                      region.held);
 

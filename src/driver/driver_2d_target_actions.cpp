@@ -216,7 +216,7 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
     if (!m_depthTarget || !surface || !surface->target)
         return;
 
-    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, surface->size, SizeOf(rendition.clip_rectangle()),
+    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, surface->size, rendition.clip_rectangle(),
                                                             placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize),
                                      surface->held);
     // Within a section of the per-pixel lists, what it drew so far is composited first, so that the region lies over

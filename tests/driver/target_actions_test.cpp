@@ -254,13 +254,14 @@ TEST_P(TargetActions, ARegionReachingAboveTheWindowComesBackInItsPlace) {
 }
 
 // A region larger than the window, its corner off the window, keeps all that lay on the window, kept on its own or in a
-// surface of the whole device, at both scales.
+// surface of the whole device, at both scales; drawn back, it is cut to the clip rectangle where that lies.
 TEST_P(TargetActions, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
     for (const float scale : {1.0f, 2.0f}) {
         Open({.backingScale = scale});
-        for (const auto& [wholeDevice, twoDI, at, shift] : kLargerThanTheWindow) {
-            SCOPED_TRACE(testing::Message() << (wholeDevice ? "whole device, " : "") << (twoDI ? "2DI" : "DCI")
-                                            << " at " << at.x << ", " << at.y << ", scale " << scale);
+        for (const auto& [wholeDevice, twoDI, at, shift, clip] : kLargerThanTheWindow) {
+            SCOPED_TRACE(testing::Message()
+                         << (wholeDevice ? "whole device, " : "") << (twoDI ? "2DI" : "DCI") << " at " << at.x << ", "
+                         << at.y << ", clip from " << clip.left << ", " << clip.bottom << ", scale " << scale);
             ZT_Shared_Image saved;
             if (wholeDevice) {
                 saved = ZT_Shared_Image(1, 1, ZT_Raster_Format::DynamicColor);
@@ -273,9 +274,11 @@ TEST_P(TargetActions, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
             });
             ASSERT_TRUE(saved);
             const Picture restored = OverBlue([&](View& view) {
-                view.Draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, view.Pen(kRed), at, saved);
+                ZT_Rendition pen = view.Pen(kRed);
+                pen.set_clip_rectangle(clip);
+                view.Draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, pen, at, saved);
             });
-            EXPECT_TRUE(SamePicture(restored, ShiftedBack(tiles, shift, scale, kBlue)));
+            EXPECT_TRUE(SamePicture(restored, ShiftedBack(tiles, shift, scale, kBlue, clip)));
         }
     }
 }

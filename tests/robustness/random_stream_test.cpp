@@ -1331,6 +1331,34 @@ TEST(ComparedPictures, PassTheCrowdedSectionOfTheMixedStreamsCiSeed) {
                        "the six layers blended straight on Direct3D 12 alone");
 }
 
+// Mixed compared seed 403108, narrowed: a picture of its second view, 2D at Fallback, 64 x 100, nests one of its
+// third, 2D at Advanced, 90 x 105, with a translucent wide integer arc; then the outer view opens a long-term section
+// with a retained strip of a colour a triangle and a translucent triangle strip of twelve points under a clip region.
+// The retained add ran the outer view's synchronisers, those of the Basic level it had been established at before,
+// which left the section with the inner view's clip texture: never drawn into, it clipped the strip away on Direct3D
+// 11 and let it through in a pattern of uncleared memory on Direct3D 12, different from run to run. Every picture must
+// agree by the rules.
+TEST(ComparedPictures, DrawASectionsTranslucentStripOnceOverEachPixelAfterANestedLargerView) {
+    const auto job = [](Api api) {
+        return PlayerJob{.api = api,
+                         .firstSeed = 403108,
+                         .lastSeed = 403108,
+                         .frames = kMixedTurns,
+                         .mixedDevices = true,
+                         .folder = WorkFolder(StreamFolderName("section-after-nested", false, api)),
+                         .calls = "0-11",
+                         .viewCalls = "2:17,18,22/3:10"};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    for (int round = 0; round < 3; ++round) {
+        PlayOnBothApis(dx11, dx12);
+        const std::vector<MixedPicture> drawn = ReadMixedViews(dx11.folder, 403108);
+        ASSERT_GT(drawn.size(), 1u);
+        ComparePlayedPictures(dx11, dx12, 403108, 1, drawn[1].device3D, "section-after-nested");
+    }
+}
+
 // Compared seed 400271's third picture, drawn at Advanced with the Quib mode off and line fading on at its third level
 // (a power of 1.75 for every five fragments), holds a long-term section of one shaded strip of 136 random points of
 // random alpha. Direct3D 11's lists resolve fades every fragment of a pixel but the nearest, by 1.75 raised to the

@@ -44,24 +44,34 @@ struct LargerThanTheWindow {
     bool wholeDevice;  ///< Kept in a surface of the whole device.
     bool twoDI;        ///< Drawn back through the 2DI record, else the DCI one.
     ZT_DCI_Point at;
-    int shift;  ///< Window pixels by which the window's pixels come back further left and up.
+    int shift;              ///< Window pixels by which the window's pixels come back further left and up.
+    ZT_Int_Rectangle clip;  ///< The clip rectangle it is drawn back with: nothing outside it is written.
 };
 inline constexpr ZT_DCI_Point kLargerThanTheWindowFrom{-10, 60, 0};
 inline constexpr ZT_DCI_Point kLargerThanTheWindowTo{80, -10, 0};
+inline constexpr ZT_Int_Rectangle kTheWindow{0, 63, 0, 47};
 /// Drawn back where it was taken, it brings back the whole window; drawn back 10 pixels further left and up, what lay
 /// on the window comes back as far on, and nothing else is written, but a surface of the whole device keeps its pixels
-/// in their places.
+/// in their places. A clip that reaches off the window, or lies inside it, cuts it where the clip lies.
 inline constexpr LargerThanTheWindow kLargerThanTheWindow[] = {
-    {false, false, {-10, 60, 0}, 0}, {false, true, {-10, 60, 0}, 0}, {false, false, {-20, 70, 0}, 10},
-    {true, false, {-10, 60, 0}, 0},  {true, true, {-10, 60, 0}, 0},  {true, false, {-20, 70, 0}, 0}};
+    {false, false, {-10, 60, 0}, 0, kTheWindow},       {false, true, {-10, 60, 0}, 0, kTheWindow},
+    {false, false, {-20, 70, 0}, 10, kTheWindow},      {true, false, {-10, 60, 0}, 0, kTheWindow},
+    {true, true, {-10, 60, 0}, 0, kTheWindow},         {true, false, {-20, 70, 0}, 0, kTheWindow},
+    {true, false, {-10, 60, 0}, 0, {-10, 20, 30, 60}}, {false, false, {-10, 60, 0}, 0, {20, 63, 0, 30}}};
 
-/// `original`'s pixels `shift` window pixels (times `scale`) further left and up, over `background` where it has none.
-inline Host::Picture ShiftedBack(const Host::Picture& original, int shift, float scale, uint32_t background) {
-    const int device = static_cast<int>(static_cast<float>(shift) * scale);
+/// `original`'s pixels `shift` window pixels (times `scale`) further left and up, within `clip` (window coordinates
+/// of a window of `original`'s height, edges included), over `background` elsewhere.
+inline Host::Picture ShiftedBack(const Host::Picture& original, int shift, float scale, uint32_t background,
+                                 const ZT_Int_Rectangle& clip) {
+    const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+    const int height = static_cast<int>(static_cast<float>(original.Height()) / scale);
+    const int left = device(clip.left), right = device(clip.right + 1);
+    const int top = device(height - 1 - clip.top), bottom = device(height - clip.bottom);
     Host::Picture shifted(original.Width(), original.Height(), background);
-    for (int y = 0; y + device < original.Height(); ++y)
-        for (int x = 0; x + device < original.Width(); ++x)
-            shifted.At(x, y) = original.At(x + device, y + device);
+    for (int y = 0; y + device(shift) < original.Height(); ++y)
+        for (int x = 0; x + device(shift) < original.Width(); ++x)
+            if (x >= left && x < right && y >= top && y < bottom)
+                shifted.At(x, y) = original.At(x + device(shift), y + device(shift));
     return shifted;
 }
 

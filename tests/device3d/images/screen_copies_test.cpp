@@ -593,15 +593,16 @@ TEST_P(ScreenCopies3D, ARegionCutOffByTheWindowBringsBackOnlyWhatLayOnIt) {
 }
 
 // A region larger than the window, its corner off the window, keeps all that lay on the window, kept on its own or in a
-// target of the whole window, at both scales and on both paths.
+// target of the whole window, at both scales and on both paths; drawn back, it is cut to the clip rectangle where that
+// lies.
 TEST_P(ScreenCopies3D, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
     for (const float scale : {1.0f, 2.0f}) {
         for (const bool quibMode : kBothPaths) {
             View3D& view = OpenAt(Level::Advanced, quibMode, scale);
-            for (const auto& [wholeDevice, twoDI, at, shift] : kLargerThanTheWindow) {
+            for (const auto& [wholeDevice, twoDI, at, shift, clip] : kLargerThanTheWindow) {
                 const std::string label =
-                    std::format("{}_{}{}_at_{}_{}_x{}", PathName(quibMode), wholeDevice ? "whole_" : "",
-                                twoDI ? "2DI" : "DCI", at.x, at.y, scale);
+                    std::format("{}_{}{}_at_{}_{}_clip_{}_{}_x{}", PathName(quibMode), wholeDevice ? "whole_" : "",
+                                twoDI ? "2DI" : "DCI", at.x, at.y, clip.left, clip.bottom, scale);
                 SCOPED_TRACE(label);
                 ZT_Shared_Image saved;
                 if (wholeDevice) {
@@ -618,10 +619,12 @@ TEST_P(ScreenCopies3D, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
                 ASSERT_TRUE(saved);
 
                 const Picture restored = OverBlue(view, [&] {
-                    view->draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, Pen(view, kBlack), at, saved);
+                    ZT_Rendition pen = Pen(view, kBlack);
+                    pen.set_clip_rectangle(clip);
+                    view->draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, pen, at, saved);
                 });
                 KeepPicture(restored, "larger_" + label);
-                EXPECT_TRUE(SamePicture(restored, ShiftedBack(original, shift, scale, kBlue)));
+                EXPECT_TRUE(SamePicture(restored, ShiftedBack(original, shift, scale, kBlue, clip)));
             }
             Close(view);
         }
