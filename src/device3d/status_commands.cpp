@@ -60,6 +60,10 @@ constexpr std::array<size_t, 19> kReloadedEffects = {0, 1, 2, 3, 4, 5, 9, 10, 11
 /// The text effect, by its index in `VX_Global::effectNames`.
 constexpr size_t kTextEffect = 20;
 
+/// The reloaded effects whose source a folder of effects can hold, a file of their own that they look for there before
+/// the module's resource: Gooch, Depth, ShadowMap, LineGlow and PointGlow, by their index in `VX_Global::effectNames`.
+constexpr std::array<size_t, 5> kFolderSourcedEffects = {0, 5, 6, 7, 8};
+
 /// The text effect comes from a folder of effects alone, and is not among those made again: made while no folder held
 /// its source, it has nothing to draw with, and every view's text material none either. Once the host names a folder
 /// of effects, that effect leaves the cache and the views let go of those materials, so that the next glyph looks for
@@ -86,7 +90,9 @@ void ForgetTextEffectWithoutSource(VX_Global& global) {
 /// The module's own effects (the specialization and legacy effects that its materials add to the engine's cache) are
 /// the module's to make again: the engine keeps an added effect as it is. Where the new folder lets them come from the
 /// module's sources, they leave the cache, and the next material of each makes its effect anew, from those sources.
-/// A folder of effect files gives them no new source, so they stay as they are.
+/// A folder of effect files gives the effects of lines, strips and surfaces no new source, so they stay as they are;
+/// the legacy effects leave the cache there too, so that each is made anew from its file in the folder when it holds
+/// one, as it would be had the folder been named before it was first made.
 void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     global.shaderFolder = folder ? folder : L"";
     if (global.shaderFolder == L".")
@@ -107,9 +113,15 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     }
     std::array<QRN::Objects::UString, kReloadedEffects.size()> names{};
     std::ranges::transform(kReloadedEffects, names.begin(), [&](size_t index) { return global.effectNames[index]; });
-    if (global.device.engine && ClassifyShaderFolder(global.shaderFolder) != ShaderFolderUse::Folder) {
-        for (const QRN::Objects::UString name : names)
-            global.device.engine->Caches().Effects().Add({.name = name}, nullptr);
+    if (global.device.engine) {
+        QRN::Devices::EffectCache& effects = global.device.engine->Caches().Effects();
+        if (ClassifyShaderFolder(global.shaderFolder) != ShaderFolderUse::Folder) {
+            for (const QRN::Objects::UString name : names)
+                effects.Add({.name = name}, nullptr);
+        } else {
+            for (const size_t index : kFolderSourcedEffects)
+                effects.Add({.name = global.effectNames[index]}, nullptr);
+        }
     }
     ForgetTextEffectWithoutSource(global);
     global.device.engine.Post([names](Devices::AVirtualDevice& device) {

@@ -143,32 +143,35 @@ TEST_P(LongTermData, IsClippedAndCompositedAndWhatFollowsIsDrawnOverIt) {
 }
 
 // All views share one context, which holds the section clip texture and depth buffer of the view that drew last. A
-// view at Fallback keeps the synchronisers of the level it was established at before (here Basic's, which has no
-// lists), and a host call that runs them in a section must not leave the next clipped primitive with another view's
-// mask: that clipped the whole strip away on Direct3D 11, and in a pattern of uncleared memory on Direct3D 12.
+// view at Fallback keeps the synchronisers of the level it was established at before (Basic's or Medium's, which have
+// no lists), and a host call that runs them in a section must not leave the next clipped primitive with another
+// view's mask: that clipped the whole strip away on Direct3D 11, and in a pattern of uncleared memory on Direct3D 12.
 TEST_P(LongTermData, IsClippedByItsOwnRegionAfterALargerViewsPictureWithinItsOwn) {
-    View& outer = Open({.width = 64, .height = 48, .level = Level::Basic});
-    outer.SetLevel(Level::Fallback);
     const std::string_view api = GetParam().name;
-    View inner(Module(),
-               {.width = 90, .height = 60, .level = Level::Advanced, .virtualDevice = {api.begin(), api.end()}});
-    ZT_Rendition glass = outer.Pen(kHalfBlue);
-    glass.set_complex_clip(ZT_Contour_Set({Outline({10, 29, 20, 39})}));
     const Picture expected = With({10, 29, 20, 39}, BlendOver(kHalfBlue, kWindowColor));
 
-    for (int picture = 0; picture < 2; ++picture) {
-        outer.BeginPicture(kWindowColor);
-        inner.BeginPicture(kWindowColor);
-        DrawBox(inner, inner.Pen(kRed), {5, 84, 5, 54});
-        inner.EndPicture();
-        outer.BeginLongTermData();
-        // A primitive that the host draws outside the draw actions has the driver's synchronisers prepare it.
-        EXPECT_TRUE(outer.Device().sync_clip_planes(outer.Pen(kGreen), nullptr, nullptr, false));
-        DrawBox(outer, glass, outer.Bounds());
-        outer.EndLongTermData();
-        const Picture drawn = outer.ReadPicture();
-        outer.EndPicture();
-        EXPECT_TRUE(SamePicture(drawn, expected, 2)) << "picture " << picture;
+    for (const Level before : {Level::Basic, Level::Medium}) {
+        SCOPED_TRACE(NameOf(before));
+        View& outer = Open({.width = 64, .height = 48, .level = before});
+        outer.SetLevel(Level::Fallback);
+        View inner(Module(),
+                   {.width = 90, .height = 60, .level = Level::Advanced, .virtualDevice = {api.begin(), api.end()}});
+        ZT_Rendition glass = outer.Pen(kHalfBlue);
+        glass.set_complex_clip(ZT_Contour_Set({Outline({10, 29, 20, 39})}));
+        for (int picture = 0; picture < 2; ++picture) {
+            outer.BeginPicture(kWindowColor);
+            inner.BeginPicture(kWindowColor);
+            DrawBox(inner, inner.Pen(kRed), {5, 84, 5, 54});
+            inner.EndPicture();
+            outer.BeginLongTermData();
+            // A primitive that the host draws outside the draw actions has the driver's synchronisers prepare it.
+            EXPECT_TRUE(outer.Device().sync_clip_planes(outer.Pen(kGreen), nullptr, nullptr, false));
+            DrawBox(outer, glass, outer.Bounds());
+            outer.EndLongTermData();
+            const Picture drawn = outer.ReadPicture();
+            outer.EndPicture();
+            EXPECT_TRUE(SamePicture(drawn, expected, 2)) << "picture " << picture;
+        }
     }
 }
 

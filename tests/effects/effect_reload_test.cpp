@@ -164,6 +164,9 @@ TEST_P(ModuleEffects, DrawGlowingLinesAndPointsWhenTheHostAsksForThemAgain) {
     AskForTheEffectsAgain();
     draw("asked for again");
     draw("the next picture");
+    // A folder of effects makes the glow effects again from its files, or where it has none, as here, from the module.
+    AskForTheEffectsFrom((std::filesystem::temp_directory_path() / "brivvx-no-effects").wstring());
+    draw("asked for from a folder of effects");
 }
 
 /// Views through the loaded module.

@@ -564,6 +564,34 @@ TEST_P(QrnDraw, AReloadByNameKeepsTheOldEffectUnlessTheNewSourceCompiles) {
     EXPECT_EQ(cache.CompiledCount(), 2u);
 }
 
+// An effect comes under its key from another text when its maker's source moves, to a folder's file say, and back:
+// each text that compiles takes the key's place, the same text again is answered from the cache, and a text that does
+// not compile leaves what the key held.
+TEST_P(QrnDraw, AnotherTextUnderAKeyTakesItsPlaceWhenItCompiles) {
+    EffectCache& cache = m_device->Caches().Effects();
+    const auto acquire = [&](std::string_view text) {
+        return cache.Acquire(text.data(), text.size(), Intern(L"Sourced"), nullptr, 0);
+    };
+    const auto madeOfPassFile = [](const Ref<IRenderEffect>& effect) {
+        return effect->Parameters().IndexOfSemantic(Intern(L"DepthPriority")) >= 0;
+    };
+    const Ref<IRenderEffect> first = acquire(kEffectFile);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(madeOfPassFile(first));
+    EXPECT_EQ(acquire(kEffectFile), first);
+
+    const Ref<IRenderEffect> moved = acquire(kPassFile);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(madeOfPassFile(moved));
+    EXPECT_FALSE(acquire("float4 MainPS() : SV_Target { return 1; }"));
+    EXPECT_EQ(acquire(kPassFile), moved);
+
+    const Ref<IRenderEffect> back = acquire(kEffectFile);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(madeOfPassFile(back));
+    EXPECT_EQ(cache.CompiledCount(), 1u);
+}
+
 constexpr std::string_view kTintSource = R"(
 cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
 cbuffer Tint_Params : register(b3) { float Strength : TintStrength; };

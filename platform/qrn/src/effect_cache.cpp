@@ -107,21 +107,21 @@ Ref<IRenderEffect> EffectCache::Compiled(std::vector<ShaderSource> sources, cons
                                    macros[index].definition ? *macros[index].definition : std::string());
     const CompiledKey key{name, recipe.macros};
 
+    // An effect, or a failure, is kept against the texts it came from: the same key may come again with other texts,
+    // as an effect comes from a folder's file in place of its maker's own source, or from its maker's source again
+    // after a folder's file. Those are compiled, and take the key's place when they compile; a failure leaves what
+    // the key held. What a reload made answers the key whatever texts come.
+    const uint64_t texts = TextsDigest(recipe.sources);
     const std::lock_guard lock(m_mutex);
     const auto [entry, isNew] = m_compiled.try_emplace(key);
-    if (!isNew && entry->second)
+    if (const std::optional<uint64_t>& from = m_texts[key]; !isNew && (!from || *from == texts))
         return entry->second;
-    // A failure is kept against the texts it came from: the same key may come again with other texts, as an effect
-    // that a folder's file did not give comes again from its maker's own source.
-    const uint64_t texts = TextsDigest(recipe.sources);
-    if (!isNew && m_failedTexts[key] == texts)
-        return nullptr;
-    entry->second = ShaderEffect::Compile(*m_device, recipe);
-    if (entry->second)
-        m_failedTexts.erase(key);
-    else
-        m_failedTexts[key] = texts;
-    return entry->second;
+    Ref<IRenderEffect> effect = ShaderEffect::Compile(*m_device, recipe);
+    if (effect || !entry->second) {
+        entry->second = effect;
+        m_texts[key] = texts;
+    }
+    return effect;
 }
 
 Ref<IRenderEffect> EffectCache::Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
@@ -210,7 +210,7 @@ std::size_t EffectCache::Reload(Objects::UString name) {
             continue;
         const std::lock_guard lock(m_mutex);
         m_compiled[key] = std::move(effect);
-        m_failedTexts.erase(key);
+        m_texts[key] = std::nullopt;
         ++reloaded;
     }
     return reloaded;
@@ -240,7 +240,7 @@ void EffectCache::Clear() {
             effect->m_device = nullptr;
         added.swap(m_added);
         compiled.swap(m_compiled);
-        m_failedTexts.clear();
+        m_texts.clear();
         stock.swap(m_stock);
     }
     // The effects that go now are destroyed outside the lock.

@@ -52,6 +52,14 @@ protected:
         Driver().Surface().glossiness = 2;
         normal = {0.0f, 0.0f, -1.0f};
     }
+
+    /// Driver status command 6 with `folder`, and what it posts done.
+    static void NameShaderFolder(const std::wstring& folder) {
+        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder.c_str())};
+        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+        GetDrawThreadQueue().FlushDrawThread();
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(GoochMaterials);
 
@@ -81,20 +89,14 @@ TEST_P(GoochMaterials, TheNormalDisplayComesAndGoesWithTheShaderFolder) {
         DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
         return EndAndRead();
     };
-    const auto nameFolder = [](const wchar_t* folder) {
-        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder)};
-        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
-        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
-        GetDrawThreadQueue().FlushDrawThread();
-    };
     const uint32_t tones = At(draw(), 30, 25);
     ASSERT_NE(tones, 0xFFFFFF00);
 
-    nameFolder(L"-normal");
+    NameShaderFolder(L"-normal");
     const Picture normals = draw();
     KeepPicture(normals, "gooch_normals");
     EXPECT_EQ(At(normals, 30, 25), 0xFFFFFF00);
-    nameFolder(L"");
+    NameShaderFolder(L"");
     EXPECT_EQ(At(draw(), 30, 25), tones);
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
@@ -105,11 +107,7 @@ TEST_P(GoochMaterials, AFolderFileThatDoesNotCompileLeavesTheTonesToTheModule) {
         std::filesystem::temp_directory_path() / ("brivvx_gooch_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Gooch.fx", std::ios::binary) << "\r\n";
-    const std::wstring name = folder.wstring();
-    VX_StatusRequest request{.pointer = const_cast<wchar_t*>(name.c_str())};
-    const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
-    ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
-    GetDrawThreadQueue().FlushDrawThread();
+    NameShaderFolder(folder.wstring());
 
     LightFromAbove();
     Begin();
@@ -149,6 +147,73 @@ TEST_P(GoochMaterials, AnUpdateCopiesOnlyWhatChangedIntoTheNestedInstance) {
     nested->Values().AsFloat(shininess, 3.0f);
     effect.Update(context, instance);
     EXPECT_EQ(nested->Values().GetFloat(shininess), 3.0f) << "nothing changed, so nothing is copied";
+}
+
+/// A host's own Gooch effect, which paints every surface magenta: the module's interface, on either API.
+constexpr char kMagentaGooch[] = R"(#ifdef DX12_CLIPPING_CODE
+cbuffer QRN_GroupItem_GlobalParams : register(b3)
+{
+    float4x4 WorldView : WorldView;
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float4x4 World : World;
+    bool VertexColorIsDword : VertexColorIsDword;
+};
+#else
+float4x4 WorldViewProjection : WorldViewProjection;
+#endif
+struct VS_Input
+{
+    float3 position : POSITION;
+    float3 normal : NORMAL;
+    float4 color : COLOR0;
+};
+float4 GoochVS(VS_Input input) : SV_Position
+{
+    return mul(float4(input.position, 1.0), WorldViewProjection);
+}
+float4 GoochPS(float4 position : SV_Position) : SV_Target
+{
+    return float4(1.0, 0.0, 1.0, 1.0);
+}
+#ifndef DX12_CLIPPING_CODE
+technique11 Gooch
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_5_0, GoochVS()));
+        SetPixelShader(CompileShader(ps_5_0, GoochPS()));
+    }
+}
+#endif
+)";
+
+// A host's folder of effects with a Gooch of its own, named after the module's Gooch has drawn: the surfaces after it
+// take the folder's Gooch, as they do when the folder is named first. Naming the module's effects again brings the
+// tones back, and naming the folder again its Gooch. The module's Gooch was kept for the process's life once made.
+TEST_P(GoochMaterials, ComeFromAFolderOfEffectsThatTheHostNamesAfterTheFirstSurface) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brivvx_gooch_own_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Gooch.fx", std::ios::binary) << kMagentaGooch;
+    const auto draw = [this](const char* label) {
+        LightFromAbove();
+        Begin();
+        DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, label);
+        return At(picture, 30, 25);
+    };
+    constexpr uint32_t kMagenta = 0xFFFF00FF;
+    const Rgb tones = Shade(kRed);
+    EXPECT_TRUE(Near(draw("module"), tones[0], tones[1], tones[2]));
+    NameShaderFolder(folder.wstring());
+    EXPECT_EQ(draw("folder named after"), kMagenta);
+    NameShaderFolder(L"");
+    EXPECT_TRUE(Near(draw("module again"), tones[0], tones[1], tones[2]));
+    NameShaderFolder(folder.wstring());
+    EXPECT_EQ(draw("folder again"), kMagenta);
+    NameShaderFolder(L"");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,7 +92,9 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::map<EffectHashKey, Ref<IRenderEffect>> m_added;
     std::map<CompiledKey, Ref<IRenderEffect>> m_compiled;  ///< Null for a failed compilation.
-    std::map<CompiledKey, uint64_t> m_failedTexts;         ///< Of each null entry, the digest of the texts that failed.
+    /// Of each entry, the digest of the texts it came from; none for an effect made again by a reload, which answers
+    /// its key whatever texts come with it.
+    std::map<CompiledKey, std::optional<uint64_t>> m_texts;
     std::map<Objects::UString, Ref<IRenderEffect>> m_stock;
     std::vector<ARenderEffect*> m_members;  ///< Not held.
 };
