@@ -6,11 +6,13 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <type_traits>
 
 #include "actions2d/strip_order.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
+#include "base/straight_run.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -61,11 +63,6 @@ struct Direction {
 template <class P>
 bool SameXY(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y;
-}
-
-template <class P>
-bool Same(const P& a, const P& b) {
-    return SameXY(a, b) && a.z == b.z;
 }
 
 /// The difference in the point type's own arithmetic, converted to float.
@@ -376,7 +373,9 @@ template <class P>
 void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, Clipping clip) {
     const PieceWriter writer(driver, stroke);
     const float e = stroke.e;
-    const bool closed = n >= 2 && Same(pts[0], pts[n - 1]);
+    // A line that comes back to its first point's spot at another depth closes there on the screen too: its caps
+    // would blend the glow twice over the first and last bodies.
+    const bool closed = n >= 2 && Plane::ClosesOnItsFirstPoint(std::span<const P>(pts, static_cast<size_t>(n)));
     const Direction d0 = n >= 2 ? DirectionOf(pts[0], pts[1]) : Direction{};
 
     if (n == 2 && !clip.Rejected(0, 1) &&

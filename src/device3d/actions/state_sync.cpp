@@ -15,6 +15,11 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
     m_consolidation.FlushBeforeTranslucent(rendition, form.ownColors);
     // A run of strips that the 2D pipeline holds open is drawn before the engine path draws over it.
     CloseTexturedRun();
+    // So is the retained content queued for the pipeline, as an add within long-term data queues it, where the engine
+    // path draws a section into the window: drawn at a later flush, the pipeline's pass would bind the section's
+    // targets under this primitive, which the section's end then lays over whatever the window took after it.
+    if (!WritesFragmentLists() && CompositesAroundSurfaces())
+        DrawQueuedRetainedContent();
     // A clipped view draws in pixels; any other view that is not in pixels is left for the next one to set up.
     if (m_projection != Projection::Pixel)
         m_projection = static_cast<int32_t>(rendition.clip_serial()) > 0 ? Projection::Pixel : Projection::None;

@@ -761,6 +761,35 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
     }
 }
 
+// A glowing polyline that comes back to its first point at another depth is closed as one that comes back at the
+// same depth: its closing vertex has a wedge and an inner corner, as every other turn, and no caps, which blended the
+// glow there twice over the first and last bodies.
+TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+    };
+    const Case cases[] = {
+        {"square", {{60, 20, 0}, {140, 20, 0}, {140, 80, 0}, {60, 80, 0}, {60, 20, 0.25f}}},
+        {"triangle from its sharp corner", {{160, 50, 0}, {40, 80, 0}, {40, 20, 0}, {160, 50, 0.25f}}},
+        {"square cut by the window", {{-3, 20, 0.25f}, {140, 20, 0}, {140, 80, 0}, {-3, 80, 0}, {-3, 20, 0}}},
+    };
+    // Weight 4 and a glow of 4 reach e = 6 from the line.
+    const double h = 2;
+    const double e = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        const ZT_Rendition pen = HalfBlueGlowPen(4, 4);
+        Driver().DrawPolyline(pen, static_cast<int>(c.line.size()), c.line.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::string("closed at another depth, ") + c.name, 4);
+        const auto eitherWay = [&](double, double, double distance) {
+            return std::abs(distance - h) < 0.05 || std::abs(distance - e) < 0.05;
+        };
+        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, eitherWay), 0);
+    }
+}
+
 // A glowing line of weight 1 whose segments are a pixel or so long, as a small circle or a curve the host has cut
 // finely is, paints its core along the whole line and its glow once around it, as one of long segments does: its
 // caps lie at its ends only, and a wedge fills the outer side of a turn alone.

@@ -1991,6 +1991,50 @@ TEST_P(IncrementalMerge, ALineDrawnUnderAClipRegionIsMergedWholeWhereverAnEarlie
     if (Differences(merged[false], merged[true]) != 0)
         KeepPicture(merged[true].Enlarged(4), "merged after a section");
 }
+
+TEST_P(IncrementalMerge, ComesBackOverWhatASectionDrewAfterARetainedAdd) {
+    // Within a long-term section the host adds a red strip over the window to the retained mode, which draws it with
+    // the section, covers the window with a blue strip on the engine path, draws a green square into the layer and
+    // merges the layer: the square comes back over the blue, which covers the red. On Direct3D 12 the added strip,
+    // queued for the 2D pipeline, was drawn at a later flush, after the engine path had bound the window for the blue
+    // strip; the blue strip then went into the section's targets, and the section's end laid it over the merged square
+    // (compared seed 405661, from the second view of a process on). So each of three views one after another.
+    const RMPoint window[] = {{0, 0}, {63, 0}, {0, 47}, {63, 47}};
+    const ZT_Point cover[] = {{-1, -1}, {65, -1}, {-1, 49}, {65, 49}};
+    for (const bool order : {false, true})
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::format("view {}{}", round, order ? ", draw order" : ""));
+            drawOrder = order;
+            View3D& view = OpenMapped(Level::Advanced);
+            RetainModeInterface& retained = view.Get(Options::RetainMode);
+            ZT_Rendition kept = SolidPen(view, kRed);
+            kept.set_integer_coordinates(true);
+            view.Begin(kBlack);
+            view.InLongTermDataIf(true, [&] {
+                ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 63, 0, 47}, {0, 63, 0, 47}));
+                ASSERT_TRUE(retained.AddTriangleStrip(kept, 4, window, nullptr));
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kBlue), 4, cover);
+                IntoTheLayer(view, [&] {
+                    const std::vector<ZT_Point> square = Square();
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, kGreen), 4, square.data());
+                });
+                view.MergeIncrementalData(kBlack);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("view_{}{}", round, order ? "_draw_order" : ""));
+            // The square's pixel centres: columns 6..20, host rows 36..45.
+            const auto count = [&](uint32_t color) {
+                return std::ranges::count_if(picture.Pixels(),
+                                             [&](uint32_t pixel) { return (pixel & kRgb) == (color & kRgb); });
+            };
+            EXPECT_EQ(count(kGreen), 15 * 10);
+            EXPECT_EQ(count(kBlue), 64 * 48 - 15 * 10);
+            EXPECT_EQ(picture.At(12, 47 - 40) & kRgb, kGreen & kRgb);
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRectangleTheLastDrawSet) {
     // Into the layer: a red strip under a clip rectangle over columns 0..29 and then a green one under a rectangle over
     // columns 32..63; the layer is merged over the whole window, within a long-term section or outside one. Each strip
