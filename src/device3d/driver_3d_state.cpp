@@ -83,11 +83,18 @@ void VX_Driver::apply_dirty_state(uint32_t groups) {
 void VX_Driver::ApplyStateChanges(PendingBufferTable::Mask sets) {
     // A translucent set kept in the host's order blends over what the other sets queued before it, so they are drawn
     // first, as when the set itself fills: drawn alone, as a change of its texture draws it, it would blend over what
-    // lay beneath them, and they would fail the depth test behind it.
+    // lay beneath them, and they would fail the depth test behind it. In the per-pixel lists, outside draw order, its
+    // opaque fragments overwrite the section's targets whatever their depth, and so would the opaque sets queued before
+    // it, drawn after it: those are drawn first, as when the sets are drawn together.
     const BatchFacts facts = Facts();
-    if ((sets & m_bufferSets.Pending() & m_bufferSets.Transparent() & m_bufferSets.Ordered()) != 0 &&
-        !facts.orderSuspended && !facts.linkedLists && facts.projection == ProjectionKind::Pixel)
-        sets = PendingBufferTable::kAll;
+    const PendingBufferTable::Mask ordered = m_bufferSets.Pending() & m_bufferSets.Ordered();
+    if ((sets & ordered & m_bufferSets.Transparent()) != 0 && !facts.orderSuspended &&
+        facts.projection == ProjectionKind::Pixel) {
+        if (!facts.linkedLists)
+            sets = PendingBufferTable::kAll;
+        else if (!facts.drawOrder)
+            sets |= ordered & ~m_bufferSets.Transparent();
+    }
     if (!CheckDevice() || !m_bufferSets.FlushPending(sets))
         return;
     // The depths are used up: the next primitive applies its view anew, which starts them again.

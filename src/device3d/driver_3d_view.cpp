@@ -442,6 +442,10 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
     // keeps one such region for each value of the clip, so its stamp tells two views that share the region but not
     // their offset apart.
     const ZT_Contour_Set& drawn = view->hard_complex_clip();
+    // The pass follows the 2D pipeline's gate, whose transparency flags only its toggles bring up to date: an
+    // engine-path primitive runs none, and would otherwise choose by the flags of whatever drew before it.
+    if (m_levelDrawsLists)
+        UpdateTransparencyFlags();
     if (TakesHQClipPass()) {
         // The pass draws with the context's targets and viewport, so the level's state goes first.
         renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, *view);

@@ -78,26 +78,40 @@ uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, 
     return SmoothCutCode(in.to + backward, in.to, on.from + onward, place);
 }
 
-/// How far apart in depth a segment's underlay and its dashes are drawn: the underlay behind, by as much as there is
-/// room for before the deepest depth, where it would be clipped away; the dashes in front by the rest, where the
-/// segment reaches that depth, as far as there is room before the nearest.
+/// How far apart in depth a segment's underlay and its dashes are drawn, at each of its ends: the underlay behind, by
+/// as much as there is room for before the deepest depth, where it would be clipped away; the dashes in front by the
+/// rest, where the end lies at that depth, as far as there is room before the nearest. Taken at each end, the two lie
+/// that far apart all along the segment, as depths go linearly between its ends: a segment that spans the whole depth
+/// range has room behind its near end and before its deep end.
 struct UnderlaySeparation {
-    double underlayBehind = 0;
-    double dashesBefore = 0;
+    double underlayBehind[2] = {0, 0};
+    double dashesBefore[2] = {0, 0};
 };
 
-/// The separation of the underlay of `stretch` from its dashes, `smooth` or not, with the writers' placement `place`:
-/// enough to keep the dashes in front at every pixel.
+/// The separation of the underlay of `stretch` from its dashes at its start and its end, `smooth` or not, with the
+/// writers' placement `place`: enough to keep the dashes in front at every pixel.
 UnderlaySeparation SeparateUnderlay(const DashStretch& stretch, const VertexPlacement& place, bool smooth) {
     const double scale = place.depthScale;
     const double pixel = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
     const double slope = std::abs(stretch.to.z - stretch.from.z) * scale / stretch.length;
     const double slopePixels = kUnderlaySlopePixels + (smooth ? kSmoothUnderlaySlopePixels : 0);
     const double apart = kUnderlayDepthSteps * kDepthStep + slopePixels * pixel * slope;
-    const double deepest = std::max(stretch.from.z, stretch.to.z) * scale + place.drawOrderDepth;
-    const double nearest = std::min(stretch.from.z, stretch.to.z) * scale + place.drawOrderDepth;
-    const double behind = std::clamp(kDeepestDepth - deepest, 0.0, apart);
-    return {.underlayBehind = behind, .dashesBefore = std::clamp(nearest, 0.0, apart - behind)};
+    UnderlaySeparation separation;
+    const double ends[2] = {stretch.from.z, stretch.to.z};
+    for (int end = 0; end < 2; ++end) {
+        const double depth = ends[end] * scale + place.drawOrderDepth;
+        separation.underlayBehind[end] = std::clamp(kDeepestDepth - depth, 0.0, apart);
+        separation.dashesBefore[end] = std::clamp(depth, 0.0, apart - separation.underlayBehind[end]);
+    }
+    return separation;
+}
+
+/// `end` moved in depth by `change` beyond what the depth lift gives the segment's start: a change of depth that the
+/// writers scale as they scale its z.
+ZT_Point_D DeeperBy(ZT_Point_D end, double change, const VertexPlacement& place) {
+    if (place.depthScale != 0)
+        end.z += change / place.depthScale;
+    return end;
 }
 
 /// Puts the dash's depth lift back when a segment is done, also when a writer throws.
@@ -212,7 +226,6 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
         const DashStretch stretch = stretchTo(i);
         const ZT_Point_D& from = stretch.from;
         const ZT_Point_D& to = stretch.to;
-        const ZT_Vector_D along = to - from;
         const double length = stretch.length;
         const bool goesOn = smooth && (i < lastMoving || closed);
         if (moves(length)) {
@@ -236,25 +249,30 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             const UnderlaySeparation apart = underlaid && !m_drawOrder.enabled
                                                  ? SeparateUnderlay(stretch, Placement(), smooth)
                                                  : UnderlaySeparation{};
+            // The separation at the start is a lift of the whole segment; its end moves by the difference.
+            const VertexPlacement lifted = Placement();
             if (underlaid) {
                 const DepthRestore behind{m_dashDepthLift, m_dashDepthLift};
-                m_dashDepthLift += static_cast<float>(apart.underlayBehind);
-                EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn, underlayStartCut, underlayEndCut);
+                m_dashDepthLift += static_cast<float>(apart.underlayBehind[0]);
+                const ZT_Point_D underlayTo = DeeperBy(to, apart.underlayBehind[1] - apart.underlayBehind[0], lifted);
+                EnqueueDashes(*this, 2, from, underlayTo, underlayTo - from, underlay, 0, smooth, goesOn,
+                              underlayStartCut, underlayEndCut);
             }
-            m_dashDepthLift -= static_cast<float>(apart.dashesBefore);
+            m_dashDepthLift -= static_cast<float>(apart.dashesBefore[0]);
+            const ZT_Point_D dashesTo = DeeperBy(to, apart.dashesBefore[0] - apart.dashesBefore[1], lifted);
             const double rest = length - phase;
             if (rest > 0) {
-                const ZT_Vector_D step = along * (dash / length);
+                const ZT_Vector_D step = (dashesTo - from) * (dash / length);
                 ZT_Point_D start = from;
                 double startFraction = phase / dash;
                 double steps = DashSteps(rest, dash);
                 // A walk of more points than a count holds would stop long before a window that it reaches: it starts
                 // again a little before the window, in the same phase.
-                if (steps <= kMostDashSteps || ApproachWindow(start, to, startFraction, step, steps, dash,
+                if (steps <= kMostDashSteps || ApproachWindow(start, dashesTo, startFraction, step, steps, dash,
                                                               device.width - 1.0, device.height - 1.0)) {
                     // A walk that starts again before the window no longer starts at the point.
                     const bool fromThePoint = start.x == from.x && start.y == from.y;
-                    EnqueueDashes(*this, static_cast<uint32_t>(SaturateToInt(steps)), start, to, step, color,
+                    EnqueueDashes(*this, static_cast<uint32_t>(SaturateToInt(steps)), start, dashesTo, step, color,
                                   startFraction, smooth, goesOn && next < 0, fromThePoint ? dashStartCut : 0,
                                   dashEndCut);
                 }

@@ -139,13 +139,17 @@ bool InDash(int distance) {
 // Smooth dashes too, whose pieces carry their ends' depths a little past and short of those ends: steep in depth, a
 // dash lost its last pixel or two to the underlay's red. And a segment that reaches the deepest depth, behind which the
 // underlay has no room: its dashes come forward instead, where they lost to the underlay along most of its length.
+// And a segment that spans the whole depth range, whose underlay has no room behind its deep end and whose dashes have
+// none before its near end: from the deepest depth to the nearest, its dashes were lost nearly all along it, and
+// smooth dashes along most of a segment that spans nearly the whole range.
 TEST_P(PatternedLines, LayTheDashesOverTheirUnderlayWhateverTheLinesDepth) {
     struct Depths {
         float first;
         float last;
     };
-    const Depths kDepths[] = {{8965308, 8557211},   {1000, 16000000},    {16000000, 1000},
-                              {16777215, 16777215}, {8000000, 16777215}, {16777215, 8000000}};
+    const Depths kDepths[] = {{8965308, 8557211},  {1000, 16000000},    {16000000, 1000}, {16777215, 16777215},
+                              {8000000, 16777215}, {16777215, 8000000}, {0, 16777215},    {16777215, 0},
+                              {100, 16777000},     {16777215, 20000}};
     for (const bool smooth : {false, true}) {
         SCOPED_TRACE(smooth ? "smooth" : "plain");
         if (smooth)

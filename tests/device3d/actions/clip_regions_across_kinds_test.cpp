@@ -2,7 +2,9 @@
 // cut by its own pen's region, whichever path drew a region into the stencil last.
 #include <zarvo/contour_set.h>
 
+#include <algorithm>
 #include <format>
+#include <functional>
 #include <optional>
 
 #include "actions_3d_fixture.h"
@@ -101,6 +103,38 @@ TEST_P(ClipRegionsAcrossPaths, EachPrimitiveIsCutByItsOwnPensRegion) {
             Close(view);
         }
     }
+}
+
+/// At Fallback a colorized line is the engine path's alone. In a long-term section with the per-pixel lists its clip
+/// region is cut the same in the first picture after an establish as in one after other pictures have drawn.
+TEST_P(ClipRegionsAcrossPaths, AnEnginePathLineInASectionIsCutAlikeInTheFirstPictureAsLater) {
+    View3D& view = OpenAt(Level::Fallback);
+    TurnOnLists(view);
+    ZT_Rendition line(view.Device());
+    line.set_window_rectangle(view.Bounds());
+    line.set_clip_rectangle(view.Bounds());
+    line.set_color(ZT_RGB32::from_argb(kRed));
+    line.set_line_weight(5);
+    line.set_complex_clip(ZT_Contour_Set({{{3, 3}, {61, 8}, {11, 46}}}));
+    const auto drawLine = [&] {
+        const ZT_Point points[] = {{8, 10}, {31, 40}, {50, 44}, {12, 42}};
+        const ZT_RGB32 colors[] = {Rgb(0x80FF0000), Rgb(kGreen), Rgb(0xC00000FF)};
+        view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, line, 4, points, colors, false);
+    };
+    const auto picture = [&](const std::function<void()>& draw) {
+        view.Begin(kWhite);
+        view.InLongTermDataIf(true, draw);
+        view.EndAndShow();
+        return view.Read();
+    };
+    const Picture first = picture(drawLine);
+    // Any primitive of the 2D pipeline, elsewhere and in another picture.
+    picture([&] { Strip(view, Pen(view, kBlue), kBlue, 40, 44); });
+    const Picture later = picture(drawLine);
+    KeepPicture(first, "first");
+    KeepPicture(later, "later");
+    EXPECT_GT(InkedPixels(first, kWhite), 20);
+    EXPECT_TRUE(std::ranges::equal(first.Pixels(), later.Pixels()));
 }
 
 }  // namespace

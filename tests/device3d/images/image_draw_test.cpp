@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <format>
 #include <functional>
@@ -605,6 +606,81 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataUnderAnOpaquePenIsOpaque) {
             EXPECT_EQ(MisplacedInTheImages(picture, 1, [](int, int) { return 0xFF000000 | kColor; }), 0);
             KeepPicture(picture, "one_color_opaque_pen");
             Close(view);
+        }
+    }
+}
+
+/// An image drawn over an opaque strip lies over it in long-term data as outside it, on every path: its opaque pixels
+/// cover the strip, its half-transparent ones blend over it, and one of alpha 0 leaves it; under an opaque pen every
+/// pixel is its own colour, opaque. Within the per-pixel lists an opaque fragment overwrites the section's targets
+/// whatever its depth, so the strip queued before the image must be drawn before it: drawn after it, it covered every
+/// pixel of the image but the translucent ones.
+TEST_P(ImageDraw3D, AnImageOverAStripInALongTermSectionCoversItAsOutsideTheSection) {
+    constexpr uint32_t kGrey = 0xFFC0C0C0;
+    constexpr uint32_t kRed = 0xFFFF0000, kHalfGreen = 0x8000FF00, kClearBlue = 0x000000FF;
+    // Rows of four pixels, top row first: red, half green, clear blue, red, ...
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 12; ++i)
+        pixels.push_back(std::array{kRed, kHalfGreen, kClearBlue}[size_t(i % 3)]);
+    constexpr ZT_DCI_Point kCorner{40, 30, 0};
+    constexpr ZT_DCI_Point kEnd{43, 28, 0};
+    const ZT_Point strip[] = {{5, 5}, {50, 5}, {5, 40}, {50, 40}};
+    // Each pixel's colour over the grey: under an opaque pen the pixel itself, made opaque; under a translucent pen
+    // blended by its alpha, green 0x80 over 0xC0 giving 0x60 and 0xE0 in round numbers.
+    const auto expected = [&](uint32_t pixel, bool translucentPen) -> uint32_t {
+        if (!translucentPen)
+            return 0xFF000000 | pixel;
+        return pixel == kRed ? kRed : pixel == kHalfGreen ? 0xFF60E060 : kGrey;
+    };
+    struct Way {
+        bool quibMode;
+        bool order;
+        const char* name;
+    };
+    constexpr Way kWays[] = {{true, true, "2D pipeline"},
+                             {true, false, "engine path, Quib mode, no draw order"},
+                             {false, true, "engine path, draw order"},
+                             {false, false, "engine path, no draw order"}};
+    for (const Level level : kHQLevels) {
+        for (const Way& way : kWays) {
+            // Each pen on a view of its own, as a host's first picture: the batches that earlier pictures leave
+            // behind change which draws first.
+            for (const uint32_t penColor : {kBlack, 0x80000000u}) {
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode);
+                TurnOnLists(view);
+                for (const bool longTerm : {false, true}) {
+                    const std::string label = std::format("{}, {}{}, pen {:08X}", NameOf(level), way.name,
+                                                          longTerm ? ", long-term" : "", penColor);
+                    SCOPED_TRACE(label);
+                    view.Begin();
+                    view.InLongTermDataIf(longTerm, [&] {
+                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGrey), 4, strip);
+                        view->draw(ZT_Actions::Image, Pen(view, penColor), kCorner, kEnd, int32_t(16),
+                                   static_cast<const void*>(pixels.data()), nullptr);
+                    });
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    int wrong = 0;
+                    for (int row = 0; row < 3; ++row) {
+                        for (int column = 0; column < 4; ++column) {
+                            const uint32_t want = expected(pixels[size_t(row * 4 + column)], penColor != kBlack);
+                            const uint32_t got = picture.AtDevice(kCorner.x + column, kCorner.y - row);
+                            const auto apart = [&](int shift) {
+                                return std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF));
+                            };
+                            if (std::max({apart(0), apart(8), apart(16)}) > 2) {
+                                ++wrong;
+                                ADD_FAILURE()
+                                    << std::format("pixel ({}, {}) is {:08X}, not {:08X}", column, row, got, want);
+                            }
+                        }
+                    }
+                    if (wrong != 0)
+                        KeepPicture(picture.Enlarged(4), label);
+                }
+                Close(view);
+            }
         }
     }
 }
