@@ -7,6 +7,7 @@
 
 #include <zarvo/values.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -28,6 +29,20 @@ inline RegionCopy HeldPart(const RegionCopy& copy, const PixelBox& held) {
     return {
         source,
         {copy.destination.x + (source.left - copy.source.left), copy.destination.y + (source.top - copy.source.top)}};
+}
+
+/// The texels of a surface that hold pixels once `copy` has saved a region into it, when `before` held them before: a
+/// surface of the whole device (`keepsEarlier`) still holds what earlier read-backs wrote, and takes the least box
+/// round both; any other holds only what the copy wrote. Its other texels were never written, and bring nothing back.
+inline PixelBox HeldAfterSave(const RegionCopy& copy, const PixelBox& before, bool keepsEarlier) {
+    const PixelBox written{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
+                           copy.destination.y + copy.source.Height()};
+    if (!keepsEarlier || before.IsEmpty())
+        return written;
+    if (written.IsEmpty())
+        return before;
+    return {std::min(before.left, written.left), std::min(before.top, written.top),
+            std::max(before.right, written.right), std::max(before.bottom, written.bottom)};
 }
 
 struct WindowGeometry {

@@ -292,15 +292,14 @@ bool VX_Driver::SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size,
     if (!kept.target || kept.size != wanted) {
         ReleaseTarget(std::exchange(kept.target, nullptr));
         kept.size = wanted;
+        kept.held = {};
         kept.target = AcquireTargetLike(*current, wanted);
     }
 
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, targetSize, kept.size);
     kept.rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
     // A surface of the whole device may hold regions of earlier read-backs too; the host chooses what it brings back.
-    kept.held = wholeDevice ? PixelBox{0, 0, kept.size.width, kept.size.height}
-                            : PixelBox{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
-                                       copy.destination.y + copy.source.Height()};
+    kept.held = HeldAfterSave(copy, kept.held, wholeDevice);
     bool copied = false;
     if (!kept.target) {
         copied = false;

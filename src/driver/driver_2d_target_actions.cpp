@@ -289,10 +289,7 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, m_targetSize, size);
     surface->rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
     // A surface of the whole device may hold regions of earlier read-backs too; the host chooses what it brings back.
-    surface->held = wholeDevice
-                        ? PixelBox{0, 0, size.width, size.height}
-                        : PixelBox{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
-                                   copy.destination.y + copy.source.Height()};
+    surface->held = HeldAfterSave(copy, surface->held, wholeDevice);
     if (!surface->target || !CopyBox(*m_device, surface->target, copy.destination, m_colorTarget, copy.source)) {
         if (placeholder)
             placeholder->invalidate_cached_data();

@@ -142,6 +142,40 @@ TEST_P(TargetActions, AWholeDeviceSurfaceKeepsARegionInItsPlace) {
     EXPECT_TRUE(SamePicture(restored, expected));
 }
 
+// A surface of the whole device drawn back with the window's clip brings back what its read-backs wrote, two regions
+// side by side saved into it included, and nothing of the texels that none wrote: a region wholly off the window
+// brings back nothing of them.
+TEST_P(TargetActions, AWholeDeviceSurfaceBringsBackOnlyWhatItsReadBacksWrote) {
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = scale});
+        ZT_Shared_Image sideBySide(1, 1, ZT_Raster_Format::DynamicColor);
+        sideBySide->set_flag(ZT_Image_Flag::WholeDevice);
+        ZT_Shared_Image offTheWindow(1, 1, ZT_Raster_Format::DynamicColor);
+        offTheWindow->set_flag(ZT_Image_Flag::WholeDevice);
+        const Picture tiles = Render([&](View& view) {
+            DrawTiles(view);
+            sideBySide = Read(view, {10, 29}, {19, 20}, ZT_Raster_Format::DynamicColor, sideBySide);
+            sideBySide = Read(view, {20, 29}, {29, 20}, ZT_Raster_Format::DynamicColor, sideBySide);
+            offTheWindow = Read(view, {-30, 70}, {-20, 60}, ZT_Raster_Format::DynamicColor, offTheWindow);
+        });
+        ASSERT_TRUE(sideBySide && offTheWindow);
+        const Picture restored = OverBlue([&](View& view) {
+            ZT_Rendition pen = view.Pen(kRed);
+            pen.set_clip_rectangle(kTheWindow);
+            view.Draw(ZT_Actions::ImageDCI, pen, {10, 29}, sideBySide);
+            view.Draw(ZT_Actions::ImageDCI, pen, {-30, 70}, offTheWindow);
+        });
+        // A read-back of a region wholly off the window's near sides still takes the window's corner pixel, which
+        // comes back in its place.
+        Picture expected = ShiftedBack(tiles, 0, scale, kBlue, {10, 29, 20, 29});
+        for (int y = 0; y < static_cast<int>(scale); ++y)
+            for (int x = 0; x < static_cast<int>(scale); ++x)
+                expected.At(x, y) = tiles.At(x, y);
+        EXPECT_TRUE(SamePicture(restored, expected));
+    }
+}
+
 // A window placed near the end of an integer's range lies wholly beyond the target: a read-back of it still holds its
 // region's device pixels, zeros all, as the part of a region outside the target reads.
 TEST_P(TargetActions, AReadBackOfAWindowBeyondTheTargetHoldsItsRegion) {

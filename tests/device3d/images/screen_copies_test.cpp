@@ -671,6 +671,51 @@ TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceKeepsItsPlace) {
     EXPECT_TRUE(SamePicture(view.Read(), expected));
 }
 
+// A target of the whole window drawn back with the window's clip brings back what its read-backs wrote, two regions
+// side by side saved into it included, and nothing of the texels that none wrote (whatever its memory held: black, or
+// stray colours on Direct3D 12): a region wholly off the window brings back nothing of them.
+TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceBringsBackOnlyWhatItsReadBacksWrote) {
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            const std::string label = PathName(quibMode) + "_x" + std::to_string(scale);
+            SCOPED_TRACE(label);
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+            ZT_Shared_Image sideBySide(1, 1, ZT_Raster_Format::DynamicColor);
+            sideBySide->set_flag(ZT_Image_Flag::WholeDevice);
+            ZT_Shared_Image offTheWindow(1, 1, ZT_Raster_Format::DynamicColor);
+            offTheWindow->set_flag(ZT_Image_Flag::WholeDevice);
+            view.Begin();
+            DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
+            DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
+            sideBySide =
+                Read(view, Pen(view, kBlack), {10, 29, 0}, {19, 20, 0}, ZT_Raster_Format::DynamicColor, sideBySide);
+            sideBySide =
+                Read(view, Pen(view, kBlack), {20, 29, 0}, {29, 20, 0}, ZT_Raster_Format::DynamicColor, sideBySide);
+            offTheWindow =
+                Read(view, Pen(view, kBlack), {-30, 70, 0}, {-20, 60, 0}, ZT_Raster_Format::DynamicColor, offTheWindow);
+            view.EndAndShow();
+            const Picture original = view.Read();
+            ASSERT_TRUE(sideBySide && offTheWindow);
+
+            const Picture restored = OverBlue(view, [&] {
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_clip_rectangle(kTheWindow);
+                view->draw(ZT_Actions::ImageDCI, pen, {10, 29, 0}, sideBySide);
+                view->draw(ZT_Actions::ImageDCI, pen, {-30, 70, 0}, offTheWindow);
+            });
+            KeepPicture(restored, "whole_device_" + label);
+            // A read-back of a region wholly off the window's near sides still takes the window's corner pixel, which
+            // comes back in its place.
+            Picture expected = ShiftedBack(original, 0, scale, kBlue, {10, 29, 20, 29});
+            for (int y = 0; y < static_cast<int>(scale); ++y)
+                for (int x = 0; x < static_cast<int>(scale); ++x)
+                    expected.At(x, y) = original.At(x, y);
+            EXPECT_TRUE(SamePicture(restored, expected));
+            Close(view);
+        }
+    }
+}
+
 TEST_P(ScreenCopies3D, AnImageTargetBringsThePictureBackUntilTheWindowResizes) {
     for (const bool quibMode : kBothPaths) {
         SCOPED_TRACE(PathName(quibMode));
