@@ -22,9 +22,10 @@ namespace {
 /// The report's file, named in `GS_DRR_REPORT` before the device is made, which reads it.
 class ReportDestination {
 protected:
-    /// Each suite names a file of its own, since the tests of several suites run at once.
-    explicit ReportDestination(const std::string& name = "device_check_report.txt")
-        : m_report(std::filesystem::temp_directory_path() / name) {
+    /// Each suite names a file of its own, and each process one of its own: the tests of several suites, and each
+    /// setup of one in a process of its own, run at once.
+    explicit ReportDestination(const std::string& name = "device_check_report")
+        : m_report(std::filesystem::temp_directory_path() / std::format("{}_{}.txt", name, GetCurrentProcessId())) {
         std::filesystem::remove(m_report);
         _wputenv_s(L"GS_DRR_REPORT", m_report.c_str());
     }
@@ -79,8 +80,7 @@ TEST_P(DeviceCheck, ARemovedOrMissingDeviceIsNotDrawnWith) {
 /// present.
 class EnginePresents : protected ReportDestination {
 protected:
-    // One for each process: each of its setups runs in one of its own, at the same time as the others.
-    EnginePresents() : ReportDestination(std::format("removal_at_present_report_{}.txt", GetCurrentProcessId())) {
+    EnginePresents() : ReportDestination("removal_at_present_report") {
         Vornhelm::Brivant::PAL::Settings::envVars().setString(L"SWAPBUFFERCOUNT", L"0");
     }
     ~EnginePresents() { Vornhelm::Brivant::PAL::Settings::envVars().setString(L"SWAPBUFFERCOUNT", L""); }
