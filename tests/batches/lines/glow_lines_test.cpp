@@ -219,6 +219,14 @@ protected:
         return pen;
     }
 
+    /// Draws `line` in a picture of its own in a pen of weight 4 whose half-blue glow is 4 wide, reaching 6 from the
+    /// line; answers the picture, kept under `name` scaled by `keepScale`.
+    Picture DrawHalfBlueGlowingLine(const std::vector<ZT_Point>& line, const std::string& name, int keepScale) {
+        Begin();
+        Driver().DrawPolyline(HalfBlueGlowPen(4, 4), static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+        return EndReadAndKeep(name, keepScale);
+    }
+
     /// Begins a picture in long-term mode, which keeps markers off the 2D pipeline, on the engine body; answers a red
     /// pen of one pixel whose glow is `width`.
     ZT_Rendition BeginMarkers(uint32_t width) {
@@ -747,10 +755,7 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
     const double e = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Begin();
-        const ZT_Rendition pen = HalfBlueGlowPen(4, 4);
-        Driver().DrawPolyline(pen, static_cast<int>(c.line.size()), c.line.data(), kStandardDrawDC);
-        const Picture picture = EndReadAndKeep(c.name, 6);
+        const Picture picture = DrawHalfBlueGlowingLine(c.line, c.name, 6);
         // Pixel centres within a hair of an edge may fall either way. Near the reach, beyond the far end of a short
         // last segment, the line that parts the two bodies may leave a pixel centre on it to neither (one 5.5 from the
         // line here).
@@ -779,10 +784,7 @@ TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
     const double e = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Begin();
-        const ZT_Rendition pen = HalfBlueGlowPen(4, 4);
-        Driver().DrawPolyline(pen, static_cast<int>(c.line.size()), c.line.data(), kStandardDrawDC);
-        const Picture picture = EndReadAndKeep(std::string("closed at another depth, ") + c.name, 4);
+        const Picture picture = DrawHalfBlueGlowingLine(c.line, std::string("closed at another depth, ") + c.name, 4);
         const auto eitherWay = [&](double, double, double distance) {
             return std::abs(distance - h) < 0.05 || std::abs(distance - e) < 0.05;
         };
