@@ -100,9 +100,10 @@ bool VX_Driver::PixelViewChanged(const ZT_Rendition& view) const {
 }
 
 bool VX_Driver::LostViewClip(const ZT_Rendition& view) const {
-    if (m_renderOffscreen || !view.complex_clip())
-        return false;
     const VX_DeviceRecord& record = Record();
+    // Without a region of its own, a pen of the view applied with another pen's region would still be cut by it.
+    if (m_renderOffscreen || !view.complex_clip())
+        return record.renderState.clipStencil || m_clipActive;
     return !record.renderState.clipStencil || record.clipStamp != view.hard_complex_clip().Serial() ||
            record.clipInMask != ClipGoesIntoSectionMask();
 }
@@ -299,8 +300,11 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     ResumeSectionAfterGlyphs();
     ForgetViewWhenClipLost(view);
     const uint32_t stamp = CameraStamp(view);
-    if (Record().viewStamp == stamp && !m_forceViewUpdate)
+    if (Record().viewStamp == stamp && !m_forceViewUpdate) {
+        // The view is applied, but a pen of it may clip by another rectangle.
+        SyncClipState(view);
         return;
+    }
 
     // A camera view leaves the draw-order depth at 0 without stepping it. While no ordered primitive has stepped it
     // since, the depth is not used up: a camera view after another, or the same one applied again after a flush
@@ -382,7 +386,7 @@ void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool kee
     // driver's: another view may have turned the stencil test off since this one drew its region, which would then
     // still cut the fragments that this driver writes into the per-pixel lists.
     const bool applies = !m_renderOffscreen && bool(view.complex_clip());
-    const bool current = applies ? !LostViewClip(view) : !Record().renderState.clipStencil && !m_clipActive;
+    const bool current = !LostViewClip(view);
     if (!current) {
         flush(true);
         Record().viewStamp = 0;

@@ -627,6 +627,8 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
     SetProjectionKind(Projection::Pixel, rendition.view_serial() >= 1);
     Apply3DToggles(rendition, /*edgeLead=*/true);
     UpdateViewMatrices(rendition);
+    // The view may have been applied already, by a pen of it with another clip rectangle.
+    SyncClipState(rendition);
     if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
         flush(true);
     SetGlobalStateWord(Devices::ECullMode::None);
