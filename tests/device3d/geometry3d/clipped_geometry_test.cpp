@@ -60,7 +60,8 @@ TEST_P(ClippedGeometry, CutShellsToTheirPensClipWithinTheSubRectangle) {
 
 /// A square triangle strip over x 20..39 and y `bottom`..`bottom` + 19.
 ZT_Tristrip StripFrom(float bottom) {
-    ZT_Tristrip strip(std::vector<ZT_Point>{{20, bottom, 0}, {40, bottom, 0}, {20, bottom + 20, 0}, {40, bottom + 20, 0}});
+    ZT_Tristrip strip(
+        std::vector<ZT_Point>{{20, bottom, 0}, {40, bottom, 0}, {20, bottom + 20, 0}, {40, bottom + 20, 0}});
     strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
     return strip;
 }
@@ -140,8 +141,8 @@ TEST_P(ClippedGeometry, CutOnlyWhatThePenOfARegionDrawsAmongPensOfOneView) {
         if (pens[i].region)
             drawn.set_complex_clip(*pens[i].region);
         const float bottom = 5 + 18 * float(i);
-        bands.emplace_back(std::vector<ZT_Point>{{-2, bottom, 0}, {kWidth + 2, bottom, 0}, {-2, bottom + 10, 0},
-                                                 {kWidth + 2, bottom + 10, 0}});
+        bands.emplace_back(std::vector<ZT_Point>{
+            {-2, bottom, 0}, {kWidth + 2, bottom, 0}, {-2, bottom + 10, 0}, {kWidth + 2, bottom + 10, 0}});
         bands.back().Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
         Driver().draw(ZT_Actions::Shell3D, drawn, bands.back());
     }
