@@ -973,8 +973,7 @@ private:
     void SetProjectionKind(Projection kind, bool stampApplies);
     void SetLogicalOffsets();
     bool PixelViewChanged(const ZT_Rendition& view) const;
-    /// Whether the view's clip region is not where the engine's draws look for it; for a pen without one, whether
-    /// the engine's draws are still cut by a region.
+    /// Whether the view's clip region is not where the engine's draws look for it.
     bool LostViewClip(const ZT_Rendition& view) const;
     /// Has the next view update apply the view and its region again when the region has been lost.
     void ForgetViewWhenClipLost(const ZT_Rendition& view);
