@@ -759,8 +759,9 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
 
     // A segment carries one cap. A two-point line whose caps differ is written as a polyline whose first point
     // repeats: the segment of no length there shows the start cap alone, the line's own segment the end cap. A line
-    // of no length has no side for either cap to face: it is the dot of its start cap.
-    if (count == 2 && rendition.start_cap() != rendition.end_cap() && !SamePoint(points[0], points[1])) {
+    // of no length on the screen, also one that moves only in depth, as a line of the model seen end on, has no side
+    // for either cap to face: it is the dot of its start cap.
+    if (count == 2 && rendition.start_cap() != rendition.end_cap() && !Plane::SameSpot(points[0], points[1])) {
         const std::array<P, 3> repeated = {points[0], points[0], points[1]};
         const std::array<ZT_RGB32, 3> repeatedColors = {colors[0], colors[0], colors[colorStride]};
         WriteWidePolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
