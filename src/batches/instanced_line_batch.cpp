@@ -786,7 +786,9 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     if (!set)
         return;
     set->SetTransparentPolyline();
-    const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
+    // A line that comes back to its first point's spot at another depth closes there as on the screen, with the join:
+    // drawn open, its butt caps would leave out the join's outer corner, and caps of other kinds show their own shape.
+    const bool closed = count > 3 && Plane::ClosesOnItsFirstPoint(std::span<const P>(points, count));
     const auto flagsOf = [&](uint32_t segment) {
         if (closed)
             return 0u;

@@ -1140,5 +1140,47 @@ TEST_P(WideLines, DrawAPointOfATurnGivenTwiceAsOnceForEveryJoin) {
     }
 }
 
+/// A closed line whose host gives the closing point at another depth closes as one that comes back to it exactly: its
+/// last segment meets its first in the join, with no caps at the closing point. Two 40 x 40 squares through pixel
+/// centres, half black, weight 6, butt caps, each join; the one closing at depth 0.25 is drawn as the one closing at 0,
+/// 100 pixels to its right.
+void ExpectClosedAtAnotherDepthAsClosed(const std::function<void()>& begin,
+                                        const std::function<Picture(const std::string&)>& end, VX_Driver& driver) {
+    for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Bevel, ZT_Line_Join::Round}) {
+        SCOPED_TRACE(std::format("join {}", static_cast<int>(join)));
+        begin();
+        ZT_Rendition pen = Pen(driver, 6);
+        pen.set_color(ZT_RGB32::from_argb(0x80000000));
+        pen.set_transparency(true);
+        pen.set_line_caps(ZT_Line_Cap::Butt, ZT_Line_Cap::Butt);
+        pen.set_line_join(join);
+        for (const auto& [x, lastDepth] : {std::pair{120.5f, 0.0f}, {20.5f, 0.25f}}) {
+            const ZT_Point square[] = {
+                {x, 30.5f, 0}, {x + 40, 30.5f, 0}, {x + 40, 70.5f, 0}, {x, 70.5f, 0}, {x, 30.5f, lastDepth}};
+            driver.DrawPolyline(pen, 5, square, kStandardDrawDC);
+        }
+        const Picture picture = end(std::format("closed_at_another_depth_{}", static_cast<int>(join)));
+        int differ = 0;
+        for (int y = 0; y < EnginePathTest::kHeight; ++y)
+            for (int x = 0; x < EnginePathTest::kWidth / 2; ++x)
+                differ += picture.AtDevice(x, y) != picture.AtDevice(x + 100, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+        // Two pixels in from the corner along both sides' outer edges: in the join of every kind, half black once.
+        // The pixel whose centre lies a pixel beyond the ends of both sides' centre lines at the closing corner: in
+        // the join of every kind, half black once; past both butt ends of a line drawn open.
+        EXPECT_NEAR(static_cast<int>(Red(picture.AtDevice(19, 29))), 127, 2);
+    }
+}
+
+TEST_P(WideLines, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
+    ExpectClosedAtAnotherDepthAsClosed([this] { Begin(); },
+                                       [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver());
+}
+
+TEST_P(HardWideLines, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
+    ExpectClosedAtAnotherDepthAsClosed([this] { Begin(); },
+                                       [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver());
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
