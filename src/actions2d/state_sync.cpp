@@ -222,9 +222,8 @@ void DrawingDevice::HQSyncState(const ZT_Rendition& rendition, RendererMask grou
     FlushGroups(groups);
 
     // The section's depth test follows the screen's depth buffer too. While the process has lists, a level without
-    // them leaves their bit for the next one with them: a driver at Fallback keeps the synchronisers of the level it
-    // was established at before, and a sync by those in a section would leave the context with the clip texture and
-    // depth buffer of the driver that pushed its own last.
+    // them leaves their bit for the next synchroniser with them, which would otherwise find the context with the clip
+    // texture and depth buffer of the driver that pushed its own last.
     const bool newTargets = m_dirty.Has(Dirty::Targets);
     if constexpr (CanUseLists(Level::kLevel)) {
         if (m_dirty.Take(Dirty::TransparencyTargets) || newTargets)

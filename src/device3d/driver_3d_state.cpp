@@ -258,9 +258,9 @@ void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
 }
 
 void VX_Driver::call_stored_function(const ZT_Rendition& rendition, const void*, uint32_t groups) {
-    if (!m_syncState)
-        throw std::bad_function_call();
-    if (!Global().IsHQ2DUsable())
+    // A view that the host has not established yet has none, and draws nothing; an error thrown from here would reach
+    // the host through the retained buckets.
+    if (!m_syncState || !Global().IsHQ2DUsable())
         return;
 
     SyncFrameState();

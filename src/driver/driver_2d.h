@@ -144,7 +144,7 @@ private:
     Engine::GIAutoPtrT<Engine::BGTarget> m_offscreenTarget;
     Engine::GIAutoPtrT<Engine::BGTexture> m_offscreenTexture;
 
-    // Of the last level other than Fallback that was established; null before that.
+    // Of the level last established; null before that.
     RenditionSynchroniser m_syncRendition = nullptr;
     StateSynchroniser m_syncState = nullptr;
 

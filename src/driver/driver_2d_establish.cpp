@@ -98,10 +98,10 @@ int32_t VX_Driver_2D::establish() {
 template <class Level>
 int32_t VX_Driver_2D::EstablishLevel() {
     m_level = std::make_shared<HQDrawingDriver<Level>>();
-    if constexpr (Level::kLevel != HQLevel::Fallback) {
-        m_syncRendition = &DrawingDevice::HQSyncRendition<Level>;
-        m_syncState = &DrawingDevice::HQSyncState<Level>;
-    }
+    // Fallback too, as the 3D device's does: the retained buckets take the view's state through these, and without
+    // them a bucket drawn by handle would go by the logical window, clip and targets that the context held before.
+    m_syncRendition = &DrawingDevice::HQSyncRendition<Level>;
+    m_syncState = &DrawingDevice::HQSyncState<Level>;
     if (!VX_Global_Core::IsEnabled())
         return kEstablishFailed;
     if constexpr (Level::kLevel != HQLevel::Fallback)

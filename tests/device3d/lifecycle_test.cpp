@@ -306,6 +306,37 @@ TEST_P(Life3D, LostDeviceEndsInAResetThatStopsEveryDriver) {
     EXPECT_TRUE(Shows(Open(), kRed));
 }
 
+// A view that the host has not established yet draws nothing, its retained content too, and throws nothing into the
+// host: its buckets find no state synchroniser until its first establish.
+TEST_P(Life3D, AViewNotYetEstablishedTakesRetainedContentWithoutThrowing) {
+    View3D& established = Open();
+    established.Get(Options::Enable2DRetainMode)(true);
+    View3D& view = Create();
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    ZT_Rendition pen = view.ViewOf(view.Bounds(), kWindowColor);
+    pen.set_color(ZT_RGB32::from_argb(kRed));
+    pen.set_integer_coordinates(true);
+    const RMPoint strip[] = {{1, 1}, {30, 1}, {1, 30}, {30, 30}};
+    EXPECT_TRUE(Shows(established, kGreen));
+
+    EXPECT_NO_THROW({
+        view->begin_picture();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        const RMHandle handle = retained.AddTriangleStrip(pen, 4, strip, nullptr);
+        if (handle)
+            retained.DrawHandle(handle, pen);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view->flush(true);
+        view->end_picture();
+    });
+    EXPECT_FALSE(HasReset(established));
+    const Picture untouched = established.Read();
+    EXPECT_EQ(untouched.Count(kGreen), untouched.Width() * untouched.Height());
+    EXPECT_TRUE(Shows(established, kBlue));
+    ASSERT_TRUE(view.Establish());
+    EXPECT_TRUE(Shows(view, kBlue));
+}
+
 TEST_P(Life3D, RefusedTargetIsAskedForOnceMoreAndThenResets) {
     View3D& view = Open();
     view.SetSize(40, 30);

@@ -143,9 +143,9 @@ TEST_P(LongTermData, IsClippedAndCompositedAndWhatFollowsIsDrawnOverIt) {
 }
 
 // All views share one context, which holds the section clip texture and depth buffer of the view that drew last. A
-// view at Fallback keeps the synchronisers of the level it was established at before (Basic's or Medium's, which have
-// no lists), and a host call that runs them in a section must not leave the next clipped primitive with another
-// view's mask: that clipped the whole strip away on Direct3D 11, and in a pattern of uncleared memory on Direct3D 12.
+// view established at Basic or Medium and then at Fallback, whose host calls run its synchronisers in a section, must
+// not leave the next clipped primitive with another view's mask: that clipped the whole strip away on Direct3D 11, and
+// in a pattern of uncleared memory on Direct3D 12.
 TEST_P(LongTermData, IsClippedByItsOwnRegionAfterALargerViewsPictureWithinItsOwn) {
     const std::string_view api = GetParam().name;
     const Picture expected = With({10, 29, 20, 39}, BlendOver(kHalfBlue, kWindowColor));

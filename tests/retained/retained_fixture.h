@@ -22,7 +22,8 @@ inline ZT_Int_Rectangle ToHost(const RMLogicalRect& rectangle) {
     return {rectangle.minX, rectangle.maxX, rectangle.minY, rectangle.maxY};
 }
 
-/// How a level draws: at Medium, or at Advanced with or without the per-pixel lists.
+/// How a level draws: at Medium, at Advanced with or without the per-pixel lists, or at Fallback, with the renderers
+/// and lists of Advanced.
 struct Configuration {
     Level level;
     bool perPixelTransparency;
@@ -30,7 +31,8 @@ struct Configuration {
 };
 inline constexpr Configuration kConfigurations[] = {{Level::Medium, false, "Medium"},
                                                     {Level::Advanced, false, "Advanced without the lists"},
-                                                    {Level::Advanced, true, "Advanced with the lists"}};
+                                                    {Level::Advanced, true, "Advanced with the lists"},
+                                                    {Level::Fallback, true, "Fallback"}};
 
 class RetainedTest : public DriverTest {
 protected:
