@@ -1420,6 +1420,9 @@ private:
     /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
     template <class P>
     void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
+    /// A dot of a line type on a line of an emulated pattern, whose dash is the dot.
+    template <class P>
+    void DrawPatternedDot(const ZT_Rendition& rendition, const P& point);
     /// Emulated dashes are smoothed, as the line would be.
     bool SmoothDashes(const ZT_Rendition& rendition) const;
     /// Whether a line's points are the host's logical coordinates, which the view maps: integers, or numbers that the

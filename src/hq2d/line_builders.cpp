@@ -32,11 +32,6 @@ bool IsClosed(int count, const Point* points) {
     return count > 3 && points[0] == points[count - 1];
 }
 
-template <class Point>
-bool IsDot(int count, const Point* points) {
-    return count == 2 && points[0] == points[1];
-}
-
 /// `colors` is null for the rendition's colour.
 template <class Point>
 void SubmitDot(HQBuildContext& context, const ZT_Rendition& rendition, const Point* point, const ZT_RGB32* colors,
@@ -57,7 +52,7 @@ struct HQPolylineDashCallback {
     std::vector<Point>& dots;
 
     void operator()(const ZT_Rendition& rendition, int count, const Point* points) const {
-        if (!IsDot(count, points)) {
+        if (!IsDotRun(count, points)) {
             HQBuildPolyline(context, rendition, count, points, depth, table);
         } else if (rendition.line_weight() <= 1) {
             dots.push_back(points[0]);
@@ -125,7 +120,7 @@ PixelAxes PixelAxesOf(HQBuildContext& context, const ZT_Rendition& rendition) {
 template <class Point>
 void BuildSolidPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
                         float depth) {
-    if (IsDot(count, points)) {
+    if (IsDotRun(count, points)) {
         SubmitDot(context, rendition, points, nullptr, depth);
     } else if (count == 2 && rendition.line_weight() <= 1 && !context.highlighting) {
         HQBuildLineSegment(context, rendition, points, DrawingColor(rendition), depth);
@@ -175,7 +170,7 @@ void HQBuildGradientPolyline(HQBuildContext& context, const ZT_Rendition& rendit
     HQRendererSet& set = PrepareLineRenderers(context);
     if (rendition.line_type_set())
         return;
-    if (IsDot(count, points)) {
+    if (IsDotRun(count, points)) {
         SubmitDot(context, rendition, points, colors, depth);
         return;
     }

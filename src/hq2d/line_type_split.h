@@ -13,6 +13,12 @@ namespace Brivant::Graphics::HQ2D {
 template <class Point>
 using RunCallback = std::function<void(const ZT_Rendition& rendition, int count, const Point* points)>;
 
+/// Whether a run is one of the line type's dots: two equal points.
+template <class Point>
+bool IsDotRun(int count, const Point* points) {
+    return count == 2 && points[0] == points[1];
+}
+
 /// Cuts a polyline into the runs that the rendition's line-type set draws, and hands them over in order, each with a
 /// copy of the rendition that has no line types. Pieces that touch form one run.
 ///

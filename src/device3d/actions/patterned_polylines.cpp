@@ -144,6 +144,18 @@ bool VX_Driver::PlaceLogicalLine(const ZT_Rendition& inPixels, PrimitiveSyncForm
 }
 
 template <class P>
+void VX_Driver::DrawPatternedDot(const ZT_Rendition& rendition, const P& point) {
+    // A dot of the line type has no length to dash: its dash begins and ends on it, a dot in the line's colour, lifted
+    // by the host's line offset as a dash is.
+    const ZT_RGB32 color = OneColor(rendition, rendition.color());
+    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+    const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
+    if (!m_drawOrder.enabled)
+        m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
+    EnqueueDot(*this, point, color, false, true);
+}
+
+template <class P>
 void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points) {
     // The dashes are measured in pixels, and the dash writers place device pixels: a line in logical coordinates is
     // dashed where the view maps it, with its line types, measured in logical units, scaled to pixels.
@@ -156,7 +168,10 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     }
     if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
         HQ2D::SplitByLineType(rendition, count, points, [this](const ZT_Rendition& run, int length, const P* part) {
-            DrawPatternedPolyline(run, length, part);
+            if (HQ2D::IsDotRun(length, part))
+                DrawPatternedDot(run, part[0]);
+            else
+                DrawPatternedPolyline(run, length, part);
         });
         return;
     }

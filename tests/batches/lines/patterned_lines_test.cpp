@@ -2,6 +2,7 @@
 // the vertices, over a solid underlay when the rendition asks for one.
 #include <gmock/gmock.h>
 
+#include <zarvo/line_type.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
@@ -295,6 +296,36 @@ TEST_P(PatternedLines, DashALineAcrossTheWindowWhateverItsEndsDistance) {
         EXPECT_NEAR(total, kWidth / 2, kWidth / 12);
         // Nothing beside the row.
         EXPECT_EQ(picture.Count(kWhite), kWidth * kHeight - total);
+    }
+}
+
+// The dots of a line type stay dots under an emulated pattern: each is its dash, begun and ended on it. Along 30
+// pixels from column 10: a dot every 4 pixels; and dashes of 5 between gaps of 5 after a start and before an end of 2
+// drawn as dots, each dash dashed from its own start (3 pixels on, 2 off), the dots at 0 and 30.
+TEST_P(PatternedLines, DrawTheDotsOfALineTypeAsDots) {
+    struct Case {
+        const char* name;
+        ZT_Line_Type type;
+        std::vector<int> inked;  ///< Pixels along the line, from its first one.
+    };
+    const Case kCases[] = {
+        {"dots", ZT_Line_Type(ZT_Line_Type_Pattern({0, -4})), {0, 4, 8, 12, 16, 20, 24, 28}},
+        {"dashes between end dots",
+         ZT_Line_Type(ZT_Line_Type_Pattern({5, -5}, ZT_End_Mode::Dots), 1, 2, 2),
+         {0, 2, 3, 4, 12, 13, 14, 22, 23, 24, 30}},
+    };
+    const std::vector<ZT_Point> line = {Centre(10, 20), Centre(40, 20)};
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.name);
+        Begin();
+        ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+        pen.set_line_type_set(ZT_Line_Type_Set({test.type}));
+        Driver().DrawPolyline(pen, 2, line.data(), kStandardDrawDC);
+        const Picture picture = EndReadAndKeep(std::string("dotted_line_type_") + test.name, 4);
+        Picture expected(kWidth, kHeight, kWhite);
+        for (const int along : test.inked)
+            Ink(expected, 10 + along, 20);
+        EXPECT_TRUE(SamePicture(picture, expected));
     }
 }
 
