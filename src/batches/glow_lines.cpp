@@ -135,7 +135,7 @@ struct Turn {
     std::optional<Corner> corner;
 };
 
-/// The turn at `v` from direction `d` of a segment of length `lengthD` to `u` of one of `lengthU`.
+/// The turn at `v` from direction `d` to `u`.
 Turn TurnAt(const ZT_Point& v, const Direction& d, const Direction& u, float e) {
     const float cosine = d.x * u.x + d.y * u.y;
     Turn turn;
@@ -147,10 +147,12 @@ Turn TurnAt(const ZT_Point& v, const Direction& d, const Direction& u, float e) 
     const double sine = std::abs(double{d.y} * u.x - double{d.x} * u.y);
     if (sine <= kCornerSine)
         return turn;
+    // The corner is kept however far beyond the segments' ends the inner edges meet, as at a line that turns back on
+    // itself: each body is then cut at the line from the vertex through it, which halves the turn (`Body`). Without
+    // it the two bodies overlapped along all their length inside the turn, the second laying its glow over the
+    // first's core and blending the glow twice.
     const auto m = static_cast<float>(e / sine);
-    const float k = (1 - cosine) * m;
-    if (m >= k || (d.length >= k && u.length >= k))
-        turn.corner = Corner{At(XY(v) + m * (u.Plane() - d.Plane()), v.z), turn.angle > 0};
+    turn.corner = Corner{At(XY(v) + m * (u.Plane() - d.Plane()), v.z), turn.angle > 0};
     return turn;
 }
 
@@ -168,8 +170,8 @@ float SideOf(const ZT_Point& from, const ZT_Point& through, Vec2 p) {
 
 /// A convex outline cut by lines: a segment's band cut at its ends, or a cap cut beside a short segment.
 struct ClippedOutline {
-    /// A band of four points cut twice gains at most one point a cut.
-    static constexpr size_t kMostPoints = 6;
+    /// A band of four points cut up to four times gains at most one point a cut.
+    static constexpr size_t kMostPoints = 8;
 
     std::array<ZT_Point, kMostPoints> points{};
     uint32_t count = 0;
@@ -217,6 +219,123 @@ struct CapCut {
     }
 };
 
+/// A line across a band, keeping the side where `inside` lies.
+struct BandCut {
+    ZT_Point from;
+    ZT_Point through;
+    Vec2 inside;
+};
+
+/// The few cuts of one band.
+struct InlineCuts {
+    std::array<BandCut, 4> cuts{};
+    size_t count = 0;
+
+    void Add(const BandCut& cut) {
+        if (count < cuts.size())
+            cuts[count++] = cut;
+    }
+    const BandCut* begin() const { return cuts.data(); }
+    const BandCut* end() const { return cuts.data() + count; }
+};
+
+/// The inner corner at a segment's start `a`, or its end `b`, as the line from there through it: a corner that lies
+/// within the segment cuts its band as putting it in place of the edge's point on its side does.
+BandCut StartCut(const ZT_Point& a, Vec2 d, const Corner& corner) {
+    return {a, corner.point, XY(a) + d};
+}
+BandCut EndCut(const ZT_Point& b, Vec2 d, const Corner& corner) {
+    return {b, corner.point, XY(b) - d};
+}
+
+/// Where a line turns back on itself and the shorter of the two segments ends in a cap, beside the longer one: the
+/// longer body is parted at the line across the shorter one's end, square to it. Alongside the shorter segment the
+/// two bodies meet on the line that halves the turn; beyond its end the cap there and the longer body meet on the
+/// chord from where that line crosses the end's edge to where the cap's reach meets the longer band's inner edge,
+/// which keeps to the cap's side what lies nearer its end than the longer line.
+struct Hairpin {
+    ZT_Point edgeFrom;
+    ZT_Point edgeThrough;
+    ZT_Point chordFrom;
+    ZT_Point chordThrough;
+};
+
+/// The hairpin at `v` between the longer segment, along `l` from `v`, and the shorter, along `s` to its end `f`,
+/// whose bodies meet on the line from `v` along `w`; none where the cap at `f` does not reach the longer band.
+std::optional<Hairpin> HairpinAt(const ZT_Point& v, Vec2 l, Vec2 s, const ZT_Point& f, Vec2 w, float e) {
+    const Vec2 toEnd = XY(f) - XY(v);
+    const float shortLength = toEnd.x * s.x + toEnd.y * s.y;
+    const float ws = w.x * s.x + w.y * s.y;
+    const float across = toEnd.x * Left(l).x + toEnd.y * Left(l).y;
+    if (!(ws > 0) || across == 0)
+        return std::nullopt;
+    const Vec2 inner = across > 0 ? Left(l) : Right(l);
+    const float offset = std::abs(across);
+    const float reach = e * e - (e - offset) * (e - offset);
+    if (!(reach >= 0))
+        return std::nullopt;
+    const float alongLong = toEnd.x * l.x + toEnd.y * l.y;
+    return Hairpin{f, At(XY(f) + Left(s), f.z), At(XY(v) + (shortLength / ws) * w, v.z),
+                   At(XY(v) + (alongLong + std::sqrt(reach)) * l + e * inner, v.z)};
+}
+
+/// What a turn at `v` from the segment from `p` along `d` to the one along `u` to `q` asks of the pieces about it,
+/// where it turns back so sharply that the inner edges meet beyond the end of either segment.
+struct TurnBack {
+    std::optional<CapCut> startCap;   ///< For the cap at `p`, where the line starts there.
+    std::optional<CapCut> endCap;     ///< For the cap at `q`, where the line ends there.
+    std::optional<Hairpin> incoming;  ///< Parts the body from `p`.
+    std::optional<Hairpin> outgoing;  ///< Parts the body to `q`.
+};
+
+TurnBack TurnBackAt(const ZT_Point& p, const ZT_Point& v, const ZT_Point& q, const Direction& d, const Direction& u,
+                    const std::optional<Corner>& corner, float e, bool startsAtP, bool endsAtQ) {
+    TurnBack back;
+    const float cosine = d.x * u.x + d.y * u.y;
+    if (!corner || !(cosine < 0))
+        return back;
+    const double sine = std::abs(double{d.y} * u.x - double{d.x} * u.y);
+    const auto k = static_cast<float>((1 - cosine) * (e / sine));
+    if (d.length >= k && u.length >= k)
+        return back;
+    const Vec2 toCorner = XY(corner->point) - XY(v);
+    const float cornerDistance = std::sqrt(toCorner.x * toCorner.x + toCorner.y * toCorner.y);
+    if (!(cornerDistance > 0))
+        return back;
+    const Vec2 w = (1 / cornerDistance) * toCorner;
+    const CapCut halving{v, corner->point};
+    const Vec2 pq = XY(q) - XY(p);
+    const bool endsNear = pq.x * pq.x + pq.y * pq.y < 4 * e * e;
+    // A segment is the shorter where the line across its end meets the other segment's line within that segment.
+    const float opening = -cosine;
+    if (u.length < d.length * opening && endsAtQ) {
+        if ((back.incoming = HairpinAt(v, -1.0f * d.Plane(), u.Plane(), q, w, e))) {
+            const CapCut chord{back.incoming->chordFrom, back.incoming->chordThrough};
+            back.endCap = chord;
+            if (startsAtP && endsNear)
+                back.startCap = chord;
+        }
+        return back;
+    }
+    if (d.length < u.length * opening && startsAtP) {
+        if ((back.outgoing = HairpinAt(v, u.Plane(), -1.0f * d.Plane(), p, w, e))) {
+            const CapCut chord{back.outgoing->chordFrom, back.outgoing->chordThrough};
+            back.startCap = chord;
+            if (endsAtQ && endsNear)
+                back.endCap = chord;
+        }
+        return back;
+    }
+    // Neither reaches past the other's end: the two ends' caps meet on the line that halves the turn, as the bodies do.
+    if (u.length >= d.length * opening && d.length >= u.length * opening) {
+        if (startsAtP)
+            back.startCap = halving;
+        if (endsAtQ)
+            back.endCap = halving;
+    }
+    return back;
+}
+
 /// The cut for the cap at the far end of a segment that meets its neighbour at `v` with inner corner `corner`, where
 /// the neighbour, of length `neighbourLength`, is long enough to cover all of the cap that lies beyond the cut: what
 /// lies there is within the distance to the corner and the extent of `v`.
@@ -228,6 +347,18 @@ std::optional<CapCut> CutBeside(const ZT_Point& v, const std::optional<Corner>& 
     if (!(neighbourLength >= std::sqrt(toCorner.x * toCorner.x + toCorner.y * toCorner.y) + e))
         return std::nullopt;
     return CapCut{v, corner->point};
+}
+
+/// The record of a piece measured from `start` alone.
+GlowPiece MeasuredPiece(float startX, float startY, float g, float h, const GlowPiece& colorPair, uint32_t kind) {
+    GlowPiece piece = colorPair;
+    piece.widthAndKind = GlowWidthAndKind(g, kind);
+    piece.halfWeight = h;
+    piece.startX = startX;
+    piece.startY = startY;
+    piece.endX = -1;
+    piece.endY = -1;
+    return piece;
 }
 
 /// Writes the pieces of one call.
@@ -253,6 +384,14 @@ public:
         outline.Cut(cut->from, cut->through, XY(p));
         if (outline.count < 3)
             return;
+        // A square cut across a corner is a triangle, which the sink, taking no piece of fewer than four points,
+        // would leave out.
+        if (outline.count == 3) {
+            EnqueueGlowStrip(m_driver,
+                             MeasuredPiece(p.x, p.y, m_stroke.g, m_stroke.h, m_stroke.colorPair, Shaders::kGlowKindCap),
+                             outline.count, outline.points.data(), m_stroke.color, m_stroke.fading);
+            return;
+        }
         // The sink takes four points in strip order and more as an outline.
         const StripOrder strip(outline.points.data(), outline.count);
         EmitThickSegments(m_driver, p, m_stroke.g, m_stroke.h, outline.count,
@@ -285,9 +424,15 @@ public:
     }
 
     /// A body from `a` to `b` along `d`, reaching e to either side, its start and end edges square to it unless an
-    /// inner corner replaces the edge's point on that side.
+    /// inner corner replaces the edge's point on that side; parted where a shorter neighbour that turns back beside it
+    /// ends.
     void Body(const ZT_Point& a, const ZT_Point& b, Vec2 d, const std::optional<Corner>& start,
-              const std::optional<Corner>& end) const {
+              const std::optional<Corner>& end, const std::optional<Hairpin>& startHairpin = std::nullopt,
+              const std::optional<Hairpin>& endHairpin = std::nullopt) const {
+        if (startHairpin || endHairpin) {
+            PartedBody(a, b, d, start, end, startHairpin, endHairpin);
+            return;
+        }
         const float e = m_stroke.e;
         ZT_Point left = At(XY(a) + e * Left(d), a.z);
         ZT_Point right = At(XY(a) + e * Right(d), a.z);
@@ -306,20 +451,58 @@ public:
         // meet: the six points would fold over themselves, painting the core beyond the segment's end, or its glow
         // over the core of its neighbour inside the turn. The body is the band of the segment cut by the line from
         // each end through its corner, which parts it from its neighbour's body.
+        InlineCuts cuts;
+        if (start)
+            cuts.Add(StartCut(a, d, *start));
+        if (end)
+            cuts.Add(EndCut(b, d, *end));
+        Band(a, b, d, cuts);
+    }
+
+    /// The band of the segment from `a` to `b` along `d`, reaching e to either side, cut by `cuts`.
+    template <class Cuts>
+    void Band(const ZT_Point& a, const ZT_Point& b, Vec2 d, const Cuts& cuts) const {
+        const float e = m_stroke.e;
         ClippedOutline outline;
         outline.Add(At(XY(a) + e * Left(d), a.z));
         outline.Add(At(XY(a) + e * Right(d), a.z));
         outline.Add(At(XY(b) + e * Right(d), b.z));
         outline.Add(At(XY(b) + e * Left(d), b.z));
-        if (start)
-            outline.Cut(a, start->point, XY(a) + d);
-        if (end)
-            outline.Cut(b, end->point, XY(b) - d);
+        for (const BandCut& cut : cuts)
+            outline.Cut(cut.from, cut.through, cut.inside);
         if (outline.count < 3)
             return;
         const StripOrder strip(outline.points.data(), outline.count);
         EnqueueGlowStrip(m_driver, BetweenPiece(a, b, Shaders::kGlowKindBody), outline.count, strip.Data(),
                          m_stroke.color, m_stroke.fading);
+    }
+
+    /// A body parted across where a shorter neighbour that turns back beside it ends: the part alongside that
+    /// neighbour meets it on the line that halves the turn, the rest meets the neighbour's end cap on the chord.
+    void PartedBody(const ZT_Point& a, const ZT_Point& b, Vec2 d, const std::optional<Corner>& start,
+                    const std::optional<Corner>& end, const std::optional<Hairpin>& startHairpin,
+                    const std::optional<Hairpin>& endHairpin) const {
+        InlineCuts rest;
+        // The part by the turn at `turnEnd`, where `hairpin` parts the body, keeps to that end's side of the line
+        // across it; the rest keeps beyond that line and the chord.
+        const auto part = [&](const std::optional<Hairpin>& hairpin, const std::optional<BandCut>& corner,
+                              const ZT_Point& turnEnd, const ZT_Point& otherEnd) {
+            if (!hairpin) {
+                if (corner)
+                    rest.Add(*corner);
+                return;
+            }
+            InlineCuts alongside;
+            if (corner)
+                alongside.Add(*corner);
+            alongside.Add({hairpin->edgeFrom, hairpin->edgeThrough, XY(turnEnd)});
+            Band(a, b, d, alongside);
+            rest.Add({hairpin->edgeFrom, hairpin->edgeThrough, XY(otherEnd)});
+            rest.Add({hairpin->chordFrom, hairpin->chordThrough, XY(otherEnd)});
+        };
+        part(startHairpin, start ? std::optional(StartCut(a, d, *start)) : std::nullopt, a, b);
+        part(endHairpin, end ? std::optional(EndCut(b, d, *end)) : std::nullopt, b, a);
+        Band(a, b, d, rest);
     }
 
     /// A lone two-point segment, with its caps in one quad.
@@ -408,6 +591,10 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
     ZT_Point lastStart{};
     std::optional<Corner> lastStartCorner;
     float previousLength = 0;
+    // Where the line turns back on itself beside a shorter first or last segment: the cut of the end cap, and the
+    // parting of the current body at its start.
+    std::optional<CapCut> endCapCut;
+    std::optional<Hairpin> startHairpin;
     for (int i = 0; i < n - 1;) {
         // j: the last of the run of points equal to the next point that differs from i.
         int j = i + 1;
@@ -438,8 +625,20 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
             if (turn.angle != 0 && cornerAllowed)
                 corner = turn.corner;
         }
+        TurnBack back;
+        if (corner && !lastSegment) {
+            // The next segment ends the line where the points after its end all repeat it.
+            int farEnd = j + 1;
+            while (farEnd + 1 < n && SameXY(pts[farEnd + 1], pts[farEnd]))
+                ++farEnd;
+            back = TurnBackAt(a, v, ToFloat(pts[j + 1]), d, *next, corner, e, i == 0 && !closed,
+                              farEnd == n - 1 && !closed);
+            if (back.endCap)
+                endCapCut = back.endCap;
+        }
         if (startCap) {
-            writer.Cap(ToFloat(pts[0]), d0.Plane(), e, CutBeside(v, corner, next ? next->length : 0, e));
+            writer.Cap(ToFloat(pts[0]), d0.Plane(), e,
+                       back.startCap ? back.startCap : CutBeside(v, corner, next ? next->length : 0, e));
             startCap = false;
         }
         if (turn.angle != 0 && clip.Inside(j))
@@ -449,7 +648,8 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
         // outer side of a turn alone, so a thin line of short steps, such as a small circle, kept nothing between
         // its ends but slivers.
         if (!rejected)
-            writer.Body(a, b, d.Plane(), pending, corner);
+            writer.Body(a, b, d.Plane(), pending, corner, startHairpin, back.incoming);
+        startHairpin = back.outgoing;
 
         lastStart = a;
         lastStartCorner = pending;
@@ -464,7 +664,8 @@ void DrawPieces(BatchDriver& driver, const Stroke& stroke, int n, const P* pts, 
     if (startCap)
         writer.Cap(ToFloat(pts[0]), d0.Plane(), e);
     if (!closed && clip.Inside(n - 1))
-        writer.Cap(ToFloat(pts[n - 1]), d.Plane(), -e, CutBeside(lastStart, lastStartCorner, previousLength, e));
+        writer.Cap(ToFloat(pts[n - 1]), d.Plane(), -e,
+                   endCapCut ? endCapCut : CutBeside(lastStart, lastStartCorner, previousLength, e));
 }
 
 /// The first point that is not followed by one equal to it in x and y; the last point when all are.
@@ -482,18 +683,6 @@ int32_t Saturated(int64_t value) {
 
 ZT_Int_Rectangle Grown(const ZT_Int_Rectangle& r, int64_t by) {
     return {Saturated(r.left - by), Saturated(r.right + by), Saturated(r.bottom - by), Saturated(r.top + by)};
-}
-
-/// The record of a piece measured from `start` alone.
-GlowPiece MeasuredPiece(float startX, float startY, float g, float h, const GlowPiece& colorPair, uint32_t kind) {
-    GlowPiece piece = colorPair;
-    piece.widthAndKind = GlowWidthAndKind(g, kind);
-    piece.halfWeight = h;
-    piece.startX = startX;
-    piece.startY = startY;
-    piece.endX = -1;
-    piece.endY = -1;
-    return piece;
 }
 
 /// The smallest piece a sink draws.

@@ -759,8 +759,9 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
 
     // A segment carries one cap. A two-point line whose caps differ is written as a polyline whose first point
     // repeats: the segment of no length there shows the start cap alone, the line's own segment the end cap. A line
-    // of no length has no side for either cap to face: it is the dot of its start cap.
-    if (count == 2 && rendition.start_cap() != rendition.end_cap() && !SamePoint(points[0], points[1])) {
+    // of no length on the screen, also one that moves only in depth, as a line of the model seen end on, has no side
+    // for either cap to face: it is the dot of its start cap.
+    if (count == 2 && rendition.start_cap() != rendition.end_cap() && !Plane::SameSpot(points[0], points[1])) {
         const std::array<P, 3> repeated = {points[0], points[0], points[1]};
         const std::array<ZT_RGB32, 3> repeatedColors = {colors[0], colors[0], colors[colorStride]};
         WriteWidePolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
@@ -890,15 +891,17 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
 /// written as it stands, a translucent wide line would blend some pixels there twice, and a line whose end repeats
 /// would end round; a thin one lost the mitre of its turn there, and blended the outside of the turn twice or left it
 /// out. About one such segment, which keeps the change of colour at the point, a wide line's segments draw the line as
-/// without it, and so do a thin one's outside logical coordinates. A line of one point given any number of times is the
-/// line of that point given twice, the dot of its caps, in the colours of its first and last points: so no open line
+/// without it, and so do a thin one's outside logical coordinates. A line of one point given any number of times, also
+/// at several depths as a line of the model seen end on, is the line of that point given twice, the dot of its caps,
+/// in the colours of its first and last points: so no open line
 /// ends in a run of more than one segment of no length, whose segments would have to look past the line's last record
 /// to tell how long the run is.
 template <class P, class Write>
 void WriteWithoutRepeats(uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
                          const Write& write) {
     const auto colorOf = [&](uint32_t i) { return colors[i * colorStride]; };
-    if (count > 2 && std::all_of(points + 1, points + count, [&](const P& p) { return SamePoint(p, points[0]); })) {
+    if (count > 2 &&
+        std::all_of(points + 1, points + count, [&](const P& p) { return Plane::SameSpot(p, points[0]); })) {
         const std::array<P, 2> dot = {points[0], points[count - 1]};
         const std::array<ZT_RGB32, 2> dotColors = {colorOf(0), colorOf(count - 1)};
         write(2, dot.data(), dotColors.data(), colorStride != 0 ? 1 : 0);

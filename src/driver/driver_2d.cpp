@@ -34,6 +34,10 @@ VX_Driver_2D::VX_Driver_2D() {
 }
 
 VX_Driver_2D::~VX_Driver_2D() {
+    // A host may close the view within its picture: the picture of another view that it was nested in takes its own
+    // targets back.
+    while (m_pictureDepth > 0)
+        end_picture();
     const bool renderersInUse = std::ranges::any_of(Global().LiveDrivers(), [this](const VX_Driver_Core* driver) {
         return driver != this && driver->IsEstablished();
     });

@@ -175,6 +175,36 @@ TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets)
     }
 }
 
+// The same inset closed by the host before it ends its picture, as a host closes a window while it draws: the 3D
+// view's picture goes on in its own targets, not in those of the inset that has gone.
+TEST_P(SeparateDevices, A2DViewClosedWithinItsPictureNestedInA3DOneLeavesTheOuterPictureItsTargets) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
+        std::optional<View> inset(std::in_place, m_module, Host::ViewSettings{.level = level, .virtualDevice = api});
+        const auto fill = [&](int top, uint32_t color) {
+            const ZT_Point corners[] = {
+                {10, float(top)}, {50, float(top)}, {50, float(top + 10)}, {10, float(top + 10)}};
+            threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(color), 4, corners, nullptr);
+        };
+
+        threeD.BeginPicture(kWindowColor);
+        fill(20, kRed);
+        inset->BeginPicture(kWindowColor);
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        inset->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inset->Pen(kGreen), 2, line);
+        inset.reset();
+        fill(40, kBlue);
+        const Picture picture = threeD.ReadPicture();
+        threeD.EndPicture();
+
+        EXPECT_EQ(picture.AtDevice(30, 25), kRed) << KeepPicture(picture, "before");
+        EXPECT_EQ(picture.AtDevice(30, 45), kBlue) << KeepPicture(picture, "after");
+        EXPECT_EQ(picture.AtDevice(30, 35), kWindowColor) << KeepPicture(picture, "between");
+    }
+}
+
 // A 3D view's picture nested in a 2D view's, as a host draws its model view while a sheet is open: the 3D view takes
 // the shared renderers, with a stencil target of its own size. Once it ends, the 2D view's picture goes on and must
 // clip by its own stencil again: a strip over the whole sheet under a clip region lands exactly inside the region, also

@@ -792,6 +792,44 @@ TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
     }
 }
 
+// A glowing polyline that turns back on itself, too sharply for the inner edges of its two segments to meet within
+// either, paints its core along both and its glow once between them and round its ends: alongside each other the
+// bodies keep to their own sides of the line that halves the turn, and beyond the end of the shorter segment its cap
+// keeps to what lies nearer that end than the longer line, whose body is whole there.
+TEST_P(SharpGlow, PaintTheCoreOfBothSegmentsAndTheirGlowOnceWhereALineTurnsBackOnItself) {
+    // Weight 4 and a glow of 4 reach e = 6 from the line. The first line turns by 176 degrees: its inner edges meet
+    // 6 x (1 - cos) / sin = 172 from the vertex, beyond the far ends of both segments, 120 long.
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+    };
+    const Case cases[] = {
+        {"long", {{40, 50, 0}, {160, 50, 0}, {40, 58, 0}}},
+        {"short", {{120, 50, 0}, {160, 50, 0}, {120, 53, 0}}},
+        {"of two lengths", {{40, 50, 0}, {160, 50, 0}, {100, 57, 0}}},
+        {"of two lengths, the other way", {{40, 50, 0}, {160, 50, 0}, {100, 43, 0}}},
+        {"short first", {{100, 57, 0}, {160, 50, 0}, {40, 50, 0}}},
+        {"ends side by side", {{110, 50, 0}, {160, 50, 0}, {114, 54, 0}}},
+        {"short at both ends", {{120, 57, 0}, {160, 50, 0}, {40, 50, 0}, {80, 43, 0}}},
+        {"closed", {{40, 50, 0}, {160, 50, 0}, {40, 62, 0}, {40, 50, 0}}},
+        // Turns by 165 degrees (from 3 to 9 long; the first cap is cut to a triangle) and by 130 (both 9 long), whose
+        // inner edges meet 45.6 and 12.9 from the vertex.
+        {"by 165 degrees", {{117, 50, 0}, {120, 50, 0}, {111.306668f, 52.329371f, 0}}},
+        {"by 130 degrees", {{111, 50, 0}, {120, 50, 0}, {114.214911f, 56.894400f, 0}}},
+    };
+    const double h = 2;
+    const double e = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = DrawHalfBlueGlowingLine(c.line, std::string("turned back ") + c.name, 4);
+        // Pixel centres within a hair of an edge may fall either way.
+        const auto eitherWay = [&](double, double, double distance) {
+            return std::abs(distance - h) < 0.05 || std::abs(distance - e) < 0.05;
+        };
+        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, eitherWay), 0);
+    }
+}
+
 // A glowing line of weight 1 whose segments are a pixel or so long, as a small circle or a curve the host has cut
 // finely is, paints its core along the whole line and its glow once around it, as one of long segments does: its
 // caps lie at its ends only, and a wedge fills the outer side of a turn alone.

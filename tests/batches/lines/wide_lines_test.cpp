@@ -1182,5 +1182,58 @@ TEST_P(HardWideLines, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
                                        [this](const std::string& label) { return EndReadAndKeep(label, 4); }, Driver());
 }
 
+/// A line whose points lie on one spot at several depths, as a line of the model seen end on, has no length on the
+/// screen: it is the dot of its start cap, as the same line at one depth: a two-point line whose caps differ, and a
+/// line of three points with one cap, half black, weight 8 (9 pixels, h = 4.5). A square start cap covers whole the
+/// pixel whose centre lies 3.2 and 3.3 pixels from the spot along the two axes, within h - 0.5 of it by the cap's
+/// measure; a round dot, 4.6 pixels from it, only its edge or nothing; a butt cap nothing.
+void ExpectALineSeenEndOnAsTheDotOfItsStartCap(const std::function<void()>& begin,
+                                               const std::function<Picture(const std::string&)>& end,
+                                               VX_Driver& driver) {
+    struct Case {
+        ZT_Line_Cap startCap;
+        ZT_Line_Cap endCap;
+        int points;
+    };
+    for (const auto& [startCap, endCap, points] :
+         {Case{ZT_Line_Cap::Square, ZT_Line_Cap::Round, 2}, Case{ZT_Line_Cap::Round, ZT_Line_Cap::Square, 2},
+          Case{ZT_Line_Cap::Butt, ZT_Line_Cap::Round, 2}, Case{ZT_Line_Cap::Square, ZT_Line_Cap::Square, 3},
+          Case{ZT_Line_Cap::Round, ZT_Line_Cap::Round, 3}}) {
+        SCOPED_TRACE(
+            std::format("caps {} and {}, {} points", static_cast<int>(startCap), static_cast<int>(endCap), points));
+        begin();
+        ZT_Rendition pen = Pen(driver, 8);
+        pen.set_color(ZT_RGB32::from_argb(0x80000000));
+        pen.set_transparency(true);
+        pen.set_line_caps(startCap, endCap);
+        const ZT_Point atOneDepth[] = {{140.3f, 50.2f, 0}, {140.3f, 50.2f, 0}};
+        const ZT_Point endOn[] = {{40.3f, 50.2f, 0}, {40.3f, 50.2f, 0.5f}, {40.3f, 50.2f, 0.25f}};
+        driver.DrawPolyline(pen, 2, atOneDepth, kStandardDrawDC);
+        driver.DrawPolyline(pen, points, endOn, kStandardDrawDC);
+        const Picture picture =
+            end(std::format("end_on_{}_{}_{}", static_cast<int>(startCap), static_cast<int>(endCap), points));
+        int differ = 0;
+        for (int y = 0; y < EnginePathTest::kHeight; ++y)
+            for (int x = 0; x < EnginePathTest::kWidth / 2; ++x)
+                differ += picture.AtDevice(x, y) != picture.AtDevice(x + 100, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+        const int corner = static_cast<int>(Red(picture.AtDevice(43, 53)));
+        if (startCap == ZT_Line_Cap::Square)
+            EXPECT_NEAR(corner, 127, 2);
+        else
+            EXPECT_GT(corner, 137);
+    }
+}
+
+TEST_P(WideLines, DrawALineSeenEndOnAsTheDotOfItsStartCap) {
+    ExpectALineSeenEndOnAsTheDotOfItsStartCap(
+        [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 6); }, Driver());
+}
+
+TEST_P(HardWideLines, DrawALineSeenEndOnAsTheDotOfItsStartCap) {
+    ExpectALineSeenEndOnAsTheDotOfItsStartCap(
+        [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 6); }, Driver());
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
