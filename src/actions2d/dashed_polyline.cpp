@@ -10,6 +10,7 @@
 #include "actions2d/window_geometry.h"
 #include "base/coordinates.h"
 #include "hq2d/basic_builders.h"
+#include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/submit.h"
 
@@ -171,7 +172,22 @@ void DrawDashedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, in
         dasher.Add(place(points[i - 1]), place(points[i]));
 }
 
+template <class Level, class Point>
+void DrawDashedRun(DrawingDevice& device, const ZT_Rendition& run, int count, const Point* points) {
+    if (!HQ2D::IsDotRun(count, points)) {
+        DrawDashedPolyline<Level>(device, run, count, points);
+        return;
+    }
+    const float depth = device.StepDrawOrder(run);
+    if constexpr (kIsBasic<Level>)
+        HQ2D::HQBasicDots(device, run, points, 1, nullptr, true, depth);
+    else
+        HQ2D::HQSubmitPointList(device, run, points, 1, nullptr, true, depth);
+}
+
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawDashedPolyline)
 VX_INSTANTIATE_FOR_POINTS(DrawDashedPolyline, HQFallback)
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawDashedRun)
+VX_INSTANTIATE_FOR_POINTS(DrawDashedRun, HQFallback)
 
 }  // namespace Brivant::Graphics

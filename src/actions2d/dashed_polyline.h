@@ -58,4 +58,9 @@ bool ApproachWindow(ZT_Point_D& from, const ZT_Point_D& to, double& startFractio
 template <class Level, class Point>
 void DrawDashedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points);
 
+/// One run of a line type's split, dashed as `DrawDashedPolyline` dashes a line. A dot of the line type has no length
+/// to dash: its dash begins and ends on it, and it is drawn as the dot it is.
+template <class Level, class Point>
+void DrawDashedRun(DrawingDevice& device, const ZT_Rendition& run, int count, const Point* points);
+
 }  // namespace Brivant::Graphics

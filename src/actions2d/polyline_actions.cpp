@@ -53,7 +53,7 @@ void DrawAcceptedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, 
     } else {
         HQ2D::SplitByLineType(rendition, count, points,
                               [&device](const ZT_Rendition& plain, int length, const Point* run) {
-                                  DrawDashedPolyline<Level>(device, plain, length, run);
+                                  DrawDashedRun<Level>(device, plain, length, run);
                               });
     }
 }

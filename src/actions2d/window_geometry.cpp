@@ -93,7 +93,7 @@ ZT_DCI_Point WindowGeometry::PlaceholderPosition(ZT_DCI_Point position, int32_t 
 }
 
 RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, const ZT_Int_Rectangle& clip,
-                                         bool wholeDevice, IntSize targetSize) const {
+                                         bool wholeDevice, IntPoint savedCorner, IntSize targetSize) const {
     // The fewest window pixels whose device pixels, as a read-back counts them, hold the whole surface: at a backing
     // scale that is not whole, the surface's last row or column would otherwise stay behind.
     const auto windowPixels = [this](int32_t device) {
@@ -102,9 +102,18 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
     };
     PixelBox destination = ToTarget({position.x, position.x, position.y, position.y});
     const IntPoint nearCorner{destination.left, destination.top};
-    // The surface reaches as far as its size from its first pixel: the region's near corner, or the device's for a
-    // surface of the whole device, which keeps each region where it lay.
-    const IntPoint surfaceStart = wholeDevice ? IntPoint{0, 0} : nearCorner;
+    // Target pixels from where a window pixel lies now to where it lay when a surface of the whole device was saved:
+    // the window may have moved on the target or changed its height since, and its rows count from its bottom.
+    const IntPoint corner = WindowCorner();
+    const IntPoint moved = wholeDevice ? IntPoint{SaturateToInt(double(savedCorner.x) - corner.x),
+                                                  SaturateToInt(double(savedCorner.y) - corner.y)}
+                                       : IntPoint{};
+    // The surface reaches as far as its size from its first pixel: the region's near corner, or for a surface of the
+    // whole device, which keeps each region where it lay, the target's corner as the window lay then.
+    const IntPoint surfaceStart =
+        wholeDevice ? IntPoint{SaturateToInt(-double(moved.x)), SaturateToInt(-double(moved.y))} : nearCorner;
+    destination.left = std::max(destination.left, surfaceStart.x);
+    destination.top = std::max(destination.top, surfaceStart.y);
     destination.right = SaturateToInt(double(surfaceStart.x) + windowPixels(savedSize.width));
     destination.bottom = SaturateToInt(double(surfaceStart.y) + windowPixels(savedSize.height));
     // Cut to the clip rectangle where it lies, not to its size from the corner: a region whose corner lies off the
@@ -116,6 +125,7 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
         destination.left = std::max(destination.left, origin.x);
         destination.top = std::max(destination.top, origin.y);
     }
+    const PixelBox target = destination;
     destination = ScaleIntRect(destination);
     PixelBox source = destination;
     if (!wholeDevice) {
@@ -127,9 +137,15 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
                   SaturateToInt(double(destination.top) - first.top),
                   SaturateToInt(double(destination.right) - first.left),
                   SaturateToInt(double(destination.bottom) - first.top)};
+    } else {
+        // The copy starts at the device pixel that the read-back took for its first window pixel, where it lay then.
+        const PixelBox first = ScaleIntRect(
+            {SaturateToInt(double(target.left) + moved.x), SaturateToInt(double(target.top) + moved.y), 0, 0});
+        source = {first.left, first.top, SaturateToInt(double(first.left) + destination.Width()),
+                  SaturateToInt(double(first.top) + destination.Height())};
     }
-    const IntPoint corner{destination.left, destination.top};
-    return {FitCopy(source, savedSize, corner, targetSize), corner};
+    const IntPoint at{destination.left, destination.top};
+    return {FitCopy(source, savedSize, at, targetSize), at};
 }
 
 Rect4f WindowGeometry::Viewport() const {

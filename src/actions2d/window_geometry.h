@@ -95,10 +95,15 @@ struct WindowGeometry {
     /// row lies above the window comes back from the window's top row, the first row that its surface holds there
     /// (below the `rowsSkipped` rows that its read-back found above the device).
     ZT_DCI_Point PlaceholderPosition(ZT_DCI_Point position, int32_t rowsSkipped = 0) const;
+    /// Where the window's coordinates start on the target: the left edge of its first column and the lower edge of
+    /// its first row, whose rows count upwards from there. A surface of the whole device keeps it from its save.
+    IntPoint WindowCorner() const { return {origin.x, SaturateToInt(double(origin.y) + size.height)}; }
     /// Bringing a surface of `savedSize` device pixels back with its top left pixel at `position` (window
     /// coordinates), within the rectangle `clip` (window coordinates, edges included), into a target of `targetSize`.
+    /// A surface of the whole device, saved when the window's coordinates started at `savedCorner` (`WindowCorner`),
+    /// brings what lay at each window pixel back to that window pixel, wherever the window lies now.
     RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, const ZT_Int_Rectangle& clip,
-                             bool wholeDevice, IntSize targetSize) const;
+                             bool wholeDevice, IntPoint savedCorner, IntSize targetSize) const;
 
     /// The part of the window rectangle that lies on the device, in device coordinates.
     Rect4f Viewport() const;

@@ -299,7 +299,10 @@ bool VX_Driver::SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size,
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, targetSize, kept.size);
     kept.rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
     // A surface of the whole device may hold regions of earlier read-backs too; the host chooses what it brings back.
-    kept.held = HeldAfterSave(copy, kept.held, wholeDevice);
+    // Those taken while the window lay elsewhere on the target are left out: their window pixels lie elsewhere.
+    const IntPoint windowCorner = m_window.WindowCorner();
+    kept.held = HeldAfterSave(copy, kept.held, wholeDevice && kept.windowCorner == windowCorner);
+    kept.windowCorner = windowCorner;
     bool copied = false;
     if (!kept.target) {
         copied = false;
@@ -354,9 +357,10 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     if (!current || !cache || !cache->GetRegion().target)
         return;
     const ImageDataCache::Region& region = cache->GetRegion();
-    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, region.size, rendition.clip_rectangle(),
-                                                            image.has(ZT_Image_Flag::WholeDevice), SizeOf(*current)),
-                                     region.held);
+    const RegionCopy copy =
+        HeldPart(m_window.RestoreRegion(position, region.size, rendition.clip_rectangle(),
+                                        image.has(ZT_Image_Flag::WholeDevice), region.windowCorner, SizeOf(*current)),
+                 region.held);
 
     const ScissorGuard scissor(*this);
     const bool intoSection = IsCopyingLongTermImage();

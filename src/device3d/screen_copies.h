@@ -32,6 +32,9 @@ public:
         /// The target's texels that the read-back wrote, in device pixels: the rest of a region cut off by the
         /// window or the device holds nothing, and is not drawn back.
         PixelBox held;
+        /// Of a target of the whole window: where the window's coordinates started on the current target when its
+        /// regions were saved (`WindowGeometry::WindowCorner`).
+        IntPoint windowCorner;
     };
 
     /// Lists `image` as carrying the region.

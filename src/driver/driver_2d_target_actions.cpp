@@ -30,6 +30,9 @@ struct SpareSurface2D {
     /// The target's texels that the read-back wrote: the rest of a region cut off by the window or the device holds
     /// nothing, and is not drawn back.
     PixelBox held;
+    /// Of a surface of the whole device: where the window's coordinates started on the target when its regions were
+    /// saved (`WindowGeometry::WindowCorner`).
+    IntPoint windowCorner;
 
     /// A target of a device that the view has left, as when a 3D device started the renderers on its own, cannot be
     /// copied to or from on the view's device.
@@ -216,9 +219,10 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
     if (!m_depthTarget || !surface || !surface->target)
         return;
 
-    const RegionCopy copy = HeldPart(m_window.RestoreRegion(position, surface->size, rendition.clip_rectangle(),
-                                                            placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize),
-                                     surface->held);
+    const RegionCopy copy = HeldPart(
+        m_window.RestoreRegion(position, surface->size, rendition.clip_rectangle(),
+                               placeholder.has(ZT_Image_Flag::WholeDevice), surface->windowCorner, m_targetSize),
+        surface->held);
     // Within a section of the per-pixel lists, what it drew so far is composited first, so that the region lies over
     // it; the section goes on over the window.
     CompositeSectionSoFar();
@@ -289,7 +293,10 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
     const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, m_targetSize, size);
     surface->rowsSkipped = wholeDevice ? 0 : m_window.RowsAboveDevice(region);
     // A surface of the whole device may hold regions of earlier read-backs too; the host chooses what it brings back.
-    surface->held = HeldAfterSave(copy, surface->held, wholeDevice);
+    // Those taken while the window lay elsewhere on the target are left out: their window pixels lie elsewhere.
+    const IntPoint windowCorner = m_window.WindowCorner();
+    surface->held = HeldAfterSave(copy, surface->held, wholeDevice && surface->windowCorner == windowCorner);
+    surface->windowCorner = windowCorner;
     if (!surface->target || !CopyBox(*m_device, surface->target, copy.destination, m_colorTarget, copy.source)) {
         if (placeholder)
             placeholder->invalidate_cached_data();

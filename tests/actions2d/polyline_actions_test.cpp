@@ -158,6 +158,10 @@ TEST_P(PolylineActions, EmulatedDashesRunOnAcrossVertices) {
         pen.set_line_type_set(LineTypes({10, -5}));
         EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 2, line), 10, " rr .. rr ..... rr ..  ."));
         EXPECT_THAT(HostRoutines(), IsEmpty());
+
+        // A dot of a line type has no length to dash: it stays a dot.
+        pen.set_line_type_set(LineTypes({0, -4}));
+        EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 2, line), 10, "r...r...r...r...r...r.."));
     });
 }
 

@@ -1,5 +1,6 @@
 // The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
 #include <algorithm>
+#include <format>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -317,6 +318,87 @@ TEST_P(TargetActions, ARegionLargerThanTheWindowBringsBackAllThatLayOnIt) {
             });
             EXPECT_TRUE(SamePicture(restored, ShiftedBack(tiles, shift, scale, kBlue, clip)));
         }
+    }
+}
+
+// Host rows count from the window's bottom: once the window has changed, a surface of the whole device still brings
+// what lay at a host pixel back to that host pixel, by either record, with the region's clip or the window's, and
+// nothing else.
+TEST_P(TargetActions, AWholeDeviceSurfaceBringsARegionBackToItsHostPlaceAfterTheWindowChanges) {
+    const ZT_Int_Rectangle& region = kRegionOfAChangedWindow;
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const ChangedWindow& change : kChangedWindows) {
+            const auto& [window, resized] = change;
+            SCOPED_TRACE(testing::Message() << window.width << " x " << window.height << " at " << window.x << ", "
+                                            << window.y << ", scale " << scale);
+            Open({.backingScale = scale});
+            ZT_Shared_Image saved(1, 1, ZT_Raster_Format::DynamicColor);
+            saved->set_flag(ZT_Image_Flag::WholeDevice);
+            const Picture tiles = Render([&](View& view) {
+                DrawTiles(view);
+                saved = Read(view, {region.left, region.top}, {region.right, region.bottom},
+                             ZT_Raster_Format::DynamicColor, saved);
+            });
+            ASSERT_TRUE(saved);
+            if (resized)
+                CurrentView().Resize(window.width, window.height);
+            for (const bool twoDI : {false, true}) {
+                for (const ZT_Int_Rectangle& clip : change.Clips(region)) {
+                    SCOPED_TRACE(testing::Message() << (twoDI ? "2DI" : "DCI") << ", clip to "
+                                                    << (clip.right == region.right ? "the region" : "the window"));
+                    const Picture restored = Render([&](View& view) {
+                        DrawBox(view, {0, change.TargetWidth() - 1, 0, change.TargetHeight() - 1}, kBlue);
+                        if (!resized)
+                            view.Get(Options::SetViewport)(
+                                &view.Device(),
+                                {{window.width, window.height}, {window.x, window.y}, {window.x, window.y}});
+                        ZT_Rendition pen = view.Pen(kRed);
+                        pen.set_clip_rectangle(clip);
+                        view.Draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, pen, {region.left, region.top},
+                                  saved);
+                        if (!resized)
+                            view.Get(Options::SetViewport)(&view.Device(), {{64, 48}, {0, 0}, {0, 0}});
+                    });
+                    KeepPicture(restored, std::format("whole_device_{}x{}_at_{}_{}_{}_x{}", window.width, window.height,
+                                                      window.x, window.y, twoDI ? "2DI" : "DCI", scale));
+                    EXPECT_TRUE(SamePicture(restored, AtTheirHostPlace(tiles, region, change, scale, kBlue)));
+                }
+            }
+        }
+    }
+}
+
+// A region read into a surface of the whole device while the window lay elsewhere on the target has its window pixels
+// elsewhere: once a later read-back into that surface is taken from the window placed anew, it brings back only that
+// read-back's region, in its place.
+TEST_P(TargetActions, AWholeDeviceSurfaceLeavesOutRegionsSavedWhileTheWindowLayElsewhere) {
+    constexpr VX_Viewport kPlacedAnew{{40, 40}, {20, 4}, {20, 4}};
+    constexpr VX_Viewport kWholeTarget{{64, 48}, {0, 0}, {0, 0}};
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = scale});
+        ZT_Shared_Image saved(1, 1, ZT_Raster_Format::DynamicColor);
+        saved->set_flag(ZT_Image_Flag::WholeDevice);
+        const Picture tiles = Render([&](View& view) {
+            DrawTiles(view);
+            saved = Read(view, {13, 37}, {27, 21}, ZT_Raster_Format::DynamicColor, saved);
+            view.Get(Options::SetViewport)(&view.Device(), kPlacedAnew);
+            saved = Read(view, {2, 8}, {8, 2}, ZT_Raster_Format::DynamicColor, saved);
+            view.Get(Options::SetViewport)(&view.Device(), kWholeTarget);
+        });
+        ASSERT_TRUE(saved);
+        const Picture restored = OverBlue([&](View& view) {
+            view.Get(Options::SetViewport)(&view.Device(), kPlacedAnew);
+            ZT_Rendition pen = view.Pen(kRed);
+            pen.set_clip_rectangle({0, 39, 0, 39});
+            view.Draw(ZT_Actions::ImageDCI, pen, {0, 39}, saved);
+            view.Get(Options::SetViewport)(&view.Device(), kWholeTarget);
+        });
+        // Window pixels 2..8 x 2..8 of the window placed anew are target columns 22..28 and rows 35..41.
+        const RegionMatch match = MatchRegion(restored, tiles, {22, 35, 29, 42}, scale, kBlue);
+        const int inside = int(7 * scale) * int(7 * scale);
+        EXPECT_EQ(match.inside, inside);
+        EXPECT_EQ(match.outside, int(64 * scale) * int(48 * scale) - inside);
     }
 }
 

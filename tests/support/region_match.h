@@ -7,6 +7,7 @@
 #include <zarvo/values.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -86,6 +87,57 @@ inline Host::Picture ShiftedBack(const Host::Picture& original, int shift, float
             if (x >= left && x < right && y >= top && y < bottom)
                 shifted.At(x, y) = original.At(x + device(shift), y + device(shift));
     return shifted;
+}
+
+/// Where a window lies on its target, in target pixels: its size, and its top left corner.
+struct WindowPlace {
+    int width;
+    int height;
+    int x = 0;
+    int y = 0;
+};
+
+/// A window changed between a read-back of `kRegionOfAChangedWindow` into a surface of the whole device, taken from a
+/// window of 64 x 48 on a target of that size, and drawing it back.
+struct ChangedWindow {
+    WindowPlace window;
+    bool resized;  ///< The window and its target took the new size; else the window was placed anew on the target.
+
+    /// The target's size after the change, in target pixels.
+    int TargetWidth() const { return resized ? window.width : 64; }
+    int TargetHeight() const { return resized ? window.height : 48; }
+    /// The clips that the region is drawn back with: its own rectangle, and the whole window's.
+    std::array<ZT_Int_Rectangle, 2> Clips(const ZT_Int_Rectangle& region) const {
+        return {region, {0, window.width - 1, 0, window.height - 1}};
+    }
+};
+/// Host corners 13..27 x 21..37: odd coordinates, 15 x 17 pixels.
+inline constexpr ZT_Int_Rectangle kRegionOfAChangedWindow{13, 27, 21, 37};
+/// Taller, shorter, wider and narrower; so short that the region's top rows lie above the window; and a smaller window
+/// placed off the target's corner.
+inline constexpr ChangedWindow kChangedWindows[] = {{{64, 56}, true}, {{64, 40}, true}, {{72, 48}, true},
+                                                    {{56, 48}, true}, {{50, 30}, true}, {{40, 40, 20, 4}, false}};
+
+/// On the target after `change`, in `background`, the host pixels of `region` (window coordinates, edges included) of
+/// `original`, a picture of a 64 x 48 window filling its target, each moved to where that host pixel lies in the
+/// window as it lies now, at backing scale `scale` (whole).
+inline Host::Picture AtTheirHostPlace(const Host::Picture& original, const ZT_Int_Rectangle& region,
+                                      const ChangedWindow& change, float scale, uint32_t background) {
+    const WindowPlace& after = change.window;
+    const int width = change.TargetWidth(), height = change.TargetHeight();
+    const int s = static_cast<int>(scale);
+    Host::Picture moved(width * s, height * s, background);
+    for (int y = region.bottom; y <= region.top; ++y)
+        for (int x = region.left; x <= region.right; ++x) {
+            const int fromX = x, fromY = 47 - y;
+            const int toX = after.x + x, toY = after.y + after.height - 1 - y;
+            if (toX < 0 || toY < 0 || toX >= width || toY >= height)
+                continue;
+            for (int dy = 0; dy < s; ++dy)
+                for (int dx = 0; dx < s; ++dx)
+                    moved.At(toX * s + dx, toY * s + dy) = original.At(fromX * s + dx, fromY * s + dy);
+        }
+    return moved;
 }
 
 /// The pixels of an image that a read-back handed the host.

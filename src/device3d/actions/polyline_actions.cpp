@@ -65,7 +65,7 @@ void VX_ActionSet<Level>::DrawPatterned(VX_Driver& driver, const ZT_Rendition& r
     if (rendition.line_type_set() == ZT_Line_Type_Set::None)
         return DrawDashedPolyline<Level>(driver, rendition, count, points);
     HQ2D::SplitByLineType(rendition, count, points, [&driver](const ZT_Rendition& run, int length, const P* part) {
-        DrawDashedPolyline<Level>(driver, run, length, part);
+        DrawDashedRun<Level>(driver, run, length, part);
     });
 }
 

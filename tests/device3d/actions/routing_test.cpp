@@ -180,6 +180,47 @@ TEST_P(Routing3D, DashesAPatternedLineWithColoursInItsFirstColour) {
     }
 }
 
+/// The dots of a line type stay dots under an emulated pattern on the 2D pipeline: a dotted line type with the
+/// selection pattern draws a dot every 4 pixels, and a dashed one whose start and end lengths are dots keeps them at
+/// either end of its dashes (which run from 2 to 27). They vanished, a dot being a run of no length to dash.
+TEST_P(Routing3D, DrawsTheDotsOfALineTypeUnderAnEmulatedPattern) {
+    View3D& view = OpenAt(Level::Advanced);
+    const ZT_Point line[] = {{10.5f, 20.5f}, {40.5f, 20.5f}};
+    struct Case {
+        const char* name;
+        ZT_Line_Type type;
+        std::vector<int> dots;  ///< Pixels along the line, from its first one.
+        int inked;              ///< Pixels of the whole picture.
+    };
+    const Case cases[] = {
+        {"dots", ZT_Line_Type(ZT_Line_Type_Pattern({0, -4})), {0, 4, 8, 12, 16, 20, 24, 28}, 8},
+        {"dashes between end dots",
+         ZT_Line_Type(ZT_Line_Type_Pattern({5, -5}, ZT_End_Mode::Dots), 1, 2, 2),
+         {0, 30},
+         -1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ZT_Rendition pen = Pen(view, kGreen);
+        pen.set_line_type_set(ZT_Line_Type_Set({test.type}));
+        pen.set_line_pattern(ZT_Line_Pattern::Selection);
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+        KeepPicture(picture.Enlarged(4), std::string("selected line type, ") + test.name);
+        EXPECT_EQ(Entries(), std::vector<EngineEntry>{});
+        // The line's points lie on pixel corners for the 2D pipeline: a dot is looked for in the pixels beside its own.
+        for (const int along : test.dots) {
+            int inked = 0;
+            for (int column = 9 + along; column <= 11 + along; ++column)
+                for (const int row : {20, 21})
+                    inked += picture.AtDevice(column, row) != kWindowColor;
+            EXPECT_EQ(inked, 1) << "the dot " << along << " along the line";
+        }
+        if (test.inked >= 0) {
+            EXPECT_EQ(picture.Width() * picture.Height() - picture.Count(kWindowColor), test.inked);
+        }
+    }
+}
+
 /// Basic's geometry switches keep wide lines off the 2D pipeline on either API, although a device that picks its API
 /// makes the process read its geometry switches again.
 TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineAtBasicOnEitherApi) {

@@ -104,6 +104,17 @@ protected:
         return view.Read();
     }
 
+    /// Tiles of 3 x 3 pixels over a 64 x 48 window, each of its own colour, so that a picture shifted by a pixel
+    /// differs.
+    static void DrawTiles(View3D& view) {
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 22; ++column) {
+                const auto color =
+                    static_cast<uint32_t>(0xFF000000 | column * 11 << 16 | row * 15 << 8 | (row + column) * 5);
+                DrawBox(view, Pen(view, color), {3 * column, 3 * column + 2, 3 * row, 3 * row + 2});
+            }
+    }
+
     /// The window's pixels of `region` (edges included), saved for drawing back.
     ZT_Shared_Image SavedRegion(View3D& view, const ZT_Int_Rectangle& region) {
         return SavedRegion(view, {region.left, region.top, 0}, {region.right, region.bottom, 0});
@@ -717,6 +728,100 @@ TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceBringsBackOnlyWhatItsReadBacksWrot
     }
 }
 
+// Host rows count from the window's bottom: once the window has changed, a target of the whole window still brings what
+// lay at a host pixel back to that host pixel, by either record, with the region's clip or the window's, and nothing
+// else.
+TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceComesBackToItsHostPlaceAfterTheWindowChanges) {
+    const ZT_Int_Rectangle& region = kRegionOfAChangedWindow;
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            for (const ChangedWindow& change : kChangedWindows) {
+                const auto& [window, resized] = change;
+                const std::string label = std::format("{}_{}x{}_at_{}_{}_x{}", PathName(quibMode), window.width,
+                                                      window.height, window.x, window.y, scale);
+                SCOPED_TRACE(label);
+                View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+                ZT_Shared_Image saved(1, 1, ZT_Raster_Format::DynamicColor);
+                saved->set_flag(ZT_Image_Flag::WholeDevice);
+                view.Begin();
+                DrawTiles(view);
+                saved = Read(view, Pen(view, kBlack), {region.left, region.top, 0}, {region.right, region.bottom, 0},
+                             ZT_Raster_Format::DynamicColor, saved);
+                view.EndAndShow();
+                const Picture tiles = view.Read();
+                ASSERT_TRUE(saved);
+                if (resized) {
+                    view.SetSize(window.width, window.height, scale);
+                    Reestablish(view);
+                }
+                for (const bool twoDI : {false, true}) {
+                    for (const ZT_Int_Rectangle& clip : change.Clips(region)) {
+                        SCOPED_TRACE(testing::Message() << (twoDI ? "2DI" : "DCI") << ", clip to "
+                                                        << (clip.right == region.right ? "the region" : "the window"));
+                        view.Begin();
+                        DrawBox(view, Pen(view, kBlue), {-1, change.TargetWidth(), -1, change.TargetHeight()});
+                        if (!resized)
+                            view.Get(Options::SetViewport)(&view.Device(), {.size = {window.width, window.height},
+                                                                            .hostOrigin = {window.x, window.y},
+                                                                            .driverOrigin = {window.x, window.y}});
+                        ZT_Rendition pen = Pen(view, kBlack);
+                        pen.set_clip_rectangle(clip);
+                        view->draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, pen,
+                                   {region.left, region.top, 0}, saved);
+                        if (!resized)
+                            view.Get(Options::SetViewport)(&view.Device(),
+                                                           {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}});
+                        view.EndAndShow();
+                        const Picture restored = view.Read();
+                        KeepPicture(restored, std::format("whole_device_{}_{}", label, twoDI ? "2DI" : "DCI"));
+                        EXPECT_TRUE(SamePicture(restored, AtTheirHostPlace(tiles, region, change, scale, kBlue)));
+                    }
+                }
+                Close(view);
+            }
+        }
+    }
+}
+
+// A region read into a target of the whole window while the window lay elsewhere on the target has its window pixels
+// elsewhere: once a later read-back into that target is taken from the window placed anew, it brings back only that
+// read-back's region, in its place.
+TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceLeavesOutRegionsSavedWhileTheWindowLayElsewhere) {
+    constexpr VX_Viewport kPlacedAnew{.size = {40, 40}, .hostOrigin = {20, 4}, .driverOrigin = {20, 4}};
+    constexpr VX_Viewport kWholeTarget{.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}};
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            SCOPED_TRACE(PathName(quibMode) + "_x" + std::to_string(scale));
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+            ZT_Shared_Image saved(1, 1, ZT_Raster_Format::DynamicColor);
+            saved->set_flag(ZT_Image_Flag::WholeDevice);
+            view.Begin();
+            DrawTiles(view);
+            saved = Read(view, Pen(view, kBlack), {13, 37, 0}, {27, 21, 0}, ZT_Raster_Format::DynamicColor, saved);
+            view.Get(Options::SetViewport)(&view.Device(), kPlacedAnew);
+            saved = Read(view, Pen(view, kBlack), {2, 8, 0}, {8, 2, 0}, ZT_Raster_Format::DynamicColor, saved);
+            view.Get(Options::SetViewport)(&view.Device(), kWholeTarget);
+            view.EndAndShow();
+            const Picture tiles = view.Read();
+            ASSERT_TRUE(saved);
+
+            const Picture restored = OverBlue(view, [&] {
+                view.Get(Options::SetViewport)(&view.Device(), kPlacedAnew);
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_clip_rectangle({0, 39, 0, 39});
+                view->draw(ZT_Actions::ImageDCI, pen, {0, 39, 0}, saved);
+                view.Get(Options::SetViewport)(&view.Device(), kWholeTarget);
+            });
+            // Window pixels 2..8 x 2..8 of the window placed anew are target columns 22..28 and rows 35..41.
+            const RegionMatch match = MatchRegion(restored, tiles, {22, 35, 29, 42}, scale, kBlue);
+            const int inside = int(7 * scale) * int(7 * scale);
+            EXPECT_EQ(match.inside, inside);
+            EXPECT_EQ(match.outside, int(64 * scale) * int(48 * scale) - inside);
+            Close(view);
+        }
+    }
+}
+
 TEST_P(ScreenCopies3D, AnImageTargetBringsThePictureBackUntilTheWindowResizes) {
     for (const bool quibMode : kBothPaths) {
         SCOPED_TRACE(PathName(quibMode));
@@ -871,13 +976,7 @@ TEST_P(ScreenCopies3D, APixelReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale)
         SCOPED_TRACE(scale);
         View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, scale);
         view.Begin();
-        // Tiles of 3 x 3 pixels, each of its own colour, so that a picture shifted by a pixel differs.
-        for (int row = 0; row < 16; ++row)
-            for (int column = 0; column < 22; ++column) {
-                const auto color =
-                    static_cast<uint32_t>(0xFF000000 | column * 11 << 16 | row * 15 << 8 | (row + column) * 5);
-                DrawBox(view, Pen(view, color), {3 * column, 3 * column + 2, 3 * row, 3 * row + 2});
-            }
+        DrawTiles(view);
         std::vector<ZT_Shared_Image> images;
         for (const auto& [a, b] : kRegions)
             images.push_back(Read(view, Pen(view, kBlack), a, b, ZT_Raster_Format::RGB32));
