@@ -72,7 +72,9 @@ IntSize WindowGeometry::RowsFromTopDeviceExtent(int32_t left, int32_t right, int
 RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
                                       IntSize savedSize) const {
     const PixelBox unclamped = ToTarget(region);
-    const PixelBox clamped = ClampRectToDevice(unclamped);
+    // Only what lies on the device: a region wholly off its top or left side takes none of the pixels along that side,
+    // as one off its bottom or right side takes none.
+    const PixelBox clamped = ClampRect(unclamped);
     const PixelBox box = ScaleIntRect(clamped);
     const PixelBox cutOff = ScaleIntRect({SaturateToInt(double(clamped.left) - unclamped.left),
                                           SaturateToInt(double(clamped.top) - unclamped.top), 0, 0});

@@ -152,28 +152,31 @@ TEST_P(TargetActions, AWholeDeviceSurfaceBringsBackOnlyWhatItsReadBacksWrote) {
         Open({.backingScale = scale});
         ZT_Shared_Image sideBySide(1, 1, ZT_Raster_Format::DynamicColor);
         sideBySide->set_flag(ZT_Image_Flag::WholeDevice);
-        ZT_Shared_Image offTheWindow(1, 1, ZT_Raster_Format::DynamicColor);
-        offTheWindow->set_flag(ZT_Image_Flag::WholeDevice);
+        // Regions wholly off the window, beyond its corner and beyond each of its sides, hold none of its pixels.
+        std::vector<std::pair<ZT_DCI_Point, ZT_Shared_Image>> offTheWindow;
+        for (const OffTheWindow& region : kOffTheWindow) {
+            offTheWindow.emplace_back(region.a, ZT_Shared_Image(1, 1, ZT_Raster_Format::DynamicColor));
+            offTheWindow.back().second->set_flag(ZT_Image_Flag::WholeDevice);
+        }
         const Picture tiles = Render([&](View& view) {
             DrawTiles(view);
             sideBySide = Read(view, {10, 29}, {19, 20}, ZT_Raster_Format::DynamicColor, sideBySide);
             sideBySide = Read(view, {20, 29}, {29, 20}, ZT_Raster_Format::DynamicColor, sideBySide);
-            offTheWindow = Read(view, {-30, 70}, {-20, 60}, ZT_Raster_Format::DynamicColor, offTheWindow);
+            for (size_t i = 0; i < offTheWindow.size(); ++i)
+                offTheWindow[i].second = Read(view, kOffTheWindow[i].a, kOffTheWindow[i].b,
+                                              ZT_Raster_Format::DynamicColor, offTheWindow[i].second);
         });
-        ASSERT_TRUE(sideBySide && offTheWindow);
+        ASSERT_TRUE(sideBySide);
         const Picture restored = OverBlue([&](View& view) {
             ZT_Rendition pen = view.Pen(kRed);
             pen.set_clip_rectangle(kTheWindow);
             view.Draw(ZT_Actions::ImageDCI, pen, {10, 29}, sideBySide);
-            view.Draw(ZT_Actions::ImageDCI, pen, {-30, 70}, offTheWindow);
+            for (const auto& [at, image] : offTheWindow) {
+                ASSERT_TRUE(image);
+                view.Draw(ZT_Actions::ImageDCI, pen, at, image);
+            }
         });
-        // A read-back of a region wholly off the window's near sides still takes the window's corner pixel, which
-        // comes back in its place.
-        Picture expected = ShiftedBack(tiles, 0, scale, kBlue, {10, 29, 20, 29});
-        for (int y = 0; y < static_cast<int>(scale); ++y)
-            for (int x = 0; x < static_cast<int>(scale); ++x)
-                expected.At(x, y) = tiles.At(x, y);
-        EXPECT_TRUE(SamePicture(restored, expected));
+        EXPECT_TRUE(SamePicture(restored, ShiftedBack(tiles, 0, scale, kBlue, {10, 29, 20, 29})));
     }
 }
 

@@ -60,6 +60,19 @@ inline constexpr LargerThanTheWindow kLargerThanTheWindow[] = {
     {true, true, {-10, 60, 0}, 0, kTheWindow},         {true, false, {-20, 70, 0}, 0, kTheWindow},
     {true, false, {-10, 60, 0}, 0, {-10, 20, 30, 60}}, {false, false, {-10, 60, 0}, 0, {20, 63, 0, 30}}};
 
+/// Regions of a window of 64 x 48 that lie wholly off it: beyond its top left corner, and beyond each of its sides
+/// (host rows grow upward), from corner `a` (top left) to corner `b`. Read back into a surface of the whole device and
+/// drawn back at `a`, each brings back nothing.
+struct OffTheWindow {
+    ZT_DCI_Point a;
+    ZT_DCI_Point b;
+};
+inline constexpr OffTheWindow kOffTheWindow[] = {{{-30, 70, 0}, {-20, 60, 0}},
+                                                 {{30, 50, 0}, {40, 48, 0}},
+                                                 {{-6, 30, 0}, {-1, 20, 0}},
+                                                 {{30, -1, 0}, {40, -3, 0}},
+                                                 {{64, 30, 0}, {70, 20, 0}}};
+
 /// `original`'s pixels `shift` window pixels (times `scale`) further left and up, within `clip` (window coordinates
 /// of a window of `original`'s height, edges included), over `background` elsewhere.
 inline Host::Picture ShiftedBack(const Host::Picture& original, int shift, float scale, uint32_t background,

@@ -693,8 +693,12 @@ TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceBringsBackOnlyWhatItsReadBacksWrot
             View3D& view = OpenAt(Level::Advanced, quibMode, scale);
             ZT_Shared_Image sideBySide(1, 1, ZT_Raster_Format::DynamicColor);
             sideBySide->set_flag(ZT_Image_Flag::WholeDevice);
-            ZT_Shared_Image offTheWindow(1, 1, ZT_Raster_Format::DynamicColor);
-            offTheWindow->set_flag(ZT_Image_Flag::WholeDevice);
+            // Regions wholly off the window, beyond its corner and beyond each of its sides, hold none of its pixels.
+            std::vector<ZT_Shared_Image> offTheWindow;
+            for (size_t i = 0; i < std::size(kOffTheWindow); ++i) {
+                offTheWindow.emplace_back(1, 1, ZT_Raster_Format::DynamicColor);
+                offTheWindow.back()->set_flag(ZT_Image_Flag::WholeDevice);
+            }
             view.Begin();
             DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
             DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
@@ -702,26 +706,23 @@ TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceBringsBackOnlyWhatItsReadBacksWrot
                 Read(view, Pen(view, kBlack), {10, 29, 0}, {19, 20, 0}, ZT_Raster_Format::DynamicColor, sideBySide);
             sideBySide =
                 Read(view, Pen(view, kBlack), {20, 29, 0}, {29, 20, 0}, ZT_Raster_Format::DynamicColor, sideBySide);
-            offTheWindow =
-                Read(view, Pen(view, kBlack), {-30, 70, 0}, {-20, 60, 0}, ZT_Raster_Format::DynamicColor, offTheWindow);
+            for (size_t i = 0; i < offTheWindow.size(); ++i)
+                offTheWindow[i] = Read(view, Pen(view, kBlack), kOffTheWindow[i].a, kOffTheWindow[i].b,
+                                       ZT_Raster_Format::DynamicColor, offTheWindow[i]);
             view.EndAndShow();
             const Picture original = view.Read();
-            ASSERT_TRUE(sideBySide && offTheWindow);
+            ASSERT_TRUE(sideBySide);
+            ASSERT_TRUE(std::ranges::all_of(offTheWindow, [](const ZT_Shared_Image& image) { return bool(image); }));
 
             const Picture restored = OverBlue(view, [&] {
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_clip_rectangle(kTheWindow);
                 view->draw(ZT_Actions::ImageDCI, pen, {10, 29, 0}, sideBySide);
-                view->draw(ZT_Actions::ImageDCI, pen, {-30, 70, 0}, offTheWindow);
+                for (size_t i = 0; i < offTheWindow.size(); ++i)
+                    view->draw(ZT_Actions::ImageDCI, pen, kOffTheWindow[i].a, offTheWindow[i]);
             });
             KeepPicture(restored, "whole_device_" + label);
-            // A read-back of a region wholly off the window's near sides still takes the window's corner pixel, which
-            // comes back in its place.
-            Picture expected = ShiftedBack(original, 0, scale, kBlue, {10, 29, 20, 29});
-            for (int y = 0; y < static_cast<int>(scale); ++y)
-                for (int x = 0; x < static_cast<int>(scale); ++x)
-                    expected.At(x, y) = original.At(x, y);
-            EXPECT_TRUE(SamePicture(restored, expected));
+            EXPECT_TRUE(SamePicture(restored, ShiftedBack(original, 0, scale, kBlue, {10, 29, 20, 29})));
             Close(view);
         }
     }
