@@ -106,11 +106,15 @@ inline IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
             SaturateToInt(double(rectangle.top) - rectangle.bottom + 1)};
 }
 
-/// Shortens `box` so that it stays within its source and, copied to `position`, within its destination.
+/// Shortens `box` so that it stays within its source and, copied to `position`, within its destination; a box that
+/// nothing of fits comes out of no size at its corner, never with crossed edges (whose negative size would move the
+/// far edge of what it is added to back past its near one).
 inline PixelBox FitCopy(PixelBox box, IntSize source, IntPoint position, IntSize destination) {
-    box.right = std::min({box.right, source.width, SaturateToInt(double(box.left) + destination.width - position.x)});
-    box.bottom =
-        std::min({box.bottom, source.height, SaturateToInt(double(box.top) + destination.height - position.y)});
+    box.right =
+        std::max(box.left,
+                 std::min({box.right, source.width, SaturateToInt(double(box.left) + destination.width - position.x)}));
+    box.bottom = std::max(box.top, std::min({box.bottom, source.height,
+                                             SaturateToInt(double(box.top) + destination.height - position.y)}));
     return box;
 }
 

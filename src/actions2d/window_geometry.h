@@ -26,6 +26,10 @@ struct RegionCopy {
 /// Of `copy`, what comes from the texels `held` of its source, each still going where it went.
 inline RegionCopy HeldPart(const RegionCopy& copy, const PixelBox& held) {
     const PixelBox source = Intersection(copy.source, held);
+    // Where nothing is held nothing moves: the near edges of boxes that do not meet can lie the whole range of an
+    // integer apart, and no offset is taken between them.
+    if (source.IsEmpty())
+        return {source, copy.destination};
     return {
         source,
         {copy.destination.x + (source.left - copy.source.left), copy.destination.y + (source.top - copy.source.top)}};

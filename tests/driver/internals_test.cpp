@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "actions2d/image_extent.h"
+#include "actions2d/window_geometry.h"
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
@@ -328,6 +330,25 @@ TEST(WindowRectangles, ClampToTheDeviceAndSurviveTheExtremes) {
     EXPECT_EQ(window.ClampRectToDevice({-5, -9, -3, -1}), (PixelBox{0, 0, 1, 1}));
     EXPECT_EQ(window.ClampRectToDevice({120, 55, 130, 60}), (PixelBox{100, 50, 100, 50}));
     EXPECT_EQ((LogicalMapping{{-4, 1, INT32_MAX - 2, INT32_MAX}, {}}.Center()), (IntPoint{-2, INT32_MAX - 1}));
+}
+
+// A region saved far off the window's near side is cut off by almost the whole range of an integer: nothing of it fits
+// its surface, and nothing of it is held or brought back, without an edge or an offset beyond that range.
+TEST(SavedRegions, ThatLieTheRangeOfAnIntegerOffTheWindowHoldAndBringBackNothing) {
+    const PixelBox fitted = FitCopy({0, 0, 7, 61}, {7, 61}, {INT32_MAX, 0}, {26, 60});
+    EXPECT_EQ(fitted, (PixelBox{0, 0, 0, 60}));
+    const RegionCopy saved{fitted, {INT32_MAX, 0}};
+    const PixelBox held = HeldAfterSave(saved, {}, false);
+    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_LE(held.left, held.right);
+
+    // Drawn back into the window's pixels 60 onwards: of what no read-back wrote, nothing comes.
+    const RegionCopy back = HeldPart({{0, 0, 7, 61}, {60, 12}}, {INT32_MAX, 0, 26, 60});
+    EXPECT_TRUE(back.source.IsEmpty());
+    EXPECT_EQ(back.destination, (IntPoint{60, 12}));
+    // What does meet still goes where it went.
+    EXPECT_EQ(HeldPart({{0, 0, 7, 61}, {60, 12}}, {2, 3, 26, 60}).source, (PixelBox{2, 3, 7, 60}));
+    EXPECT_EQ(HeldPart({{0, 0, 7, 61}, {60, 12}}, {2, 3, 26, 60}).destination, (IntPoint{62, 15}));
 }
 
 TEST(MemoryLimits, TransparencyBuffersAndTheRetainedBudgetFollowTheCard) {
