@@ -54,6 +54,20 @@ void DrawByTurnsThenAlone(std::optional<View>& first, View& second, int rounds) 
     EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
 }
 
+/// A band of `color` across columns 10 to 50 of a 3D view, from host row `top` ten rows up.
+void FillBand(View& view, int top, uint32_t color) {
+    const ZT_Point corners[] = {{10, float(top)}, {50, float(top)}, {50, float(top + 10)}, {10, float(top + 10)}};
+    view.Draw(ZT_Actions::Polygon2D, view.Pen(color), 4, corners, nullptr);
+}
+
+/// What a 3D view drew before an inset's picture (a red band at row 20) and after it (a blue band at row 40) lies in
+/// its own picture, and nothing between.
+void ExpectBothBandsOfTheOuterPicture(const Picture& picture) {
+    EXPECT_EQ(picture.AtDevice(30, 25), kRed) << KeepPicture(picture, "before");
+    EXPECT_EQ(picture.AtDevice(30, 45), kBlue) << KeepPicture(picture, "after");
+    EXPECT_EQ(picture.AtDevice(30, 35), kWindowColor) << KeepPicture(picture, "between");
+}
+
 class SeparateDevices : public ::testing::TestWithParam<Api> {
 protected:
     Host::DriverModule m_module;
@@ -150,26 +164,19 @@ TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets)
         SCOPED_TRACE(NameOf(level));
         View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
         View inset(m_module, {.level = level, .virtualDevice = api});
-        const auto fill = [&](int top, uint32_t color) {
-            const ZT_Point corners[] = {
-                {10, float(top)}, {50, float(top)}, {50, float(top + 10)}, {10, float(top + 10)}};
-            threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(color), 4, corners, nullptr);
-        };
 
         threeD.BeginPicture(kWindowColor);
-        fill(20, kRed);
+        FillBand(threeD, 20, kRed);
         inset.BeginPicture(kWindowColor);
         const ZT_Point line[] = {{10, 20}, {50, 20}};
         inset.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inset.Pen(kGreen), 2, line);
         const Picture insetPicture = inset.ReadPicture();
         inset.EndPicture();
-        fill(40, kBlue);
+        FillBand(threeD, 40, kBlue);
         const Picture picture = threeD.ReadPicture();
         threeD.EndPicture();
 
-        EXPECT_EQ(picture.AtDevice(30, 25), kRed) << KeepPicture(picture, "before");
-        EXPECT_EQ(picture.AtDevice(30, 45), kBlue) << KeepPicture(picture, "after");
-        EXPECT_EQ(picture.AtDevice(30, 35), kWindowColor) << KeepPicture(picture, "between");
+        ExpectBothBandsOfTheOuterPicture(picture);
         EXPECT_TRUE(HasTheLine(insetPicture, kGreen));
         EXPECT_EQ(insetPicture.AtDevice(30, 25), kWindowColor) << KeepPicture(insetPicture, "inset");
     }
@@ -183,25 +190,18 @@ TEST_P(SeparateDevices, A2DViewClosedWithinItsPictureNestedInA3DOneLeavesTheOute
         SCOPED_TRACE(NameOf(level));
         View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
         std::optional<View> inset(std::in_place, m_module, Host::ViewSettings{.level = level, .virtualDevice = api});
-        const auto fill = [&](int top, uint32_t color) {
-            const ZT_Point corners[] = {
-                {10, float(top)}, {50, float(top)}, {50, float(top + 10)}, {10, float(top + 10)}};
-            threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(color), 4, corners, nullptr);
-        };
 
         threeD.BeginPicture(kWindowColor);
-        fill(20, kRed);
+        FillBand(threeD, 20, kRed);
         inset->BeginPicture(kWindowColor);
         const ZT_Point line[] = {{10, 20}, {50, 20}};
         inset->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inset->Pen(kGreen), 2, line);
         inset.reset();
-        fill(40, kBlue);
+        FillBand(threeD, 40, kBlue);
         const Picture picture = threeD.ReadPicture();
         threeD.EndPicture();
 
-        EXPECT_EQ(picture.AtDevice(30, 25), kRed) << KeepPicture(picture, "before");
-        EXPECT_EQ(picture.AtDevice(30, 45), kBlue) << KeepPicture(picture, "after");
-        EXPECT_EQ(picture.AtDevice(30, 35), kWindowColor) << KeepPicture(picture, "between");
+        ExpectBothBandsOfTheOuterPicture(picture);
     }
 }
 

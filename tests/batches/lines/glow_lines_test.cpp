@@ -733,6 +733,16 @@ int CountWrongGlowPixels(const Picture& picture, const std::vector<ZT_Point>& li
     return wrong;
 }
 
+/// Of a half-blue glowing line of weight 4 and a glow of 4, which reach 2 and 6 from the line, the pixels that are
+/// wrong; pixel centres within a hair of either edge may fall either way.
+int CountWrongPixelsOfAGlowOfWeight4(const Picture& picture, const std::vector<ZT_Point>& line) {
+    constexpr double kCore = 2;
+    constexpr double kReach = 6;
+    return CountWrongGlowPixels(picture, line, kCore, kReach, [](double, double, double distance) {
+        return std::abs(distance - kCore) < 0.05 || std::abs(distance - kReach) < 0.05;
+    });
+}
+
 // A glowing polyline paints the line's colour within its half weight of the line and the glow out to the glow's reach,
 // once, and nothing beyond, whatever the length of its segments: a segment shorter than the reach at which the inner
 // edges of a turn meet leaves the core round at its start, or its end, and its body and cap take no part of their
@@ -779,16 +789,10 @@ TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
         {"triangle from its sharp corner", {{160, 50, 0}, {40, 80, 0}, {40, 20, 0}, {160, 50, 0.25f}}},
         {"square cut by the window", {{-3, 20, 0.25f}, {140, 20, 0}, {140, 80, 0}, {-3, 80, 0}, {-3, 20, 0}}},
     };
-    // Weight 4 and a glow of 4 reach e = 6 from the line.
-    const double h = 2;
-    const double e = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture picture = DrawHalfBlueGlowingLine(c.line, std::string("closed at another depth, ") + c.name, 4);
-        const auto eitherWay = [&](double, double, double distance) {
-            return std::abs(distance - h) < 0.05 || std::abs(distance - e) < 0.05;
-        };
-        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, eitherWay), 0);
+        EXPECT_EQ(CountWrongPixelsOfAGlowOfWeight4(picture, c.line), 0);
     }
 }
 
@@ -817,16 +821,10 @@ TEST_P(SharpGlow, PaintTheCoreOfBothSegmentsAndTheirGlowOnceWhereALineTurnsBackO
         {"by 165 degrees", {{117, 50, 0}, {120, 50, 0}, {111.306668f, 52.329371f, 0}}},
         {"by 130 degrees", {{111, 50, 0}, {120, 50, 0}, {114.214911f, 56.894400f, 0}}},
     };
-    const double h = 2;
-    const double e = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture picture = DrawHalfBlueGlowingLine(c.line, std::string("turned back ") + c.name, 4);
-        // Pixel centres within a hair of an edge may fall either way.
-        const auto eitherWay = [&](double, double, double distance) {
-            return std::abs(distance - h) < 0.05 || std::abs(distance - e) < 0.05;
-        };
-        EXPECT_EQ(CountWrongGlowPixels(picture, c.line, h, e, eitherWay), 0);
+        EXPECT_EQ(CountWrongPixelsOfAGlowOfWeight4(picture, c.line), 0);
     }
 }
 
