@@ -50,6 +50,12 @@ Vec2 Right(Vec2 d) {
 Vec2 Left(Vec2 d) {
     return {-d.y, d.x};
 }
+float Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float Length(Vec2 a) {
+    return std::sqrt(Dot(a, a));
+}
 
 /// A unit direction on the screen with the length of its segment there; (1, 0) and 0 for a segment without length.
 struct Direction {
@@ -137,7 +143,7 @@ struct Turn {
 
 /// The turn at `v` from direction `d` to `u`.
 Turn TurnAt(const ZT_Point& v, const Direction& d, const Direction& u, float e) {
-    const float cosine = d.x * u.x + d.y * u.y;
+    const float cosine = Dot(d.Plane(), u.Plane());
     Turn turn;
     turn.angle = ZD_ACos(cosine);
     if (d.y * u.x > d.x * u.y)
@@ -264,9 +270,9 @@ struct Hairpin {
 /// whose bodies meet on the line from `v` along `w`; none where the cap at `f` does not reach the longer band.
 std::optional<Hairpin> HairpinAt(const ZT_Point& v, Vec2 l, Vec2 s, const ZT_Point& f, Vec2 w, float e) {
     const Vec2 toEnd = XY(f) - XY(v);
-    const float shortLength = toEnd.x * s.x + toEnd.y * s.y;
-    const float ws = w.x * s.x + w.y * s.y;
-    const float across = toEnd.x * Left(l).x + toEnd.y * Left(l).y;
+    const float shortLength = Dot(toEnd, s);
+    const float ws = Dot(w, s);
+    const float across = Dot(toEnd, Left(l));
     if (!(ws > 0) || across == 0)
         return std::nullopt;
     const Vec2 inner = across > 0 ? Left(l) : Right(l);
@@ -274,7 +280,7 @@ std::optional<Hairpin> HairpinAt(const ZT_Point& v, Vec2 l, Vec2 s, const ZT_Poi
     const float reach = e * e - (e - offset) * (e - offset);
     if (!(reach >= 0))
         return std::nullopt;
-    const float alongLong = toEnd.x * l.x + toEnd.y * l.y;
+    const float alongLong = Dot(toEnd, l);
     return Hairpin{f, At(XY(f) + Left(s), f.z), At(XY(v) + (shortLength / ws) * w, v.z),
                    At(XY(v) + (alongLong + std::sqrt(reach)) * l + e * inner, v.z)};
 }
@@ -291,7 +297,7 @@ struct TurnBack {
 TurnBack TurnBackAt(const ZT_Point& p, const ZT_Point& v, const ZT_Point& q, const Direction& d, const Direction& u,
                     const std::optional<Corner>& corner, float e, bool startsAtP, bool endsAtQ) {
     TurnBack back;
-    const float cosine = d.x * u.x + d.y * u.y;
+    const float cosine = Dot(d.Plane(), u.Plane());
     if (!corner || !(cosine < 0))
         return back;
     const double sine = std::abs(double{d.y} * u.x - double{d.x} * u.y);
@@ -299,13 +305,13 @@ TurnBack TurnBackAt(const ZT_Point& p, const ZT_Point& v, const ZT_Point& q, con
     if (d.length >= k && u.length >= k)
         return back;
     const Vec2 toCorner = XY(corner->point) - XY(v);
-    const float cornerDistance = std::sqrt(toCorner.x * toCorner.x + toCorner.y * toCorner.y);
+    const float cornerDistance = Length(toCorner);
     if (!(cornerDistance > 0))
         return back;
     const Vec2 w = (1 / cornerDistance) * toCorner;
     const CapCut halving{v, corner->point};
     const Vec2 pq = XY(q) - XY(p);
-    const bool endsNear = pq.x * pq.x + pq.y * pq.y < 4 * e * e;
+    const bool endsNear = Dot(pq, pq) < 4 * e * e;
     // A segment is the shorter where the line across its end meets the other segment's line within that segment.
     const float opening = -cosine;
     if (u.length < d.length * opening && endsAtQ) {
@@ -344,7 +350,7 @@ std::optional<CapCut> CutBeside(const ZT_Point& v, const std::optional<Corner>& 
     if (!corner)
         return std::nullopt;
     const Vec2 toCorner = XY(corner->point) - XY(v);
-    if (!(neighbourLength >= std::sqrt(toCorner.x * toCorner.x + toCorner.y * toCorner.y) + e))
+    if (!(neighbourLength >= Length(toCorner) + e))
         return std::nullopt;
     return CapCut{v, corner->point};
 }
@@ -402,7 +408,7 @@ public:
     /// The wedge on the outer side of a turn at `v` from `d` to `u`.
     void Wedge(const ZT_Point& v, Vec2 d, float angle, Vec2 u, float r) const {
         const Vec2 chord = d - u;
-        const float chordLength = std::sqrt(chord.x * chord.x + chord.y * chord.y);
+        const float chordLength = Length(chord);
         if (chordLength == 0)
             return;
         const float s = angle > 0 ? 1.0f : -1.0f;
@@ -414,9 +420,9 @@ public:
         // arc from either end. A kite through the middle alone cut its outer rim off, most at the sharpest turns.
         const auto tangentsMeet = [&](Vec2 end) {
             const Vec2 sum = end + middle;
-            const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y);
+            const float length = Length(sum);
             const Vec2 toward = (1 / length) * sum;
-            return At(XY(v) + (r / (toward.x * end.x + toward.y * end.y)) * toward, v.z);
+            return At(XY(v) + (r / Dot(toward, end)) * toward, v.z);
         };
         const ZT_Point outline[] = {v, At(XY(v) + r * from, v.z), tangentsMeet(from), tangentsMeet(to),
                                     At(XY(v) + r * to, v.z)};

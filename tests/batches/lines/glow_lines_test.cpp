@@ -9,6 +9,7 @@
 #include <cmath>
 #include <format>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -226,6 +227,15 @@ protected:
         Driver().DrawPolyline(HalfBlueGlowPen(4, 4), static_cast<int>(line.size()), line.data(), kStandardDrawDC);
         return EndReadAndKeep(name, keepScale);
     }
+
+    /// A line of a table of cases, and its name.
+    struct NamedLine {
+        const char* name;
+        std::vector<ZT_Point> line;
+    };
+    /// Draws each of `lines` as `DrawHalfBlueGlowingLine` does, kept under `prefix` and its name, and expects each to
+    /// paint its core and its glow once round the line and nothing beyond.
+    void ExpectEachHalfBlueGlowPaintedOnce(std::span<const NamedLine> lines, const std::string& prefix);
 
     /// Begins a picture in long-term mode, which keeps markers off the 2D pipeline, on the engine body; answers a red
     /// pen of one pixel whose glow is `width`.
@@ -743,6 +753,14 @@ int CountWrongPixelsOfAGlowOfWeight4(const Picture& picture, const std::vector<Z
     });
 }
 
+void SharpGlow::ExpectEachHalfBlueGlowPaintedOnce(std::span<const NamedLine> lines, const std::string& prefix) {
+    for (const NamedLine& named : lines) {
+        SCOPED_TRACE(named.name);
+        const Picture picture = DrawHalfBlueGlowingLine(named.line, prefix + named.name, 4);
+        EXPECT_EQ(CountWrongPixelsOfAGlowOfWeight4(picture, named.line), 0);
+    }
+}
+
 // A glowing polyline paints the line's colour within its half weight of the line and the glow out to the glow's reach,
 // once, and nothing beyond, whatever the length of its segments: a segment shorter than the reach at which the inner
 // edges of a turn meet leaves the core round at its start, or its end, and its body and cap take no part of their
@@ -750,11 +768,7 @@ int CountWrongPixelsOfAGlowOfWeight4(const Picture& picture, const std::vector<Z
 TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortSegment) {
     // Weight 4 and a glow of 4 reach e = 6 from the line; a right angle's inner edges meet 6 from its vertex, and
     // those of a turn by 45 degrees 6 x (1 - cos 45) / sin 45 = 2.49 from it.
-    struct Case {
-        const char* name;
-        std::vector<ZT_Point> line;
-    };
-    const Case cases[] = {
+    const NamedLine cases[] = {
         {"short first, left", {{100, 50, 0}, {103, 50, 0}, {103, 90, 0}}},
         {"short first, right", {{100, 50, 0}, {103, 50, 0}, {103, 10, 0}}},
         {"short first, 45 degrees", {{100, 50, 0}, {102, 50, 0}, {132, 80, 0}}},
@@ -763,7 +777,7 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
     };
     const double h = 2;
     const double e = 6;
-    for (const Case& c : cases) {
+    for (const NamedLine& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture picture = DrawHalfBlueGlowingLine(c.line, c.name, 6);
         // Pixel centres within a hair of an edge may fall either way. Near the reach, beyond the far end of a short
@@ -780,20 +794,12 @@ TEST_P(SharpGlow, PaintACoreAndATranslucentGlowOnceRoundThePolylineBesideAShortS
 // same depth: its closing vertex has a wedge and an inner corner, as every other turn, and no caps, which blended the
 // glow there twice over the first and last bodies.
 TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
-    struct Case {
-        const char* name;
-        std::vector<ZT_Point> line;
-    };
-    const Case cases[] = {
+    const NamedLine lines[] = {
         {"square", {{60, 20, 0}, {140, 20, 0}, {140, 80, 0}, {60, 80, 0}, {60, 20, 0.25f}}},
         {"triangle from its sharp corner", {{160, 50, 0}, {40, 80, 0}, {40, 20, 0}, {160, 50, 0.25f}}},
         {"square cut by the window", {{-3, 20, 0.25f}, {140, 20, 0}, {140, 80, 0}, {-3, 80, 0}, {-3, 20, 0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Picture picture = DrawHalfBlueGlowingLine(c.line, std::string("closed at another depth, ") + c.name, 4);
-        EXPECT_EQ(CountWrongPixelsOfAGlowOfWeight4(picture, c.line), 0);
-    }
+    ExpectEachHalfBlueGlowPaintedOnce(lines, "closed at another depth, ");
 }
 
 // A glowing polyline that turns back on itself, too sharply for the inner edges of its two segments to meet within
@@ -803,11 +809,7 @@ TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
 TEST_P(SharpGlow, PaintTheCoreOfBothSegmentsAndTheirGlowOnceWhereALineTurnsBackOnItself) {
     // Weight 4 and a glow of 4 reach e = 6 from the line. The first line turns by 176 degrees: its inner edges meet
     // 6 x (1 - cos) / sin = 172 from the vertex, beyond the far ends of both segments, 120 long.
-    struct Case {
-        const char* name;
-        std::vector<ZT_Point> line;
-    };
-    const Case cases[] = {
+    const NamedLine lines[] = {
         {"long", {{40, 50, 0}, {160, 50, 0}, {40, 58, 0}}},
         {"short", {{120, 50, 0}, {160, 50, 0}, {120, 53, 0}}},
         {"of two lengths", {{40, 50, 0}, {160, 50, 0}, {100, 57, 0}}},
@@ -821,11 +823,7 @@ TEST_P(SharpGlow, PaintTheCoreOfBothSegmentsAndTheirGlowOnceWhereALineTurnsBackO
         {"by 165 degrees", {{117, 50, 0}, {120, 50, 0}, {111.306668f, 52.329371f, 0}}},
         {"by 130 degrees", {{111, 50, 0}, {120, 50, 0}, {114.214911f, 56.894400f, 0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Picture picture = DrawHalfBlueGlowingLine(c.line, std::string("turned back ") + c.name, 4);
-        EXPECT_EQ(CountWrongPixelsOfAGlowOfWeight4(picture, c.line), 0);
-    }
+    ExpectEachHalfBlueGlowPaintedOnce(lines, "turned back ");
 }
 
 // A glowing line of weight 1 whose segments are a pixel or so long, as a small circle or a curve the host has cut
