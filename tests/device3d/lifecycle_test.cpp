@@ -706,7 +706,8 @@ TEST_P(ApiNames3D, ANameOfNoApiKeepsTheDeviceAndWhatTheViewsHoldOnIt) {
         const Microsoft::WRL::ComPtr<IUnknown> device = static_cast<IUnknown*>(first.Get(Options::GetGPUDevice)());
         first.Begin(kBlack);
         first.Get(Options::SetDrawingIncrementally)(&first.Device(), true);
-        ZT_Shell square(std::vector<ZT_Point>{{10.5f, 10.5f, 0}, {30.5f, 10.5f, 0}, {10.5f, 30.5f, 0}, {30.5f, 30.5f, 0}});
+        ZT_Shell square(
+            std::vector<ZT_Point>{{10.5f, 10.5f, 0}, {30.5f, 10.5f, 0}, {10.5f, 30.5f, 0}, {30.5f, 30.5f, 0}});
         square.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
         first->draw(ZT_Actions::Shell3D, first.FrontCamera(kBlack, kGreen), square);
         first.Get(Options::SetDrawingIncrementally)(&first.Device(), false);
