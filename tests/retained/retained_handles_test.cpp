@@ -166,10 +166,8 @@ TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
 // frame's flush: the bucket that goes with its last handle, or with the clear, draws what it has queued first, and with
 // its line type, though the frame's flush has not yet handed the line type's new pattern to the GPU.
 TEST_P(RetainedHandles, DrawWhatTheFrameQueuedBeforeTheirBucketGoes) {
-    // Dashes and gaps of 6 pixels, a pattern new to the process for each view.
-    const auto lineType = [] {
-        return ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 100)});
-    };
+    // Dashes and gaps of 6 pixels, of a pattern new to the process each time.
+    const auto lineType = [] { return ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 100)}); };
     const RMPoint center{3100, 2400};
     const RMPoint radii{2000, 2000};
     const struct {
