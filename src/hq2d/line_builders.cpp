@@ -1,10 +1,14 @@
 // The builders of polylines and arcs.
+#include <algorithm>
 #include <array>
+#include <concepts>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "base/coordinates.h"
+#include "base/guard_band.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
 #include "hq2d/dense_runs.h"
@@ -142,6 +146,41 @@ template <class Point>
     BuildSolidPolyline(context, rendition, static_cast<int>(drawn.size()), drawn.data(), depth);
 }
 
+/// Points in integers or doubles beyond this many pixels from the window: narrowed to floats, such a point moves by up
+/// to 2^-25 of its distance, and the line through the window with it (by pixels, from a billion pixels off).
+constexpr double kNarrowingReach = GuardBand::kTriangleReach;
+
+/// The band to which a solid line in pixels is cut in its own precision before its points are narrowed: none for a
+/// line within `kNarrowingReach`, for floats, which are drawn as given, for logical coordinates, which the programs
+/// map, and before the viewport is known. The band reaches beyond the window by more than the line's caps and glow.
+template <class Point>
+std::optional<GuardBand> NarrowingBand(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                       const Point* points) {
+    if constexpr (std::same_as<Point, ZT_Point>) {
+        return std::nullopt;
+    } else {
+        const std::array<float, 2>& size = context.Renderers().Context().values.screenSize;
+        if (rendition.integer_coordinates() || !(size[0] > 0 && size[1] > 0))
+            return std::nullopt;
+        if (GuardBand::AroundWindow(size[0], size[1], kNarrowingReach)
+                .HoldsAll(std::span(points, static_cast<size_t>(count))))
+            return std::nullopt;
+        const double drawn = context.LineThickness() * std::max(rendition.line_weight(), 1) +
+                             2.0 * (rendition.glow().width + 1);
+        return GuardBand::AroundWindow(size[0], size[1], GuardBand::kMargin + drawn);
+    }
+}
+
+/// A solid line, its dense runs taken out where it has many points.
+template <class Point>
+void BuildSolidLine(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+                    float depth) {
+    if (count < 3)
+        BuildSolidPolyline(context, rendition, count, points, depth);
+    else
+        BuildPolylineOfManyPoints(context, rendition, count, points, depth);
+}
+
 }  // namespace
 
 template <class Point>
@@ -153,10 +192,15 @@ void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
         BuildLineTypedPolyline(context, rendition, count, points, depth, table);
         return;
     }
-    if (count < 3)
-        BuildSolidPolyline(context, rendition, count, points, depth);
-    else
-        BuildPolylineOfManyPoints(context, rendition, count, points, depth);
+    if (const std::optional<GuardBand> band = NarrowingBand(context, rendition, count, points)) {
+        const ZT_RGB32 color = rendition.color();
+        BandPieces(*band, std::span(points, static_cast<size_t>(count)), &color, 0)
+            .ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32*) {
+                BuildSolidLine(context, rendition, static_cast<int>(n), piece, depth);
+            });
+        return;
+    }
+    BuildSolidLine(context, rendition, count, points, depth);
 }
 
 template <class Point>

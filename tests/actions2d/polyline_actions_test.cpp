@@ -1,6 +1,8 @@
 #include <array>
+#include <cmath>
 #include <format>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,57 @@ TEST_P(PolylineActions, PlainLinesStayOnTheGpu) {
         EXPECT_THAT(HostRoutines(), IsEmpty());
         EXPECT_LE(Host::ColorDistance(gouraud.AtDevice(7, 30), 0xFF008080), 16);
         EXPECT_TRUE(RowIs(gouraud, 20, "........... b ."));
+    });
+}
+
+// A line whose ends lie far beyond the window on either side crosses it where its own equation says: points a billion
+// pixels off, given exactly in integers or doubles, were narrowed to single precision before the line was cut to the
+// window, which moved the whole line by some 8 pixels. Line y = x / 2 + 8 is drawn from its points at x = -1e9 and
+// 1e9, and from two points on it near the window; every pixel inked lies within a pixel of the line, each column shows
+// it, and both pictures agree.
+TEST_P(PolylineActions, ALineFromFarOffCrossesTheWindowOnItsCourse) {
+    constexpr auto OnLine = [](double x) { return x / 2 + 8; };
+    const auto expectOnCourse = [&](const Picture& picture) {
+        int offCourse = 0;
+        int missing = 0;
+        for (int x = 1; x + 1 < picture.Width(); ++x) {
+            int inked = 0;
+            for (int y = 0; y < picture.Height(); ++y) {
+                if (Host::ColorDistance(picture.AtDevice(x, y), kWindowColor) < 64)
+                    continue;
+                ++inked;
+                offCourse += std::abs(y + 0.5 - OnLine(x + 0.5)) > 1.5;
+            }
+            missing += inked == 0 && OnLine(x + 0.5) < picture.Height() - 1;
+        }
+        EXPECT_EQ(offCourse, 0) << "pixels off the line: " << KeepPicture(picture, "off course");
+        EXPECT_EQ(missing, 0) << "columns without the line";
+    };
+    AtEveryLevel([&](Level) {
+        for (const uint32_t color : {kRed, 0x80FF0000u}) {
+            ZT_Rendition pen = Pen(color);
+            pen.set_transparency(color != kRed);
+            SCOPED_TRACE(std::format("colour {:08X}", color));
+            const ZT_DCI_Point nearInts[] = {{-100, -42, 0}, {200, 108, 0}};
+            const Picture expected = Drawn(Record::Polyline<ZT_Space::kDCI>, pen, 2, nearInts);
+            expectOnCourse(expected);
+
+            // Two points, and three with the middle one far off too, each in integers and in doubles.
+            const auto fromFarOff = [&]<ZT_Space S>(const char* name) {
+                using P = ZT_Point_Of<S>;
+                const P ends[] = {{-1'000'000'000, -499'999'992, 0}, {1'000'000'000, 500'000'008, 0}};
+                const P bent[] = {ends[0], {-500'000'000, -249'999'992, 0}, ends[1]};
+                for (const std::span<const P> points : {std::span<const P>(ends), std::span<const P>(bent)}) {
+                    SCOPED_TRACE(std::format("{}, {} points", name, points.size()));
+                    const Picture picture =
+                        Drawn(Record::Polyline<S>, pen, static_cast<int>(points.size()), points.data());
+                    expectOnCourse(picture);
+                    EXPECT_TRUE(SamePicture(picture, expected, 2));
+                }
+            };
+            fromFarOff.template operator()<ZT_Space::kDCI>("integers");
+            fromFarOff.template operator()<ZT_Space::k2DD>("doubles");
+        }
     });
 }
 
