@@ -165,8 +165,8 @@ std::optional<GuardBand> NarrowingBand(HQBuildContext& context, const ZT_Renditi
         if (GuardBand::AroundWindow(size[0], size[1], kNarrowingReach)
                 .HoldsAll(std::span(points, static_cast<size_t>(count))))
             return std::nullopt;
-        const double drawn = context.LineThickness() * std::max(rendition.line_weight(), 1) +
-                             2.0 * (rendition.glow().width + 1);
+        const double drawn =
+            context.LineThickness() * std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1);
         return GuardBand::AroundWindow(size[0], size[1], GuardBand::kMargin + drawn);
     }
 }
