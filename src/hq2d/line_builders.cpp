@@ -153,6 +153,7 @@ constexpr double kNarrowingReach = GuardBand::kTriangleReach;
 /// The band to which a solid line in pixels is cut in its own precision before its points are narrowed: none for a
 /// line within `kNarrowingReach`, for floats, which are drawn as given, for logical coordinates, which the programs
 /// map, and before the viewport is known. The band reaches beyond the window by more than the line's caps and glow.
+/// A count below two has no segment to cut, and is left to the builders as it stands.
 template <class Point>
 std::optional<GuardBand> NarrowingBand(HQBuildContext& context, const ZT_Rendition& rendition, int count,
                                        const Point* points) {
@@ -160,7 +161,7 @@ std::optional<GuardBand> NarrowingBand(HQBuildContext& context, const ZT_Renditi
         return std::nullopt;
     } else {
         const std::array<float, 2>& size = context.Renderers().Context().values.screenSize;
-        if (rendition.integer_coordinates() || !(size[0] > 0 && size[1] > 0))
+        if (count < 2 || rendition.integer_coordinates() || !(size[0] > 0 && size[1] > 0))
             return std::nullopt;
         if (GuardBand::AroundWindow(size[0], size[1], kNarrowingReach)
                 .HoldsAll(std::span(points, static_cast<size_t>(count))))
