@@ -81,7 +81,8 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
     shape.end = float(end);
     shape.rotation = float(rotation);
     shape.isCircle = std::rint(shape.rx) - std::rint(shape.ry) == 0;
-    shape.isFull = shape.end - shape.start > kFullSweep;
+    // A turn or more either way is the whole ellipse, as the host and the renderer draw it.
+    shape.isFull = std::abs(shape.end - shape.start) > kFullSweep;
     return arc;
 }
 

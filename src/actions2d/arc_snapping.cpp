@@ -53,8 +53,18 @@ ArcPoint PointAt(const PixelArc& arc, float angle) {
     return arc.center + ArcPoint{arc.rx * std::cos(arc.rotation + angle), arc.ry * std::sin(arc.rotation + angle)};
 }
 
+/// An arc runs anticlockwise from its start: an end angle below the start lies a turn further on, as the host draws
+/// it.
+float EndAfterStart(const PixelArc& arc) {
+    return arc.end < arc.start ? arc.end + kTurn : arc.end;
+}
+
+float SweepOf(const PixelArc& arc) {
+    return EndAfterStart(arc) - arc.start;
+}
+
 ArcPoint MiddleOf(const PixelArc& arc) {
-    return PointAt(arc, (arc.start + arc.end) * 0.5f);
+    return PointAt(arc, (arc.start + EndAfterStart(arc)) * 0.5f);
 }
 
 void FitCircleToBounds(PixelArc& arc) {
@@ -123,7 +133,7 @@ bool FitOpenCircle(PixelArc& arc) {
     }
 
     // Ends less than an eighth of a turn apart are too close to fix a circle.
-    const float sweep = arc.end - arc.start;
+    const float sweep = SweepOf(arc);
     if (kTurn - (sweep - std::trunc(sweep / kTurn) * kTurn) < kTurn / 8) {
         ShiftToRoundedEnds(arc);
         return true;
@@ -133,8 +143,11 @@ bool FitOpenCircle(PixelArc& arc) {
 
 void ExtendEnds(PixelArc& arc) {
     const float angle = std::min(kMaxEndExtensionAngle, kEndExtension / std::max(arc.rx, arc.ry));
+    // Along the arc: the end of one swept backwards is taken a turn on first, so that growing closes its gap rather
+    // than turning it into an arc of its own.
+    const float end = EndAfterStart(arc);
     arc.start -= angle;
-    arc.end += angle;
+    arc.end = end + angle;
 }
 
 }  // namespace
@@ -150,7 +163,7 @@ std::optional<ArcChord> FlatArcChord(ArcPoint start, ArcPoint end, ArcPoint midd
 }
 
 std::optional<ArcChord> ShallowArcChord(const PixelArc& arc) {
-    const float sagitta = (1 - std::cos((arc.end - arc.start) * 0.5f)) * arc.rx;
+    const float sagitta = (1 - std::cos(SweepOf(arc) * 0.5f)) * arc.rx;
     if (arc.isFull || !arc.isCircle || !(sagitta < kShallowSagitta))
         return std::nullopt;
     return FlatArcChord(PointAt(arc, arc.start), PointAt(arc, arc.end), MiddleOf(arc));

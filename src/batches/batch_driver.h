@@ -41,11 +41,12 @@ struct BatchFacts {
     /// drawn in the textured smooth lines' batch while smoothing is on.
     bool texturedLineKind = false;
 
-    /// Whether colours per point count as translucent by their alpha: while the render state blends, and always in
-    /// the per-pixel lists. Outside the lists the vertex-colour material blends by the vertices' alpha whatever the
-    /// render state, and the lists write what is not translucent unblended: there a colour list of some alpha below
-    /// 255 would otherwise lie opaque where it blends everywhere else.
-    bool PerPointAlphaCounts() const { return blend || linkedLists; }
+    /// Whether colours per point count as translucent by their alpha: always. The vertex-colour material blends by the
+    /// vertices' alpha whatever the render state, so a colour list of some alpha below 255 blends over what lies
+    /// beneath it, and must be drawn after the opaque batches queued before it: in draw order, drawn before them, it
+    /// would blend over the window and hide them behind its depth. The per-pixel lists write what is not translucent
+    /// unblended: there it would lie opaque where it blends everywhere else.
+    bool PerPointAlphaCounts() const { return true; }
 };
 
 /// Where a vertex goes: x and y get the offsets, z is scaled and raised by the draw-order depth.

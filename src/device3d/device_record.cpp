@@ -104,15 +104,17 @@ bool VX_DeviceRecord::SetApiName(const std::wstring& name) {
     const bool software = SameLetters(std::wstring_view(name).substr(0, kSoftwarePrefix.size()), kSoftwarePrefix);
     const std::wstring_view api = std::wstring_view(name).substr(software ? kSoftwarePrefix.size() : 0);
     DeviceKind kind = KindOfApi(api).kind;
-    if (kind != DeviceKind::Unknown) {
-        if (!software && kind == DeviceKind::Direct3D12 && (m_failedKinds & BitOf(kind)))
-            kind = DeviceKind::Direct3D11;
-        if (!software && !m_software && kind == m_kind)
-            return false;
-        m_kind = kind;
-        m_apiName = name;
-        m_software = software;
-    }
+    // A name of no API, as the option's empty default, changes nothing: answered as a change, it would make every
+    // view's device again and lose what the views hold on it.
+    if (kind == DeviceKind::Unknown)
+        return false;
+    if (!software && kind == DeviceKind::Direct3D12 && (m_failedKinds & BitOf(kind)))
+        kind = DeviceKind::Direct3D11;
+    if (!software && !m_software && kind == m_kind)
+        return false;
+    m_kind = kind;
+    m_apiName = name;
+    m_software = software;
     m_global.ReadGpuAdoption();
     return true;
 }

@@ -77,7 +77,7 @@ public:
     VX_DeviceRecord& operator=(const VX_DeviceRecord&) = delete;
 
     /// Chooses the API from "Dx10", "Dx11" or "Dx12", each optionally after "sw" for the software rasteriser, the
-    /// letters in any case. False when that is the API already. Any other name keeps the API and answers true.
+    /// letters in any case. False when that is the API already; any other name keeps the API and answers false too.
     bool SetApiName(const std::wstring& name);
     const std::wstring& ApiName() const { return m_apiName; }
     DeviceKind Kind() const { return m_kind; }

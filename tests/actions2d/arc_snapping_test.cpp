@@ -22,7 +22,9 @@ TEST(ArcClassification, CirclesAndWholeTurns) {
     EXPECT_TRUE(ArcOf(10.4, 9.6).shape.isCircle);
     EXPECT_FALSE(ArcOf(5, 5, 0, 6.2731853).shape.isFull);
     EXPECT_TRUE(ArcOf(5, 5, 0, 6.28).shape.isFull);
-    EXPECT_FALSE(ArcOf(5, 5, 7, 0).shape.isFull);
+    // A turn or more backwards is the whole ellipse too, as the host draws it; less than a turn is open.
+    EXPECT_TRUE(ArcOf(5, 5, 7, 0).shape.isFull);
+    EXPECT_FALSE(ArcOf(5, 5, 6.2, 0).shape.isFull);
 }
 
 TEST(ArcClassification, MapsLogicalCoordinates) {
@@ -99,6 +101,26 @@ TEST(ArcSnapping, OtherOpenArcsShiftByWhatRoundingDoesToTheirEnds) {
     EXPECT_NEAR(circle.center.x, 0.25 - 0.3035, 1e-3);
     EXPECT_NEAR(circle.center.y, 0.25 - 0.295, 1e-3);
     EXPECT_EQ(circle.rx, 20);
+}
+
+TEST(ArcSnapping, AnArcSweptBackwardsRunsAnticlockwiseFromItsStart) {
+    // From 0.1 back to 0.05 is all of the circle but a twentieth of a radian: far from a chord.
+    EXPECT_FALSE(ShallowArcChord(PixelArc{{80.5f, 60.5f}, 40, 40, 0.1f, 0.05f, 0, true, false}));
+
+    // From 2.2 back to 0.3 runs through the bottom of the circle, and the circle is fitted to points of that part:
+    // (57, 93), (119, 72) and (68, 23) give the centre (80.67, 60.86) and the radius 39.92.
+    PixelArc circle{{80.5f, 60.5f}, 40, 40, 2.2f, 0.3f, 0, true, false};
+    EXPECT_FALSE(SnapArcToPixels(circle));
+    EXPECT_NEAR(circle.center.x, 80.67, 0.01);
+    EXPECT_NEAR(circle.center.y, 60.86, 0.01);
+    EXPECT_NEAR(circle.rx, 39.92, 0.01);
+    EXPECT_GT(circle.end, circle.start);
+
+    // A gap narrower than the quarter pixel that each end grows by closes: the ends (34, 67) and (35, 67) stay a turn
+    // apart, and do not cross into an arc of their own.
+    PixelArc nearlyWhole{{80.5f, 60.5f}, 46.5f, 46.5f, 3, 3 - 0.0078f, 0, true, false};
+    EXPECT_FALSE(SnapArcToPixels(nearlyWhole));
+    EXPECT_GT(nearlyWhole.end - nearlyWhole.start, 2 * kPi);
 }
 
 }  // namespace

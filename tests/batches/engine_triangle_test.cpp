@@ -94,18 +94,25 @@ TEST_P(StripStaging, TruncateIntegerCoordinatesTowardZeroWithoutOffsets) {
     EXPECT_THAT(std::vector(words.begin() + 4, words.begin() + 6), ElementsAre(i(7), i(-1)));
 }
 
-TEST_P(StripStaging, CountOneColourByItsAlphaAndColoursPerPointOnlyWhileBlending) {
+TEST_P(StripStaging, CountOneColourAndColoursPerPointByTheirAlphaWhateverTheRenderState) {
     const ZT_DCI_Point strip[] = {{10, 10, 0}, {10, 30, 0}, {40, 10, 0}};
+    const ZT_RGB32 opaque = ZT_RGB32::from_argb(0xFFFF0000);
     const ZT_RGB32 almost = ZT_RGB32::from_argb(0xFEFF0000);
-    // Colours per point, the render state not blending: opaque.
-    const ZT_RGB32 colors[] = {almost, almost, almost};
-    EnqueueColorPolytriangle(Driver(), 3, strip, colors, false, 1);
+    // Colours per point count by their alpha while the render state does not blend, since the vertex-colour material
+    // blends by it all the same: all opaque, the strip is opaque, and one alpha below 255 makes it translucent.
+    const ZT_RGB32 opaqueColors[] = {opaque, opaque, opaque};
+    EnqueueColorPolytriangle(Driver(), 3, strip, opaqueColors, false, 1);
     EXPECT_NE(Batch(kColorTriangles), nullptr);
     // Outside per-pixel transparency the opaque and the translucent share the writer's cache entry.
     Driver().BufferSets().ClearCaches();
-    // One colour: its alpha alone decides.
-    EnqueueColorPolytriangle(Driver(), 3, strip, &almost, false, 0);
+    const ZT_RGB32 colors[] = {opaque, almost, opaque};
+    EnqueueColorPolytriangle(Driver(), 3, strip, colors, false, 1);
     EXPECT_NE(Batch(kTransparentColorTriangles), nullptr);
+    EXPECT_EQ(Driver().BufferSets().Batches().size(), 2u);
+    EXPECT_NE(Driver().BufferSets().Transparent() & Batch(kTransparentColorTriangles)->BatchBit(), 0u);
+    // One colour: its alpha alone decides.
+    Driver().BufferSets().ClearCaches();
+    EnqueueColorPolytriangle(Driver(), 3, strip, &almost, false, 0);
     EXPECT_EQ(Driver().BufferSets().Batches().size(), 2u);
 }
 
@@ -196,6 +203,64 @@ TEST_P(EngineStrips, FillARectangleExactly) {
     KeepPicture(picture, "strip");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
     EXPECT_TRUE(SamePicture(picture, Filled(10, 109, 10, 29, kRed)));
+}
+
+// A colour list blends by its own alpha whatever the pen says, so in draw order it is drawn after the opaque batches
+// that it lies over, as any translucent primitive is: drawn before them, it would blend over the window and hide them
+// behind its depth. Here a colour-list line over a strip of another batch, and a colour-list strip over lines.
+TEST_P(EngineStrips, BlendAColourListOverWhatLiesBeneathItInDrawOrder) {
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    // 128/255 of blue over red and over white.
+    constexpr uint32_t kOverRed = 0x7F0080;
+    constexpr uint32_t kOverWhite = 0x7F7FFF;
+    const std::vector<ZT_Point> area = Rectangle(10, 60, 10, 40);
+    const ZT_RGB32 halfBlue = ZT_RGB32::from_argb(kHalfBlue);
+    const ZT_RGB32 halfBlues[] = {halfBlue, halfBlue, halfBlue, halfBlue};
+    // Three rows of lines, so that rows 24 and 25 lie under one line wherever the offsets of draw order put them.
+    const auto drawLines = [&](const ZT_Rendition& pen, const ZT_RGB32* colors) {
+        for (const int row : {24, 25, 26}) {
+            const ZT_Point line[] = {Centre(0, row), Centre(100, row)};
+            Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, line, colors, colors == nullptr);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool lineOverStrip;
+    };
+    for (const Case& c : {Case{"a line over a strip", true}, Case{"a strip over lines", false}}) {
+        SCOPED_TRACE(c.name);
+        // A driver of its own, whose batches are made in this order.
+        ReplaceDriver();
+        bool drawOrder = true;
+        Driver().ExchangeDrawOrderFlag(&drawOrder);
+        Begin();
+        // An opaque pen: only the colour list's own alpha is below 255.
+        ZT_Rendition red(Driver());
+        red.set_color(Rgb(kRed));
+        if (c.lineOverStrip) {
+            Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, area.data());
+            drawLines(red, halfBlues);
+        } else {
+            drawLines(red, nullptr);
+            Driver().draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, red, 4, area.data(), halfBlues, false);
+        }
+        const Picture picture = EndAndRead();
+        Driver().ExchangeDrawOrderFlag(nullptr);
+        KeepPicture(picture, c.lineOverStrip ? "line_over_strip" : "strip_over_lines");
+        const auto matches = [](uint32_t pixel, uint32_t expected) {
+            return std::abs(Red(pixel) - Red(expected)) <= 1 && std::abs(Green(pixel) - Green(expected)) <= 1 &&
+                   std::abs(Blue(pixel) - Blue(expected)) <= 1;
+        };
+        for (const int row : {24, 25}) {
+            EXPECT_PRED2(matches, picture.AtDevice(30, row), kOverRed) << row;
+            if (c.lineOverStrip) {
+                EXPECT_PRED2(matches, picture.AtDevice(80, row), kOverWhite) << row;
+            }
+        }
+        if (!c.lineOverStrip) {
+            EXPECT_PRED2(matches, picture.AtDevice(30, 35), kOverWhite);
+        }
+    }
 }
 
 TEST_P(EngineStrips, DrawTheTrianglesOnBothSidesOfASplitOnceEach) {

@@ -696,6 +696,40 @@ TEST_P(ApiNames3D, NameTheApiWhateverTheCaseOfTheirLetters) {
     }
 }
 
+// A "Virtual Device" that names no API, as the option's empty default, changes nothing: a second view opened with it
+// draws on the device of the first, which keeps what it holds on the GPU, here the green square of its incremental
+// layer (columns 10..30 and rows 10..30 through the front camera).
+TEST_P(ApiNames3D, ANameOfNoApiKeepsTheDeviceAndWhatTheViewsHoldOnIt) {
+    for (const wchar_t* name : {L"", L"Vulkan", L"sw"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        View3D& first = Open();
+        const Microsoft::WRL::ComPtr<IUnknown> device = static_cast<IUnknown*>(first.Get(Options::GetGPUDevice)());
+        first.Begin(kBlack);
+        first.Get(Options::SetDrawingIncrementally)(&first.Device(), true);
+        ZT_Shell square(
+            std::vector<ZT_Point>{{10.5f, 10.5f, 0}, {30.5f, 10.5f, 0}, {10.5f, 30.5f, 0}, {30.5f, 30.5f, 0}});
+        square.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        first->draw(ZT_Actions::Shell3D, first.FrontCamera(kBlack, kGreen), square);
+        first.Get(Options::SetDrawingIncrementally)(&first.Device(), false);
+        first.EndAndShow();
+
+        View3D& second = Create();
+        second->set_option("Virtual Device", std::wstring(name));
+        ASSERT_TRUE(second.Establish());
+        EXPECT_TRUE(Shows(second, kRed));
+        EXPECT_EQ(second.Get(Options::GetGPUDevice)(), device.Get());
+
+        first.Begin(kBlack);
+        first.MergeIncrementalData(kBlack);
+        first.EndAndShow();
+        const Picture merged = first.Read();
+        EXPECT_EQ(merged.AtDevice(20, 20), kGreen) << KeepPicture(merged, "merged");
+        EXPECT_EQ(merged.AtDevice(40, 20), kBlack);
+        Close(second);
+        Close(first);
+    }
+}
+
 // A view moved to the other API draws its glowing lines and lit surfaces there as before, through materials of the
 // new device: on a window of 64 x 48 seen by the front camera, a glowing line on host row 10 and a square shell
 // facing a distant light that shines straight at it, so that it takes its whole colour.

@@ -5,12 +5,14 @@
 #include <zarvo/line_type.h>
 #include <zarvo/material.h>
 
+#include <algorithm>
 #include <cmath>
 #include <format>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions_3d_fixture.h"
@@ -161,6 +163,89 @@ TEST_P(AdvancedArcs3D, AreDrawnAsThe2DDeviceDrawsThem) {
             const Picture expected = DrawnOn(*view2D, false, variant, draw);
             EXPECT_GT(InkedPixels(expected, kPaper), 0);
             EXPECT_TRUE(SamePicture(picture, expected, 8)) << KeepPicture(picture.Enlarged(2), label);
+        }
+    }
+}
+
+/// An arc whose end angle lies below its start angle runs anticlockwise from its start through a whole turn less the
+/// difference, as the host's routine and the renderer draw it; a difference of a whole turn or more either way is the
+/// whole ellipse. Each is drawn at Advanced by the renderer, by the host's routine (the gate closed), and on the 2D
+/// device, and checked against the curve: every pixel of ink lies on the part of the ellipse that the arc covers, and
+/// that part is inked without a gap.
+TEST_P(AdvancedArcs3D, DrawArcsSweptBackwardsAnticlockwiseFromTheirStart) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    struct Swept {
+        const char* name;
+        double start, end;
+        float rx, ry;
+        double from, sweep;  ///< The part of the ellipse that the arc covers.
+    };
+    const Swept arcs[] = {
+        {"forwards", 0.3, 2.2, 40, 40, 0.3, 1.9},
+        {"backwards", 2.2, 0.3, 40, 40, 2.2, kTurn - 1.9},
+        {"backwards by a hair", 0.1, 0.05, 40, 40, 0.1, kTurn - 0.05},
+        {"backwards by a hair, an ellipse", 0.1, 0.05, 40, 30, 0.1, kTurn - 0.05},
+        // The gap is narrower than what the host's path adds to an open arc's two ends.
+        {"backwards by less than the ends grow", 3, 3 - 0.0078, 46.5f, 46.5f, 3, kTurn - 0.0078},
+        {"a whole turn", 0, kTurn, 40, 30, 0, kTurn},
+        {"a whole turn backwards", 0, -kTurn, 40, 30, 0, kTurn},
+        {"more than a turn backwards", 0, -7, 40, 40, 0, kTurn},
+    };
+    struct Path {
+        const char* name;
+        bool device3D;
+        bool gateOpen;
+    };
+    constexpr Path kPaths[] = {{"renderer", true, true}, {"host", true, false}, {"2D device", false, true}};
+    constexpr ZT_Point_D kCenter{80.5, 60.5, 0};
+    for (const Path& path : kPaths) {
+        const std::unique_ptr<Host::View> view = OpenView(Module(), GetParam(), path.device3D, {"plain", false, 1});
+        if (!path.gateOpen)
+            view->Get(Options::SetQuibMode)(false, &view->Device());
+        for (const Swept& arc : arcs) {
+            const std::string label = std::format("{}, {}", arc.name, path.name);
+            SCOPED_TRACE(label);
+            const Picture picture = DrawnOn(*view, path.device3D, {"plain", false, 1}, [&](Host::View& on) {
+                const ZT_Point center{float(kCenter.x), float(kCenter.y), 0};
+                on.Draw(ZT_Actions::EllipticalArcDC, on.Pen(0xFF000000), center, ZT_Point{arc.rx, arc.ry, 0}, arc.start,
+                        arc.end, 0.0, nullptr);
+            });
+            // The curve every tenth of a pixel of its length.
+            std::vector<std::pair<double, double>> curve;
+            const int samples = int(arc.sweep * std::max(arc.rx, arc.ry) * 10);
+            for (int i = 0; i <= samples; ++i) {
+                const double t = arc.from + arc.sweep * i / samples;
+                curve.emplace_back(kCenter.x + arc.rx * std::cos(t), kCenter.y + arc.ry * std::sin(t));
+            }
+            // Whole coordinates name pixel centres or pixel corners by the path; either is near enough.
+            const auto distance = [&](double x, double y) {
+                double nearest = 1e9;
+                for (const auto& [cx, cy] : curve)
+                    nearest = std::min({nearest, std::hypot(cx - x, cy - y), std::hypot(cx - x - 0.5, cy - y - 0.5)});
+                return nearest;
+            };
+            const auto inked = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height() &&
+                       Host::ColorDistance(picture.AtDevice(x, y), kPaper) > 60;
+            };
+            int stray = 0;
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < picture.Width(); ++x)
+                    stray += inked(x, y) && distance(x, y) > 1.6;
+            int gaps = 0;
+            for (size_t i = 0; i < curve.size(); i += 20) {
+                const auto [cx, cy] = curve[i];
+                bool covered = false;
+                for (int dy = -2; dy <= 2 && !covered; ++dy)
+                    for (int dx = -2; dx <= 2 && !covered; ++dx)
+                        covered =
+                            inked(int(std::floor(cx)) + dx, int(std::floor(cy)) + dy) &&
+                            std::min(std::hypot(std::floor(cx) + dx - cx, std::floor(cy) + dy - cy),
+                                     std::hypot(std::floor(cx) + dx + 0.5 - cx, std::floor(cy) + dy + 0.5 - cy)) <= 1.6;
+                gaps += !covered;
+            }
+            EXPECT_EQ(stray, 0) << KeepPicture(picture.Enlarged(2), label);
+            EXPECT_EQ(gaps, 0) << KeepPicture(picture.Enlarged(2), label);
         }
     }
 }
