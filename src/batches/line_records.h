@@ -79,7 +79,8 @@ constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinate
            (joins.continues ? kSmoothSegmentContinuesBit : 0) +
            SmoothMitreBit(joins.mitreAtEnd, joins.endCut, kSmoothSegmentMitreAtEndBit) +
            SmoothMitreBit(joins.mitreAtStart, joins.startCut, kSmoothSegmentMitreAtStartBit) +
-           (endCut << kSmoothSegmentEndCutShift) + ((startCut & kSmoothSegmentStartCutLowMask) << kSmoothSegmentStartCutLowShift) +
+           (endCut << kSmoothSegmentEndCutShift) +
+           ((startCut & kSmoothSegmentStartCutLowMask) << kSmoothSegmentStartCutLowShift) +
            ((startCut & ~kSmoothSegmentStartCutLowMask) != 0 ? kSmoothSegmentStartCutHighBit : 0);
 }
 static_assert(SmoothSegmentWord(0, false) == 0x100000 && SmoothSegmentWord(0, true) == 0x300000);

@@ -525,8 +525,8 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsByAbout120DegreesOnABatchSea
     for (size_t i = 0; i < parked.size(); ++i)
         parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
     const auto along = [](const ZT_Point& from, Heading heading, double length) {
-        return ZT_Point{from.x + static_cast<float>(length * heading.x), from.y + static_cast<float>(length * heading.y),
-                        0};
+        return ZT_Point{from.x + static_cast<float>(length * heading.x),
+                        from.y + static_cast<float>(length * heading.y), 0};
     };
     for (const double degrees : {118.5, 119.5, 120.0, 120.5, 121.5}) {
         for (const double coming : {0.0, 17.0, 33.0}) {
