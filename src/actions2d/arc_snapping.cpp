@@ -143,8 +143,11 @@ bool FitOpenCircle(PixelArc& arc) {
 
 void ExtendEnds(PixelArc& arc) {
     const float angle = std::min(kMaxEndExtensionAngle, kEndExtension / std::max(arc.rx, arc.ry));
+    // Along the arc: the end of one swept backwards is taken a turn on first, so that growing closes its gap rather
+    // than turning it into an arc of its own.
+    const float end = EndAfterStart(arc);
     arc.start -= angle;
-    arc.end += angle;
+    arc.end = end + angle;
 }
 
 }  // namespace

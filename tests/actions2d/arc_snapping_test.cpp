@@ -115,6 +115,12 @@ TEST(ArcSnapping, AnArcSweptBackwardsRunsAnticlockwiseFromItsStart) {
     EXPECT_NEAR(circle.center.y, 60.86, 0.01);
     EXPECT_NEAR(circle.rx, 39.92, 0.01);
     EXPECT_GT(circle.end, circle.start);
+
+    // A gap narrower than the quarter pixel that each end grows by closes: the ends (34, 67) and (35, 67) stay a turn
+    // apart, and do not cross into an arc of their own.
+    PixelArc nearlyWhole{{80.5f, 60.5f}, 46.5f, 46.5f, 3, 3 - 0.0078f, 0, true, false};
+    EXPECT_FALSE(SnapArcToPixels(nearlyWhole));
+    EXPECT_GT(nearlyWhole.end - nearlyWhole.start, 2 * kPi);
 }
 
 }  // namespace

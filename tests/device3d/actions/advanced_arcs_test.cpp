@@ -185,6 +185,8 @@ TEST_P(AdvancedArcs3D, DrawArcsSweptBackwardsAnticlockwiseFromTheirStart) {
         {"backwards", 2.2, 0.3, 40, 40, 2.2, kTurn - 1.9},
         {"backwards by a hair", 0.1, 0.05, 40, 40, 0.1, kTurn - 0.05},
         {"backwards by a hair, an ellipse", 0.1, 0.05, 40, 30, 0.1, kTurn - 0.05},
+        // The gap is narrower than what the host's path adds to an open arc's two ends.
+        {"backwards by less than the ends grow", 3, 3 - 0.0078, 46.5f, 46.5f, 3, kTurn - 0.0078},
         {"a whole turn", 0, kTurn, 40, 30, 0, kTurn},
         {"a whole turn backwards", 0, -kTurn, 40, 30, 0, kTurn},
         {"more than a turn backwards", 0, -7, 40, 40, 0, kTurn},
