@@ -385,7 +385,12 @@ void RMBucketManager::StampFrame() {
 void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
     m_busy = true;
     StampFrame();
-    if (IsHQ2DUsable() && bucket.Prepare(renderMode))
+    // Drawn ahead of the frame's flush, the bucket may be the first to use a line type's pattern that its adds
+    // registered: without it on the GPU the line is drawn solid.
+    const bool usable = IsHQ2DUsable();
+    if (usable)
+        Process().Renderers().Set().UploadPendingPatterns();
+    if (usable && bucket.Prepare(renderMode))
         bucket.Draw();
     bucket.lastUse = m_lastUse;
     bucket.EndFrame();

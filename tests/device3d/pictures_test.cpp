@@ -2,7 +2,9 @@
 #include <zarvo/contour_set.h>
 #include <zarvo/geometry3d.h>
 
+#include <algorithm>
 #include <format>
+#include <numbers>
 #include <span>
 #include <string>
 #include <string_view>
@@ -508,6 +510,44 @@ ZT_Rendition DevicePen(View3D& view, uint32_t color) {
     ZT_Rendition pen(view.Device());
     pen.set_color(Rgb(color));
     return pen;
+}
+
+// A wide circle of a line type that the retained mode keeps in a long-term section, its handle let go of within the
+// section, is drawn by the bucket that goes with it, ahead of the frame's flush. That flush hands a line type's new
+// pattern to the GPU, and the bucket drew its circle before it: solid, without the gaps.
+TEST_P(Pictures3D, AKeptCircleOfALineTypeLetGoWithinItsSectionKeepsItsGaps) {
+    View3D& view = Open();
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        RetainModeInterface& retained = RetainedAtAdvanced(view);
+        SetLevel(view, level);
+        const auto drawn = [&](bool lineType, bool letGo) {
+            ZT_Rendition pen = DevicePen(view, kRed);
+            pen.set_integer_coordinates(true);
+            pen.set_line_weight(3);
+            // Dashes and gaps of 6 pixels at ten logical units to a pixel, a pattern new to the process each time.
+            if (lineType)
+                pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 10)}));
+            BeginSectionInTenths(view, retained);
+            const RMPoint center{315, 235};
+            const RMPoint radii{180, 180};
+            const RMHandle handle =
+                retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, 0);
+            EXPECT_TRUE(handle);
+            if (letGo)
+                retained.ReleaseHandle(handle);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            if (!letGo)
+                retained.ReleaseHandle(handle);
+            return view.Read();
+        };
+        const Picture solid = drawn(false, false);
+        const Picture kept = drawn(true, false);
+        EXPECT_LT(std::ranges::count(kept.Pixels(), kRed), std::ranges::count(solid.Pixels(), kRed))
+            << "the gaps of the line type";
+        EXPECT_TRUE(SamePicture(drawn(true, true), kept));
+    }
 }
 
 // Outside draw order, in a long-term section at Advanced with the Quib mode off, the retained mode keeps an opaque

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <format>
 #include <functional>
+#include <numbers>
 #include <string>
 
 #include "retained_fixture.h"
@@ -162,28 +163,74 @@ TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
 }
 
 // A primitive added or drawn in a frame is drawn in it, though the host lets its handle go, or clears all, before the
-// frame's flush: the bucket that goes with its last handle, or with the clear, draws what it has queued first.
+// frame's flush: the bucket that goes with its last handle, or with the clear, draws what it has queued first, and with
+// its line type, though the frame's flush has not yet handed the line type's new pattern to the GPU.
 TEST_P(RetainedHandles, DrawWhatTheFrameQueuedBeforeTheirBucketGoes) {
-    ForEachConfiguration([&](const Configuration&) {
-        const Picture added =
-            RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { EXPECT_TRUE(AddDots(retained)); });
-        ASSERT_GT(std::ranges::count(added.Pixels(), kRed), 0);
-        const struct {
-            const char* what;
-            std::function<void(RetainModeInterface&)> draw;
-        } cases[] = {
-            {"added, then released", [&](RetainModeInterface& retained) { retained.ReleaseHandle(AddDots(retained)); }},
-            {"added, then all cleared",
-             [&](RetainModeInterface& retained) {
-                 EXPECT_TRUE(AddDots(retained));
-                 retained.ClearAll();
-             }},
-        };
-        for (const auto& [what, draw] : cases) {
-            SCOPED_TRACE(what);
-            // Each adds into a bucket of its own, which its last handle takes with it.
+    // Dashes and gaps of 6 pixels, of a pattern new to the process each time.
+    const auto lineType = [] { return ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 100)}); };
+    const RMPoint center{3100, 2400};
+    const RMPoint radii{2000, 2000};
+    const struct {
+        const char* what;
+        bool lineType;
+        int32_t weight;
+        std::function<RMHandle(RetainModeInterface&, const ZT_Rendition&)> add;
+    } primitives[] = {
+        {"dots", false, 0,
+         [](RetainModeInterface& retained, const ZT_Rendition& pen) {
+             return retained.AddDots(pen, std::size(kThreeDots), kThreeDots);
+         }},
+        {"a wide circle of a line type", true, 3,
+         [&](RetainModeInterface& retained, const ZT_Rendition& pen) {
+             return retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, 0);
+         }},
+    };
+    ForEachConfiguration([&](const Configuration& configuration) {
+        for (const auto& primitive : primitives) {
+            // The retained mode keeps line types at Advanced's renderers alone.
+            if (primitive.lineType && configuration.level == Level::Medium)
+                continue;
+            SCOPED_TRACE(primitive.what);
+            const ZT_Rendition solid = LogicalPen(kRed, primitive.weight);
+            ZT_Rendition pen = solid;
+            if (primitive.lineType)
+                pen.set_line_type_set(lineType());
+            const auto add = [&](RetainModeInterface& retained) {
+                const RMHandle handle = primitive.add(retained, pen);
+                EXPECT_TRUE(handle);
+                return handle;
+            };
             Retained().ClearAll();
-            EXPECT_EQ(RetainedPicture(kAddWindow, draw), added);
+            const Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { add(retained); });
+            ASSERT_GT(std::ranges::count(added.Pixels(), kRed), 0);
+            if (primitive.lineType) {
+                Retained().ClearAll();
+                const Picture plain =
+                    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { primitive.add(retained, solid); });
+                EXPECT_LT(std::ranges::count(added.Pixels(), kRed), std::ranges::count(plain.Pixels(), kRed))
+                    << "the gaps of the line type";
+                // Drawn afresh with a pattern that the process has not yet seen.
+                pen.set_line_type_set(lineType());
+            }
+            const struct {
+                const char* what;
+                std::function<void(RetainModeInterface&)> draw;
+            } cases[] = {
+                {"added, then released", [&](RetainModeInterface& retained) { retained.ReleaseHandle(add(retained)); }},
+                {"added, then all cleared",
+                 [&](RetainModeInterface& retained) {
+                     add(retained);
+                     retained.ClearAll();
+                 }},
+            };
+            for (const auto& [what, draw] : cases) {
+                SCOPED_TRACE(what);
+                // Each adds into a bucket of its own, which its last handle takes with it.
+                Retained().ClearAll();
+                EXPECT_EQ(RetainedPicture(kAddWindow, draw), added);
+                if (primitive.lineType)
+                    pen.set_line_type_set(lineType());
+            }
         }
     });
 }
