@@ -165,6 +165,8 @@ public:
     Ref<Devices::ATarget> ReleaseGPUHeapWithRetry(IntSize size);
     /// Of the model's format and sample count, at `size`.
     Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model, IntSize size);
+    /// Of `format`, and the model's sample count, at `size`.
+    Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model, IntSize size, Devices::EFormat format);
     static void ReleaseTarget(Ref<Devices::ATarget> target);
     /// Frees the GPU copies of host geometry (on Direct3D 12 only those of other drivers), takes the targets from the
     /// half of the other drivers that drew least recently, and trims the engine's heap.

@@ -260,9 +260,11 @@ Ref<ATarget> VX_Driver::ReleaseGPUHeapWithRetry(IntSize size) {
 }
 
 Ref<ATarget> VX_Driver::AcquireTargetLike(const ATarget& model, IntSize size) {
-    Devices::SurfaceDesc description = model.Description();
-    description.width = static_cast<uint32_t>(size.width);
-    description.height = static_cast<uint32_t>(size.height);
+    return AcquireTargetLike(model, size, model.Description().format);
+}
+
+Ref<ATarget> VX_Driver::AcquireTargetLike(const ATarget& model, IntSize size, EFormat format) {
+    const Devices::SurfaceDesc description = SurfaceOf(size, format, model.Description().sampleCount);
     return AcquireWithRetry([&] { return Record().engine->Caches().Targets().AcquireTarget(description); });
 }
 

@@ -88,7 +88,12 @@ bool VX_IncrementalTargets::CreateTarget(size_t slot) {
             if (owner.m_engineDepth)
                 target = owner.AcquireTargetLike(*owner.m_engineDepth, SizeOf(*owner.m_engineDepth));
             break;
-        default: target = owner.AcquirePresentTarget(owner.DeviceSize(), Devices::EFormat::R32Float); break;
+        default:
+            // Bound beside the colour slot, it takes the samples of the owner's screen: the establish of a view that
+            // asks for another count since the owner's own changes the process's count, not the owner's targets.
+            if (owner.m_engineColor)
+                target = owner.AcquireTargetLike(*owner.m_engineColor, owner.DeviceSize(), Devices::EFormat::R32Float);
+            break;
     }
     if (m_targets[slot])
         VX_Driver::ReleaseTarget(std::move(m_targets[slot]));

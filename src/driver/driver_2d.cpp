@@ -125,7 +125,7 @@ void VX_Driver_2D::PrintFrameRate() {
 
 void VX_Driver_2D::update(const ZT_Int_Rectangle&) {
     if (m_printFrameRate)
-        m_frameTimer.MarkPresented();
+        m_frameTimer.MarkShown();
     if (!CheckDevice() || !m_colorTarget || !m_presentableTarget)
         return;
 

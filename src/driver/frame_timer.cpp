@@ -1,16 +1,32 @@
 #include "driver/frame_timer.h"
 
+#include <utility>
+
 namespace Brivant::Graphics {
 
 void FrameTimer::BeginFrame(Clock::time_point now) {
     m_presented = false;
+    m_endedUnmarked = false;
     m_start = now;
 }
 
+void FrameTimer::MarkShown() {
+    m_presented = true;
+    if (std::exchange(m_endedUnmarked, false))
+        Record(m_end);
+}
+
 void FrameTimer::EndFrame(Clock::time_point now) {
-    if (!m_presented)
+    if (!m_presented) {
+        m_endedUnmarked = true;
+        m_end = now;
         return;
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start).count();
+    }
+    Record(now);
+}
+
+void FrameTimer::Record(Clock::time_point end) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(end - m_start).count();
     if (milliseconds == 0)
         return;
 

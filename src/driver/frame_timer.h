@@ -13,9 +13,12 @@ public:
 
     FrameTimer() { BeginFrame(); }
 
-    /// Starts timing a picture, which counts only if `MarkPresented` comes before `EndFrame`.
+    /// Starts timing a picture, which counts only if `MarkPresented` comes before `EndFrame`, or `MarkShown` after it.
     void BeginFrame(Clock::time_point now = Clock::now());
     void MarkPresented() { m_presented = true; }
+    /// The host shows the picture: it is marked presented, and one that has already ended unmarked, as a host that
+    /// shows each picture after ending it leaves it, is recorded now by the time from its start to its end, once.
+    void MarkShown();
     /// Records the picture's rate. One that took under a millisecond is left out.
     void EndFrame(Clock::time_point now = Clock::now());
 
@@ -29,11 +32,16 @@ public:
     double TotalMilliseconds() const { return m_totalMilliseconds; }
 
 private:
+    void Record(Clock::time_point end);
+
     /// A power of two, so that positions stay right when the unsigned count wraps below zero.
     static constexpr uint32_t kHistory = 16;
 
     bool m_presented = false;
+    /// The picture ended unmarked at `m_end`.
+    bool m_endedUnmarked = false;
     Clock::time_point m_start;
+    Clock::time_point m_end;
     std::array<double, kHistory> m_rates{};
     double m_sumOfLast5 = 0;
     double m_sumOfLast15 = 0;

@@ -398,5 +398,36 @@ TEST(FrameRates, CountOnlyPresentedPicturesAndForgetOldOnes) {
     EXPECT_NEAR(timer.SmoothedRate(), 56.25, 0.01);
 }
 
+/// A host that shows each picture after ending it has the picture counted when it is shown, once, by the time from its
+/// start to its end; pictures never shown, and a second showing, leave the figures as they are.
+TEST(FrameRates, CountAPictureShownAfterItsEndOnce) {
+    FrameTimer timer;
+    const FrameTimer::Clock::time_point start;
+    const auto ended = [&](int milliseconds) {
+        timer.BeginFrame(start);
+        timer.EndFrame(start + std::chrono::milliseconds(milliseconds));
+    };
+    ended(10);
+    EXPECT_EQ(timer.FrameCount(), 0u);
+    timer.MarkShown();
+    timer.MarkShown();
+    EXPECT_EQ(timer.FrameCount(), 1u);
+    EXPECT_EQ(timer.LastRate(), 100);
+    EXPECT_EQ(timer.SmoothedRate(), 50);
+
+    ended(20);
+    ended(40);
+    EXPECT_EQ(timer.FrameCount(), 1u);
+
+    // Shown within the picture, it is counted at its end, and not again when shown once more.
+    timer.BeginFrame(start);
+    timer.MarkShown();
+    timer.EndFrame(start + std::chrono::milliseconds(25));
+    timer.MarkShown();
+    EXPECT_EQ(timer.FrameCount(), 2u);
+    EXPECT_EQ(timer.LastRate(), 40);
+    EXPECT_EQ(timer.TotalMilliseconds(), 35);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

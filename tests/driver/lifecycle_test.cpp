@@ -5,7 +5,9 @@
 #include <qrn/sys.h>
 #include <wrl/client.h>
 
+#include <cstdlib>
 #include <set>
+#include <string>
 
 #include "support/colors.h"
 #include "support/driver_fixture.h"
@@ -15,6 +17,7 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 using QRN::Brivant::QRNGlobals;
+namespace PAL = Vornhelm::Brivant::PAL;
 
 constexpr ZT_Point kLine[] = {{10, 20}, {50, 20}};
 
@@ -327,6 +330,37 @@ TEST(ForeignSwapChain, TakesThePlaceOfTheWindowAndSetsTheFormat) {
     ASSERT_HRESULT_SUCCEEDED(context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped));
     EXPECT_TRUE(SamePicture(Picture::FromBgra(mapped.pData, 64, 48, mapped.RowPitch), expected));
     context->Unmap(staging.Get(), 0);
+}
+
+/// The 2D device's frame-rate line, for a host that shows each picture after ending it, as hosts do: the picture is
+/// counted when it is shown. Its line, printed at the first end picture more than a second after the first, gives the
+/// smoothed rate, half the rate of the one picture shown before it: the picture took at least 5 ms, so at most 200
+/// frames a second, and the line reads more than 0 and at most 100.
+using FrameRateLine = DriverTest;
+INSTANTIATE_ON_EVERY_API(FrameRateLine);
+
+TEST_P(FrameRateLine, CountsThePicturesThatTheHostShowsAfterEndingThem) {
+    PAL::Settings::write().currentProfile(L"Editor Configuration").setString(L"ShouldPrintVxFps", L"1");
+    View& view = Open();
+    const auto picture = [&view] {
+        view.Device().begin_picture_all();
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(kRed), 2, kLine);
+        Sleep(5);
+        view.Device().end_picture_all();
+        view.Device().update_all(view.Bounds());
+    };
+    ::testing::internal::CaptureStdout();
+    picture();
+    Sleep(1100);
+    picture();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    PAL::Settings::write().currentProfile(L"Editor Configuration").setString(L"ShouldPrintVxFps", L"");
+
+    const std::string::size_type line = printed.rfind("VX FPS: ");
+    ASSERT_NE(line, std::string::npos) << printed;
+    const double rate = std::strtod(printed.c_str() + line + 8, nullptr);
+    EXPECT_GT(rate, 0) << printed;
+    EXPECT_LE(rate, 100) << printed;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "actions2d/arc_routing.h"
+#include "base/coordinates.h"
 #include "base/inline_buffer.h"
 #include "batches/glow_batch.h"
 #include "batches/glow_lines.h"
@@ -144,12 +145,14 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
     if (!full)
         generated[static_cast<size_t>(count++)] = centre;
 
+    // The far side of an ellipse that reaches into the window from far off can lie beyond the integers: held at their
+    // edge, its points stay on that side, where wrapped ones would turn the fill inside out over the window.
     InlineBuffer<ZT_DCI_Point> points(static_cast<size_t>(count));
-    std::ranges::transform(
-        std::span(generated).first(static_cast<size_t>(count)), points.Data(), [](const ZT_Point_D& p) {
-            return ZT_DCI_Point{static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y)),
-                                static_cast<int32_t>(std::lround(p.z))};
-        });
+    std::ranges::transform(std::span(generated).first(static_cast<size_t>(count)), points.Data(),
+                           [](const ZT_Point_D& p) {
+                               return ZT_DCI_Point{SaturateToInt(std::round(p.x)), SaturateToInt(std::round(p.y)),
+                                                   SaturateToInt(std::round(p.z))};
+                           });
     // The glow reaches as far beyond the core as the outline is grown, and fades out to nothing there, as a line's
     // glow does: measured over the radius as well, it kept most of its alpha up to the outline and ended in a rim.
     const auto g = static_cast<float>(width);

@@ -306,6 +306,30 @@ TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsItUnderFourSamples)
                 }
 }
 
+TEST_P(IncrementalMerge, EachKindComesBackInAViewOfOtherSamplesThanTheViewEstablishedAfterIt) {
+    // The sample count of the process is the one that the last establish asked for; a view established before with
+    // the other count keeps its own screen targets, and its layer must have their samples in every slot.
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool fourFirst : {true, false})
+            for (const Kind& kind : Kinds()) {
+                fourSamples = fourFirst;
+                View3D& first = OpenAt(level, /*quibMode=*/false);
+                fourSamples = !fourFirst;
+                View3D& second = OpenAt(level, /*quibMode=*/false);
+                for (View3D* view : {&first, &second}) {
+                    SCOPED_TRACE(std::format("{}, {} view, of {} samples, {}", NameOf(level),
+                                             view == &first ? "first" : "second", (view == &first) == fourFirst ? 4 : 1,
+                                             kind.name));
+                    const Picture plain = DrawnPlainly(*view, kBlack, kind);
+                    ASSERT_GT(InkedPixels(plain, kBlack), 0);
+                    EXPECT_EQ(Differences(plain, DrawnIncrementallyAndMerged(*view, kBlack, kind)), 0);
+                }
+                Close(second);
+                Close(first);
+            }
+}
+
 /// The largest difference of one colour channel between two pictures.
 int LargestChannelDifference(const Picture& a, const Picture& b) {
     int largest = 0;

@@ -5,6 +5,7 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -102,6 +103,52 @@ TEST_P(EngineEllipses, DrawATinyGlowingCircleAsTheGlowDotOfItsCentre) {
         EXPECT_EQ(std::ranges::count(dot.Pixels(), kRed), red);
         EXPECT_EQ(std::ranges::count(dot.Pixels(), kWhite), dot.Width() * dot.Height() - 1);
         EXPECT_EQ(circle, dot);
+    }
+}
+
+// A glowing circle so large that it reaches into the window from far off, its far side beyond the integers, from each
+// side of the window: the fill covers the window's part of it and nothing else. (Its outline is inscribed: each of its
+// pieces cuts up to 2.5 pixels inside the circle at this size.)
+TEST_P(EngineEllipses, FillTheWindowsPartOfACircleWhoseFarSideLiesBeyondTheIntegers) {
+    VX_Driver& driver = Driver();
+    constexpr int32_t kRadius = 2'000'000'000;
+    struct Case {
+        const char* side;
+        int64_t cx;
+        int64_t cy;
+    };
+    // Each circle's near edge crosses the middle of the window.
+    for (const Case c : {Case{"right", 100 + int64_t{kRadius}, 50}, Case{"left", 100 - int64_t{kRadius}, 50},
+                         Case{"above", 100, 50 + int64_t{kRadius}}, Case{"below", 100, 50 - int64_t{kRadius}}}) {
+        for (const uint32_t glow : {0u, 3u}) {
+            SCOPED_TRACE(std::string(c.side) + ", glow " + std::to_string(glow));
+            ZT_Rendition pen(driver);
+            pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kRed), glow, 0}));
+            const ZT_RGB32 green = Rgb(kGreen);
+            Begin();
+            driver.DrawEllipse(pen, {int32_t(c.cx), int32_t(c.cy), 0}, {kRadius, kRadius, 0}, 0, 2 * std::numbers::pi,
+                               0, &green);
+            const Picture picture = EndAndRead();
+            int inside = 0;
+            int wrong = 0;
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    // Pixel (x, y) has its centre at (x + 0.5, y - 0.5).
+                    const double distance = std::hypot(x + 0.5 - double(c.cx), y - 0.5 - double(c.cy));
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    if (distance < kRadius - 4) {
+                        ++inside;
+                        wrong += pixel != kRed;
+                    } else if (distance > kRadius + glow + 2) {
+                        wrong += pixel != kWhite;
+                    }
+                }
+            }
+            if (wrong != 0)
+                KeepPicture(picture, std::string(c.side) + std::to_string(glow));
+            EXPECT_GT(inside, 4000);
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 
