@@ -10,6 +10,7 @@
 #include "base/straight_run.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/textured_line_batch.h"
+#include "batches/triangle_batch.h"
 #include "batches/usage_waypoint.h"
 #include "effects/material.h"
 
@@ -298,6 +299,12 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
     // Lines in device pixels are cut to the band around the window; logical coordinates are the view's to map.
     const bool cut = facts.projection == ProjectionKind::Pixel && !logical && !band.HoldsAll(line);
+    // In the per-pixel lists a line whose points differ in alpha lies at a depth a segment, each below the one before,
+    // as a strip of such colours does a triangle: at one depth an opaque segment would hide a translucent one after it.
+    const bool segmentDepths = TrianglesTakeDepths(facts, {colors, perPoint ? count : 1}, perPoint);
+    std::optional<TriangleDepths> depths;
+    if (segmentDepths)
+        depths.emplace(driver);
     bool lastPointWritten = true;
     if (cut) {
         lastPointWritten = false;
@@ -305,21 +312,30 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
             const Plane::Vec along = Plane::UnitAlong(piece.start, piece.end);
             const ZT_Point_D ends[] = {MovedBack(piece.start, along, place), MovedBack(piece.end, along, place)};
             const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(piece, colorOf(i), colorOf(i + 1));
+            const VertexPlacement& own = segmentDepths ? depths->Next() : place;
             WriteLineRun(
-                *set, 2, [&](uint32_t k) { WritePointVertex(*set, place, ends[k], endColors[k], false); },
+                *set, 2, [&](uint32_t k) { WritePointVertex(*set, own, ends[k], endColors[k], false); },
                 [](uint32_t) { return true; });
             lastPointWritten = EndsTheLine(piece, i, count);
         });
     } else if (facts.projection == ProjectionKind::Pixel && !logical) {
-        // A segment of no length in the view, whose ends move back along the segments on either side, would be a
-        // short slanted line across its point's pixel, which the segment after it takes already.
-        WriteLineRun(
-            *set, count,
-            [&](uint32_t i) {
-                WritePointVertex(*set, place, MovedBack(line[i], Plane::BackAlongLine(line, i), place), colorOf(i),
-                                 false);
-            },
-            [&](uint32_t i) { return !Plane::SameSpot(line[i], line[i + 1]); });
+        const auto placedAt = [&](uint32_t i) { return MovedBack(line[i], Plane::BackAlongLine(line, i), place); };
+        if (segmentDepths) {
+            for (uint32_t i = 0; i + 1 < count; ++i) {
+                if (Plane::SameSpot(line[i], line[i + 1]))
+                    continue;
+                const VertexPlacement& own = depths->Next();
+                WriteLineRun(
+                    *set, 2, [&](uint32_t k) { WritePointVertex(*set, own, placedAt(i + k), colorOf(i + k), false); },
+                    [](uint32_t) { return true; });
+            }
+        } else {
+            // A segment of no length in the view, whose ends move back along the segments on either side, would be a
+            // short slanted line across its point's pixel, which the segment after it takes already.
+            WriteLineRun(
+                *set, count, [&](uint32_t i) { WritePointVertex(*set, place, placedAt(i), colorOf(i), false); },
+                [&](uint32_t i) { return !Plane::SameSpot(line[i], line[i + 1]); });
+        }
     } else {
         WriteLineRun(
             *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },

@@ -547,9 +547,14 @@ bool GeometryConsolidationManager::DrawTristrip(const ZT_Rendition& rendition, c
     const std::span<const ZT_RGB32> colors = strip->vertex_colors();
     const bool byVertex = (drawn.face_flags() & ZT_Face_Flag::IgnoreVertexColors) == 0 &&
                           colors.size() == static_cast<size_t>(strip->point_count());
-    m_driver.currentStripColors = byVertex && !colors.empty() ? colors.data() : nullptr;
+    // Taken back however the host's routine ends: a stipple drawn after it has colours of its own, and the strip's
+    // may be gone by then.
+    struct LentColors {
+        const ZT_RGB32*& colors;
+        ~LentColors() { colors = nullptr; }
+    } lent{m_driver.currentStripColors};
+    lent.colors = byVertex && !colors.empty() ? colors.data() : nullptr;
     ZD_Standard_Draw_3D_Tristrip(m_driver, drawn, strip);
-    m_driver.currentStripColors = nullptr;
     return true;
 }
 

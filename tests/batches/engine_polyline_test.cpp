@@ -16,6 +16,7 @@
 #include "base/module_instance.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/polyline_batch.h"
+#include "device3d/host_interface_3d.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -126,6 +127,40 @@ TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
     EXPECT_EQ(mapped[2] != mapped[0], GetParam().IsDirect3D12());
 
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 70, kBlack)));
+}
+
+// In the per-pixel lists, whose resolve orders fragments by depth alone, an opaque fragment hides a translucent one at
+// its own depth: a line whose points differ in alpha lies at a depth a segment, each below the one before, so that a
+// translucent segment over an opaque one of the same line blends over it, as outside the lists. Here the second
+// segment, in half blue, runs back over the first, in red.
+TEST_P(EnginePolylines, BlendATranslucentSegmentOverAnOpaqueOneOfTheSameLineInLongTermData) {
+    for (const bool lists : {false, true}) {
+        SCOPED_TRACE(lists ? "in long-term data" : "outside it");
+        ReplaceDriver();
+        if (lists) {
+            (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+            (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+            ASSERT_EQ(Driver().establish_all(), kEstablished);
+        }
+        Begin();
+        if (lists)
+            (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
+                                                                                 {0, kWidth - 1, 0, kHeight - 1});
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(60, 50)};
+        const ZT_RGB32 colors[] = {Rgb(kRed), ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF)};
+        Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, colors, false);
+        const Picture picture = lists ? EndLongTermDataAndRead() : EndAndRead();
+        KeepPicture(picture.Enlarged(4), lists ? "lists" : "plain");
+        // 128/255 of blue over red where the segments overlap, red alone where only the first lies.
+        for (int x = 62; x <= 98; x += 4) {
+            const uint32_t pixel = picture.AtDevice(x, 50);
+            EXPECT_LE(std::abs(Red(pixel) - 0x7F) + Green(pixel) + std::abs(Blue(pixel) - 0x80), 2)
+                << std::hex << pixel << " at " << std::dec << x;
+        }
+        EXPECT_EQ(picture.AtDevice(40, 50) & 0xFFFFFF, kRed & 0xFFFFFF);
+    }
 }
 
 TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {

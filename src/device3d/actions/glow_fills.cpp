@@ -83,10 +83,12 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
     const ZT_DCI_Point placedRadii{pixel(arc->radii.x), pixel(arc->radii.y), radii.z};
     DrawGlowRun(EllipseFillGlows(rendition.glow(), placedRadii),
                 [&] { SyncPrimitiveState(inPixels, {.blend = BlendRule::OneColor}); });
-    // The writers add the pixel projection's offsets, as they do to every point in pixels.
+    // The writers add the pixel projection's offsets, as they do to every point in pixels. The centre is placed in
+    // doubles: the arc's own is narrowed to floats, which far out of the window step by many pixels.
     const VertexPlacement place = Placement();
-    const ZT_DCI_Point placedCenter{pixel(arc->shape.center.x - place.offsetX),
-                                    pixel(arc->shape.center.y - place.offsetY), center.z};
+    const ZT_Point_D mappedCenter = (*Mapping().ToWindow())(ZD_Widen(center));
+    const ZT_DCI_Point placedCenter{pixel(mappedCenter.x - place.offsetX), pixel(mappedCenter.y - place.offsetY),
+                                    center.z};
     DrawEllipticalArcFill(inPixels, placedCenter, placedRadii, start, end, rotation, color);
 }
 

@@ -7,6 +7,8 @@
 
 #include <format>
 #include <functional>
+#include <numbers>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -458,6 +460,52 @@ TEST_P(LogicalFills3D, StippledStripsRepeatTheirPatternInWindowPixels) {
         }
         Close(view);
     }
+}
+
+// A glowing circle that the view magnifies to a radius of 1.4 billion pixels, its centre as far to the right of the
+// window, and one of 21 million: its near edge lies where the view maps it, where a strip's edge at the same logical x
+// lies, not where a centre narrowed to floats (which step by 128 and by 2 pixels there) would put it.
+TEST_P(LogicalFills3D, PutTheNearEdgeOfAHugeMagnifiedGlowingCircleWhereTheViewMapsIt) {
+    View3D& view = OpenMapped(Level::Advanced);
+    ZT_Rendition pen = LogicalPen(view, kBlack);
+    pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kRed), 0, 0}));
+    // 7 pixels a unit.
+    constexpr ZT_Int_Rectangle kLogical{0, 9, 0, 6};
+    constexpr ZT_Int_Rectangle kMapped{0, 63, 0, 42};
+    // The first column right of logical x = 5, in row 21, as a strip from there shows it.
+    const ZT_DCI_Point strip[] = {{5, 0, 0}, {5, 6, 0}, {9, 0, 0}, {9, 6, 0}};
+    const ZT_RGB32 blue = Rgb(kBlue);
+    const Picture stripPicture = DrawnInLogicalWindow(view, kLogical, kMapped, [&] {
+        view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4, strip, &blue, true);
+    });
+    int edge = 0;
+    while (edge < stripPicture.Width() && stripPicture.AtDevice(edge, 21) != kBlue)
+        ++edge;
+    ASSERT_GT(edge, 20);
+    ASSERT_LT(edge, 50);
+
+    const ZT_RGB32 green = Rgb(kGreen);
+    for (const int32_t radius : {200'000'000, 3'000'000}) {
+        SCOPED_TRACE(radius);
+        const Picture picture = DrawnInLogicalWindow(view, kLogical, kMapped, [&] {
+            view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{radius + 5, 3, 0}, ZT_DCI_Point{radius, radius, 0},
+                       0.0, 2 * std::numbers::pi, 0.0, &green);
+        });
+        // The outline is inscribed: away from its leftmost point, a row's first pixel may lie one further right.
+        int misplaced = 0;
+        for (int y = 5; y < 40; ++y) {
+            for (int x = 0; x < 63; ++x) {
+                if (x < edge - 1)
+                    misplaced += picture.AtDevice(x, y) != kWindowColor;
+                else if (x > edge)
+                    misplaced += picture.AtDevice(x, y) != kRed;
+            }
+        }
+        if (misplaced != 0)
+            KeepPicture(picture, std::to_string(radius));
+        EXPECT_EQ(misplaced, 0);
+    }
+    Close(view);
 }
 
 }  // namespace

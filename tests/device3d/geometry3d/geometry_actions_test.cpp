@@ -16,7 +16,9 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1597,6 +1599,45 @@ TEST_P(GeometryActions, FillAStippledStripInTheColourTheHostGivesItsFaces) {
             for (int x = 10; x < 38; ++x)
                 EXPECT_EQ(At(picture, x, y), x % 8 == 0 ? kBlue : c.face) << x << ", " << y;
         }
+    }
+    stipple = saved;
+}
+
+/// While the host draws a stippled 3D strip, the strip lends the pattern its vertices' colour; a host routine that
+/// throws must not leave it lent, or a 2D stippled strip drawn after it takes that colour (or reads it from a strip
+/// that is gone) in place of its own.
+TEST_P(GeometryActions, LendNoColourToLaterStipplesWhenTheHostsStripRoutineThrows) {
+    Zarvo_Global::Face_Pattern& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    ZT_Tristrip strip(std::vector<ZT_Point>{{8, 8, 0}, {40, 8, 0}, {8, 24, 0}, {40, 24, 0}});
+    strip.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(kGreen)));
+    const auto stippled = [](ZT_Rendition rendition) {
+        rendition.set_color(ZT_RGB32::from_argb(kBlue), /*contrast=*/true);
+        rendition.set_face_mode(ZT_Face_Mode::Stipple);
+        rendition.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        return rendition;
+    };
+    ZT_Rendition pen(Driver());
+    pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    pen.set_clip_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    pen.set_color(ZT_RGB32::from_argb(kRed));
+
+    Begin();
+    {
+        const ZT_Routine_Observer observer([](std::string_view routine, const ZT_Rendition&) {
+            if (routine == "ZD_Standard_Draw_3D_Tristrip")
+                throw std::runtime_error("the host's strip failed");
+        });
+        EXPECT_THROW(Driver().draw(ZT_Actions::Tristrip3D, stippled(CameraView(kRed)), strip), std::runtime_error);
+    }
+    const ZT_Point later[] = {{60, 40}, {100, 40}, {60, 60}, {100, 60}};
+    Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled(pen), 4, later);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "stipple after a throw");
+    for (int y = 44; y < 56; ++y) {
+        for (int x = 62; x < 98; ++x)
+            EXPECT_EQ(At(picture, x, y), x % 8 == 0 ? kBlue : kRed) << x << ", " << y;
     }
     stipple = saved;
 }
