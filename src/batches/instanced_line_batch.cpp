@@ -360,12 +360,9 @@ enum class SmoothSegment {
 /// or more (pixels), whose inner corners lie inside both by this margin (pixels, for the program's rounding); with a
 /// shorter one (which in pixels is a dot only in a variant that these lines never take), where the inner corner lies
 /// within the nearer half of both by the margin, so that it cannot pass the corner at either segment's other end.
-/// Past 120 degrees, where the cut lies more than 60 degrees off a segment's normal (the sine's least), the outside of
-/// the turn is rounded: both segments must find the cut on the same side of that bound, by a margin for the program's
-/// rounding.
+/// Past 120 degrees (the cosine's least) the outside of the turn is rounded.
 constexpr double kSharpestJoinedTurn = -0.98480775301220802;
-constexpr double kSharpestMitredCutSine = 0.86602540378443865;
-constexpr double kRoundedBoundMargin = 1e-3;
+constexpr double kSharpestMitredTurn = -0.5;
 constexpr double kLeastMitredLength = 1.5;
 constexpr double kMitreInnerMargin = 1.0 / 16;
 /// Pixels to either side of a smooth line's centre that its quad covers.
@@ -381,7 +378,8 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
     const double share = std::min(lengthIn, lengthOn) >= kLeastMitredLength ? 1.0 : 0.5;
     const double ax = (vertex.x - previous.x) / lengthIn, ay = (vertex.y - previous.y) / lengthIn;
     const double bx = (next.x - vertex.x) / lengthOn, by = (next.y - vertex.y) / lengthOn;
-    if (!(ax * bx + ay * by >= kSharpestJoinedTurn))
+    const double turn = ax * bx + ay * by;
+    if (!(turn >= kSharpestJoinedTurn))
         return 0;
     // The bisector runs along the sum of the two normals; a line's direction is taken over a half turn.
     constexpr uint32_t kDirections = Shaders::kSmoothSegmentCutDirections;
@@ -391,18 +389,16 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
         angle += std::numbers::pi;
     const uint32_t direction = static_cast<uint32_t>(std::lround(angle / kStep)) % kDirections;
     const double cx = std::cos(direction * kStep), cy = std::sin(direction * kStep);
-    std::array<bool, 2> rounded{};
-    size_t side = 0;
     for (const auto& [dx, dy, length] : {std::array{ax, ay, lengthIn}, std::array{bx, by, lengthOn}}) {
         const double across = cx * dy - cy * dx;  // the cut along the segment's normal
         const double lengthwise = std::abs(cx * dx + cy * dy);
         const double back = lengthwise / std::abs(across) * kSmoothHalfWidth;
-        if (!(back < share * length - kMitreInnerMargin) ||
-            std::abs(lengthwise - kSharpestMitredCutSine) < kRoundedBoundMargin)
+        if (!(back < share * length - kMitreInnerMargin))
             return 0;
-        rounded[side++] = lengthwise > kSharpestMitredCutSine;
     }
-    return rounded[0] == rounded[1] ? direction + 1 : 0;
+    // The cut lies off the bisector by up to half a step, so neither segment can tell from it alone whether a turn
+    // near 120 degrees is rounded: the code says so for both.
+    return (direction + 1) | (turn < kSharpestMitredTurn ? kSmoothCutRounded : 0);
 }
 
 uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next,

@@ -155,10 +155,10 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
                                bool integerCoordinates, int32_t colorStride);
 
 /// The cut code of the point `vertex` of a smooth line in pixels, between the segments from `previous` and to `next`:
-/// 1 + the nearest to the bisector there of the directions across a half turn that a segment word can name; 0 where
-/// the two do not meet on the mitre, the turn being sharper than 170 degrees, or so near 120 that the two segments
-/// could differ on rounding its outside, or an inner corner on the cut beyond either segment's far point, or, where
-/// either is shorter than a pixel and a half, beyond the nearer half of either.
+/// 1 + the nearest to the bisector there of the directions across a half turn that a segment word can name, with
+/// `kSmoothCutRounded` where the turn is sharper than 120 degrees and its outside rounded; 0 where the two do not meet
+/// on the mitre, the turn being sharper than 170 degrees, or an inner corner on the cut beyond either segment's far
+/// point, or, where either is shorter than a pixel and a half, beyond the nearer half of either.
 uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next);
 
 /// `SmoothCutCode` of points in the window's units, whose device pixels are `place.pixelStep` of those units each.

@@ -48,29 +48,48 @@ inline constexpr uint32_t kLinePointCapacity = Shaders::kLinePointTextureWidth *
 static_assert(kLinePointCapacity == 32768);
 static_assert(kLinePointCapacity <= Shaders::kSmoothSegmentIndexMask + 1);
 
+/// Beside a cut code's six bits: the outside of the turn there is rounded. Its two segments cannot each tell that from
+/// the cut, which lies a little off the bisector: near 120 degrees one would round it and the other not.
+inline constexpr uint32_t kSmoothCutRounded = 0x40;
+inline constexpr uint32_t kSmoothCutDirectionMask = 0x3F;
+
 /// Where a smooth segment's neighbours lie: whether the line goes on from its end, and which of the neighbouring
 /// segments' far points are in the records beside its own.
 struct SmoothSegmentJoins {
     bool continues = false;
     bool mitreAtEnd = false;
     bool mitreAtStart = false;
-    uint32_t endCut = 0;  ///< The line on which the mitre at the end lies, where the neighbour is not beside; 0: none.
+    /// The line on which the mitre at the end lies, where the neighbour is not beside (with `kSmoothCutRounded`); 0:
+    /// none.
+    uint32_t endCut = 0;
     uint32_t startCut = 0;  ///< The same at the start.
 };
 
+/// A mitre bit and a cut code. With a code, the bit says instead whether the outside of the turn is rounded: the
+/// segment meets its neighbour on the cut in any case.
+constexpr uint32_t SmoothMitreBit(bool mitre, uint32_t cut, uint32_t bit) {
+    return mitre && ((cut & kSmoothCutDirectionMask) == 0 || (cut & kSmoothCutRounded) != 0) ? bit : 0;
+}
+
 constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates, SmoothSegmentJoins joins = {}) {
     using namespace Shaders;
+    const uint32_t endCut = joins.endCut & kSmoothCutDirectionMask;
+    const uint32_t startCut = joins.startCut & kSmoothCutDirectionMask;
     return firstPoint + kSmoothSegmentBit + (integerCoordinates ? kSmoothSegmentIntegerBit : 0) +
-           (joins.continues ? kSmoothSegmentContinuesBit : 0) + (joins.mitreAtEnd ? kSmoothSegmentMitreAtEndBit : 0) +
-           (joins.mitreAtStart ? kSmoothSegmentMitreAtStartBit : 0) + (joins.endCut << kSmoothSegmentEndCutShift) +
-           ((joins.startCut & kSmoothSegmentStartCutLowMask) << kSmoothSegmentStartCutLowShift) +
-           ((joins.startCut & ~kSmoothSegmentStartCutLowMask) != 0 ? kSmoothSegmentStartCutHighBit : 0);
+           (joins.continues ? kSmoothSegmentContinuesBit : 0) +
+           SmoothMitreBit(joins.mitreAtEnd, joins.endCut, kSmoothSegmentMitreAtEndBit) +
+           SmoothMitreBit(joins.mitreAtStart, joins.startCut, kSmoothSegmentMitreAtStartBit) +
+           (endCut << kSmoothSegmentEndCutShift) +
+           ((startCut & kSmoothSegmentStartCutLowMask) << kSmoothSegmentStartCutLowShift) +
+           ((startCut & ~kSmoothSegmentStartCutLowMask) != 0 ? kSmoothSegmentStartCutHighBit : 0);
 }
 static_assert(SmoothSegmentWord(0, false) == 0x100000 && SmoothSegmentWord(0, true) == 0x300000);
 static_assert(SmoothSegmentWord(3, false, {true, true, true}) == 0x1D00003);
-static_assert(SmoothSegmentWord(0, false, {true, true, true, 63, 0}) == 0xFDD00000);
-static_assert(SmoothSegmentWord(0x7FFF, false, {true, true, true, 0, 63}) == 0x03DFFFFF);
-static_assert(Shaders::kSmoothSegmentCutDirections < 64, "a cut code takes six bits");
+static_assert(SmoothSegmentWord(0, false, {true, true, true, 63 | kSmoothCutRounded, 0}) == 0xFDD00000);
+static_assert(SmoothSegmentWord(0, false, {true, true, true, 63, 0}) == 0xFD500000);
+static_assert(SmoothSegmentWord(0x7FFF, false, {true, true, true, 0, 63 | kSmoothCutRounded}) == 0x03DFFFFF);
+static_assert(SmoothSegmentWord(0x7FFF, false, {true, true, true, 0, 63}) == 0x02DFFFFF);
+static_assert(Shaders::kSmoothSegmentCutDirections <= kSmoothCutDirectionMask, "a cut code takes six bits");
 
 /// One segment of a wide line in the instance stream.
 struct WideSegmentWords {

@@ -16,8 +16,8 @@
 // segment meets the next one on the mitre at its end, bit 24 the previous one at its start. Such a neighbour's far
 // point is the record after this segment's end, or before its start, unless that end has a cut code (the end's in
 // bits 26-31, the start's in bits 15-19 with its sixth bit at 25): then the neighbour's records lie elsewhere (in
-// another batch fill, at a closed line's other end, in the next dash's or underlay's run), and the code gives the line
-// both share there.
+// another batch fill, at a closed line's other end, in the next dash's or underlay's run), the code gives the line
+// both share there, and the end's bit 23 or 24 says whether the outside of the turn is rounded.
 //
 // A quad reaches a little past its start, and past its far end only where the line ends there: where it goes on, the
 // quad stops as far short of that end as the next one reaches back, so that the two share an edge and a translucent
@@ -29,8 +29,8 @@
 // quad past the point take their distance from the point instead, as a round join. Where the neighbour's record is
 // not at hand, both segments cut their quads on the same line through the point, the bisector as the writer gave it
 // to the nearest of 63 directions across a half turn, which it gives only where the turn and both segments' lengths
-// allow the mitre, and only to points in pixels. Logical integers take their mitre in the target's pixels through the
-// logical matrix.
+// allow the mitre, and only to points in pixels; the mitre bit beside it says whether the outside is rounded. Logical
+// integers take their mitre in the target's pixels through the logical matrix.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -77,7 +77,6 @@ static const float kCutStep = 3.14159265358979 / 63.0;  // Radians between the c
 static const float kSharpestMitredTurn = -0.5;  // The cosine of a turn of 120 degrees.
 static const float kSharpestJoinedTurn = -0.98480775;  // Of 170 degrees; sharper than 120, the outside is rounded.
 static const float kSharpestHalvedTurn = -0.99939083;  // Of 178 degrees, where each inner corner keeps to a half.
-static const float kSharpestMitredCutSine = 0.8660254;  // Of 60 degrees, between a cut and the segment's normal.
 static const float kNotPast = -1.0e4;  // Pixels past an end that is not rounded: none of the quad is.
 static const float kLeastMitredLength = 1.5;    // Pixels; a shorter segment can be a dot, which keeps its reach.
 #ifdef DRAW_ORDER_Z
@@ -242,24 +241,26 @@ float2 MitrePlace(float4 record, bool logical)
 
 /// Whether the segment from `start` to `end` (its places, `MitrePlace`) meets its neighbour on the mitre at its end
 /// (`atEnd`) or its start, and the corner there on the side +1, in half widths from that end's point; `rounded` where
-/// the turn there is sharper than 120 degrees. The writer keeps a cut code off the bounds of that, so that both
-/// segments agree; it gives none to logical integers, whose neighbours are always in the records beside.
+/// the turn there is sharper than 120 degrees. With a cut code the mitre bit says that instead, for both segments
+/// alike: the cut lies a little off the bisector, and near 120 degrees each on its own would see the turn on another
+/// side of that bound. The writer gives no code to logical integers, whose neighbours are always in the records beside.
 bool Join(uint segment, uint first, bool atEnd, float2 start, float2 end, float2 along, out float2 corner,
           out bool rounded)
 {
     corner = float2(0.0, 0.0);
+    const bool flagged = (segment & (atEnd ? kMitreAtEndBit : kMitreAtStartBit)) != 0;
     rounded = false;
-    if ((segment & (atEnd ? kMitreAtEndBit : kMitreAtStartBit)) == 0)
-        return false;
     const uint cutCode = atEnd ? segment >> kEndCutShift : StartCut(segment);
     if (cutCode != 0)
     {
         const float angle = float(cutCode - 1) * kCutStep;
         const float2 cut = float2(cos(angle), sin(angle));
         corner = CutCorner(cut, along);
-        rounded = abs(dot(cut, along)) > kSharpestMitredCutSine;
+        rounded = flagged;
         return true;
     }
+    if (!flagged)
+        return false;
     const bool logical = (segment & kIntegerBit) != 0;
     const float2 beyond = MitrePlace(PointRecord(atEnd ? first + 2 : first - 1), logical);
     return Mitre(atEnd ? start : beyond, atEnd ? end : start, atEnd ? beyond : end, logical || kPixelDots, corner,

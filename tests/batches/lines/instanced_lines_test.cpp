@@ -103,14 +103,16 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
     const Case cases[] = {
         {"one segment", {a, b}, {0x100000}},
         // A closed line that turns by 143 degrees where it closes meets there on the cut too: the bisector at 18.4
-        // degrees, the nearest direction 6 (17.1 degrees), so code 7.
+        // degrees, the nearest direction 6 (17.1 degrees), so code 7; the mitre bits beside the code say that the
+        // outside of that turn is rounded.
         {"closed", {a, b, c, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
         // A square closes with a right angle: its first and last segments carry the cut there, the bisector at 45
         // degrees, as the nearest of 63 directions across a half turn, 16 (45.7 degrees), so code 17: the last
-        // segment's for its end (<< 26), the first segment's for its start (<< 15, its sixth bit clear).
+        // segment's for its end (<< 26), the first segment's for its start (<< 15, its sixth bit clear); their mitre
+        // bits there are clear, since a right angle's outside is not rounded.
         {"closed square, meeting on the mitre where it closes",
          {a, b, c, d, a},
-         {0x1D88000, 0x1D00001, 0x1D00002, 0x45D00003}},
+         {0xD88000, 0x1D00001, 0x1D00002, 0x45500003}},
         // A point given again is written once: the line is the one without the repeat, and meets on the mitre where
         // that one does.
         {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001}},
@@ -506,6 +508,52 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
         for (const Join& join : closings) {
             SCOPED_TRACE(join.x);
             ExpectMitre(closed, join);
+        }
+    }
+}
+
+/// Near 120 degrees a cut a little off the bisector lies more than 60 degrees off one segment's normal and less off the
+/// other's: each judging by its own angle, one rounded the outside of the turn and the other did not, and the writer
+/// named no cut there, so that both quads overlapped at the point. Both now round it as the turn says, the cut's parity
+/// telling them: a line that closes, or turns on the point where a batch fill ends, by 118.5 to 121.5 degrees meets
+/// on the mitre, its inside blended once.
+TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsByAbout120DegreesOnABatchSeamOrWhereItCloses) {
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_RGB32 translucent = black.with_alpha(128);
+    // Beyond the picture, a line that leaves three point records: the next line's first fill ends on its third point.
+    std::vector<ZT_Point> parked(kLinePointCapacity - 3);
+    for (size_t i = 0; i < parked.size(); ++i)
+        parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
+    const auto along = [](const ZT_Point& from, Heading heading, double length) {
+        return ZT_Point{from.x + static_cast<float>(length * heading.x),
+                        from.y + static_cast<float>(length * heading.y), 0};
+    };
+    for (const double degrees : {118.5, 119.5, 120.0, 120.5, 121.5}) {
+        for (const double coming : {0.0, 17.0, 33.0}) {
+            SCOPED_TRACE(std::format("turning by {} degrees, coming in at {}", degrees, coming));
+            const Heading in = Degrees(coming);
+            const Heading on = Degrees(coming + degrees);
+            Begin();
+            EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(parked.size()), parked.data(), &black, false, 0);
+            const ZT_Point seam = Centre(150, 50);
+            const ZT_Point split[] = {along(seam, in, -30), along(seam, in, -15), seam, along(seam, on, 15)};
+            EnqueueInstanceAAPolyline(Driver(), 4, split, &translucent, false, 0);
+            ASSERT_EQ(SmoothBatch(Driver())->Points().Count(), 2u);
+            // Closed, through a point beyond the middle of the two arms, and closing on the turn.
+            const ZT_Point first = Centre(50, 50);
+            const ZT_Point onward = along(first, on, 25);
+            const ZT_Point back = along(first, in, -25);
+            const ZT_Point middle{(onward.x + back.x) / 2, (onward.y + back.y) / 2, 0};
+            const ZT_Point outward = along(middle, HeadingOf(first, middle), 20);
+            const ZT_Point ring[] = {first, onward, outward, back, first};
+            EnqueueInstanceAAPolyline(Driver(), 5, ring, &translucent, false, 0);
+            const Picture picture = EndReadAndKeep(std::format("about 120 {} {}", degrees, coming), 4);
+            const Heading seamIn = HeadingOf(split[1], seam);
+            const Heading seamOn = HeadingOf(seam, split[3]);
+            ExpectMitre(picture, {150, 50, seam, seamIn, seamOn, Cut(seamIn, seamOn, true)});
+            const Heading closingIn = HeadingOf(back, first);
+            const Heading closingOn = HeadingOf(first, onward);
+            ExpectMitre(picture, {50, 50, first, closingIn, closingOn, Cut(closingIn, closingOn, true)});
         }
     }
 }
