@@ -352,9 +352,12 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
         EnqueueLogicalRunEnd(driver, *set, points[count - 1], colorOf(count - 1), continuesRun);
     else if (open && logical)
         EnqueueDot(driver, points[count - 1], colorOf(count - 1), true, true);
-    else if (open)
+    else if (open) {
+        // A translucent end lies over the last segment as each segment lies over the one before.
+        if (depths && translucent)
+            depths->Next();
         WriteOpenEnd(driver, *set, points[count - 1], colorOf(count - 1), translucent);
-    else if (continuesRun)
+    } else if (continuesRun)
         // A closed line of the run's colour, such as a dash of no length, has no last pixel and stays in the run.
         driver.BufferSets().LogicalRun().lineVertices = set->NextVertexIndex();
     ReportUsageOnce(g_polylineUsage, facts);

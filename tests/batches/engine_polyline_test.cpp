@@ -163,6 +163,41 @@ TEST_P(EnginePolylines, BlendATranslucentSegmentOverAnOpaqueOneOfTheSameLineInLo
     }
 }
 
+// The translucent end of an opaque segment, one more segment in the colour of the line's last point, blends over the
+// pixel that the segment takes there, in the lists as outside them.
+TEST_P(EnginePolylines, BlendTheTranslucentEndOfAnOpaqueSegmentOverItInLongTermData) {
+    std::vector<uint32_t> ends;
+    for (const bool lists : {false, true}) {
+        ReplaceDriver();
+        if (lists) {
+            (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+            (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+            ASSERT_EQ(Driver().establish_all(), kEstablished);
+        }
+        Begin();
+        if (lists)
+            (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
+                                                                                 {0, kWidth - 1, 0, kHeight - 1});
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        // The last point lies on the edge between two pixels of row 81, both of which the segment takes.
+        const ZT_Point line[] = {{162.5f, 80, 0}, {143, 80.5f, 0}};
+        const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xFF3BA433), ZT_RGB32::from_argb(0x40634AD5)};
+        Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, line, colors, false);
+        const Picture picture = lists ? EndLongTermDataAndRead() : EndAndRead();
+        ends.push_back(picture.AtDevice(143, 81));
+    }
+    // 64/255 of the end's colour over the segment's.
+    const auto over = [](int end, int segment) {
+        return static_cast<int>(std::lround(segment + (end - segment) * 64 / 255.0));
+    };
+    for (const uint32_t pixel : ends) {
+        EXPECT_LE(std::abs(Red(pixel) - over(0x63, 0x3B)), 1) << std::hex << pixel;
+        EXPECT_LE(std::abs(Green(pixel) - over(0x4A, 0xA4)), 1) << std::hex << pixel;
+        EXPECT_LE(std::abs(Blue(pixel) - over(0xD5, 0x33)), 1) << std::hex << pixel;
+    }
+}
+
 TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {
     // Effect sources are looked for in a module that has none.
     const HMODULE module = ModuleInstance();

@@ -18,8 +18,15 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
     // So is the retained content queued for the pipeline, as an add within long-term data queues it, where the engine
     // path draws a section into the window: drawn at a later flush, the pipeline's pass would bind the section's
     // targets under this primitive, which the section's end then lays over whatever the window took after it.
-    if (!WritesFragmentLists() && CompositesAroundSurfaces())
+    if (!WritesFragmentLists() && CompositesAroundSurfaces()) {
+        // On Direct3D 11 that pass draws on the engine's own device context, into the screen's targets: while the
+        // incremental layer is bound, this primitive would land on the picture. The engine binds the layer again, as
+        // after a flush.
+        const bool rebindLayer = !Record().IsDirect3D12() && IsLayerBound() && DrawsTwoDPasses();
         DrawQueuedRetainedContent();
+        if (rebindLayer)
+            PostViewChangeToEngine();
+    }
     // A clipped view draws in pixels; any other view that is not in pixels is left for the next one to set up.
     if (m_projection != Projection::Pixel)
         m_projection = static_cast<int32_t>(rendition.clip_serial()) > 0 ? Projection::Pixel : Projection::None;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <format>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -2082,6 +2083,58 @@ TEST_P(IncrementalMerge, TheLayerComesBackWholeWhateverClipRectangleTheLastDrawS
         EXPECT_EQ(picture.At(40, 47 - 30) & kRgb, kGreen & kRgb) << "the merged green";
         EXPECT_EQ(picture.At(20, 47 - 30) & kRgb, kBlack & kRgb) << "the green strip past its rectangle";
     });
+}
+
+// Within a long-term section of the per-pixel lists, a translucent polygon that the host draws incrementally after a
+// retained add goes into the layer, as it does without the add: the section's picture leaves it out, and the next
+// picture's merge brings it back. On Direct3D 11, after the add of a translucent circle, the polygon went into the
+// picture, and the merge brought nothing back (compared seed 407913).
+TEST_P(IncrementalMerge, WhatIsDrawnIncrementallyAfterARetainedAddWithinALongTermSectionGoesIntoTheLayer) {
+    constexpr uint32_t kTranslucent = 0x80FF00FF;
+    // The polygon over host columns 0 to 31, the kept circle within columns 48 to 63.
+    const ZT_Point polygon[] = {{-0.5f, -0.5f}, {31.5f, -0.5f}, {31.5f, 47.5f}, {-0.5f, 47.5f}};
+    const RMPoint center{56, 24};
+    const RMPoint radii{6, 6};
+    const auto incrementally = [](View3D& view, bool on) {
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), on);
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool added : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), added ? ", after a retained add" : ""));
+            View3D& view = OpenMapped(level);
+            TurnOnLists(view);
+            view.Get(Options::Enable2DRetainMode)(true);
+            RetainModeInterface& retained = view.Get(Options::RetainMode);
+            ZT_Rendition kept = SolidPen(view, kTranslucent);
+            kept.set_transparency(true);
+            kept.set_integer_coordinates(true);
+            ZT_Rendition translucent = SolidPen(view, kTranslucent);
+            translucent.set_transparency(true);
+            view.Begin(kBlack);
+            view.InLongTermDataIf(true, [&] {
+                ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 63, 0, 47}, {0, 63, 0, 47}));
+                incrementally(view, true);
+                if (added) {
+                    EXPECT_TRUE(retained.AddEllipticalArc(kept, &center, &radii, 0, 2 * std::numbers::pi_v<float>, 0));
+                }
+                view->draw(ZT_Actions::Polygon2D, translucent, 4, polygon, nullptr);
+                incrementally(view, false);
+            });
+            view.EndAndShow();
+            const Picture section = view.Read();
+            int64_t drawnInThePicture = 0;
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 32; ++x)
+                    drawnInThePicture += (section.At(x, y) & kRgb) != (kBlack & kRgb);
+            }
+            EXPECT_EQ(drawnInThePicture, 0) << KeepPicture(section.Enlarged(4), "section");
+            view.Begin(kBlack);
+            view.MergeIncrementalData(kBlack);
+            view.EndAndShow();
+            const Picture merged = view.Read();
+            EXPECT_EQ(merged.At(16, 24) & kRgb, BlendOver(kTranslucent, kBlack) & kRgb) << "merged";
+            Close(view);
+        }
 }
 
 }  // namespace
