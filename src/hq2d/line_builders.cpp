@@ -150,7 +150,7 @@ template <class Point>
 /// to 2^-25 of its distance, and the line through the window with it (by pixels, from a billion pixels off).
 constexpr double kNarrowingReach = GuardBand::kTriangleReach;
 
-/// The band to which a solid line in pixels is cut in its own precision before its points are narrowed: none for a
+/// The band to which a line in pixels is cut in its own precision before its points are narrowed: none for a
 /// line within `kNarrowingReach`, for floats, which are drawn as given, for logical coordinates, which the programs
 /// map, and before the viewport is known. The band reaches beyond the window by more than the line's caps and glow.
 /// A count below two has no segment to cut, and is left to the builders as it stands.
@@ -215,6 +215,13 @@ void HQBuildGradientPolyline(HQBuildContext& context, const ZT_Rendition& rendit
     HQRendererSet& set = PrepareLineRenderers(context);
     if (rendition.line_type_set())
         return;
+    if (const std::optional<GuardBand> band = NarrowingBand(context, rendition, count, points)) {
+        BandPieces(*band, std::span(points, static_cast<size_t>(count)), colors, 1)
+            .ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
+                HQBuildGradientPolyline(context, rendition, static_cast<int>(n), piece, pieceColors, depth);
+            });
+        return;
+    }
     if (IsDotRun(count, points)) {
         SubmitDot(context, rendition, points, colors, depth);
         return;

@@ -57,8 +57,8 @@ TEST_P(PolylineActions, PlainLinesStayOnTheGpu) {
 // A line whose ends lie far beyond the window on either side crosses it where its own equation says: points a billion
 // pixels off, given exactly in integers or doubles, were narrowed to single precision before the line was cut to the
 // window, which moved the whole line by some 8 pixels. Line y = x / 2 + 8 is drawn from its points at x = -1e9 and
-// 1e9, and from two points on it near the window; every pixel inked lies within a pixel of the line, each column shows
-// it, and both pictures agree.
+// 1e9, and from two points on it near the window, plain and shaded; every pixel inked lies within a pixel of the line,
+// each column shows it, and the pictures from far and near agree.
 TEST_P(PolylineActions, ALineFromFarOffCrossesTheWindowOnItsCourse) {
     constexpr auto OnLine = [](double x) { return x / 2 + 8; };
     const auto expectOnCourse = [&](const Picture& picture) {
@@ -85,6 +85,10 @@ TEST_P(PolylineActions, ALineFromFarOffCrossesTheWindowOnItsCourse) {
             const ZT_DCI_Point nearInts[] = {{-100, -42, 0}, {200, 108, 0}};
             const Picture expected = Drawn(Record::Polyline<ZT_Space::kDCI>, pen, 2, nearInts);
             expectOnCourse(expected);
+            // With a colour for each point, all the same, the line is drawn shaded, on paths of its own.
+            const ZT_RGB32 colors[] = {Rgb(color), Rgb(color), Rgb(color)};
+            const Picture shaded = Drawn(Record::GouraudPolyline<ZT_Space::kDCI>, pen, 2, nearInts, colors);
+            expectOnCourse(shaded);
 
             // Two points, and three with the middle one far off too, each in integers and in doubles.
             const auto fromFarOff = [&]<ZT_Space S>(const char* name) {
@@ -97,6 +101,10 @@ TEST_P(PolylineActions, ALineFromFarOffCrossesTheWindowOnItsCourse) {
                         Drawn(Record::Polyline<S>, pen, static_cast<int>(points.size()), points.data());
                     expectOnCourse(picture);
                     EXPECT_TRUE(SamePicture(picture, expected, 2));
+                    const Picture shadedPicture =
+                        Drawn(Record::GouraudPolyline<S>, pen, static_cast<int>(points.size()), points.data(), colors);
+                    expectOnCourse(shadedPicture);
+                    EXPECT_TRUE(SamePicture(shadedPicture, shaded, 2));
                 }
             };
             fromFarOff.template operator()<ZT_Space::kDCI>("integers");
