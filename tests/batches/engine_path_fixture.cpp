@@ -106,11 +106,13 @@ Picture EnginePathTest::EndReadAndKeep(const std::string& label, int enlarge) {
     return picture;
 }
 
-void EnginePathTest::BeginLongTermDataWithLists(int32_t previewEffect) {
+void EnginePathTest::BeginLongTermDataWithLists(std::optional<int32_t> previewEffect) {
     (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
     (*Options::SetOITEnabled.In(Driver().current_options()))(true);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
-    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), previewEffect));
+    if (previewEffect) {
+        ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), *previewEffect));
+    }
     Begin();
     (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
 }

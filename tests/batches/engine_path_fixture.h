@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,9 @@ protected:
     /// had to compile no program for it.
     Picture EndReadAndKeep(const std::string& label, int enlarge);
     /// Switches Quib mode and the per-pixel lists on, establishes the driver again, chooses the preview line effect
-    /// `previewEffect` after that establish, and begins a picture with the whole window as the host's long-term data.
-    void BeginLongTermDataWithLists(int32_t previewEffect);
+    /// `previewEffect` (if one is given) after that establish, and begins a picture with the whole window as the
+    /// host's long-term data.
+    void BeginLongTermDataWithLists(std::optional<int32_t> previewEffect = std::nullopt);
     /// Ends the long-term data and the picture, and reads the picture back.
     Picture EndLongTermDataAndRead();
     /// The programs that the engine had to compile at run time, or could not compile.

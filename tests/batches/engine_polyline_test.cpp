@@ -8,6 +8,7 @@
 #include <format>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,24 @@ using Host::Red;
 using testing::ElementsAre;
 using testing::FloatNear;
 
-using EnginePolylines = EnginePathTest;
+/// The engine path's polylines.
+class EnginePolylines : public EnginePathTest {
+protected:
+    /// Draws a line of a colour at each point under a black pen in a driver made anew, in a plain picture or in the
+    /// host's long-term data with the per-pixel lists, and reads the picture back.
+    Picture DrawColourList(bool lists, std::span<const ZT_Point> line, std::span<const ZT_RGB32> colors) {
+        ReplaceDriver();
+        if (lists)
+            BeginLongTermDataWithLists();
+        else
+            Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data(),
+                      colors.data(), false);
+        return lists ? EndLongTermDataAndRead() : EndAndRead();
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(EnginePolylines);
 
 std::vector<BatchKey> KeysOf(const PendingBufferTable& table) {
@@ -136,22 +154,9 @@ TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
 TEST_P(EnginePolylines, BlendATranslucentSegmentOverAnOpaqueOneOfTheSameLineInLongTermData) {
     for (const bool lists : {false, true}) {
         SCOPED_TRACE(lists ? "in long-term data" : "outside it");
-        ReplaceDriver();
-        if (lists) {
-            (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
-            (*Options::SetOITEnabled.In(Driver().current_options()))(true);
-            ASSERT_EQ(Driver().establish_all(), kEstablished);
-        }
-        Begin();
-        if (lists)
-            (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
-                                                                                 {0, kWidth - 1, 0, kHeight - 1});
-        ZT_Rendition pen(Driver());
-        pen.set_color(Rgb(kBlack));
         const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(60, 50)};
         const ZT_RGB32 colors[] = {Rgb(kRed), ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF)};
-        Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, colors, false);
-        const Picture picture = lists ? EndLongTermDataAndRead() : EndAndRead();
+        const Picture picture = DrawColourList(lists, line, colors);
         KeepPicture(picture.Enlarged(4), lists ? "lists" : "plain");
         // 128/255 of blue over red where the segments overlap, red alone where only the first lies.
         for (int x = 62; x <= 98; x += 4) {
@@ -168,23 +173,10 @@ TEST_P(EnginePolylines, BlendATranslucentSegmentOverAnOpaqueOneOfTheSameLineInLo
 TEST_P(EnginePolylines, BlendTheTranslucentEndOfAnOpaqueSegmentOverItInLongTermData) {
     std::vector<uint32_t> ends;
     for (const bool lists : {false, true}) {
-        ReplaceDriver();
-        if (lists) {
-            (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
-            (*Options::SetOITEnabled.In(Driver().current_options()))(true);
-            ASSERT_EQ(Driver().establish_all(), kEstablished);
-        }
-        Begin();
-        if (lists)
-            (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
-                                                                                 {0, kWidth - 1, 0, kHeight - 1});
-        ZT_Rendition pen(Driver());
-        pen.set_color(Rgb(kBlack));
         // The last point lies on the edge between two pixels of row 81, both of which the segment takes.
         const ZT_Point line[] = {{162.5f, 80, 0}, {143, 80.5f, 0}};
         const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xFF3BA433), ZT_RGB32::from_argb(0x40634AD5)};
-        Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, line, colors, false);
-        const Picture picture = lists ? EndLongTermDataAndRead() : EndAndRead();
+        const Picture picture = DrawColourList(lists, line, colors);
         ends.push_back(picture.AtDevice(143, 81));
     }
     // 64/255 of the end's colour over the segment's.

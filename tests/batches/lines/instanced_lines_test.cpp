@@ -60,6 +60,15 @@ int BlackOverWhite(double across) {
     return static_cast<int>(std::lround(255 * (1 - Coverage(across))));
 }
 
+/// Beyond the picture, a line that leaves three point records free: the next line's first fill ends on its third
+/// point.
+std::vector<ZT_Point> ParkedLine() {
+    std::vector<ZT_Point> parked(kLinePointCapacity - 3);
+    for (size_t i = 0; i < parked.size(); ++i)
+        parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
+    return parked;
+}
+
 /// Black at alpha 128 blended once over white, `across` pixels from the line.
 int HalfBlackOnceOverWhite(double across) {
     return static_cast<int>(std::lround(255 - 128 * Coverage(across)));
@@ -447,10 +456,7 @@ TEST_P(InstancedLines, MeetOnTheMitreBetweenShortSegmentsWhereTheInnerCornerKeep
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses) {
     const ZT_RGB32 black = Rgb(kBlack);
     const ZT_RGB32 translucent = black.with_alpha(128);
-    // Beyond the picture, a line that leaves three point records: the next line's first fill ends on its third point.
-    std::vector<ZT_Point> parked(kLinePointCapacity - 3);
-    for (size_t i = 0; i < parked.size(); ++i)
-        parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
+    const std::vector<ZT_Point> parked = ParkedLine();
     for (const int degrees : {0, 30, 60, 90, -45, 110, 150, -165}) {
         SCOPED_TRACE(degrees);
         Begin();
@@ -514,16 +520,13 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
 
 /// Near 120 degrees a cut a little off the bisector lies more than 60 degrees off one segment's normal and less off the
 /// other's: each judging by its own angle, one rounded the outside of the turn and the other did not, and the writer
-/// named no cut there, so that both quads overlapped at the point. Both now round it as the turn says, the cut's parity
-/// telling them: a line that closes, or turns on the point where a batch fill ends, by 118.5 to 121.5 degrees meets
-/// on the mitre, its inside blended once.
+/// named no cut there, so that both quads overlapped at the point. Both now round it as the turn says, the cut's code
+/// carrying the rounding for both: a line that closes, or turns on the point where a batch fill ends, by 118.5 to 121.5
+/// degrees meets on the mitre, its inside blended once.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsByAbout120DegreesOnABatchSeamOrWhereItCloses) {
     const ZT_RGB32 black = Rgb(kBlack);
     const ZT_RGB32 translucent = black.with_alpha(128);
-    // Beyond the picture, a line that leaves three point records: the next line's first fill ends on its third point.
-    std::vector<ZT_Point> parked(kLinePointCapacity - 3);
-    for (size_t i = 0; i < parked.size(); ++i)
-        parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
+    const std::vector<ZT_Point> parked = ParkedLine();
     const auto along = [](const ZT_Point& from, Heading heading, double length) {
         return ZT_Point{from.x + static_cast<float>(length * heading.x),
                         from.y + static_cast<float>(length * heading.y), 0};
