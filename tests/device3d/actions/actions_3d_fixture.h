@@ -22,6 +22,9 @@ namespace Brivant::Graphics::Testing {
 constexpr ZT_Int_Rectangle kLogicalWindow{0, 6300, 0, 4700};
 constexpr ZT_Int_Rectangle kMappedWindow{0, 63, 0, 47};
 
+/// The white on which the pictures of these tests are drawn.
+inline constexpr uint32_t kPaper = 0xFFFFFFFF;
+
 /// One entry of an engine-path body or a Fallback dispatcher.
 struct EngineEntry {
     std::string body;

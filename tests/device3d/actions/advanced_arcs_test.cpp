@@ -23,8 +23,6 @@ namespace {
 using AdvancedArcs3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(AdvancedArcs3D);
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
-
 struct ArcCase {
     const char* name;
     ZT_Point center, radii;

@@ -14,7 +14,6 @@ namespace {
 using BasicLineEnds = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(BasicLineEnds);
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr uint32_t kTranslucentRed = 0x80FF0000;
 /// Half red over white, once: a second blend would take green and blue to 63.
 constexpr uint32_t kBlendedOnce = 0xFFFF7F7F;

@@ -19,7 +19,6 @@ namespace {
 using DenseLines3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(DenseLines3D);
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr int kWidth = 160, kHeight = 80;
 
 struct DensePen {

@@ -13,8 +13,6 @@ namespace {
 using FarLines3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(FarLines3D);
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
-
 struct FarPen {
     const char* name;
     uint32_t color;

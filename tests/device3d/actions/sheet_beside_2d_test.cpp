@@ -14,8 +14,6 @@ namespace {
 using Sheet3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(Sheet3D);
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
-
 /// Lines of every weight, a dash pattern, a clip rectangle and a clip region, translucent strips that share edges,
 /// shading, and lines and strips that leave the window, through the float, integer and double records.
 void DrawSheet(Host::View& view) {

@@ -14,7 +14,6 @@ namespace {
 using WideLineCuts3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(WideLineCuts3D);
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr int kWidth = 64, kHeight = 48;
 
 /// `before` points of a zigzag far below the view, 1.5 pixels apart and 3 high, so that none is left out as lying on

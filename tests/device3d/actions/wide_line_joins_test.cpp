@@ -13,7 +13,6 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr int kSize = 80;
 /// Red of alpha 128: half of the paper's green and blue is what one blend of it leaves where it covers a pixel wholly.
 constexpr uint32_t kTranslucentRed = 0x80FF0000;
