@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/restore_on_exit.h"
 #include "device3d/driver_3d.h"
 #include "device3d/lights.h"
 #include "device3d/mesh_lists.h"
@@ -549,11 +550,8 @@ bool GeometryConsolidationManager::DrawTristrip(const ZT_Rendition& rendition, c
                           colors.size() == static_cast<size_t>(strip->point_count());
     // Taken back however the host's routine ends: a stipple drawn after it has colours of its own, and the strip's
     // may be gone by then.
-    struct LentColors {
-        const ZT_RGB32*& colors;
-        ~LentColors() { colors = nullptr; }
-    } lent{m_driver.currentStripColors};
-    lent.colors = byVertex && !colors.empty() ? colors.data() : nullptr;
+    const RestoreOnExit<const ZT_RGB32*> lent{m_driver.currentStripColors, nullptr};
+    m_driver.currentStripColors = byVertex && !colors.empty() ? colors.data() : nullptr;
     ZD_Standard_Draw_3D_Tristrip(m_driver, drawn, strip);
     return true;
 }

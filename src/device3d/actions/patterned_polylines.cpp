@@ -14,6 +14,7 @@
 
 #include "actions2d/dashed_polyline.h"
 #include "base/coordinates.h"
+#include "base/restore_on_exit.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/driver_3d.h"
@@ -114,13 +115,6 @@ ZT_Point_D DeeperBy(ZT_Point_D end, double change, const VertexPlacement& place)
     return end;
 }
 
-/// Puts the dash's depth lift back when a segment is done, also when a writer throws.
-struct DepthRestore {
-    float& depth;
-    float saved;
-    ~DepthRestore() { depth = saved; }
-};
-
 }  // namespace
 
 bool VX_Driver::SmoothDashes(const ZT_Rendition& rendition) const {
@@ -149,7 +143,7 @@ void VX_Driver::DrawPatternedDot(const ZT_Rendition& rendition, const P& point) 
     // by the host's line offset as a dash is.
     const ZT_RGB32 color = OneColor(rendition, rendition.color());
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
-    const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
+    const RestoreOnExit restore{m_dashDepthLift, m_dashDepthLift};
     if (!m_drawOrder.enabled)
         m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
     EnqueueDot(*this, point, color, false, true);
@@ -257,7 +251,7 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             }
             // Outside draw order the writers place primitives at a depth of their own, not at the draw-order depth:
             // the lift is handed to them beside it.
-            const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
+            const RestoreOnExit restore{m_dashDepthLift, m_dashDepthLift};
             if (!m_drawOrder.enabled)
                 m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
             // With draw order each primitive has one depth, the same for the underlay and its dashes.
@@ -267,7 +261,7 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             // The separation at the start is a lift of the whole segment; its end moves by the difference.
             const VertexPlacement lifted = Placement();
             if (underlaid) {
-                const DepthRestore behind{m_dashDepthLift, m_dashDepthLift};
+                const RestoreOnExit behind{m_dashDepthLift, m_dashDepthLift};
                 m_dashDepthLift += static_cast<float>(apart.underlayBehind[0]);
                 const ZT_Point_D underlayTo = DeeperBy(to, apart.underlayBehind[1] - apart.underlayBehind[0], lifted);
                 EnqueueDashes(*this, 2, from, underlayTo, underlayTo - from, underlay, 0, smooth, goesOn,

@@ -19,6 +19,7 @@
 #include "actions2d/window_geometry.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
+#include "base/restore_on_exit.h"
 #include "batches/glow_lines.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
@@ -177,11 +178,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
         ApplyStateChanges(PendingBufferTable::kAll);
         m_translucentHostLine = true;
     }
-    struct Restore {
-        bool& flag;
-        bool saved;
-        ~Restore() { flag = saved; }
-    } restore{m_translucentHostLine, saved};
+    const RestoreOnExit restore{m_translucentHostLine, saved};
     if (!IsLogicalHostLaidLine(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
     HandLogicalLineToHostInPixels(

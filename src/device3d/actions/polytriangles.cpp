@@ -10,6 +10,7 @@
 // raised so that what the host hands back meanwhile is drawn as the host meant it.
 // A strip of the glow kind is laid over the picture as a face overlay in the glow's fill colour, whatever colours or
 // texture it comes with.
+#include "base/restore_on_exit.h"
 #include "batches/glow_batch.h"
 #include "batches/triangle_batch.h"
 #include "device3d/actions/point_names.h"
@@ -57,11 +58,7 @@ bool HasUsableTexture(const ZT_Texture& texture) {
 
 template <class Draw>
 void VX_Driver::RunHostFallback(Draw draw) {
-    struct Restore {
-        bool& flag;
-        bool saved;
-        ~Restore() { flag = saved; }
-    } restore{m_hostFallbackRunning, std::exchange(m_hostFallbackRunning, true)};
+    const RestoreOnExit restore{m_hostFallbackRunning, std::exchange(m_hostFallbackRunning, true)};
     draw();
 }
 
