@@ -108,6 +108,7 @@ public:
     void release_offscreen_target() override;
     Engine::BGTexture* offscreen_depth() override { return m_offscreen.texture; }
     Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
+    Engine::BGTarget* OutsideSectionClipMask() override;
     void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
     void OrderDeviceLayerWork() override;
     void PrepareSectionForRetainedDrawing() override { ResumeSectionAfterCameraDrawing(); }

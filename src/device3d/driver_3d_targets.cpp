@@ -429,6 +429,11 @@ bool VX_Driver::create_offscreen_target(int32_t width, int32_t height) {
     return m_offscreen.wrapped && m_offscreen.texture;
 }
 
+Engine::BGTarget* VX_Driver::OutsideSectionClipMask() {
+    // Beside a multisampled screen the mask would bind nothing at all, and the region would mark no stencil either.
+    return m_engineColor && m_engineColor->Description().sampleCount > 1 ? nullptr : offscreen_target();
+}
+
 void VX_Driver::release_offscreen_target() {
     if (m_offscreen.instance)
         ReleaseTarget(m_offscreen.instance->Target());

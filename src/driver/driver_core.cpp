@@ -254,7 +254,7 @@ void VX_Driver_Core::AttachDrawHandle() {
     renderers.SetDrawHandle(&m_drawHandle);
     // The stencil pass binds this target beside the driver's depth buffer, so it has to be the driver's own.
     if (renderers.IsStarted())
-        renderers.Set().SetStencilTarget(offscreen_target());
+        renderers.Set().SetStencilTarget(OutsideSectionClipMask());
     m_dirty.Set(kAllDirty);
 }
 

@@ -97,6 +97,9 @@ public:
     /// Makes this the driver that the renderers call when a stream is full. Both leave all state dirty.
     void AttachDrawHandle();
     void DetachDrawHandle();
+    /// What the 2D pipeline's stencil pass draws a clip region into outside a long-term section, beside the stencil
+    /// that it marks: the clip mask, whose one sample a pixel binds only beside a screen of one.
+    virtual Engine::BGTarget* OutsideSectionClipMask() { return offscreen_target(); }
     /// Whether the renderers call this driver when a stream is full.
     bool HoldsRenderers() const { return Global().Renderers().DrawHandle() == &m_drawHandle; }
     /// When the renderers last drew for another driver: draws what that one left pending, and attaches this one.

@@ -212,7 +212,7 @@ bool VX_Global_Core::PrepareDriverTransparency(VX_Driver_Core& driver, uint32_t 
 
     screen.windowTarget = Engine::MakeRef<Engine::BGTextureTarget>(&m_renderers.Device(), driver.offscreen_target(),
                                                                    driver.offscreen_depth());
-    m_renderers.Set().SetStencilTarget(driver.offscreen_target());
+    m_renderers.Set().SetStencilTarget(driver.OutsideSectionClipMask());
     manager.ResetFrameStamp();
     return true;
 }

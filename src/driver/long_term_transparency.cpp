@@ -125,6 +125,8 @@ void VX_Driver_Core::EndLongTermTransparency() {
         if (Configuration().geometry.Has(HQGeom::BenchmarkLog))
             write_benchmark_log();
         Global().Renderers().SetDrawHandle(&m_drawHandle);
+        // The section's clip mask was the stencil pass's target; beyond the section it draws as it did before.
+        Renderers().SetStencilTarget(OutsideSectionClipMask());
     }
 
     m_drawingLongTermData = false;

@@ -861,6 +861,42 @@ TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
 // The engine's presentable target takes one sample a pixel and is given the resolved picture; when it is refused even
 // after memory was freed, the views go on with one sample. On Direct3D 12 that is its way without the device layer's
 // swap chain, which this test takes.
+// At four samples a pixel, in Quib mode, 2D fills under a clip region are drawn inside it at every level, before a
+// long-term section, in it and after it. At Advanced and Fallback the stencil pass outside a section drew the region
+// into the view's clip mask, of one sample a pixel, beside the screen's depth buffer of four: on Direct3D 11 that
+// marked nothing, and the fill was lost whole; on Direct3D 12 it marked one sample of the four.
+TEST_P(Pictures3D, FillsUnderAClipRegionAtFourSamplesAreDrawnInsideTheRegion) {
+    constexpr uint32_t kTranslucent = 0x800000FF;
+    View3D& view = Open();
+    view->set_option("Full-Screen AntiAliasing", true);
+    UseDrawOrder(view);
+    const ZT_Contour_Set region({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 30.5f}, {19.5f, 30.5f}}});
+    const auto pen = [&](uint32_t color) {
+        ZT_Rendition clipped(view.Device());
+        clipped.set_color(ZT_RGB32::from_argb(color));
+        clipped.set_transparency(true);
+        clipped.set_complex_clip(region);
+        return clipped;
+    };
+    const auto fill = [&](const ZT_Rendition& clipped, float left, float bottom, float right, float top) {
+        const ZT_Point square[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square);
+    };
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        view.Begin();
+        fill(pen(kGreen), 9.5f, 4.5f, 39.5f, 24.5f);
+        view.InLongTermDataIf(true, [&] { fill(pen(kTranslucent), 44.5f, 4.5f, 54.5f, 14.5f); });
+        fill(pen(kRed), 39.5f, 24.5f, 59.5f, 40.5f);
+        view.EndAndShow();
+
+        Picture expected = Expected({20, 39, 5, 24}, kGreen);
+        Fill(expected, {45, 54, 5, 14}, BlendOver(kTranslucent, kWindowColor));
+        Fill(expected, {40, 59, 25, 30}, kRed);
+        EXPECT_TRUE(SamePicture(view.Read(), expected, 2)) << NameOf(level);
+    }
+}
+
 TEST_P(Pictures3D, MultisampledTargetsResolveAndGiveWayWhenRefused) {
     SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
     View3D& view = Create();
