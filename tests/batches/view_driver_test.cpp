@@ -1,7 +1,6 @@
 // What a 3D device gives the engine for a view: viewport, scissor and matrices, drawn with the test program's own copy
 // of the driver.
 #include <gtest/gtest.h>
-#include <pal/settings.h>
 #include <pal/views.h>
 #include <qrn/draw_context.h>
 
@@ -47,7 +46,6 @@ class ViewBridge : public testing::TestWithParam<Setup> {
 protected:
     ViewBridge() {
         SetModuleInstance(m_resources.Handle());
-        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
     }
 
     /// Established, with its window of `width` by `height`.
@@ -56,7 +54,7 @@ protected:
             m_drivers.emplace_back(std::make_unique<Host::Window>(int(width * scale), int(height * scale)),
                                    std::make_unique<VX_Driver>(m_drivers.empty()));
         PAL::SetBackingScaleFactor(window->Handle(), scale);
-        AimAtWindow(*driver, window->Handle(), GetParam().api, width, height);
+        AimAtWindow(*driver, window->Handle(), GetParam().api, GetParam().drawThread, width, height);
         driver->set_option("Render Offscreen", offscreen);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pal/settings.h>
 #include <pal/views.h>
 
 #include <memory>
@@ -39,7 +38,6 @@ protected:
 
     OwnDriverTest() {
         SetModuleInstance(m_resources.Handle());
-        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
     }
 
     /// Established, in a window whose pixels are `scale` device pixels each way.
@@ -51,7 +49,7 @@ protected:
         driver = std::make_unique<VX_Driver>(true);
         // The process-wide state took the test program's own image, which has none of the module's effect texts.
         SetModuleInstance(m_resources.Handle());
-        AimAtWindow(*driver, m_window.Handle(), GetParam().api, kWidth, kHeight);
+        AimAtWindow(*driver, m_window.Handle(), GetParam().api, GetParam().drawThread, kWidth, kHeight);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;
     }
