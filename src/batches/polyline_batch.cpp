@@ -305,6 +305,15 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     std::optional<TriangleDepths> depths;
     if (segmentDepths)
         depths.emplace(driver);
+    // Each drawn segment as a run of its own, a depth step below the one before.
+    const auto writeAtSegmentDepths = [&](const auto& drawn, const auto& write) {
+        for (uint32_t i = 0; i + 1 < count; ++i) {
+            if (!drawn(i))
+                continue;
+            const VertexPlacement& own = depths->Next();
+            WriteLineRun(*set, 2, [&](uint32_t k) { write(own, i + k); }, [](uint32_t) { return true; });
+        }
+    };
     bool lastPointWritten = true;
     if (cut) {
         lastPointWritten = false;
@@ -321,14 +330,10 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     } else if (facts.projection == ProjectionKind::Pixel && !logical) {
         const auto placedAt = [&](uint32_t i) { return MovedBack(line[i], Plane::BackAlongLine(line, i), place); };
         if (segmentDepths) {
-            for (uint32_t i = 0; i + 1 < count; ++i) {
-                if (Plane::SameSpot(line[i], line[i + 1]))
-                    continue;
-                const VertexPlacement& own = depths->Next();
-                WriteLineRun(
-                    *set, 2, [&](uint32_t k) { WritePointVertex(*set, own, placedAt(i + k), colorOf(i + k), false); },
-                    [](uint32_t) { return true; });
-            }
+            writeAtSegmentDepths([&](uint32_t i) { return !Plane::SameSpot(line[i], line[i + 1]); },
+                                 [&](const VertexPlacement& own, uint32_t i) {
+                                     WritePointVertex(*set, own, placedAt(i), colorOf(i), false);
+                                 });
         } else {
             // A segment of no length in the view, whose ends move back along the segments on either side, would be a
             // short slanted line across its point's pixel, which the segment after it takes already.
@@ -336,6 +341,11 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
                 *set, count, [&](uint32_t i) { WritePointVertex(*set, place, placedAt(i), colorOf(i), false); },
                 [&](uint32_t i) { return !Plane::SameSpot(line[i], line[i + 1]); });
         }
+    } else if (segmentDepths) {
+        writeAtSegmentDepths([](uint32_t) { return true; },
+                             [&](const VertexPlacement& own, uint32_t i) {
+                                 WritePointVertex(*set, own, points[i], colorOf(i), logical);
+                             });
     } else {
         WriteLineRun(
             *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },
@@ -348,16 +358,16 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     // A logical line's last pixel is its last point as a logical dot: one logical unit to the right is a small part
     // of a pixel, and a segment that short would paint nothing. The line list leaves that pixel out, so the dot
     // blends over it once.
+    // A translucent end lies over the last segment as each segment lies over the one before.
+    if (open && depths && translucent)
+        depths->Next();
     if (open && logical && joinsRun)
         EnqueueLogicalRunEnd(driver, *set, points[count - 1], colorOf(count - 1), continuesRun);
     else if (open && logical)
         EnqueueDot(driver, points[count - 1], colorOf(count - 1), true, true);
-    else if (open) {
-        // A translucent end lies over the last segment as each segment lies over the one before.
-        if (depths && translucent)
-            depths->Next();
+    else if (open)
         WriteOpenEnd(driver, *set, points[count - 1], colorOf(count - 1), translucent);
-    } else if (continuesRun)
+    else if (continuesRun)
         // A closed line of the run's colour, such as a dash of no length, has no last pixel and stays in the run.
         driver.BufferSets().LogicalRun().lineVertices = set->NextVertexIndex();
     ReportUsageOnce(g_polylineUsage, facts);

@@ -1,7 +1,6 @@
 // What every back end must draw.
 #include <cstring>
 
-#include "base/draw_thread_queue.h"
 #include "device_fixture.h"
 #include "engine/draw_stage.h"
 #include "engine/streamed_resource.h"
@@ -163,10 +162,7 @@ TEST_P(DeviceDrawing, ADrawSamplesWithItsSamplerAfterTheSamplerHasGone) {
     Scene scene(m_device);
     scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name, scene.MakeImage(2, {kRed, kGreen}));
     const auto makeSampler = [&](BGFilter filter) {
-        const BGSamplerStateDesc desc({.minFilter = filter, .magFilter = filter});
-        GIAutoPtrT<BGSamplerState> sampler;
-        EXPECT_TRUE(m_device->CreateSamplerState(&desc, sampler));
-        return sampler;
+        return scene.MakeSampler({.minFilter = filter, .magFilter = filter});
     };
     const GIAutoPtrT<BGSamplerState> later = makeSampler(BGFilter::Point);
     GIAutoPtrT<BGSamplerState> nearest = makeSampler(BGFilter::Point);
@@ -174,20 +170,17 @@ TEST_P(DeviceDrawing, ADrawSamplesWithItsSamplerAfterTheSamplerHasGone) {
     scene.pass.BindParameter(BGResourceSlotKind::Sampler, "gSampler"_name, "Chosen"_name);
 
     // The draw thread, when it runs, waits until the host's thread has done all of this.
-    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (GetDrawThreadQueue().IsRunning())
-        GetDrawThreadQueue().PostToDrawThread([go] { WaitForSingleObject(go, INFINITE); });
+    HeldDrawThread held;
     scene.table.AssignResource("Chosen"_name, nearest);
     scene.DrawBox(Scene::kWhole, kWhite);
     scene.table.AssignResource("Chosen"_name, later);
     nearest = nullptr;
     scene.DrawBox({0, 0, 0, 0}, kWhite);
     const GIAutoPtrT<BGSamplerState> filtering = makeSampler(BGFilter::Linear);
-    SetEvent(go);
+    held.LetGo();
 
     // The nearest texel of two: the left half red, the right half green, nothing in between.
     EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 8}, kRed}, {{4, 0, 8, 8}, kGreen}}));
-    CloseHandle(go);
 }
 
 TEST_P(DeviceDrawing, ATargetIsDrawnIntoAndThenSampled) {

@@ -109,7 +109,7 @@ GIName Scene::Adopt(BGDeviceResource* resource) {
     return name;
 }
 
-GIAutoPtrT<BGEffect> Scene::UseProgram(std::string_view source) {
+GIAutoPtrT<BGEffect> Scene::UseProgram(std::string_view source, std::string_view pixelSource) {
     BGVertexShaderDesc vertexDesc;
     vertexDesc.entryPoint = "VertexMain"_name;
     BGPixelShaderDesc pixelDesc;
@@ -120,7 +120,8 @@ GIAutoPtrT<BGEffect> Scene::UseProgram(std::string_view source) {
     GIAutoPtrT<BGPixelShader> pixelShader;
     GIAutoPtrT<BGEffect> effect;
     Require(device->CreateVertexShaderFromSource(source, &vertexDesc, vertexShader), "compile the vertex shader");
-    Require(device->CreatePixelShaderFromSource(source, &pixelDesc, pixelShader), "compile the pixel shader");
+    Require(device->CreatePixelShaderFromSource(pixelSource.empty() ? source : pixelSource, &pixelDesc, pixelShader),
+            "compile the pixel shader");
     Require(device->CreateShaderEffect(&effectDesc, vertexShader, pixelShader, effect), "link the effect");
     Use(BGSlot::Effect(), effect);
     return effect;
@@ -140,6 +141,13 @@ GIAutoPtrT<BGTexture> Scene::MakeImage(uint32_t width, std::vector<uint32_t> tex
     return texture;
 }
 
+GIAutoPtrT<BGSamplerState> Scene::MakeSampler(const BGSamplerStateFields& fields) {
+    const BGSamplerStateDesc desc(fields);
+    GIAutoPtrT<BGSamplerState> sampler;
+    Require(device->CreateSamplerState(&desc, sampler), "make a sampler");
+    return sampler;
+}
+
 void Scene::DrawBox(Rect4f box, BGColor color) {
     Require(table.UpdateAll(), "realise the scene");
     pass.StaticSlots().Resolve(table);
@@ -157,6 +165,19 @@ ScopedDrawThread::ScopedDrawThread(bool on) {
 
 ScopedDrawThread::~ScopedDrawThread() {
     GetDrawThreadQueue().ShutDown();
+}
+
+HeldDrawThread::HeldDrawThread() : m_go(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    Require(m_go, "make an event");
+    if (GetDrawThreadQueue().IsRunning())
+        GetDrawThreadQueue().PostToDrawThread([go = m_go] { WaitForSingleObject(go, INFINITE); });
+}
+
+HeldDrawThread::~HeldDrawThread() {
+    LetGo();
+    // The queue's task may still wait on the event: it is closed once the draw thread has passed it.
+    GetDrawThreadQueue().FlushDrawThread();
+    CloseHandle(m_go);
 }
 
 D3D11Test::D3D11Test() {

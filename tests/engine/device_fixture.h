@@ -76,10 +76,12 @@ public:
     void UseParameter(BGResourceSlotKind kind, GIName parameter, BGDeviceResource* resource) {
         pass.BindParameter(kind, parameter, Adopt(resource));
     }
-    /// Compiles `VertexMain` and `PixelMain` and draws with them from now on.
-    GIAutoPtrT<BGEffect> UseProgram(std::string_view source);
+    /// Compiles `VertexMain` and `PixelMain`, the latter from `pixelSource` when one is given, and draws with them from
+    /// now on.
+    GIAutoPtrT<BGEffect> UseProgram(std::string_view source, std::string_view pixelSource = {});
     /// An immutable texture of 0xAARRGGBB texels.
     GIAutoPtrT<BGTexture> MakeImage(uint32_t width, std::vector<uint32_t> texels);
+    GIAutoPtrT<BGSamplerState> MakeSampler(const BGSamplerStateFields& fields);
 
     void DrawBox(Rect4f box, BGColor color);
     void DrawBox(Rect4f box, uint32_t argb) { DrawBox(box, ToColor(argb)); }
@@ -108,6 +110,21 @@ class ScopedDrawThread {
 public:
     explicit ScopedDrawThread(bool on);
     ~ScopedDrawThread();
+};
+
+/// Keeps the draw thread, when it runs, from recording until it is let go, so that the host's thread posts all its work
+/// and changes what that work was posted with before any of it is recorded.
+class HeldDrawThread {
+public:
+    HeldDrawThread();
+    ~HeldDrawThread();
+    HeldDrawThread(const HeldDrawThread&) = delete;
+    HeldDrawThread& operator=(const HeldDrawThread&) = delete;
+
+    void LetGo() { SetEvent(m_go); }
+
+private:
+    HANDLE m_go;
 };
 
 /// Direct3D 12 as the drivers run it: recording on the draw thread.

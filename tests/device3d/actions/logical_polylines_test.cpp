@@ -737,5 +737,36 @@ TEST_P(LogicalPolylines3D, TwoLogicalWindowsOfOnePictureEachPlaceTheirOwnLine) {
     }
 }
 
+// In the per-pixel lists of a long-term section, whose resolve orders fragments by depth alone, a colour list in
+// logical coordinates whose second segment, in half blue, runs back over its first, in red, blends over it there as
+// it does outside the section: 128/255 of blue over red where the two lie, red alone where only the first does.
+TEST_P(LogicalPolylines3D, ATranslucentSegmentBlendsOverAnOpaqueOneOfTheSameLineInLongTermData) {
+    const ZT_RGB32 colors[] = {Rgb(kRed), ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF)};
+    const auto at = [](int x) { return ZT_DCI_Point{100 * x + 50, 100 * kRow + 50, 0}; };
+    const ZT_DCI_Point line[] = {at(kFirst), at(kLast), at(30)};
+    drawOrder = false;
+    for (const bool longTerm : {false, true}) {
+        SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
+        View3D& view = OpenAt(Level::Advanced);
+        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
+        view.Get(Options::Enable2DRetainMode)(true);
+        TurnOnLists(view);
+        const ZT_Rendition pen = LogicalPen(view, kBlack);
+        const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, pen, 3, line, colors, false);
+            });
+        });
+        KeepPicture(picture.Enlarged(4), longTerm ? "logical colour list, lists" : "logical colour list, plain");
+        for (int x = 32; x <= kLast - 2; x += 2) {
+            const uint32_t pixel = picture.AtDevice(x, kRow);
+            EXPECT_LE(std::abs(Host::Red(pixel) - 0x7F) + Host::Green(pixel) + std::abs(Host::Blue(pixel) - 0x80), 2)
+                << std::hex << pixel << " at " << std::dec << x;
+        }
+        EXPECT_EQ(picture.AtDevice(20, kRow), kRed);
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
