@@ -44,9 +44,7 @@ std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
 
 class ViewBridge : public testing::TestWithParam<Setup> {
 protected:
-    ViewBridge() {
-        SetModuleInstance(m_resources.Handle());
-    }
+    ViewBridge() { SetModuleInstance(m_resources.Handle()); }
 
     /// Established, with its window of `width` by `height`.
     VX_Driver& Open(int width, int height, bool offscreen = false, float scale = 1) {

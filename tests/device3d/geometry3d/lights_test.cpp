@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
 #include "device3d/device_3d_fixture.h"
@@ -263,9 +262,7 @@ TEST(LightPool, AlternatingLightListsMakeNoLightsAfterTheirFirstFrames) {
 /// The light passes of drivers of the test program's own copy of the module, on Direct3D 11 and 12.
 class DriverLights : public testing::TestWithParam<const char*> {
 protected:
-    DriverLights() {
-        SetModuleInstance(m_resources.Handle());
-    }
+    DriverLights() { SetModuleInstance(m_resources.Handle()); }
 
     VX_Driver& Open() {
         auto& [window, driver] = m_drivers.emplace_back(std::make_unique<Host::Window>(32, 32),

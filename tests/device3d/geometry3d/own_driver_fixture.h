@@ -36,9 +36,7 @@ protected:
     static constexpr int kViewHeight = 40;
     static constexpr uint32_t kBlack = 0xFF000000;
 
-    OwnDriverTest() {
-        SetModuleInstance(m_resources.Handle());
-    }
+    OwnDriverTest() { SetModuleInstance(m_resources.Handle()); }
 
     /// Established, in a window whose pixels are `scale` device pixels each way.
     VX_Driver& Open(float scale = 1) {
