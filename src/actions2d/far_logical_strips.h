@@ -3,6 +3,10 @@
 // relied on that far out: it can leave such a strip drawn cut at the window's middle. So a strip with a point that the
 // view maps beyond the triangles' reach is built in pixels instead, about the pixels where the view maps its points,
 // and the builders cut it to the band around the window as they cut any strip in pixels.
+//
+// Lines are mapped the same way, and a float offset through a float matrix moves a point a billion units off by tens of
+// pixels: a line with a point that the view maps beyond that reach crosses the window far from its course. Such a line
+// is built in pixels too, where the builders cut it in double precision before its points are narrowed.
 #pragma once
 
 #include <zarvo/rendition.h>
@@ -15,6 +19,7 @@
 #include <utility>
 
 #include "actions2d/drawing_device.h"
+#include "actions2d/logical_host_lines.h"
 #include "actions2d/window_geometry.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
@@ -74,6 +79,25 @@ bool BuildNearOrInPixels(DrawingDevice& device, const ZT_Rendition& rendition, i
     }
     build(rendition, points);
     return false;
+}
+
+/// Has `build` (rendition, points) build a line once its primitive has begun: a logical line that the view maps beyond
+/// the triangles' reach in pixels, with its rendition in pixels (`LogicalRenditionInPixels`, its line types with it),
+/// and any other line as it comes. Lines within the reach keep the pixels of the logical mapping.
+template <class Point, class Build>
+void BuildLineNearOrInPixels(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                             const Build& build) {
+    if (rendition.integer_coordinates() && count >= 2) {
+        if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
+            InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count));
+            if (PlaceLogicalBeyondTriangleReach(device, std::span<const Point>(points, static_cast<size_t>(count)),
+                                                placed.Span())) {
+                build(LogicalRenditionInPixels(rendition, *toWindow), std::as_const(placed).Data());
+                return;
+            }
+        }
+    }
+    build(rendition, points);
 }
 
 }  // namespace Brivant::Graphics

@@ -3,6 +3,7 @@
 #include "actions2d/action_frame.h"
 #include "actions2d/dashed_polyline.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/far_logical_strips.h"
 #include "actions2d/logical_host_lines.h"
 #include "base/standard_draw_table.h"
 #include "hq2d/basic_builders.h"
@@ -44,10 +45,12 @@ void DrawAcceptedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, 
     const float depth = BeginPrimitive<Level>(device, rendition);
 
     if (!IsPatterned(rendition)) {
-        if constexpr (kIsBasic<Level>)
-            HQ2D::HQBasicPolyline(device, rendition, count, points, depth);
-        else
-            HQ2D::HQBuildPolyline(device, rendition, count, points, depth, table);
+        BuildLineNearOrInPixels(device, rendition, count, points, [&]<class P>(const ZT_Rendition& drawn, const P* at) {
+            if constexpr (kIsBasic<Level>)
+                HQ2D::HQBasicPolyline(device, drawn, count, at, depth);
+            else
+                HQ2D::HQBuildPolyline(device, drawn, count, at, depth, TableOfPlaced<P>(table));
+        });
     } else if (rendition.line_type_set() == ZT_Line_Type_Set::None) {
         DrawDashedPolyline<Level>(device, rendition, count, points);
     } else {
@@ -97,12 +100,14 @@ template <class Level, class Point>
 void DrawGouraudPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                          const ZT_RGB32* colors, const StandardDrawTable<Point>& table) {
     device.SyncDrawMode<Level>(rendition);
-    if constexpr (kIsBasic<Level>) {
-        HQ2D::HQBasicGouraudPolyline(device, rendition, count, points, colors,
-                                     BeginPrimitive<Level>(device, rendition));
-    } else if (rendition.line_type_set() == ZT_Line_Type_Set::None) {
-        HQ2D::HQBuildGradientPolyline(device, rendition, count, points, colors,
-                                      BeginPrimitive<Level>(device, rendition));
+    if (kIsBasic<Level> || rendition.line_type_set() == ZT_Line_Type_Set::None) {
+        const float depth = BeginPrimitive<Level>(device, rendition);
+        BuildLineNearOrInPixels(device, rendition, count, points, [&](const ZT_Rendition& drawn, const auto* at) {
+            if constexpr (kIsBasic<Level>)
+                HQ2D::HQBasicGouraudPolyline(device, drawn, count, at, colors, depth);
+            else
+                HQ2D::HQBuildGradientPolyline(device, drawn, count, at, colors, depth);
+        });
     } else {
         HandLineToHost(device, rendition, count, points, table,
                        [&]<class P>(const StandardDrawTable<P>& host, const ZT_Rendition& line, int n, const P* at) {

@@ -48,4 +48,16 @@ const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
         return *table;
 }
 
+/// The table for points `P` of a line given in points `Given`: its own, or 2DD's for a line placed in pixels in
+/// doubles.
+template <class P, class Given>
+const StandardDrawTable<P>& TableOfPlaced(const StandardDrawTable<Given>& table) {
+    if constexpr (std::is_same_v<P, Given>) {
+        return table;
+    } else {
+        static_assert(std::is_same_v<P, ZT_Point_D>);
+        return kStandardDraw2DD;
+    }
+}
+
 }  // namespace Brivant::Graphics

@@ -12,6 +12,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
 #include "device3d/settings_3d.h"
+#include "device3d/shared_targets.h"
 #include "driver/option_table.h"
 
 namespace Brivant::Graphics {
@@ -184,6 +185,10 @@ void VX_Driver::resize(uint8_t& changes) {
     if (m_flipView)
         m_flipView->Resize(m_window.deviceSize.width, m_window.deviceSize.height);
     m_resizedTo = m_window.deviceSize;
+    // An open picture goes on into the targets that it bound, at their size; the next picture takes the new one.
+    const VX_DeviceRecord& record = Record();
+    if (HasOpenPicture() && record.currentDriver == this && record.currentTarget)
+        m_window.deviceSize = SizeOf(*record.currentTarget);
 }
 
 // The device and the level

@@ -166,9 +166,11 @@ std::optional<GuardBand> NarrowingBand(HQBuildContext& context, const ZT_Renditi
         if (GuardBand::AroundWindow(size[0], size[1], kNarrowingReach)
                 .HoldsAll(std::span(points, static_cast<size_t>(count))))
             return std::nullopt;
+        // A band reaching beyond `kNarrowingReach` would leave its pieces' points to be narrowed where they move the
+        // line: so the reach bounds it, for a line wider than a million pixels as for any other.
         const double drawn =
             context.LineThickness() * std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1);
-        return GuardBand::AroundWindow(size[0], size[1], GuardBand::kMargin + drawn);
+        return GuardBand::AroundWindow(size[0], size[1], std::min(GuardBand::kMargin + drawn, kNarrowingReach));
     }
 }
 
@@ -180,6 +182,23 @@ void BuildSolidLine(HQBuildContext& context, const ZT_Rendition& rendition, int 
         BuildSolidPolyline(context, rendition, count, points, depth);
     else
         BuildPolylineOfManyPoints(context, rendition, count, points, depth);
+}
+
+/// A shaded anti-aliased line as it is drawn, once it lies near enough to the window or has been cut to its band.
+template <class Point>
+void BuildGradientLine(HQBuildContext& context, HQRendererSet& set, const ZT_Rendition& rendition, int count,
+                       const Point* points, const ZT_RGB32* colors, float depth) {
+    if (IsDotRun(count, points)) {
+        SubmitDot(context, rendition, points, colors, depth);
+        return;
+    }
+
+    HQGradLineStyle& style = context.gradLineStyle;
+    style.depth = depth;
+    style.flags.integerCoordinates = rendition.integer_coordinates();
+    style.flags.closed = IsClosed(count, points);
+    context.SwitchPrimitiveKind(HQPrimitiveKind::GradientPolyline);
+    HQSubmitGradientPolyline(set, count, points, colors, style);
 }
 
 }  // namespace
@@ -218,21 +237,11 @@ void HQBuildGradientPolyline(HQBuildContext& context, const ZT_Rendition& rendit
     if (const std::optional<GuardBand> band = NarrowingBand(context, rendition, count, points)) {
         BandPieces(*band, std::span(points, static_cast<size_t>(count)), colors, 1)
             .ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
-                HQBuildGradientPolyline(context, rendition, static_cast<int>(n), piece, pieceColors, depth);
+                BuildGradientLine(context, set, rendition, static_cast<int>(n), piece, pieceColors, depth);
             });
         return;
     }
-    if (IsDotRun(count, points)) {
-        SubmitDot(context, rendition, points, colors, depth);
-        return;
-    }
-
-    HQGradLineStyle& style = context.gradLineStyle;
-    style.depth = depth;
-    style.flags.integerCoordinates = rendition.integer_coordinates();
-    style.flags.closed = IsClosed(count, points);
-    context.SwitchPrimitiveKind(HQPrimitiveKind::GradientPolyline);
-    HQSubmitGradientPolyline(set, count, points, colors, style);
+    BuildGradientLine(context, set, rendition, count, points, colors, depth);
 }
 
 template <class Point>

@@ -113,6 +113,26 @@ TEST_P(PolylineActions, ALineFromFarOffCrossesTheWindowOnItsCourse) {
     });
 }
 
+// A line from far off of a weight that made the band to which it is cut reach a billion pixels beyond the window:
+// the band reached beyond the distance within which points are narrowed without moving the line, so a plain line's
+// pieces were drawn off its course, and a shaded line's pieces were cut again, and again, until the stack ran out.
+// Plain and shaded, such a line is drawn as the same line from two points near the window is.
+TEST_P(PolylineActions, ALineOfHugeWeightFromFarOffIsDrawnAsFromNearBy) {
+    AtEveryLevel([&](Level) {
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_line_weight(1 << 30);
+        const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed)};
+        const ZT_Point_Of<ZT_Space::k2DD> farEnds[] = {{-1e9, -499'999'992, 0}, {1e9, 500'000'008, 0}};
+        const ZT_Point_Of<ZT_Space::k2DD> nearEnds[] = {{-100, -42, 0}, {200, 108, 0}};
+        const Picture plainFromFar = Drawn(Record::Polyline<ZT_Space::k2DD>, pen, 2, farEnds);
+        const Picture plainFromNear = Drawn(Record::Polyline<ZT_Space::k2DD>, pen, 2, nearEnds);
+        EXPECT_TRUE(SamePicture(plainFromFar, plainFromNear, 2)) << "plain";
+        const Picture shadedFromFar = Drawn(Record::GouraudPolyline<ZT_Space::k2DD>, pen, 2, farEnds, colors);
+        const Picture shadedFromNear = Drawn(Record::GouraudPolyline<ZT_Space::k2DD>, pen, 2, nearEnds, colors);
+        EXPECT_TRUE(SamePicture(shadedFromFar, shadedFromNear, 2)) << "shaded";
+    });
+}
+
 // Many points a fraction of a pixel apart along a level line draw the line of its two ends: each segment of a line is
 // a quad that blends its own coverage, and a pixel under many short segments' quads took that coverage many times.
 TEST_P(PolylineActions, DenseRunsOfPointsAreDrawnAsTheLineOfTheirEnds) {

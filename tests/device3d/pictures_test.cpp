@@ -110,6 +110,35 @@ TEST_P(Pictures3D, AResizeWithinAPictureTakesEffectInTheNext) {
     EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 40, 20)));
 }
 
+// The picture open at a resize goes on at the size that it began with, in the targets of that size: what the host draws
+// into it after the resize lands where it would have without it, whether the window shrinks or grows. The driver took
+// the new size for the open picture: after a shrink, a shell through the camera and a cleared part beyond it were lost.
+TEST_P(Pictures3D, WhatIsDrawnAfterAResizeWithinAPictureLandsWhereThatPictureHasIt) {
+    View3D& view = Open();
+    ZT_Shell shell(std::vector<ZT_Point>{{49.5f, 29.5f, 0}, {60.5f, 29.5f, 0}, {49.5f, 40.5f, 0}, {60.5f, 40.5f, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    for (const bool quibMode : {false, true}) {
+        view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+        for (const auto& [width, height] : {std::pair{40, 20}, {64, 20}, {100, 80}}) {
+            const ZT_Rendition camera = view.FrontCamera(kWindowColor, kRed);
+            view.Begin();
+            uint8_t changes = 0;
+            view.SetSize(width, height);
+            view->resize(changes);
+            view->draw(ZT_Actions::Shell3D, camera, shell);
+            view.Clear({45, 62, 2, 6}, kBlue);
+            view->end_picture_all();
+            Picture expected = Expected({50, 60, 30, 40}, kRed);
+            Fill(expected, {45, 62, 2, 6}, kBlue);
+            EXPECT_TRUE(SamePicture(view.Read(), expected)) << width << " x " << height << (quibMode ? " Quib" : "");
+            view->update_all({0, 63, 0, 47});
+
+            view.SetSize(64, 48);
+            view->resize(changes);
+        }
+    }
+}
+
 TEST_P(Pictures3D, ClearsAtAndBeyondTheEdges) {
     const struct {
         ZT_Int_Rectangle asked, cleared;

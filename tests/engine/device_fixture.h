@@ -113,7 +113,8 @@ public:
 };
 
 /// Keeps the draw thread, when it runs, from recording until it is let go, so that the host's thread posts all its work
-/// and changes what that work was posted with before any of it is recorded.
+/// and changes what that work was posted with before any of it is recorded. Meanwhile nothing may wait for the draw
+/// thread: a read-back, or a texture made over a target, would wait for ever.
 class HeldDrawThread {
 public:
     HeldDrawThread();

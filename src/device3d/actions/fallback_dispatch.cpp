@@ -12,6 +12,7 @@
 #include "actions2d/action_frame.h"
 #include "actions2d/arc_routing.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/far_logical_strips.h"
 #include "device3d/actions/action_set.h"
 #include "device3d/actions/point_names.h"
 #include "hq2d/builders.h"
@@ -63,8 +64,10 @@ void VX_Driver::DispatchPolyline(const ZT_Rendition& rendition, int count, const
         return;
     if (OpensFallbackGate(rendition) && TakesHQPolyline(*this, rendition)) {
         EnterFallbackHQPath(rendition);
-        HQ2D::HQBuildPolyline(*this, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(*this, rendition),
-                              table);
+        const float depth = BeginPrimitive<HQ2D::HQAdvanced>(*this, rendition);
+        BuildLineNearOrInPixels(*this, rendition, count, points, [&]<class Q>(const ZT_Rendition& drawn, const Q* at) {
+            HQ2D::HQBuildPolyline(*this, drawn, count, at, depth, TableOfPlaced<Q>(table));
+        });
         return;
     }
     DrawPolyline(rendition, count, points, table);

@@ -8,6 +8,7 @@
 
 #include "actions2d/action_frame.h"
 #include "actions2d/dashed_polyline.h"
+#include "actions2d/far_logical_strips.h"
 #include "actions2d/logical_host_lines.h"
 #include "device3d/actions/action_set.h"
 #include "hq2d/basic_builders.h"
@@ -41,10 +42,12 @@ template <class Level, class P>
 void BuildSolidPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                         const StandardDrawTable<P>& table) {
     const float depth = BeginPrimitive<Level>(driver, rendition);
-    if constexpr (kIsBasic<Level>)
-        HQ2D::HQBasicPolyline(driver, rendition, count, points, depth);
-    else
-        HQ2D::HQBuildPolyline(driver, rendition, count, points, depth, table);
+    BuildLineNearOrInPixels(driver, rendition, count, points, [&]<class Q>(const ZT_Rendition& drawn, const Q* at) {
+        if constexpr (kIsBasic<Level>)
+            HQ2D::HQBasicPolyline(driver, drawn, count, at, depth);
+        else
+            HQ2D::HQBuildPolyline(driver, drawn, count, at, depth, TableOfPlaced<Q>(table));
+    });
 }
 
 /// The rendition with the first of `colors` as its colour; the rendition itself when there is none.
@@ -143,16 +146,18 @@ void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition&
         return driver.DrawGouraudPolyline(rendition, count, points, colors, OwnTable(table));
     }
 
-    if constexpr (kBasic) {
-        HQ2D::HQBasicGouraudPolyline(driver, rendition, count, points, colors,
-                                     BeginPrimitive<Level>(driver, rendition));
-    } else if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
+    if (!kBasic && rendition.line_type_set() != ZT_Line_Type_Set::None) {
         // The gradient builder leaves out line types under anti-aliasing, so the host cuts the line.
         driver.HandShadedLineToHost(rendition, count, points, colors, VX_Driver::HostPieces::Pipeline, table);
-    } else {
-        HQ2D::HQBuildGradientPolyline(driver, rendition, count, points, colors,
-                                      BeginPrimitive<Level>(driver, rendition));
+        return;
     }
+    const float depth = BeginPrimitive<Level>(driver, rendition);
+    BuildLineNearOrInPixels(driver, rendition, count, points, [&](const ZT_Rendition& drawn, const auto* at) {
+        if constexpr (kBasic)
+            HQ2D::HQBasicGouraudPolyline(driver, drawn, count, at, colors, depth);
+        else
+            HQ2D::HQBuildGradientPolyline(driver, drawn, count, at, colors, depth);
+    });
 }
 
 template <class Level>

@@ -1,9 +1,13 @@
 // A line given in integers or doubles whose points lie a billion pixels beyond the window on either side crosses the
 // window where the same line of points near it does. Narrowed to single precision before the line was cut to the
 // window, such points moved the whole line by some 8 pixels on the 2D pipeline. On both devices, which share it.
+#include <cmath>
+#include <concepts>
 #include <format>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "actions_3d_fixture.h"
 
@@ -63,6 +67,80 @@ TEST_P(FarLines3D, ALineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
                 };
                 expectAsNear.template operator()<ZT_Space::kDCI>("integers");
                 expectAsNear.template operator()<ZT_Space::k2DD>("doubles");
+            }
+        }
+    }
+}
+
+// The same line in the host's logical integers, in a view of one logical unit a pixel, plain and shaded, at every
+// level: the programs map a logical point as a float offset from the logical window's centre through a float matrix,
+// which from a billion units off took the line across the window some 20 pixels from its course. The view maps
+// logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs along Y = X / 2 + 8.25 in the window, and
+// a thin line inks only pixels whose centres lie within a pixel and a half of it.
+TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
+    constexpr ZT_Int_Rectangle kOneUnitAPixel{0, 63, 0, 47};
+    const PictureSection section{.logicalWindow = std::pair{kOneUnitAPixel, kOneUnitAPixel}};
+    const auto offCourse = [](const Picture& picture) {
+        int off = 0;
+        for (int x = 0; x < picture.Width(); ++x) {
+            for (int y = 0; y < picture.Height(); ++y) {
+                const bool inked = picture.AtDevice(x, y) != kPaper;
+                off += inked && std::abs(y + 0.5 - ((x + 0.5) / 2 + 8.25)) > 1.5;
+            }
+        }
+        return off;
+    };
+    using Line = OnTheLine<ZT_DCI_Point>;
+    using Points = std::span<const ZT_DCI_Point>;
+    for (const bool device3D : {true, false}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            // The driver keeps the logical window only while the retained mode is on.
+            view->Get(Options::Enable2DRetainMode)(true);
+            for (const FarPen& pen : kPens) {
+                // At Basic the 3D device hands a wide logical line to its host, in floats: not drawn here.
+                if (device3D && level == Level::Basic && pen.weight > 1)
+                    continue;
+                ZT_Rendition rendition = view->Pen(pen.color);
+                rendition.set_integer_coordinates(true);
+                rendition.set_line_weight(pen.weight);
+                if (pen.glow)
+                    rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+                const ZT_RGB32 colors[] = {Rgb(pen.color), Rgb(pen.color), Rgb(pen.color)};
+                for (const bool shaded : {false, true}) {
+                    const auto drawn = [&]<class P>(std::span<const P> points, const ZT_Rendition& pen) {
+                        return PictureOnEither(*view, device3D, kPaper, section, [&] {
+                            const int count = static_cast<int>(points.size());
+                            constexpr ZT_Space kSpace = std::same_as<P, ZT_DCI_Point> ? ZT_Space::kDCI : ZT_Space::k2DD;
+                            if (shaded)
+                                view->Draw(ZT_Actions::GouraudPolyline<kSpace>, pen, count, points.data(), colors);
+                            else
+                                view->Draw(ZT_Actions::Polyline<kSpace>, pen, count, points.data());
+                        });
+                    };
+                    const std::string name = std::format("{} device, {}, {}{}", device3D ? "3D" : "2D", NameOf(level),
+                                                         pen.name, shaded ? ", shaded" : "");
+                    // Without smoothing, at Basic, a logical line has its ends on pixel centres, while the far line
+                    // runs on its course: there it is drawn as the line of the same points in pixels, about whose
+                    // pixels logical points lie.
+                    ZT_Rendition inPixels = rendition;
+                    inPixels.set_integer_coordinates(false);
+                    const Picture expected =
+                        level == Level::Basic
+                            ? drawn(std::span<const ZT_Point_D>(OnTheLine<ZT_Point_D>::kNear), inPixels)
+                            : drawn(Points(Line::kNear), rendition);
+                    // At least one pixel in each column.
+                    ASSERT_GE(InkedPixels(expected, kPaper), 64) << name;
+                    for (const Points points : {Points(Line::kFar), Points(Line::kFarBent)}) {
+                        SCOPED_TRACE(std::format("{}, {} points", name, points.size()));
+                        const Picture picture = drawn(points, rendition);
+                        if (pen.weight == 1 && !pen.glow) {
+                            EXPECT_EQ(offCourse(picture), 0) << KeepPicture(picture, "off course");
+                        }
+                        EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0)
+                            << KeepPicture(picture, name + " far") << KeepPicture(expected, name + " near");
+                    }
+                }
             }
         }
     }
