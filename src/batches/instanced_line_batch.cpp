@@ -310,7 +310,7 @@ void VX_LWLineMaterial::Flush(VX_Buffers& set) {
     Devices::TextureInstance* points = wide.PrepareDraw();
     const bool smooth = Driver().AntiAliasing();
     WriteDrawParameters(points, smooth, wide.TransparentPolyline());
-    if (smooth)
+    if (wide.TakeTranslucentColors() || smooth)
         EnableBlending();
 }
 
@@ -655,7 +655,10 @@ public:
 
     /// The record of point `i` alone, as a neighbour or a chunk's closing point.
     void Record(uint32_t i) {
-        m_set->Points().Append(PointRecord(m_points[i], m_colors[i * m_colorStride], m_place, m_integer, true));
+        const ZT_RGB32& color = m_colors[i * m_colorStride];
+        if (!color.is_opaque())
+            m_set->NoteTranslucentColor();
+        m_set->Points().Append(PointRecord(m_points[i], color, m_place, m_integer, true));
     }
     /// The segment from point `i` to the next, with the position flags `flags`.
     void Segment(uint32_t i, uint32_t flags) {

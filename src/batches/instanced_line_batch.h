@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "batches/batch_driver.h"
 #include "batches/buffer_set.h"
@@ -135,9 +136,14 @@ public:
     /// Set for a batch of polylines of three or more points, whose segments know their neighbours; never cleared.
     bool TransparentPolyline() const { return m_transparentPolyline; }
     void SetTransparentPolyline() { m_transparentPolyline = true; }
+    /// Set while the batch holds a point of a colour below full alpha, which blends by its own alpha, as a thin
+    /// line's colours and the 2D pipeline's do, whatever the pen; taken when the batch is drawn.
+    void NoteTranslucentColor() { m_translucentColors = true; }
+    bool TakeTranslucentColors() { return std::exchange(m_translucentColors, false); }
 
 private:
     bool m_transparentPolyline = false;
+    bool m_translucentColors = false;
 };
 
 /// Segments of a chunk: `points` still to write, the record room and the room in instances, each instance holding a

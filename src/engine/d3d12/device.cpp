@@ -109,6 +109,7 @@ void BGDeviceImpl_D3D12::FlushCommands(bool force) {
     m_bytesAtLastFlush = bytes;
     m_deferredFlushes = 0;
     m_backend->Flush();
+    PaceSubmissions(m_flushFences[m_flushCount++ % kMaxFlushesInFlight]);
     GetDrawThreadQueue().ResetScope(DrawThreadScope::Transfer);
 }
 
@@ -124,7 +125,7 @@ BGDeviceStatus BGDeviceImpl_D3D12::Present(BGTarget* target, uint32_t syncInterv
     m_backend->Record(
         [backend](GICommandListD3D12& list) { list.TransitionResource(*backend, D3D12_RESOURCE_STATE_PRESENT); });
     m_backend->Flush();
-    PacePresent();
+    PaceSubmissions(m_presentFences[m_presentCount++ % kMaxPresentsInFlight]);
 
     if (const GIAutoPtrT<GISwapChainD3D12> chain = dynamic_cast<GISwapChainD3D12*>(backend.Get())) {
         if (m_tearingAllowed && chain->AllowsTearing() && syncInterval == 0)
@@ -137,18 +138,16 @@ BGDeviceStatus BGDeviceImpl_D3D12::Present(BGTarget* target, uint32_t syncInterv
     return BGDeviceStatus::Ok;
 }
 
-/// Waits for the present three before this one, so that the driver runs no further ahead of the GPU.
-void BGDeviceImpl_D3D12::PacePresent() {
+void BGDeviceImpl_D3D12::PaceSubmissions(uint64_t& slot) {
     constexpr DWORD kPatienceMilliseconds = 2000;
 
     GICommandQueueD3D12& queue = m_backend->Commands().Queue();
-    uint64_t& fenceValue = m_presentFences[m_presentCount++ % kMaxPresentsInFlight];
     if (GetDrawThreadQueue().IsStopped() ||
-        !queue.Wait(fenceValue, GICommandQueueD3D12::Waiter::Driver, kPatienceMilliseconds)) {
+        !queue.Wait(slot, GICommandQueueD3D12::Waiter::Driver, kPatienceMilliseconds)) {
         // A stopped draw thread drops submissions, whose values then never arrive. Finishing waits for the real ones.
         m_backend->Finish();
     }
-    fenceValue = queue.LastSignalledValue();
+    slot = queue.LastSignalledValue();
 }
 
 void BGDeviceImpl_D3D12::SetPipelineLibraryDirectory(const wchar_t* directory) {

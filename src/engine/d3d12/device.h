@@ -119,10 +119,15 @@ public:
 
 private:
     static constexpr size_t kMaxPresentsInFlight = 3;
+    /// Within a picture as between pictures: a submission holds its upload pages and command list until the GPU has
+    /// finished it, and a host that draws faster than the GPU would otherwise pile them up without end.
+    static constexpr size_t kMaxFlushesInFlight = 3;
 
     GIAutoPtrT<GIShader> CreateBackendShader(GIShaderStage stage, BGBytes bytes, const BGShaderDesc& desc) override;
 
-    void PacePresent();
+    /// Waits until the GPU has finished the submission whose fence value `slot` holds, and stores the latest one there:
+    /// going round a ring of such slots, the driver runs no further ahead of the GPU than the ring is long.
+    void PaceSubmissions(uint64_t& slot);
 
     GIAutoPtrT<GIDeviceD3D12> m_backend;
     GIPipelineCacheD3D12 m_pipelines;
@@ -137,9 +142,11 @@ private:
 
     uint32_t m_deferredFlushes = 0;
     uint64_t m_bytesAtLastFlush = 0;
-    /// The fence values of the latest presents, as a ring.
+    /// The fence values of the latest presents, and of the latest submissions between them, as rings.
     std::array<uint64_t, kMaxPresentsInFlight> m_presentFences = {};
     uint64_t m_presentCount = 0;
+    std::array<uint64_t, kMaxFlushesInFlight> m_flushFences = {};
+    uint64_t m_flushCount = 0;
 };
 
 }  // namespace Brivant::Graphics::Engine

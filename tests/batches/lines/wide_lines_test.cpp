@@ -1235,5 +1235,47 @@ TEST_P(HardWideLines, DrawALineSeenEndOnAsTheDotOfItsStartCap) {
         [this] { Begin(); }, [this](const std::string& label) { return EndReadAndKeep(label, 6); }, Driver());
 }
 
+// A colour list of alpha 128 under an opaque pen, hard-edged, blends by its own alpha over what lies beneath it, wide
+// as thin, of two points or more, as it does smoothed and on the 2D pipeline: 128/255 of blue over red is (127, 0, 128)
+// wherever the line lies over the red band. Wide, it once wrote opaque blue.
+TEST_P(HardWideLines, BlendAColourListByItsOwnAlphaOverWhatLiesBeneathIt) {
+    const ZT_RGB32 red = Rgb(kRed);
+    const std::vector<ZT_Point> band = Rectangle(10, 190, 40, 60);
+    const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(180, 50)};
+    const ZT_Point ends[] = {Centre(20, 50), Centre(180, 50)};
+    const ZT_RGB32 halfBlue[] = {ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF),
+                                 ZT_RGB32::from_argb(0x800000FF)};
+    for (const int weight : {1, 3}) {
+        for (const bool twoPoints : {true, false}) {
+            SCOPED_TRACE(std::format("weight {}, {} points", weight, twoPoints ? 2 : 3));
+            Begin();
+            ZT_Rendition pen(Driver());
+            pen.set_color(Rgb(kBlack));
+            Driver().draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, band.data(), &red, true);
+            pen.set_line_weight(weight);
+            Driver().draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, twoPoints ? 2 : 3, twoPoints ? ends : line,
+                          halfBlue);
+            const Picture picture = EndAndRead();
+            int blended = 0;
+            int wrong = 0;
+            for (const int x : {60, 140}) {
+                for (int y = 42; y <= 58; ++y) {
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    if ((pixel & 0xFFFFFF) == (kRed & 0xFFFFFF))
+                        continue;
+                    const bool over = std::abs(Red(pixel) - 127) + Green(pixel) + std::abs(Blue(pixel) - 128) <= 3;
+                    blended += over ? 1 : 0;
+                    if (!over && wrong++ < 4)
+                        ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GE(blended, 2 * weight);
+            if (wrong != 0)
+                KeepPicture(picture.Enlarged(4), std::format("weight {}, {} points", weight, twoPoints ? 2 : 3));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

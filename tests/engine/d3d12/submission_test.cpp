@@ -76,6 +76,34 @@ TEST_P(Submission, AThousandFramesUseNoMoreThanTheFramesInFlightNeed) {
     EXPECT_LE(m_device->GetAllocatedBytes(), resourceBytes + 9 * GIUploadAllocatorD3D12::kPageSize);
 }
 
+// A picture that the host draws without end: each submission uploads a quarter of an upload page and keeps the GPU
+// busy for far longer than it takes to record, so that the host's thread runs ahead of the GPU whenever it can.
+TEST_P(Submission, ThreeHundredSubmissionsOfOnePictureUseNoMoreThanTheSubmissionsInFlightNeed) {
+    constexpr uint32_t kSide = 1024;
+    Scene scene(m_device);
+    scene.Use(BGSlot::Target(0), MakeTarget({.width = kSide, .height = kSide}));
+    scene.pass.Bind(BGSlot::ZBuffer(), nullptr);
+    scene.Varying().viewport = scene.Varying().scissorRect = {0, 0, kSide, kSide};
+    const auto texture = MakeTexture({.width = 512, .height = 512, .usage = BGUsage::Dynamic});
+    const uint64_t resourceBytes = m_device->GetAllocatedBytes();
+    uint32_t mostLists = 0;
+    uint64_t mostBytes = 0;
+    for (int submission = 0; submission < 300; ++submission) {
+        ASSERT_TRUE(m_device->MapResource(texture, 0, BGMapKind::WriteDiscard));
+        m_device->UnmapResource(texture, 0);
+        for (int draw = 0; draw < 4; ++draw)
+            scene.DrawBox(Scene::kWhole, kRed);
+        m_device->FlushCommands(true);
+        mostLists = std::max(mostLists, Backend().Commands().ListCount());
+        mostBytes = std::max(mostBytes, m_device->GetAllocatedBytes());
+    }
+    m_device->Finish();
+
+    // As for frames: a few submissions may be in flight, and the thread that recycles them may lag a little.
+    EXPECT_LE(mostLists, 32u);
+    EXPECT_LE(mostBytes, resourceBytes + 9 * GIUploadAllocatorD3D12::kPageSize);
+}
+
 TEST_P(Submission, SteadyDrawingAllocatesNothing) {
     Scene scene(m_device);
     const auto target = scene.table.Get<BGTarget>("Target"_name);
