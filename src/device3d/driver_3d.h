@@ -623,6 +623,17 @@ public:
     /// for a sector) through `FillContour`.
     void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
                                double start, double end, double rotation, const ZT_RGB32* color);
+    /// The same with the centre and the radii in whole pixels held in doubles, as the view maps an ellipse in logical
+    /// coordinates, which may lie beyond the integers.
+    void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_Point_D& center, const ZT_Point_D& radii,
+                               double start, double end, double rotation, const ZT_RGB32* color);
+    /// Fills an ellipse grown to `grown` about `center` whose outline `arc`, from `start` to `end`, reaches far beyond
+    /// the window: in `color` alone, as an outline of more than 64 points is, by its pieces in the band about the
+    /// window, cut in double precision from an outline whose pieces near the window are made finer.
+    void FillFarEllipse(const ZT_Rendition& rendition, const ZT_Point_D& center, const ZT_Point_D& grown, double start,
+                        double end, double rotation, std::span<const ZT_Point_D> arc, bool full, const ZT_RGB32& color);
+    /// Fills the convex outline `outline` by its pieces in the band about the window, in `color` alone.
+    void FillFarContour(const ZT_Rendition& rendition, std::span<const ZT_Point_D> outline, const ZT_RGB32& color);
     /// Fills a convex outline around `center` as glow triangles of glow width `g` and half weight `h`; through the
     /// host's contour operations when a complex clip applies or the outline has more than 64 points.
     void FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,

@@ -91,17 +91,20 @@ void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
         HQSubmitHatchline(context.Renderers(), count, points, properties.data(), context.lineStyle);
 }
 
-/// Kept out of line, so that the path of two-point lines does not pay for its large frame.
+/// Kept out of line, so that the path of two-point lines does not pay for its large frame. A line to be cut to `band`
+/// (`NarrowingBand`) is cut here, on the processor, whose walk keeps the pattern's place along the whole line in
+/// double precision where the programs' would not.
 template <class Point>
 [[gnu::noinline]] void BuildLineTypedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
-                                              const Point* points, float depth, const StandardDrawTable<Point>& table) {
+                                              const Point* points, float depth, const StandardDrawTable<Point>& table,
+                                              const std::optional<GuardBand>& band) {
     // The Medium level has no pattern tables, and so cuts every line type here.
-    if (context.Renderers().LineTypes() && (rendition.line_type_set()->per_segment() || count <= 2)) {
+    if (!band && context.Renderers().LineTypes() && (rendition.line_type_set()->per_segment() || count <= 2)) {
         BuildPatternedPolyline(context, rendition, count, points, depth);
     } else {
         std::vector<Point> dots;
         const HQPolylineDashCallback<Point> callback{context, depth, table, dots};
-        SplitByLineType(rendition, count, points, std::cref(callback));
+        SplitByLineType(rendition, count, points, std::cref(callback), band ? &*band : nullptr);
         if (!dots.empty()) {
             ZT_Rendition plain = rendition;
             plain.set_line_type_set(ZT_Line_Type_Set::None);
@@ -208,11 +211,12 @@ void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
                      float depth, const StandardDrawTable<Point>& table) {
     PrepareLineRenderers(context);
 
+    const std::optional<GuardBand> band = NarrowingBand(context, rendition, count, points);
     if (rendition.line_type_set()) {
-        BuildLineTypedPolyline(context, rendition, count, points, depth, table);
+        BuildLineTypedPolyline(context, rendition, count, points, depth, table, band);
         return;
     }
-    if (const std::optional<GuardBand> band = NarrowingBand(context, rendition, count, points)) {
+    if (band) {
         const ZT_RGB32 color = rendition.color();
         BandPieces(*band, std::span(points, static_cast<size_t>(count)), &color, 0)
             .ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32*) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/coordinates.h"
@@ -109,8 +111,9 @@ template <class Point>
 class LineTypeWalker {
 public:
     /// A `totalLength` of 0 stands for the length of the first segment.
-    LineTypeWalker(const ZT_Line_Type& type, double scale, double totalLength, DashRunList<Point>& runs)
-        : m_runs(runs), m_isSolid(type == ZT_Line_Type::None), m_totalLength(totalLength) {
+    LineTypeWalker(const ZT_Line_Type& type, double scale, double totalLength, const GuardBand* band,
+                   DashRunList<Point>& runs)
+        : m_runs(runs), m_band(band), m_isSolid(type == ZT_Line_Type::None), m_totalLength(totalLength) {
         if (m_isSolid)
             return;
         m_unitLength = type->unit_length * scale;
@@ -136,6 +139,8 @@ public:
         if (!std::isfinite(length))
             return;
         m_segmentLeft = length;
+        m_segmentLength = length;
+        m_drawn = DrawnPart(length);
         if (m_totalLength == 0)
             m_totalLength = length;
         // One step along the direction is one unit on the screen; the depth follows the segment in proportion.
@@ -185,10 +190,49 @@ private:
                (Coincide(m_walked, m_startLength) || Coincide(m_walked + stretch + m_endLength, m_totalLength));
     }
 
-    /// Returns the length that it has walked.
+    /// The stretch of the segment ahead, as lengths from its start, whose pattern is cut into runs: the whole of it
+    /// without a band, and the part in the band with one (none where the segment misses the band).
+    std::pair<double, double> DrawnPart(double length) const {
+        if (!m_band)
+            return {0, length};
+        const std::optional<BandCut> cut = m_band->Cut(m_position, m_segmentEnd);
+        if (!cut)
+            return {length, length};
+        return {cut->from * length, cut->to * length};
+    }
+
+    /// Passes over `length` of the pattern without drawing, keeping the place in it.
+    void SkipPattern(double length) {
+        if (!(length > 0))
+            return;
+        m_position = PositionAfter(length);
+        m_segmentLeft -= length;
+        m_walked += length;
+        m_phase = std::fmod(m_phase + length, m_patternLength);
+    }
+
+    /// Returns the length that it has walked: the part of `stretch` within the drawn part of the segment walked
+    /// through the pattern, the rest passed over.
     double WalkLineTypePattern(double stretch) {
         if (!(stretch > kNegligible))
             return 0;
+        if (!m_band || !(m_patternLength >= kShortestPattern))
+            return WalkPatternStretch(stretch);
+        const double at = m_segmentLength - m_segmentLeft;
+        const double before = std::clamp(m_drawn.first - at, 0.0, stretch);
+        const double after = std::clamp(at + stretch - m_drawn.second, 0.0, stretch - before);
+        SkipPattern(before);
+        WalkPatternStretch(stretch - before - after);
+        SkipPattern(after);
+        return stretch;
+    }
+
+    /// Walks the pattern along `stretch`; returns that length.
+    double WalkPatternStretch(double stretch) {
+        if (!(stretch > kNegligible)) {
+            SkipPattern(stretch);
+            return stretch > 0 ? stretch : 0;
+        }
         const double entries = stretch / m_patternLength * static_cast<double>(m_entries.size());
         if (!(m_patternLength >= kShortestPattern) || !m_runs.TakeEntries(entries)) {
             Advance(stretch, true);
@@ -239,6 +283,7 @@ private:
     }
 
     DashRunList<Point>& m_runs;
+    const GuardBand* m_band;
 
     // The line type, scaled.
     bool m_isSolid;
@@ -256,6 +301,8 @@ private:
     ZT_Vector_D m_direction;
     ZT_Point_D m_segmentEnd;
     double m_segmentLeft = 0;  ///< The length of the segment beyond the current position.
+    double m_segmentLength = 0;
+    std::pair<double, double> m_drawn;  ///< `DrawnPart` of the current segment.
 };
 
 /// Float differences are taken in single precision; integer ones cannot overflow in double.
@@ -268,7 +315,7 @@ double SegmentLength(const Point& a, const Point& b) {
 }
 
 template <class Point>
-void SplitPolylineByLineType(const ZT_Line_Type_Set_Data& set, std::span<const Point> points,
+void SplitPolylineByLineType(const ZT_Line_Type_Set_Data& set, std::span<const Point> points, const GuardBand* band,
                              DashRunList<Point>& runs) {
     double totalLength = 0;
     for (size_t i = 1; i < points.size(); ++i) {
@@ -277,13 +324,13 @@ void SplitPolylineByLineType(const ZT_Line_Type_Set_Data& set, std::span<const P
     }
 
     // The one line type, wherever the set's first index points.
-    LineTypeWalker walker(set.line_types.front(), set.scale, totalLength, runs);
+    LineTypeWalker walker(set.line_types.front(), set.scale, totalLength, band, runs);
     for (size_t i = 1; i < points.size(); ++i)
         walker.WalkLineTypeSegment(points[i - 1], points[i]);
 }
 
 template <class Point>
-void SplitSegmentsByLineType(const ZT_Line_Type_Set_Data& set, std::span<const Point> points,
+void SplitSegmentsByLineType(const ZT_Line_Type_Set_Data& set, std::span<const Point> points, const GuardBand* band,
                              DashRunList<Point>& runs) {
     if (std::ssize(points) - 1 != set.count - std::ssize(set.skipped))
         return;
@@ -295,7 +342,7 @@ void SplitSegmentsByLineType(const ZT_Line_Type_Set_Data& set, std::span<const P
             ++skipped;
             continue;
         }
-        LineTypeWalker walker(set.line_types[set.first_index + entry], set.scale, 0, runs);
+        LineTypeWalker walker(set.line_types[set.first_index + entry], set.scale, 0, band, runs);
         walker.WalkLineTypeSegment(points[segment], points[segment + 1]);
         ++segment;
     }
@@ -305,7 +352,7 @@ void SplitSegmentsByLineType(const ZT_Line_Type_Set_Data& set, std::span<const P
 
 template <class Point>
 void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* points,
-                     const std::type_identity_t<RunCallback<Point>>& callback) {
+                     const std::type_identity_t<RunCallback<Point>>& callback, const GuardBand* band) {
     if (count < 2)
         return;
     const ZT_Line_Type_Set& set = rendition.line_type_set();
@@ -315,9 +362,9 @@ void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* poin
     DashRunList<Point> runs;
     const std::span polyline(points, static_cast<size_t>(count));
     if (set->per_segment() || count == 2)
-        SplitSegmentsByLineType(*set, polyline, runs);
+        SplitSegmentsByLineType(*set, polyline, band, runs);
     else
-        SplitPolylineByLineType(*set, polyline, runs);
+        SplitPolylineByLineType(*set, polyline, band, runs);
     if (count > 3 && points[0] == points[count - 1])
         runs.JoinAcrossClosingPoint(points[0]);
 
@@ -326,8 +373,11 @@ void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* poin
     runs.HandOver(plain, callback);
 }
 
-template void SplitByLineType(const ZT_Rendition&, int, const ZT_DCI_Point*, const RunCallback<ZT_DCI_Point>&);
-template void SplitByLineType(const ZT_Rendition&, int, const ZT_Point*, const RunCallback<ZT_Point>&);
-template void SplitByLineType(const ZT_Rendition&, int, const ZT_Point_D*, const RunCallback<ZT_Point_D>&);
+template void SplitByLineType(const ZT_Rendition&, int, const ZT_DCI_Point*, const RunCallback<ZT_DCI_Point>&,
+                              const GuardBand*);
+template void SplitByLineType(const ZT_Rendition&, int, const ZT_Point*, const RunCallback<ZT_Point>&,
+                              const GuardBand*);
+template void SplitByLineType(const ZT_Rendition&, int, const ZT_Point_D*, const RunCallback<ZT_Point_D>&,
+                              const GuardBand*);
 
 }  // namespace Brivant::Graphics::HQ2D

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "base/guard_band.h"
+
 namespace Brivant::Graphics::HQ2D {
 
 /// Receives one run: a stretch that is drawn, of two or more points. Two equal points are a dot. The points are valid
@@ -24,8 +26,12 @@ bool IsDotRun(int count, const Point* points) {
 ///
 /// A set of one line type runs on across the vertices of a polyline of three or more points. Otherwise each segment
 /// starts afresh with its own entry of the set, and a set that does not match the segments draws nothing.
+///
+/// With a `band`, only the pattern within it is cut into runs: the walk passes over the rest of each segment in one
+/// step, keeping its place in the pattern, so that a line from far off shows the dashes of its whole length where it
+/// crosses the band. Its solid start and end lengths are handed over whole.
 template <class Point>
 void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* points,
-                     const std::type_identity_t<RunCallback<Point>>& callback);
+                     const std::type_identity_t<RunCallback<Point>>& callback, const GuardBand* band = nullptr);
 
 }  // namespace Brivant::Graphics::HQ2D

@@ -730,6 +730,52 @@ TEST_P(ApiNames3D, ANameOfNoApiKeepsTheDeviceAndWhatTheViewsHoldOnIt) {
     }
 }
 
+/// Draws a picture of `view` in blue with a red square over host pixels 11 to 30, and expects both in it.
+void ExpectSquareDrawn(View3D& view) {
+    view.Begin(kBlue);
+    const ZT_Point square[] = {{10.5f, 10.5f}, {30.5f, 10.5f}, {10.5f, 30.5f}, {30.5f, 30.5f}};
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(kRed));
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, square);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    EXPECT_EQ(picture.AtDevice(20, 20), kRed) << KeepPicture(picture, "after");
+    EXPECT_EQ(picture.AtDevice(50, 40), kBlue);
+}
+
+// A view whose level another view's establish has changed makes its targets again at its next picture, on the swap
+// chain that its window had. When that other view has closed by then, the picture still holds what the view drew. Under
+// Wine, Direct3D 11 drew nothing of it.
+TEST_P(Life3D, AViewsPictureAfterAViewAtAnotherLevelClosesHoldsWhatItDrew) {
+    const auto openAt = [&](Level level) -> View3D& {
+        View3D& view = Create();
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        EXPECT_TRUE(view.Establish());
+        return view;
+    };
+    for (const auto& [own, other] : {std::pair{Level::Advanced, Level::Medium}, {Level::Fallback, Level::Advanced}}) {
+        SCOPED_TRACE(std::string(NameOf(own)) + " beside " + NameOf(other));
+        View3D& view = openAt(own);
+        Close(openAt(other));
+        ExpectSquareDrawn(view);
+        Close(view);
+    }
+}
+
+// Two views shown after a third close, the one shown last first: the other's swap chain goes while the one shown last
+// is gone already. The third view's next picture still holds what it drew. Under Wine, Direct3D 11 drew nothing of it.
+TEST_P(Life3D, AViewsPictureAfterTwoViewsShownAfterItCloseHoldsWhatItDrew) {
+    View3D& view = Open();
+    view.ShowPlainPicture(kBlue);
+    View3D& older = Open();
+    older.ShowPlainPicture(kGreen);
+    View3D& newer = Open();
+    newer.ShowPlainPicture(kGreen);
+    Close(newer);
+    Close(older);
+    ExpectSquareDrawn(view);
+}
+
 // A view moved to the other API draws its glowing lines and lit surfaces there as before, through materials of the
 // new device: on a window of 64 x 48 seen by the front camera, a glowing line on host row 10 and a square shell
 // facing a distant light that shines straight at it, so that it takes its whole colour.

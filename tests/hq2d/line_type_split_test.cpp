@@ -12,19 +12,21 @@ namespace {
 
 /// The runs as text: "x,y x,y; x,y x,y x,y".
 template <class Point>
-std::string Split(const ZT_Line_Type_Set& set, const std::vector<Point>& points) {
+std::string Split(const ZT_Line_Type_Set& set, const std::vector<Point>& points, const GuardBand* band = nullptr) {
     ZT_Rendition rendition;
     rendition.set_line_weight(3);
     rendition.set_line_type_set(set);
 
     std::string runs;
     HQ2D::SplitByLineType(
-        rendition, int(points.size()), points.data(), [&](const ZT_Rendition& plain, int count, const Point* run) {
+        rendition, int(points.size()), points.data(),
+        [&](const ZT_Rendition& plain, int count, const Point* run) {
             EXPECT_EQ(plain.line_type_set(), ZT_Line_Type_Set::None);
             EXPECT_EQ(plain.line_weight(), 3);
             for (int i = 0; i < count; ++i)
                 runs += std::format("{}{},{}", runs.empty() ? "" : i ? " " : "; ", run[i].x, run[i].y);
-        });
+        },
+        band);
     EXPECT_EQ(rendition.line_type_set(), set);
     return runs;
 }
@@ -91,6 +93,28 @@ TEST(SplitByLineType, APolylineWalksAtMostTwoMillionEntriesAndDrawsTheRestSolid)
         EXPECT_EQ(runs.back().back(), points.back());
         EXPECT_EQ(runs.back().front(), (ZT_DCI_Point{kLong, 0}));
     }
+}
+
+// Within a band the pattern of a line from a billion units off is cut where its whole length puts it: 6 on and 6 off
+// from x = -1e9, which is 8 more than a multiple of 12, so each dash starts at 8 more than a multiple of 12. Beyond the
+// band nothing is cut, and a segment that misses the band keeps the pattern's place for the next one.
+TEST(SplitByLineType, CutsOnlyThePatternWithinABandWhereTheWholeLinePutsIt) {
+    constexpr GuardBand kBand{.left = -64, .bottom = -10, .right = 128, .top = 10};
+    std::string dashes;
+    for (int start = -64; start < 128; start += 12)
+        dashes += std::format("{}{},0 {},0", dashes.empty() ? "" : "; ", start, start + 6);
+    const ZT_Line_Type_Set set({Type({6, -6})});
+    EXPECT_EQ(Split<ZT_DCI_Point>(set, {{-1'000'000'000, 0}, {1'000'000'000, 0}}, &kBand), dashes);
+    EXPECT_EQ(Split<ZT_Point_D>(set, {{-1e9, 0}, {-5e8, 0}, {1e9, 0}}, &kBand), dashes);
+    // Set per segment, the second segment starts its own pattern at -5e8, 4 more than a multiple of 12; the band cuts
+    // its first and last dashes.
+    std::string second = "-64,0 -62,0";
+    for (int start = -56; start < 124; start += 12)
+        second += std::format("; {},0 {},0", start, start + 6);
+    second += "; 124,0 128,0";
+    EXPECT_EQ(Split<ZT_Point_D>(ZT_Line_Type_Set({Type({6, -6}), Type({6, -6})}, 1, 0, 2),
+                                {{-1e9, 0}, {-5e8, 0}, {1e9, 0}}, &kBand),
+              second);
 }
 
 TEST(SplitByLineType, MatchesEntriesWithSegments) {

@@ -39,6 +39,9 @@ public:
     virtual ~NativeSwapChain() = default;
     virtual NativeTarget& BackBuffer() = 0;
     virtual HRESULT Present() = 0;
+    /// Makes the chain the one that the API draws through, where it draws through the chain last touched (Wine's
+    /// Direct3D 11); nothing elsewhere.
+    virtual void Touch() {}
 };
 
 class NativeReadback {

@@ -78,6 +78,8 @@ Ref<APresentableTarget> TargetCache::AcquirePresentableTarget(void* window, cons
         }
     }
     if (kept && kept->Description() == SingleSampled(desc)) {
+        // Drawn through again, as a new chain is from its making. Every idle chain is one that this cache made.
+        static_cast<PresentableTarget&>(*kept).Touch();
         Keep(kept);
         return kept;
     }

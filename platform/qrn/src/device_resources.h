@@ -92,6 +92,8 @@ public:
     NativeTarget& Native() const override { return m_swapChain->BackBuffer(); }
     EPresentResult Present() override;
     void* Window() const { return m_window; }
+    /// See `NativeSwapChain::Touch`.
+    void Touch() { m_swapChain->Touch(); }
 
 private:
     std::unique_ptr<NativeSwapChain> m_swapChain;

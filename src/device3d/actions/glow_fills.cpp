@@ -2,7 +2,9 @@
 // glow width, filled as glow triangles measured from the centre, so that the highlight fades out around the shape.
 // An ellipse too small to fill is one glow point. A fill that meets a complex clip region is clipped by the host's
 // contour operations and drawn through the host's polygon routine; one of more than 64 points is triangulated by the
-// host and drawn triangle by triangle through the driver's own coloured-strip action.
+// host and drawn triangle by triangle through the driver's own coloured-strip action. So is one that reaches far
+// beyond the window, which a huge magnification of logical coordinates makes, by its pieces in the band about the
+// window, cut in double precision.
 #include <zarvo/contour_set.h>
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
@@ -11,10 +13,13 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <ranges>
+#include <span>
 #include <vector>
 
 #include "actions2d/arc_routing.h"
 #include "base/coordinates.h"
+#include "base/guard_band.h"
 #include "base/inline_buffer.h"
 #include "batches/glow_batch.h"
 #include "batches/glow_lines.h"
@@ -41,6 +46,14 @@ struct ContourFillContext {
     const ZT_Rendition* rendition = nullptr;
     const ZT_RGB32* color = nullptr;
 };
+
+/// Whether what lies within `margin` of the box about `points` may reach into `band`.
+bool MayReach(const GuardBand& band, std::span<const ZT_Point_D> points, double margin) {
+    const auto [left, right] = std::ranges::minmax(points | std::views::transform(&ZT_Point_D::x));
+    const auto [bottom, top] = std::ranges::minmax(points | std::views::transform(&ZT_Point_D::y));
+    return left - margin <= band.right && right + margin >= band.left && bottom - margin <= band.top &&
+           top + margin >= band.bottom;
+}
 
 std::vector<ZT_Point> ToFloatPoints(int count, const ZT_DCI_Point* points) {
     std::vector<ZT_Point> converted(static_cast<size_t>(count));
@@ -79,16 +92,18 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
         return;
     ZT_Rendition inPixels = rendition;
     inPixels.set_integer_coordinates(false);
-    const auto pixel = [](double value) { return static_cast<int32_t>(std::clamp(std::round(value), -2e9, 2e9)); };
-    const ZT_DCI_Point placedRadii{pixel(arc->radii.x), pixel(arc->radii.y), radii.z};
-    DrawGlowRun(EllipseFillGlows(rendition.glow(), placedRadii),
+    // In whole pixels, kept in doubles: the view may map the ellipse beyond the integers, where its fill is cut to
+    // the window before its points are narrowed.
+    const ZT_Point_D placedRadii{std::round(arc->radii.x), std::round(arc->radii.y), static_cast<double>(radii.z)};
+    const ZT_DCI_Point heldRadii{SaturateToInt(placedRadii.x), SaturateToInt(placedRadii.y), radii.z};
+    DrawGlowRun(EllipseFillGlows(rendition.glow(), heldRadii),
                 [&] { SyncPrimitiveState(inPixels, {.blend = BlendRule::OneColor}); });
     // The writers add the pixel projection's offsets, as they do to every point in pixels. The centre is placed in
     // doubles: the arc's own is narrowed to floats, which far out of the window step by many pixels.
     const VertexPlacement place = Placement();
     const ZT_Point_D mappedCenter = (*Mapping().ToWindow())(ZD_Widen(center));
-    const ZT_DCI_Point placedCenter{pixel(mappedCenter.x - place.offsetX), pixel(mappedCenter.y - place.offsetY),
-                                    center.z};
+    const ZT_Point_D placedCenter{std::round(mappedCenter.x - place.offsetX),
+                                  std::round(mappedCenter.y - place.offsetY), static_cast<double>(center.z)};
     DrawEllipticalArcFill(inPixels, placedCenter, placedRadii, start, end, rotation, color);
 }
 
@@ -105,6 +120,11 @@ bool VX_Driver::EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii)
 void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center,
                                       const ZT_DCI_Point& radii, double start, double end, double rotation,
                                       const ZT_RGB32* color) {
+    DrawEllipticalArcFill(rendition, ZD_Widen(center), ZD_Widen(radii), start, end, rotation, color);
+}
+
+void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_Point_D& center, const ZT_Point_D& radii,
+                                      double start, double end, double rotation, const ZT_RGB32* color) {
     if (end >= start) {
         if (end - start > kNearlyFullTurn) {
             start = 0;
@@ -119,8 +139,8 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
 
     const ZT_Glow glow = rendition.glow();
     const auto width = GlowWidthPixels(glow.width);
-    const int64_t grownX = int64_t{radii.x} + width;
-    const int64_t grownY = int64_t{radii.y} + width;
+    const double grownX = radii.x + width;
+    const double grownY = radii.y + width;
     const auto largest = static_cast<float>(std::max(radii.x, radii.y));
     const float k = 4.0f * std::sqrt(static_cast<float>(width) + largest);
     const double sweep = end - start;
@@ -133,22 +153,31 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
     if (grownX == grownY && grownX < kTinyRadius) {
         // The glow point is the glowing dot of the centre, as opaque as a dot unless the rendition is translucent.
         const ZT_RGB32 dotColor = OneColor(rendition, color ? *color : rendition.color());
-        DrawTinyEllipse(center, dotColor, glow.glow_color, width, (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
+        DrawTinyEllipse(Narrow<ZT_DCI_Point>(center), dotColor, glow.glow_color, width,
+                        (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
         return;
     }
 
     std::vector<ZT_Point_D> generated(static_cast<size_t>(n) + 1);
-    const ZT_Point_D centre{static_cast<double>(center.x), static_cast<double>(center.y),
-                            static_cast<double>(center.z)};
-    ZD_Generate_Elliptical_Points(centre, {static_cast<double>(grownX), static_cast<double>(grownY), 0}, start, end,
-                                  rotation, n, generated.data());
+    const ZT_Point_D grown{grownX, grownY, 0};
+    ZD_Generate_Elliptical_Points(center, grown, start, end, rotation, n, generated.data());
     const bool full = std::abs(0 - start) < 1e-15 && std::abs(kFullTurn - end) < 1e-15;
     int count = n;
     if (!full)
-        generated[static_cast<size_t>(count++)] = centre;
+        generated[static_cast<size_t>(count++)] = center;
+    // Beyond the reach within which the rasteriser and the host's triangulation take the outline as it comes, its
+    // whole pixels, narrowed to integers, and its pieces, which for a huge ellipse are far apart, would move the edge
+    // that the window shows.
+    const IntSize device = DeviceSize();
+    const GuardBand reach = GuardBand::AroundWindow(device.width, device.height, GuardBand::kTriangleReach);
+    if (!reach.HoldsAll(std::span<const ZT_Point_D>(generated).first(static_cast<size_t>(count)))) {
+        FillFarEllipse(rendition, center, grown, start, end, rotation,
+                       std::span<const ZT_Point_D>(generated).first(static_cast<size_t>(n)), full,
+                       glow.highlight_color);
+        return;
+    }
 
-    // The far side of an ellipse that reaches into the window from far off can lie beyond the integers: held at their
-    // edge, its points stay on that side, where wrapped ones would turn the fill inside out over the window.
+    // Whole pixels, as the fill takes them.
     InlineBuffer<ZT_DCI_Point> points(static_cast<size_t>(count));
     std::ranges::transform(std::span(generated).first(static_cast<size_t>(count)), points.Data(),
                            [](const ZT_Point_D& p) {
@@ -158,6 +187,7 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
     // The glow reaches as far beyond the core as the outline is grown, and fades out to nothing there, as a line's
     // glow does: measured over the radius as well, it kept most of its alpha up to the outline and ended in a rim.
     const auto g = static_cast<float>(width);
+    const ZT_DCI_Point glowCenter = Narrow<ZT_DCI_Point>(center);
     const GlowPiece colorPair = GlowColorPair(glow.glow_color);
     // A sector of more than half a turn is not convex at its centre, and a fill taken as convex would cover some of
     // what its sweep leaves out: it is filled as the two halves of its sweep, each convex, meeting on the middle
@@ -168,13 +198,89 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
         InlineBuffer<ZT_DCI_Point> half(static_cast<size_t>(n - middle + 1));
         std::copy_n(points.Data(), middle + 1, half.Data());
         half.Data()[middle + 1] = apex;
-        FillContour(rendition, center, g, largest, middle + 2, half.Data(), glow.highlight_color, colorPair);
+        FillContour(rendition, glowCenter, g, largest, middle + 2, half.Data(), glow.highlight_color, colorPair);
         std::copy_n(points.Data() + middle, n - middle, half.Data());
         half.Data()[n - middle] = apex;
-        FillContour(rendition, center, g, largest, n - middle + 1, half.Data(), glow.highlight_color, colorPair);
+        FillContour(rendition, glowCenter, g, largest, n - middle + 1, half.Data(), glow.highlight_color, colorPair);
         return;
     }
-    FillContour(rendition, center, g, largest, count, points.Data(), glow.highlight_color, colorPair);
+    FillContour(rendition, glowCenter, g, largest, count, points.Data(), glow.highlight_color, colorPair);
+}
+
+void VX_Driver::FillFarEllipse(const ZT_Rendition& rendition, const ZT_Point_D& center, const ZT_Point_D& grown,
+                               double start, double end, double rotation, std::span<const ZT_Point_D> arc, bool full,
+                               const ZT_RGB32& color) {
+    const IntSize device = DeviceSize();
+    const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
+    const auto n = static_cast<int>(arc.size());
+    const auto angleAt = [&](int i) { return std::lerp(start, end, static_cast<double>(i) / std::max(n - 1, 1)); };
+    // A piece of the outline of angle a lies within R a^2 / 8 of its chord, R the larger radius: within a quarter of
+    // a pixel at the finest angle. The pieces that reach near the window are made that fine.
+    const double largest = std::max(grown.x, grown.y);
+    const double step = n > 1 ? (end - start) / (n - 1) : 0;
+    const double finest = std::sqrt(2 / largest);
+    const double sagitta = largest * step * step / 8 + 1;
+    std::vector<ZT_Point_D> outline;
+    std::vector<size_t> placed(arc.size());
+    std::vector<ZT_Point_D> finer;
+    for (int i = 0; i < n; ++i) {
+        placed[static_cast<size_t>(i)] = outline.size();
+        outline.push_back(arc[static_cast<size_t>(i)]);
+        if (i + 1 == n || !MayReach(band, arc.subspan(static_cast<size_t>(i), 2), sagitta))
+            continue;
+        const double pieces = std::min(std::ceil(step / finest), kMostFillPieces);
+        if (!(pieces >= 2))
+            continue;
+        finer.resize(static_cast<size_t>(pieces) + 1);
+        ZD_Generate_Elliptical_Points(center, grown, angleAt(i), angleAt(i + 1), rotation,
+                                      static_cast<int>(finer.size()), finer.data());
+        outline.insert(outline.end(), finer.begin() + 1, finer.end() - 1);
+    }
+    if (full) {
+        FillFarContour(rendition, outline, color);
+        return;
+    }
+    // A sector is filled as its convex halves where its sweep is more than half a turn, as near the window.
+    const std::span<const ZT_Point_D> whole(outline);
+    const size_t middle = end - start > std::numbers::pi ? placed[static_cast<size_t>(n - 1) / 2] : whole.size() - 1;
+    for (const std::span<const ZT_Point_D> part : {whole.first(middle + 1), whole.subspan(middle)}) {
+        if (part.size() < 2)
+            continue;
+        std::vector<ZT_Point_D> sector(part.begin(), part.end());
+        sector.push_back(center);
+        FillFarContour(rendition, sector, color);
+    }
+}
+
+void VX_Driver::FillFarContour(const ZT_Rendition& rendition, std::span<const ZT_Point_D> outline,
+                               const ZT_RGB32& color) {
+    const IntSize device = DeviceSize();
+    const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
+    const bool clipped = static_cast<bool>(rendition.complex_clip());
+    ContourFillContext context{this, &rendition, &color};
+    for (size_t k = 1; k + 1 < outline.size(); ++k) {
+        const std::array<ZT_Point_D, 3> triangle{outline[0], outline[k], outline[k + 1]};
+        if (!MayReach(band, triangle, 0))
+            continue;
+        const BandPolygon piece = CutTriangle(band, triangle);
+        // Its corners in whole pixels, as every outline of the fill is.
+        std::array<ZT_DCI_Point, 7> corners{};
+        for (size_t c = 0; c < piece.count; ++c) {
+            const ZT_Point_D& p = piece.corners[c].point;
+            corners[c] = {SaturateToInt(std::round(p.x)), SaturateToInt(std::round(p.y)),
+                          SaturateToInt(std::round(p.z))};
+        }
+        if (clipped) {
+            FillContour(rendition, corners[0], 0, 0, static_cast<int>(piece.count), corners.data(), color, {});
+            continue;
+        }
+        const auto point = [&](size_t c) {
+            return ZT_Point{static_cast<float>(corners[c].x), static_cast<float>(corners[c].y),
+                            static_cast<float>(corners[c].z)};
+        };
+        for (size_t c = 1; c + 1 < piece.count; ++c)
+            DrawContourTriangle(point(0), point(c), point(c + 1), &context);
+    }
 }
 
 void VX_Driver::FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,

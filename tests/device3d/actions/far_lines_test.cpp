@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 
@@ -141,6 +142,88 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
                             << KeepPicture(picture, name + " far") << KeepPicture(expected, name + " near");
                     }
                 }
+            }
+        }
+    }
+}
+
+// A line in a line type from far off, 6 pixels on and 6 off from its first point a billion pixels away, given in
+// integers and in doubles: the programs walked its pattern in single precision, which lost the pattern's place and
+// the line's course, and the processor's walk drew so long a line solid. Where it crosses the window its dashes lie
+// where its whole length puts them. The line's points (x, y) are drawn about the window position (x + 0.5, y + 0.5),
+// so it runs along Y = X / 2 + 8.25, and a pixel centre at distance s along it from the first point lies in a dash when
+// s is less than 6 past a multiple of 12. Every inked pixel lies on the line (within 1.5 pixels, more for the width and
+// the glow) and in a dash (within a pixel of its ends, more for the width and the glow), and every column whose
+// centre on the line lies 2 to 4 pixels into a dash is inked. At Medium, which walks every line type on the processor,
+// the picture is the near line's whose pattern starts as far into it as the far line has come.
+TEST_P(FarLines3D, ALineInALineTypeFromFarOffShowsTheDashesOfItsWholeLength) {
+    constexpr double kPeriod = 12;
+    constexpr double kDash = 6;
+    const double root5 = std::sqrt(5.0);
+    // Along the line from the first far point, of a window position.
+    const auto along = [&](double x, double y) { return ((x - 0.5 + 1e9) * 2 + (y - 0.5 + 499'999'992)) / root5; };
+    const auto offLine = [&](double x, double y) { return std::abs((y - 8.25) * 2 - x) / root5; };
+    const auto typed = [](double offset) {
+        return ZT_Line_Type_Set(std::vector{ZT_Line_Type(ZT_Line_Type_Pattern({kDash, -kDash}), 1, 0, 0, offset)});
+    };
+    for (const bool device3D : {true, false}) {
+        for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+            // Below Advanced the 3D device refuses line types.
+            if (device3D && level == Level::Medium)
+                continue;
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            for (const FarPen& pen : kPens) {
+                ZT_Rendition rendition = view->Pen(pen.color);
+                rendition.set_line_weight(pen.weight);
+                if (pen.glow)
+                    rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+                const double reach = 1 + pen.weight / 2.0 + (pen.glow ? 4 : 0);
+                const auto drawn = [&]<class P>(std::span<const P> points, double offset) {
+                    ZT_Rendition line = rendition;
+                    line.set_line_type_set(typed(offset));
+                    return PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                        constexpr ZT_Space kSpace = std::same_as<P, ZT_DCI_Point> ? ZT_Space::kDCI : ZT_Space::k2DD;
+                        view->Draw(ZT_Actions::Polyline<kSpace>, line, static_cast<int>(points.size()), points.data());
+                    });
+                };
+                const auto expectDashes = [&]<class P>(const char* space) {
+                    using Line = OnTheLine<P>;
+                    using Points = std::span<const P>;
+                    const double toNear = along(-99.5, -41.5);
+                    const Picture nearLine = drawn(Points(Line::kNear), std::fmod(toNear, kPeriod));
+                    for (const Points points : {Points(Line::kFar), Points(Line::kFarBent)}) {
+                        const std::string name =
+                            std::format("{} device, {}, {}, {} in {} points", device3D ? "3D" : "2D", NameOf(level),
+                                        pen.name, space, points.size());
+                        SCOPED_TRACE(name);
+                        const Picture picture = drawn(points, 0);
+                        int strays = 0;
+                        int gaps = 0;
+                        for (int x = 0; x < picture.Width(); ++x) {
+                            const double centreX = x + 0.5;
+                            const double phase = std::fmod(along(centreX, centreX / 2 + 8.25), kPeriod);
+                            bool inked = false;
+                            for (int y = 0; y < picture.Height(); ++y) {
+                                if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
+                                    continue;
+                                inked = true;
+                                const double at = std::fmod(along(centreX, y + 0.5), kPeriod);
+                                const bool inDash = at < kDash + reach || at > kPeriod - reach;
+                                strays += !inDash || offLine(centreX, y + 0.5) > 1.5 + reach - 1;
+                            }
+                            gaps += !inked && phase >= 2 && phase <= 4;
+                        }
+                        EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
+                        if (level == Level::Medium && !device3D) {
+                            EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return nearLine.AtDevice(x, y); }),
+                                      0)
+                                << KeepPicture(picture, name + " far") << KeepPicture(nearLine, name + " near");
+                        }
+                    }
+                };
+                expectDashes.template operator()<ZT_DCI_Point>("integers");
+                expectDashes.template operator()<ZT_Point_D>("doubles");
             }
         }
     }

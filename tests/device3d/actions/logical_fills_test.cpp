@@ -464,7 +464,12 @@ TEST_P(LogicalFills3D, StippledStripsRepeatTheirPatternInWindowPixels) {
 
 // A glowing circle that the view magnifies to a radius of 1.4 billion pixels, its centre as far to the right of the
 // window, and one of 21 million: its near edge lies where the view maps it, where a strip's edge at the same logical x
-// lies, not where a centre narrowed to floats (which step by 128 and by 2 pixels there) would put it.
+// lies, not where a centre narrowed to floats (which step by 128 and by 2 pixels there) would put it. So does that of
+// one of 2.1 and of 14 billion pixels, whose centre and far side lie beyond the integers, from the right and from the
+// left (held at the integers' edge, the centre and the radius once put the near edge at the window's), and that of a
+// circle turned by a small angle, so that no point of its outline need lie at its nearest point to the window. A
+// sector of more than half a turn about the side that faces the window shows the same edge; the half turned away
+// from it shows nothing.
 TEST_P(LogicalFills3D, PutTheNearEdgeOfAHugeMagnifiedGlowingCircleWhereTheViewMapsIt) {
     View3D& view = OpenMapped(Level::Advanced);
     ZT_Rendition pen = LogicalPen(view, kBlack);
@@ -484,25 +489,46 @@ TEST_P(LogicalFills3D, PutTheNearEdgeOfAHugeMagnifiedGlowingCircleWhereTheViewMa
     ASSERT_GT(edge, 20);
     ASSERT_LT(edge, 50);
 
+    constexpr double kPi = std::numbers::pi;
+    struct Circle {
+        int32_t radius;
+        bool fromLeft;
+        double turn = 0;  ///< Radians.
+        double start = 0;
+        double end = 2 * kPi;
+        bool shown = true;  ///< Whether the part that the window shows is drawn.
+    };
+    constexpr double kSmallTurn = kPi / 65538;
     const ZT_RGB32 green = Rgb(kGreen);
-    for (const int32_t radius : {200'000'000, 3'000'000}) {
-        SCOPED_TRACE(radius);
+    for (const Circle c : {Circle{200'000'000, false}, Circle{3'000'000, false}, Circle{300'000'000, false},
+                           Circle{2'000'000'000, false}, Circle{300'000'000, true}, Circle{2'000'000'000, true},
+                           Circle{200'000'000, false, kSmallTurn}, Circle{2'000'000'000, true, kSmallTurn},
+                           Circle{2'000'000'000, false, 0, kPi / 2, 2 * kPi - 0.5},
+                           Circle{2'000'000'000, false, 0, -kPi / 2, kPi / 2, false}}) {
+        SCOPED_TRACE(std::format("radius {}{}{}, from {} to {}", c.radius, c.fromLeft ? ", from the left" : "",
+                                 c.turn != 0 ? ", turned" : "", c.start, c.end));
+        // From the left the circle's right edge lies where the strip's left one does, and the circle fills what lies
+        // left of it.
+        const int32_t centerX = c.fromLeft ? 5 - c.radius : c.radius + 5;
         const Picture picture = DrawnInLogicalWindow(view, kLogical, kMapped, [&] {
-            view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{radius + 5, 3, 0}, ZT_DCI_Point{radius, radius, 0},
-                       0.0, 2 * std::numbers::pi, 0.0, &green);
+            view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{centerX, 3, 0}, ZT_DCI_Point{c.radius, c.radius, 0},
+                       c.start, c.end, c.turn, &green);
         });
-        // The outline is inscribed: away from its leftmost point, a row's first pixel may lie one further right.
+        // The outline is inscribed: away from its nearest point, a row's first pixel may lie one further in.
         int misplaced = 0;
         for (int y = 5; y < 40; ++y) {
             for (int x = 0; x < 63; ++x) {
-                if (x < edge - 1)
+                const bool outside = c.fromLeft ? x > edge : x < edge - 1;
+                const bool inside = c.fromLeft ? x < edge - 1 : x > edge;
+                if (outside || !c.shown)
                     misplaced += picture.AtDevice(x, y) != kWindowColor;
-                else if (x > edge)
+                else if (inside)
                     misplaced += picture.AtDevice(x, y) != kRed;
             }
         }
         if (misplaced != 0)
-            KeepPicture(picture, std::to_string(radius));
+            KeepPicture(picture,
+                        std::format("{}{}{}", c.radius, c.fromLeft ? " left" : "", c.turn != 0 ? " turned" : ""));
         EXPECT_EQ(misplaced, 0);
     }
     Close(view);

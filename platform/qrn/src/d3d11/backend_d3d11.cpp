@@ -65,17 +65,58 @@ D3D11_TEXTURE2D_DESC TextureDesc(const SurfaceDesc& desc, D3D11_USAGE usage, UIN
             usage,      bindFlags,   cpuAccess, 0};
 }
 
+/// The back buffers of a device's live swap chains, oldest first.
+///
+/// Wine's Direct3D 11 draws through one OpenGL context, which follows the swap chain whose buffer it last touched and
+/// keeps pointing at that chain after it is destroyed: until a live chain's buffer is touched it may drop every draw
+/// and clear, so that a view's picture came out blank, or as its clear alone, after another view had closed. So a
+/// chain is touched when it is made and when the target cache hands it out again, and when one goes the newest of
+/// those still alive is touched. The device's lock is held throughout.
+class LiveSwapChains {
+public:
+    explicit LiveSwapChains(ID3D11DeviceContext& context) : m_context(&context) {}
+
+    void Add(TargetD3D11& backBuffer) { m_backBuffers.push_back(&backBuffer); }
+    /// Once the chain of `backBuffer` is released.
+    void Remove(const TargetD3D11* backBuffer) {
+        std::erase(m_backBuffers, backBuffer);
+        if (!m_backBuffers.empty())
+            Touch(*m_backBuffers.back());
+    }
+    void Touch(TargetD3D11& backBuffer) const {
+        constexpr float kBlack[4] = {0, 0, 0, 1};
+        m_context->ClearRenderTargetView(backBuffer.colorView.Get(), kBlack);
+    }
+
+private:
+    ID3D11DeviceContext* m_context;
+    std::vector<TargetD3D11*> m_backBuffers;
+};
+
 class SwapChainD3D11 final : public NativeSwapChain {
 public:
-    SwapChainD3D11(ComPtr<IDXGISwapChain> swapChain, std::unique_ptr<TargetD3D11> backBuffer)
-        : m_swapChain(std::move(swapChain)), m_backBuffer(std::move(backBuffer)) {}
+    SwapChainD3D11(ComPtr<IDXGISwapChain> swapChain, std::unique_ptr<TargetD3D11> backBuffer, LiveSwapChains& live)
+        : m_swapChain(std::move(swapChain)), m_backBuffer(std::move(backBuffer)), m_live(live) {
+        m_live.Add(*m_backBuffer);
+        Touch();
+    }
+
+    ~SwapChainD3D11() override {
+        const TargetD3D11* const backBuffer = m_backBuffer.get();
+        // The buffer goes before the chain that holds it.
+        m_backBuffer.reset();
+        m_swapChain.Reset();
+        m_live.Remove(backBuffer);
+    }
 
     NativeTarget& BackBuffer() override { return *m_backBuffer; }
     HRESULT Present() override { return m_swapChain->Present(0, 0); }
+    void Touch() override { m_live.Touch(*m_backBuffer); }
 
 private:
     ComPtr<IDXGISwapChain> m_swapChain;
     std::unique_ptr<TargetD3D11> m_backBuffer;
+    LiveSwapChains& m_live;
 };
 
 struct ReadbackD3D11 final : NativeReadback {
@@ -122,6 +163,7 @@ public:
         if (FAILED(m_context.As(&m_annotation)))
             m_annotation = nullptr;  // An older runtime; annotations are then dropped.
         m_drawer = std::make_unique<DrawerD3D11>(*m_device.Get(), *m_context.Get());
+        m_swapChains = std::make_unique<LiveSwapChains>(*m_context.Get());
         return m_regionClear.Initialize(*m_device.Get());
     }
 
@@ -187,13 +229,7 @@ public:
         auto backBuffer = MakeTarget(*m_device.Get(), std::move(texture));
         if (!backBuffer)
             return nullptr;
-        // Wine's Direct3D 11 draws through one OpenGL context, which follows the swap chain whose buffer it last
-        // touched and keeps pointing at that chain after it is destroyed, as when a resized window's chain is replaced:
-        // until a live chain's buffer is touched it may drop every draw and clear. So the new buffer is touched at
-        // once.
-        constexpr float kBlack[4] = {0, 0, 0, 1};
-        m_context->ClearRenderTargetView(backBuffer->colorView.Get(), kBlack);
-        return std::make_unique<SwapChainD3D11>(std::move(swapChain), std::move(backBuffer));
+        return std::make_unique<SwapChainD3D11>(std::move(swapChain), std::move(backBuffer), *m_swapChains);
     }
 
     std::unique_ptr<NativeReadback> CreateReadback(const SurfaceDesc& desc) override {
@@ -423,6 +459,7 @@ private:
     ComPtr<IDXGIFactory> m_factory;
     RegionClear m_regionClear;
     std::unique_ptr<DrawerD3D11> m_drawer;
+    std::unique_ptr<LiveSwapChains> m_swapChains;
     std::deque<PendingFence> m_pendingFences;
     std::vector<ComPtr<ID3D11Query>> m_idleQueries;
 };
