@@ -307,6 +307,19 @@ bool VX_Driver::EnsureStartupTargets() {
         wasForTransparency == transparency && !m_targetsStale)
         return true;
 
+    // An open picture goes on into the targets that it bound, which hold what it drew so far: the next picture makes
+    // them again. The level's transparency targets are made now, since the rest of the picture draws with them.
+    if (HasOpenPicture() && HasScreenTargets() && HasSwapChain() && sampleCount == global.sampleCount) {
+        m_targetsStale = true;
+        if (transparency)
+            global.PrepareDriverTransparency(*this, m_window.deviceSize.width, m_window.deviceSize.height);
+        if (global.IsHQ2DUsable())
+            AttachDrawHandle();
+        else
+            DetachDrawHandle();
+        return true;
+    }
+
     if (std::exchange(global.sampleCount, sampleCount) != sampleCount)
         global.caches.InvalidateImageData();
     recreate_swap_chain(SwapChainRelease::kTargets);

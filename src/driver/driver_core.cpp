@@ -228,10 +228,12 @@ void VX_Driver_Core::ShutDownChangedLevel() {
 
     // The renderers may have been started by another driver, at a level that this one has never run.
     HQDriver& previous = m_startedLevel ? *m_startedLevel : *m_level;
-    // The 2D primitives of another driver's open picture wait in the renderers: that driver draws them, at the level
-    // that took them, before the renderers go.
+    // The 2D primitives of an open picture, this driver's or another's, wait in the renderers: that driver draws them,
+    // at the level that took them, before the renderers go.
     if (VX_Driver_Core* open = OuterPicture())
         open->flush(true);
+    if (HasOpenPicture())
+        flush(true);
     global.ReleaseDriverTransparency(*this);
     DetachDrawHandle();
     previous.ReleaseTransparencyBuffers();

@@ -160,6 +160,36 @@ TEST_P(Sequences3D, ALevelStartedInsideAnotherViewsPictureKeepsWhatThatPictureDr
     }
 }
 
+// A view that starts another level inside its own picture keeps what that picture drew before: the renderers draw its
+// 2D primitives before they go, and the picture goes on into the targets that it bound. Its screen targets were made
+// again mid-picture and its pending 2D primitives dropped, so the picture showed only what came after the change.
+TEST_P(Sequences3D, ALevelStartedInsideAViewsOwnPictureKeepsWhatThatPictureDrewBefore) {
+    View3D& view = Create();
+    for (const bool quibMode : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(Prepare(view, quibMode));
+        for (const Level from : kLevels) {
+            for (const Level to : kLevels) {
+                if (from == to)
+                    continue;
+                SCOPED_TRACE(std::string(quibMode ? "Quib mode " : "plain ") + NameOf(from) + " to " + NameOf(to));
+                view.Get(Options::SetConfigLevel)(static_cast<int32_t>(from));
+                ASSERT_TRUE(view.Establish());
+                view.Begin();
+                DrawRow(view, kRed);
+                DrawShellOver(view, kPart, kRed);
+                view.Get(Options::SetConfigLevel)(static_cast<int32_t>(to));
+                ASSERT_TRUE(view.Establish());
+                DrawShellOver(view, kOtherPart, kBlue);
+                view.EndAndShow();
+                Picture expected = Expected(kPart, kRed);
+                Fill(expected, {0, 63, kRow, kRow}, kRed);
+                Fill(expected, kOtherPart, kBlue);
+                EXPECT_TRUE(SamePicture(view.Read(), expected));
+            }
+        }
+    }
+}
+
 /// A translucent square over host pixels `kPart` in a long-term section, over the window colour.
 constexpr uint32_t kTranslucent = 0x800000FF;
 constexpr ZT_Point kSquare[] = {{9.5f, 4.5f}, {29.5f, 4.5f}, {9.5f, 14.5f}, {29.5f, 14.5f}};
