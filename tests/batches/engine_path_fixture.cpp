@@ -1,7 +1,6 @@
 #include "batches/engine_path_fixture.h"
 
 #include <gmock/gmock.h>
-#include <pal/settings.h>
 #include <qrn/diagnostics.h>
 #include <qrn/draw_context.h>
 
@@ -15,8 +14,6 @@
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
-
-namespace PAL = Vornhelm::Brivant::PAL;
 
 std::vector<ZT_Point> Rectangle(int x0, int x1, int y0, int y1) {
     const auto left = static_cast<float>(x0);
@@ -39,7 +36,6 @@ EnginePathTest::EnginePathTest() {
         if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
             m_misses.push_back(event.detail);
     });
-    PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
     MakeDriver();
 }
 
@@ -60,7 +56,7 @@ void EnginePathTest::MakeDriver() {
     SetModuleInstance(m_module.Handle());
 
     ZT_Device_Data& device = *m_driver;
-    AimAtWindow(device, m_window.Handle(), GetParam().api.name, kWidth, kHeight);
+    AimAtWindow(device, m_window.Handle(), GetParam().api.name, GetParam().drawThread, kWidth, kHeight);
     if (device.establish_all() != kEstablished)
         throw std::runtime_error("The 3D device could not be established");
 }

@@ -1,7 +1,6 @@
 // What a 3D device gives the engine for a view: viewport, scissor and matrices, drawn with the test program's own copy
 // of the driver.
 #include <gtest/gtest.h>
-#include <pal/settings.h>
 #include <pal/views.h>
 #include <qrn/draw_context.h>
 
@@ -45,10 +44,7 @@ std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
 
 class ViewBridge : public testing::TestWithParam<Setup> {
 protected:
-    ViewBridge() {
-        SetModuleInstance(m_resources.Handle());
-        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
-    }
+    ViewBridge() { SetModuleInstance(m_resources.Handle()); }
 
     /// Established, with its window of `width` by `height`.
     VX_Driver& Open(int width, int height, bool offscreen = false, float scale = 1) {
@@ -56,7 +52,7 @@ protected:
             m_drivers.emplace_back(std::make_unique<Host::Window>(int(width * scale), int(height * scale)),
                                    std::make_unique<VX_Driver>(m_drivers.empty()));
         PAL::SetBackingScaleFactor(window->Handle(), scale);
-        AimAtWindow(*driver, window->Handle(), GetParam().api, width, height);
+        AimAtWindow(*driver, window->Handle(), GetParam().api, GetParam().drawThread, width, height);
         driver->set_option("Render Offscreen", offscreen);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/draw_thread_queue.h"
+
 namespace Brivant::Graphics::Testing {
 
 namespace PAL = Vornhelm::Brivant::PAL;
@@ -27,7 +29,8 @@ std::vector<ApiSetup> EverySetup() {
     return setups;
 }
 
-void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, int width, int height) {
+void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, bool drawThread, int width, int height) {
+    GetDrawThreadQueue().SetAllowed(drawThread);
     device.device_options().window_id = window;
     device.set_option("Virtual Device", std::wstring(api.begin(), api.end()));
     device.current_renderer_options().set_window_size({width, height});

@@ -81,8 +81,10 @@ Picture ToPicture(const QRN::Devices::FrameData* frame);
 void DrawHeldStrip(View3D& view, const ZT_Rendition& rendition);
 
 /// Points a driver made in the test's process at `window`, on `api`, at `width` by `height` pixels, ready for its
-/// establish.
-void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, int width, int height);
+/// establish, which starts the draw thread on Direct3D 12 when `drawThread`. (The module reads whether the thread is
+/// allowed once a process, as its process-wide state is first made; a test program makes drivers of every setup in
+/// one process, so each driver is given its own setup's permission here.)
+void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, bool drawThread, int width, int height);
 
 /// The module is loaded on first use, so that a test can set the environment before it reads it.
 class Device3DTest : public ::testing::TestWithParam<ApiSetup> {

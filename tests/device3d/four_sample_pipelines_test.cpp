@@ -19,7 +19,7 @@ protected:
         if (!driver) {
             driver = std::make_unique<VX_Driver>(true);
             SetModuleInstance(m_resources.Handle());
-            AimAtWindow(*driver, m_window.Handle(), GetParam().api, kWidth, kHeight);
+            AimAtWindow(*driver, m_window.Handle(), GetParam().api, GetParam().drawThread, kWidth, kHeight);
             driver->set_option("Use Draw Order Z Address", static_cast<const void*>(&m_drawOrder));
             (*Options::SetConfigLevel.In(driver->current_options()))(static_cast<int32_t>(Level::Advanced));
             (*Options::SetQuibMode.In(driver->current_options()))(true, driver.get());

@@ -9,8 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include <pal/settings.h>
-
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
 #include "device3d/device_3d_fixture.h"
@@ -264,15 +262,12 @@ TEST(LightPool, AlternatingLightListsMakeNoLightsAfterTheirFirstFrames) {
 /// The light passes of drivers of the test program's own copy of the module, on Direct3D 11 and 12.
 class DriverLights : public testing::TestWithParam<const char*> {
 protected:
-    DriverLights() {
-        SetModuleInstance(m_resources.Handle());
-        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", L"0");
-    }
+    DriverLights() { SetModuleInstance(m_resources.Handle()); }
 
     VX_Driver& Open() {
         auto& [window, driver] = m_drivers.emplace_back(std::make_unique<Host::Window>(32, 32),
                                                         std::make_unique<VX_Driver>(m_drivers.empty()));
-        AimAtWindow(*driver, window->Handle(), GetParam(), 32, 32);
+        AimAtWindow(*driver, window->Handle(), GetParam(), /*drawThread=*/false, 32, 32);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;
     }

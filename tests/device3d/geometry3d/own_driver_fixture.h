@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pal/settings.h>
 #include <pal/views.h>
 
 #include <memory>
@@ -37,10 +36,7 @@ protected:
     static constexpr int kViewHeight = 40;
     static constexpr uint32_t kBlack = 0xFF000000;
 
-    OwnDriverTest() {
-        SetModuleInstance(m_resources.Handle());
-        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
-    }
+    OwnDriverTest() { SetModuleInstance(m_resources.Handle()); }
 
     /// Established, in a window whose pixels are `scale` device pixels each way.
     VX_Driver& Open(float scale = 1) {
@@ -51,7 +47,7 @@ protected:
         driver = std::make_unique<VX_Driver>(true);
         // The process-wide state took the test program's own image, which has none of the module's effect texts.
         SetModuleInstance(m_resources.Handle());
-        AimAtWindow(*driver, m_window.Handle(), GetParam().api, kWidth, kHeight);
+        AimAtWindow(*driver, m_window.Handle(), GetParam().api, GetParam().drawThread, kWidth, kHeight);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;
     }

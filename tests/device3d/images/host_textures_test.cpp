@@ -433,7 +433,7 @@ TEST_P(HostTextures, HostDroppingARecordThatAnotherViewMadeLeavesNoViewWithIt) {
         Host::Window window{kWidth, kHeight};
         auto second = std::make_unique<VX_Driver>(false);
         ZT_Device_Data& device = *second;
-        AimAtWindow(device, window.Handle(), GetParam().api.name, kWidth, kHeight);
+        AimAtWindow(device, window.Handle(), GetParam().api.name, GetParam().drawThread, kWidth, kHeight);
         ASSERT_EQ(device.establish_all(), kEstablished);
 
         std::optional<ZT_Simple_Image_Texture> texture(Gradient(2, 2));
