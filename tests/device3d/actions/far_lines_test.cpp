@@ -32,6 +32,15 @@ constexpr FarPen kPens[] = {
     {"glowing", 0xFF00A000, 1, true},
 };
 
+/// The view's pen in the colour, weight and glow of `pen`.
+ZT_Rendition RenditionOf(Host::View& view, const FarPen& pen) {
+    ZT_Rendition rendition = view.Pen(pen.color);
+    rendition.set_line_weight(pen.weight);
+    if (pen.glow)
+        rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+    return rendition;
+}
+
 /// Line y = x / 2 + 8: from near the window, and from a billion pixels off, in two points and in three.
 template <class P>
 struct OnTheLine {
@@ -45,10 +54,7 @@ TEST_P(FarLines3D, ALineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
         for (const Level level : {Level::Fallback, Level::Advanced}) {
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
             for (const FarPen& pen : kPens) {
-                ZT_Rendition rendition = view->Pen(pen.color);
-                rendition.set_line_weight(pen.weight);
-                if (pen.glow)
-                    rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+                ZT_Rendition rendition = RenditionOf(*view, pen);
                 const auto drawn = [&]<ZT_Space S>(std::span<const ZT_Point_Of<S>> points) {
                     return PictureOnEither(*view, device3D, kPaper, {}, [&] {
                         view->Draw(ZT_Actions::Polyline<S>, rendition, static_cast<int>(points.size()), points.data());
@@ -102,11 +108,8 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
                 // At Basic the 3D device hands a wide logical line to its host, in floats: not drawn here.
                 if (device3D && level == Level::Basic && pen.weight > 1)
                     continue;
-                ZT_Rendition rendition = view->Pen(pen.color);
+                ZT_Rendition rendition = RenditionOf(*view, pen);
                 rendition.set_integer_coordinates(true);
-                rendition.set_line_weight(pen.weight);
-                if (pen.glow)
-                    rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
                 const ZT_RGB32 colors[] = {Rgb(pen.color), Rgb(pen.color), Rgb(pen.color)};
                 for (const bool shaded : {false, true}) {
                     const auto drawn = [&]<class P>(std::span<const P> points, const ZT_Rendition& pen) {
@@ -173,10 +176,7 @@ TEST_P(FarLines3D, ALineInALineTypeFromFarOffShowsTheDashesOfItsWholeLength) {
                 continue;
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
             for (const FarPen& pen : kPens) {
-                ZT_Rendition rendition = view->Pen(pen.color);
-                rendition.set_line_weight(pen.weight);
-                if (pen.glow)
-                    rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+                ZT_Rendition rendition = RenditionOf(*view, pen);
                 const double reach = 1 + pen.weight / 2.0 + (pen.glow ? 4 : 0);
                 const auto drawn = [&]<class P>(std::span<const P> points, double offset) {
                     ZT_Rendition line = rendition;
