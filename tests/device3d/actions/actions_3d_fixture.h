@@ -25,6 +25,23 @@ constexpr ZT_Int_Rectangle kMappedWindow{0, 63, 0, 47};
 /// The white on which the pictures of these tests are drawn.
 inline constexpr uint32_t kPaper = 0xFFFFFFFF;
 
+/// A pen of the line tests' tables: its name, colour, weight and whether it glows.
+struct LinePen {
+    const char* name;
+    uint32_t color;
+    int weight;
+    bool glow;
+};
+
+/// The view's pen in the colour, weight and glow of `pen`.
+inline ZT_Rendition RenditionOf(Host::View& view, const LinePen& pen) {
+    ZT_Rendition rendition = view.Pen(pen.color);
+    rendition.set_line_weight(pen.weight);
+    if (pen.glow)
+        rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+    return rendition;
+}
+
 /// One entry of an engine-path body or a Fallback dispatcher.
 struct EngineEntry {
     std::string body;

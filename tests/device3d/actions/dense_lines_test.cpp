@@ -21,27 +21,12 @@ INSTANTIATE_ON_EVERY_SETUP(DenseLines3D);
 
 constexpr int kWidth = 160, kHeight = 80;
 
-struct DensePen {
-    const char* name;
-    uint32_t color;
-    int weight;
-    bool glow;
-};
-
-constexpr DensePen kPens[] = {
+constexpr LinePen kPens[] = {
     {"thin opaque", kRed, 1, false},
     {"thin translucent", 0x800000FF, 1, false},
     {"wide translucent", 0x800000FF, 4, false},
     {"glowing", 0xFF00A000, 1, true},
 };
-
-ZT_Rendition PenOf(Host::View& view, const DensePen& pen) {
-    ZT_Rendition rendition = view.Pen(pen.color);
-    rendition.set_line_weight(pen.weight);
-    if (pen.glow)
-        rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
-    return rendition;
-}
 
 /// `count` points evenly along the level line from x 10.5 to 150.5 at y 40.25: a quarter of a pixel apart at 561.
 std::vector<ZT_Point> LevelLine(int count) {
@@ -86,11 +71,11 @@ double Blended(uint32_t color, int shift, double alpha) {
 TEST_P(DenseLines3D, AreDrawnAsTheSameLineOfTwoPoints) {
     for (const Level level : {Level::Fallback, Level::Advanced}) {
         const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, true, kWidth, kHeight, 1);
-        for (const DensePen& pen : kPens) {
+        for (const LinePen& pen : kPens) {
             const auto draw = [&](const std::vector<ZT_Point>& points) {
                 return PictureOnEither(*view, true, kPaper, {}, [&] {
-                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, PenOf(*view, pen), static_cast<int>(points.size()),
-                               points.data());
+                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, RenditionOf(*view, pen),
+                               static_cast<int>(points.size()), points.data());
                 });
             };
             const Picture expected = draw(LevelLine(2));
@@ -113,12 +98,12 @@ TEST_P(DenseLines3D, DrawAFinelyTessellatedCircleAsItsCircle) {
     constexpr double kSlack = 0.25;
     for (const Level level : {Level::Fallback, Level::Advanced}) {
         const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, true, kWidth, kHeight, 1);
-        for (const DensePen& pen : std::span(kPens).first<3>()) {
+        for (const LinePen& pen : std::span(kPens).first<3>()) {
             SCOPED_TRACE(std::format("{}, {}", NameOf(level), pen.name));
             const auto points = Circle(4096);
             const Picture picture = PictureOnEither(*view, true, kPaper, {}, [&] {
-                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, PenOf(*view, pen), static_cast<int>(points.size()),
-                           points.data());
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, RenditionOf(*view, pen),
+                           static_cast<int>(points.size()), points.data());
             });
             int apart = 0;
             for (int y = 0; y < kHeight; ++y) {

@@ -18,28 +18,12 @@ namespace {
 using FarLines3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(FarLines3D);
 
-struct FarPen {
-    const char* name;
-    uint32_t color;
-    int weight;
-    bool glow;
-};
-
-constexpr FarPen kPens[] = {
+constexpr LinePen kPens[] = {
     {"thin opaque", kRed, 1, false},
     {"thin translucent", 0x800000FF, 1, false},
     {"wide translucent", 0x800000FF, 5, false},
     {"glowing", 0xFF00A000, 1, true},
 };
-
-/// The view's pen in the colour, weight and glow of `pen`.
-ZT_Rendition RenditionOf(Host::View& view, const FarPen& pen) {
-    ZT_Rendition rendition = view.Pen(pen.color);
-    rendition.set_line_weight(pen.weight);
-    if (pen.glow)
-        rendition.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
-    return rendition;
-}
 
 /// Line y = x / 2 + 8: from near the window, and from a billion pixels off, in two points and in three.
 template <class P>
@@ -53,7 +37,7 @@ TEST_P(FarLines3D, ALineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
     for (const bool device3D : {true, false}) {
         for (const Level level : {Level::Fallback, Level::Advanced}) {
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
-            for (const FarPen& pen : kPens) {
+            for (const LinePen& pen : kPens) {
                 ZT_Rendition rendition = RenditionOf(*view, pen);
                 const auto drawn = [&]<ZT_Space S>(std::span<const ZT_Point_Of<S>> points) {
                     return PictureOnEither(*view, device3D, kPaper, {}, [&] {
@@ -104,7 +88,7 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
             // The driver keeps the logical window only while the retained mode is on.
             view->Get(Options::Enable2DRetainMode)(true);
-            for (const FarPen& pen : kPens) {
+            for (const LinePen& pen : kPens) {
                 // At Basic the 3D device hands a wide logical line to its host, in floats: not drawn here.
                 if (device3D && level == Level::Basic && pen.weight > 1)
                     continue;
@@ -175,7 +159,7 @@ TEST_P(FarLines3D, ALineInALineTypeFromFarOffShowsTheDashesOfItsWholeLength) {
             if (device3D && level == Level::Medium)
                 continue;
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
-            for (const FarPen& pen : kPens) {
+            for (const LinePen& pen : kPens) {
                 ZT_Rendition rendition = RenditionOf(*view, pen);
                 const double reach = 1 + pen.weight / 2.0 + (pen.glow ? 4 : 0);
                 const auto drawn = [&]<class P>(std::span<const P> points, double offset) {
