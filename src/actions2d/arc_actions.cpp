@@ -11,8 +11,10 @@ namespace {
 /// The host's pieces of an arc come back to the 2D pipeline in pixels: a logical arc goes to the host about the pixel
 /// that the view maps its centre to.
 WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc) {
-    if (rendition.integer_coordinates())
-        arc.shape.center = LogicalArcCenter(PipelinePixelOf({arc.shape.center.x, arc.shape.center.y, arc.centerZ}));
+    if (rendition.integer_coordinates()) {
+        arc.center = PipelinePixelOf(arc.center);
+        arc.shape.center = LogicalArcCenter(arc.center);
+    }
     return arc;
 }
 
@@ -29,6 +31,8 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
 
     if (IsGlowDot(rendition, *arc))
         return DrawPolymarker<Level>(device, rendition, &center, 1, color, true);
+    if (DrawFarArc(device, rendition, ForPipelinePieces(rendition, *arc), color))
+        return;
     if (UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
         return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
     if (DrawShallowArc(device, rendition, arc->shape))

@@ -149,6 +149,11 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         PlaceLogicalArc(rendition, ZD_Widen(center), Advanced::PiecesOf(*this), *arc);
         return DrawHostEllipticalArc(*this, rendition, *arc, color);
     }
+    // The 2D pipeline's arc takes an arc from far off as polylines about the window; so must its shallow one.
+    WindowArc placed = *arc;
+    PlaceLogicalArc(rendition, ZD_Widen(center), HostPieces::Pipeline, placed);
+    if (DrawFarArc(*this, rendition, placed, color))
+        return;
     if (DrawShallowArc(*this, rendition, arc->shape))
         return;
     EnterFallbackHQPath(rendition);
