@@ -6,19 +6,6 @@
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// The host's pieces of an arc come back to the 2D pipeline in pixels: a logical arc goes to the host about the pixel
-/// that the view maps its centre to.
-WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc) {
-    if (rendition.integer_coordinates()) {
-        arc.center = PipelinePixelOf(arc.center);
-        arc.shape.center = LogicalArcCenter(arc.center);
-    }
-    return arc;
-}
-
-}  // namespace
 
 template <class Level, class Point>
 void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const Point& center, const Point& radii,

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "actions2d/arc_outline.h"
-
 #include "actions2d/logical_host_lines.h"
+#include "actions2d/window_geometry.h"
 #include "base/coordinates.h"
 #include "base/guard_band.h"
 #include "base/standard_draw_table.h"
@@ -122,6 +122,14 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
     shape.isCircle = std::rint(shape.rx) - std::rint(shape.ry) == 0;
     // A turn or more either way is the whole ellipse, as the host and the renderer draw it.
     shape.isFull = std::abs(shape.end - shape.start) > kFullSweep;
+    return arc;
+}
+
+WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc) {
+    if (rendition.integer_coordinates()) {
+        arc.center = PipelinePixelOf(arc.center);
+        arc.shape.center = LogicalArcCenter(arc.center);
+    }
     return arc;
 }
 

@@ -36,6 +36,10 @@ struct WindowArc {
 /// logical dot there does, by going a 64th of a pixel that way.
 ArcPoint LogicalArcCenter(const ZT_Point_D& inPixelCentres);
 
+/// The host's pieces of an arc come back to the 2D pipeline in pixels: a logical arc goes to the host about the pixel
+/// that the view maps its centre to.
+WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc);
+
 /// A glowing arc whose radii are both below half a pixel, which is drawn as a glowing dot at its centre.
 inline bool IsGlowDot(const ZT_Rendition& rendition, const WindowArc& arc) {
     constexpr double kDotRadius = 0.5;
