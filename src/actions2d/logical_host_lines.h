@@ -16,6 +16,7 @@
 #include <span>
 #include <utility>
 
+#include "actions2d/drawing_device.h"
 #include "actions2d/window_geometry.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
@@ -81,24 +82,24 @@ inline std::optional<GuardBand> HostNarrowingBand(IntSize size, const ZT_Renditi
                                    std::min(GuardBand::kMargin + drawn, GuardBand::kNarrowingReach));
 }
 
-/// Hands a line in logical coordinates to a host routine of the 2D space, in pixels: `draw` (rendition, count, points,
-/// colours) is given the rendition in pixels (`LogicalRenditionInPixels`) and each point taken by `toWindow` to the
-/// window position that the view maps it to, then by `toPixels` to the pixels in which the host is to be handed that
-/// position, so that the pieces that the host draws come back onto the right pixels. A line with a point far beyond the
-/// window (`HostNarrowingBand`) is cut to the band about the window in double precision before its points are
-/// narrowed, and each piece handed over on its own with its colours as `colorsGo` says; any other line goes whole with
-/// `colors`. A count below one is passed on, for the host to refuse as it would in any space.
+/// Hands a line in logical coordinates of `device` to a host routine of the 2D space, in pixels: `draw` (rendition,
+/// count, points, colours) is given the rendition in pixels (`LogicalRenditionInPixels`) and each point taken by
+/// `toWindow` to the window position that the view maps it to, then by `toPixels` to the pixels in which the host is to
+/// be handed that position, so that the pieces that the host draws come back onto the right pixels. A line with a point
+/// far beyond the window (`HostNarrowingBand`) is cut to the band about the window in double precision before its
+/// points are narrowed, and each piece handed over on its own with its colours as `colorsGo` says; any other line goes
+/// whole with `colors`. A count below one is passed on, for the host to refuse as it would in any space.
 template <class P, class ToPixels, class Draw>
-void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, IntSize window, const ZT_Rendition& rendition,
-                                   int count, const P* points, const ZT_RGB32* colors, HostLineColors colorsGo,
-                                   const ToPixels& toPixels, const Draw& draw) {
+void HandLogicalLineToHostInPixels(DrawingDevice& device, const LogicalToWindow& toWindow,
+                                   const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                   HostLineColors colorsGo, const ToPixels& toPixels, const Draw& draw) {
     const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, toWindow);
-    InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
+    InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0, device.PlacedPointRoom());
     const std::span<ZT_Point_D> positions = placed.Span();
     for (size_t i = 0; i < positions.size(); ++i)
         positions[i] = toWindow(ZD_Widen(points[i]));
     const auto hand = [&](int n, const ZT_Point_D* at, const ZT_RGB32* pieceColors) {
-        InlineBuffer<ZT_Point> pixels(n > 0 ? static_cast<size_t>(n) : 0);
+        InlineBuffer<ZT_Point> pixels(n > 0 ? static_cast<size_t>(n) : 0, device.NarrowedPointRoom());
         const std::span<ZT_Point> narrowed = pixels.Span();
         for (size_t i = 0; i < narrowed.size(); ++i) {
             const ZT_Point_D point = toPixels(at[i]);
@@ -106,8 +107,9 @@ void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, IntSize wind
         }
         draw(std::as_const(inPixels), n, std::as_const(pixels).Data(), pieceColors);
     };
-    const std::optional<GuardBand> band =
-        colorsGo == HostLineColors::Whole ? std::nullopt : HostNarrowingBand(window, rendition, positions);
+    const std::optional<GuardBand> band = colorsGo == HostLineColors::Whole
+                                              ? std::nullopt
+                                              : HostNarrowingBand(device.Window().size, rendition, positions);
     if (!band)
         return hand(count, positions.data(), colors);
     // Without colours the pieces take the rendition's, as the whole line would.

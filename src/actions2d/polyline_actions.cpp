@@ -32,8 +32,8 @@ void HandLineToHost(DrawingDevice& device, const ZT_Rendition& rendition, int co
         return draw(table, rendition, count, points);
     if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
         // Each caller draws the line with colours of its own, and so has it handed over whole.
-        HandLogicalLineToHostInPixels(*toWindow, device.Window().size, rendition, count, points, nullptr,
-                                      HostLineColors::Whole, PipelinePixelOf,
+        HandLogicalLineToHostInPixels(device, *toWindow, rendition, count, points, nullptr, HostLineColors::Whole,
+                                      PipelinePixelOf,
                                       [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels,
                                           const ZT_RGB32*) { draw(kStandardDraw2D, inPixels, n, pixels); });
     }

@@ -1469,7 +1469,7 @@ private:
         if (!toWindow)
             return;
         const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, *toWindow);
-        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
+        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0, PlacedPointRoom());
         if (PlaceLogicalLine(inPixels, form, std::span(points, placed.Span().size()), placed.Span()))
             draw(std::as_const(inPixels), count, std::as_const(placed).Data());
     }

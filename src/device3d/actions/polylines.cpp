@@ -202,7 +202,7 @@ void VX_Driver::HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int
     SyncPrimitiveState(inPixels, {.blend = BlendRule::Keep});
     const VertexPlacement place = Placement();
     Graphics::HandLogicalLineToHostInPixels(
-        *toWindow, Window().size, rendition, count, points, colors, colorsGo,
+        *this, *toWindow, rendition, count, points, colors, colorsGo,
         [&](const ZT_Point_D& window) {
             return PlacedFor(pieces, {window.x - place.offsetX, window.y - place.offsetY, window.z});
         },
