@@ -1066,6 +1066,74 @@ TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
     EXPECT_NE(record->Raster(), nullptr);
 }
 
+/// Images of odd sides, in four quadrants of four colours, drawn over a square: each quadrant shows its colour, from
+/// the uncompressed texture at every sample and from the compressed one (resampled to whole blocks) away from the
+/// quadrants' borders. Sides below a block, between a block and two, and long thin images.
+TEST_P(HostTextures, ImagesOfOddSidesShowTheirTexelsCompressedOrNot) {
+    constexpr uint32_t kQuadrants[2][2] = {{kRed, kGreen}, {kBlue, 0xFFFFFF00}};
+    for (const bool compress : {false, true}) {
+        Driver().set_option("Compress Textures", compress);
+        ASSERT_EQ(Driver().establish_all(), kEstablished);
+        for (const auto& [w, h] : {std::pair{1, 1}, {2, 3}, {3, 7}, {5, 5}, {6, 10}, {7, 9}, {13, 5}, {17, 3},
+                                  {33, 33}, {64, 1}, {1, 64}, {100, 6}}) {
+            SCOPED_TRACE(std::format("{} x {}, compressed {}", w, h, compress));
+            const auto quadrant = [w, h, &kQuadrants](int x, int y) { return kQuadrants[2 * y < h ? 0 : 1][2 * x < w ? 0 : 1]; };
+            ZT_Shared_Image image(w, h, ZT_Raster_Format::RGB32);
+            Fill(image, quadrant);
+            Begin();
+            DrawTexturedRectangle(Driver(), ZT_Simple_Image_Texture(image), 10, 10, 50, 50);
+            const Picture picture = EndAndRead();
+            for (const double u : {0.1, 0.3, 0.7, 0.9})
+                for (const double v : {0.1, 0.3, 0.7, 0.9}) {
+                    const int x = int(u * w);
+                    const int y = int(v * h);
+                    // Resampling blends the texels beside a quadrant's border.
+                    const auto besideBorder = [](int texel, int side) {
+                        return side > 1 && std::abs(texel + 0.5 - side / 2.0) < 1.5;
+                    };
+                    if (compress && (besideBorder(x, w) || besideBorder(y, h)))
+                        continue;
+                    EXPECT_EQ(picture.AtDevice(10 + int(40 * u), 50 - int(40 * v)), quadrant(x, y))
+                        << "u " << u << ", v " << v;
+                }
+        }
+    }
+}
+
+/// Textures drawn into, each bound in turn in one picture at another size (the driver's render texture grows, is
+/// reused larger than the image, and is replaced), under each address mode: every square shows its own image whole,
+/// to its edges, in the first picture and the next.
+TEST_P(HostTextures, DrawnIntoTexturesOfChangingSizesEachShowTheirOwnImage) {
+    struct Image {
+        int w, h;
+        uint32_t color;
+    };
+    constexpr Image kImages[] = {{8, 8, kRed}, {16, 4, kGreen}, {4, 4, kBlue}, {5, 7, 0xFFFFFF00}};
+    for (const ZT_Address_Mode mode : {ZT_Address_Mode::Wrap, ZT_Address_Mode::Clamp, ZT_Address_Mode::Border}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        VX_Driver::Global().borderAddressing = mode == ZT_Address_Mode::Border;
+        for (int frame = 0; frame < 2; ++frame) {
+            Begin();
+            for (int i = 0; i < 4; ++i) {
+                ZT_Shared_Image image(kImages[i].w, kImages[i].h, ZT_Raster_Format::RGB32);
+                Fill(image, kImages[i].color);
+                ZT_Simple_Image_Texture texture(image);
+                texture->drawn_into = true;
+                texture->u_mode = texture->v_mode = mode;
+                const float left = 5 + 25.0f * i;
+                DrawTexturedRectangle(Driver(), texture, left, 10, left + 20, 30);
+            }
+            const Picture picture = EndAndRead();
+            for (int i = 0; i < 4; ++i)
+                for (const double u : {0.05, 0.5, 0.95})
+                    for (const double v : {0.05, 0.5, 0.95})
+                        EXPECT_EQ(picture.AtDevice(5 + 25 * i + int(20 * u), 30 - int(20 * v)), kImages[i].color)
+                            << "image " << i << ", u " << u << ", v " << v << ", picture " << frame;
+        }
+    }
+    VX_Driver::Global().borderAddressing = false;
+}
+
 /// The device reports 256 texels as its largest side before the driver first asks.
 struct LargestSide256 {
     LargestSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }
