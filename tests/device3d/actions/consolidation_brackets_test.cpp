@@ -25,9 +25,9 @@ ZT_Tristrip SmallStrip(float x, float y) {
 /// One triangle with normals in colour words of `color`, drawn whichever way it winds.
 ZT_RenderBuffer TriangleBuffer(float x, uint32_t color) {
     const uint32_t flags = ZT_Render_Buffer_Flag::Color | ZT_Render_Buffer_Flag::Normal;
-    ZT_RenderBuffer buffer(new ZT_RenderBuffer_Data(
-        ZT_Render_Buffer_Kind::Triangles, flags, RenderBufferVertices(flags, {{x, 5}, {x + 16, 5}, {x, 21}}, color),
-        std::vector<uint32_t>{0, 1, 2}));
+    ZT_RenderBuffer buffer(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, flags,
+                                                    RenderBufferVertices(flags, {{x, 5}, {x + 16, 5}, {x, 21}}, color),
+                                                    std::vector<uint32_t>{0, 1, 2}));
     buffer.Detach().set_no_culling(true);
     return buffer;
 }

@@ -1074,10 +1074,22 @@ TEST_P(HostTextures, ImagesOfOddSidesShowTheirTexelsCompressedOrNot) {
     for (const bool compress : {false, true}) {
         Driver().set_option("Compress Textures", compress);
         ASSERT_EQ(Driver().establish_all(), kEstablished);
-        for (const auto& [w, h] : {std::pair{1, 1}, {2, 3}, {3, 7}, {5, 5}, {6, 10}, {7, 9}, {13, 5}, {17, 3},
-                                  {33, 33}, {64, 1}, {1, 64}, {100, 6}}) {
+        for (const auto& [w, h] : {std::pair{1, 1},
+                                   {2, 3},
+                                   {3, 7},
+                                   {5, 5},
+                                   {6, 10},
+                                   {7, 9},
+                                   {13, 5},
+                                   {17, 3},
+                                   {33, 33},
+                                   {64, 1},
+                                   {1, 64},
+                                   {100, 6}}) {
             SCOPED_TRACE(std::format("{} x {}, compressed {}", w, h, compress));
-            const auto quadrant = [w, h, &kQuadrants](int x, int y) { return kQuadrants[2 * y < h ? 0 : 1][2 * x < w ? 0 : 1]; };
+            const auto quadrant = [w, h, &kQuadrants](int x, int y) {
+                return kQuadrants[2 * y < h ? 0 : 1][2 * x < w ? 0 : 1];
+            };
             ZT_Shared_Image image(w, h, ZT_Raster_Format::RGB32);
             Fill(image, quadrant);
             Begin();
