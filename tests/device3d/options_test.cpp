@@ -1,11 +1,13 @@
 // The 3D device's options, status commands and reports.
 #include <gmock/gmock.h>
 #include <pal/perf_log.h>
+#include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,30 @@ TEST_P(Options3D, EstablishWritesBackWhatTheDeviceCanDo) {
     view.Get(Options::DebuggerEndEvent)();
     view.Get(Options::GPUFlush)(true);
     EXPECT_EQ(view.Read().At(0, 0), kRed);
+}
+
+// "VX Flush" with its wait flag waits for the work of every driver to finish, whether or not it names a driver to flush
+// first; without the flag it waits for nothing.
+TEST_P(Options3D, FlushWaitsForAllWorkWhetherOrNotItNamesADriver) {
+    View3D& view = Open();
+    std::atomic<int> finishes = 0;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::Flush &&
+            event.value == static_cast<uint64_t>(QRN::Devices::EFlush::Finish))
+            ++finishes;
+    });
+    const ZT_Device_Handle named{&view.Device()};
+    const ZT_Device_Handle empty{nullptr};
+    const struct {
+        const ZT_Device_Handle* handle;
+        bool wait;
+    } cases[] = {{&named, true}, {&empty, true}, {nullptr, true}, {nullptr, false}, {&empty, false}};
+    for (const auto& [handle, wait] : cases) {
+        finishes = 0;
+        view.Get(Options::FlushAndWait)(handle, wait);
+        EXPECT_EQ(finishes > 0, wait) << (handle ? handle->device != nullptr : -1) << " " << wait;
+    }
+    QRN::Diagnostics::SetListener({});
 }
 
 TEST_P(Commands3D, BackingStoreIsValidForTheDriverThatDrewLast) {
