@@ -398,6 +398,34 @@ TEST_P(Options3D, GeometryFlagSwitchesTheListsAtTheNextEstablish) {
     EXPECT_TRUE(view.Get(Options::RequireFallback)());
 }
 
+// A window of more pixels than the per-pixel lists' headers cover (2080 x 2080 over 2^22) gets headers for all of them:
+// translucent squares at its last pixels blend once and twice, 0x80 blue over 0x102030, and nothing overflows.
+TEST_P(Options3D, ListsCoverAWindowLargerThanTheirFirstHeaders) {
+    constexpr int kSide = 2080;
+    View3D& view = OpenLayeredView(Create(), [](View3D& fresh) { fresh.SetSize(kSide, kSide); });
+    view.Begin();
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(0x800000FF));
+    pen.set_transparency(true);
+    const auto square = [&](float x0, float y0) {
+        const ZT_Point strip[] = {{x0, y0}, {x0 + 30, y0}, {x0, y0 + 30}, {x0 + 30, y0 + 30}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
+    };
+    view.InLongTermDataIf(true, [&] {
+        square(2040.5f, 4.5f);
+        square(2040.5f, 2044.5f);
+        square(2040.5f, 2044.5f);
+    });
+    view.EndAndShow();
+    EXPECT_EQ(view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
+
+    // Host y grows upwards: the square at the bottom of the drawing lies in the window's last rows.
+    const Picture picture = view.Read();
+    EXPECT_EQ(picture.At(2055, kSide - 1 - 20) & 0xFFFFFF, 0x081098u);  // 0x10, 0x20, 0x30 times 127/255, plus 128
+    EXPECT_EQ(picture.At(2055, 20) & 0xFFFFFF, 0x0408CCu);
+    EXPECT_EQ(picture.At(1000, 1000), kWindowColor);
+}
+
 // A measurement run asks for a log of the long-term sections whose fragments filled the per-pixel lists' buffer, by
 // the geometry flag of its debugging parameters, before its first view is established.
 TEST_P(Options3D, ASectionThatFillsTheFragmentBufferLeavesABenchmarkLog) {
