@@ -57,7 +57,8 @@ TEST_P(LightPictures, LightAPlateAsTheLightsKindFalloffRangeAndConeSay) {
         {"point light falling off with its square",
          {ZT_Light::point({1, 1, 1}, above, ZT_Light_Falloff::InverseSquare)},
          {{0, Grey(1.0 / 16)}, {2, Grey(facing(2) / 20)}}},
-        {"point light reaching 5 units", {Ranged(ZT_Light::point({1, 1, 1}, above), 5)},
+        {"point light reaching 5 units",
+         {Ranged(ZT_Light::point({1, 1, 1}, above), 5)},
          {{0, Grey(1)}, {2, Grey(facing(2))}, {4, 0}, {30, 0}}},
         {"point light reaching 3 units", {Ranged(ZT_Light::point({1, 1, 1}, above), 3)}, {{0, 0}, {2, 0}}},
         {"spot light",
@@ -76,7 +77,8 @@ TEST_P(LightPictures, LightAPlateAsTheLightsKindFalloffRangeAndConeSay) {
     for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::PerPixel, ZT_Shading_Mode::Smooth}) {
         for (const Case& c : cases) {
             // Lit at the vertices, the plate shows the lights that vary across it only at its corners.
-            const bool uniform = c.name.find("distant") != std::string::npos || c.name.find("black") != std::string::npos;
+            const bool uniform =
+                c.name.find("distant") != std::string::npos || c.name.find("black") != std::string::npos;
             if (mode == ZT_Shading_Mode::Smooth && !uniform)
                 continue;
             Begin();
