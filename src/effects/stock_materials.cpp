@@ -183,12 +183,9 @@ void VX_ZebraMaterial::SetParameters() {
     });
 }
 
-uint32_t VX_SorvaneMaterial::RequiredVertexFlags() const {
-    Devices::EffectInstance* instance = Instance();
-    if (!instance)
-        return 0;
-    const Ref<Devices::VertexFormat> format = instance->Effect().RequiredVertexFormat(instance, nullptr);
-    return format ? CorrectedVertexFlags(format->FormatBits(false)) : 0;
+void VX_SorvaneMaterial::QueryVertexFlags(const Devices::VertexFormat& format) {
+    VX_Material::QueryVertexFlags(format);
+    m_effectFlags = VertexFlags();
 }
 
 }  // namespace Brivant::Graphics

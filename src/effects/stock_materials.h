@@ -83,9 +83,16 @@ public:
         : VX_Material(driver, std::move(instance), MaterialKind::kAsset) {}
 
     bool IsAssetMaterial() const override { return true; }
-    /// What the instance's effect requires, with a second colour form read as colour and tangent frames carrying
-    /// texture coordinates; 0 without an instance or a format.
-    uint32_t RequiredVertexFlags() const override;
+    /// What the instance's effect required when the material was first prepared, with a second colour form read as
+    /// colour and tangent frames carrying texture coordinates; 0 before, and without an instance or a format. Asking
+    /// the effect makes its variants, and the draw thread chooses among them as it draws, so the effect is asked only
+    /// once the thread has run what was queued; the translated instance's values, and so its format, do not change.
+    uint32_t RequiredVertexFlags() const override { return m_effectFlags; }
+    /// Keeps the flags of the format for the later preparations.
+    void QueryVertexFlags(const Devices::VertexFormat& format) override;
+
+private:
+    uint32_t m_effectFlags = 0;
 };
 
 }  // namespace Brivant::Graphics

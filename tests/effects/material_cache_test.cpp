@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 #include <qrn/asset_translation.h>
 #include <qrn/effect_cache.h>
+#include <qrn/effects.h>
 #include <qrn/ref_counted.h>
 #include <qrn/stock_effects.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string_view>
+#include <thread>
 #include <typeinfo>
 
 #include "base/draw_thread_queue.h"
@@ -15,6 +18,7 @@
 #include "device3d/global.h"
 #include "device3d/host_interface_3d.h"
 #include "device3d/material_cache.h"
+#include "effects/engine_work.h"
 #include "effects/material.h"
 
 namespace Brivant::Graphics::Testing {
@@ -371,6 +375,61 @@ TEST_P(QueuedTasks, KeepTheirInstanceThroughADeviceRelease) {
     EXPECT_TRUE(queuedBasicFreed);
     EXPECT_LE(QRN::Objects::ARefCounted::LiveObjects() + 2, liveBefore);
     RestoreDevice();
+}
+
+// A host material's vertices are what its effect requires, and asking makes the effect's variants, among which the
+// draw thread's draws choose at the same time: the first preparation waits for the thread, and later ones, after draws,
+// keep the answer. The thread is held by a task until the host's thread either waits for it or makes a variant beside
+// it.
+TEST_P(QueuedTasks, AHostMaterialAsksItsEffectForItsVerticesOnlyWithTheDrawThreadIdle) {
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    ASSERT_TRUE(queue.IsRunning());
+    VX_Material* translated = Acquire();
+    ASSERT_NE(translated, nullptr);
+    ASSERT_TRUE(translated->IsAssetMaterial());
+    auto* effect = dynamic_cast<Devices::ASpecializationEffect*>(&translated->Instance()->Effect());
+    ASSERT_NE(effect, nullptr);
+    queue.FlushDrawThread();
+
+    // What the held task saw first.
+    static constexpr std::string_view kWaited = "the host's thread waited for the draw thread";
+    static constexpr std::string_view kVariantMade = "a variant was made beside the draw thread";
+    static constexpr std::string_view kPrepared = "the preparation ended beside the draw thread";
+    const auto prepareHeld = [&] {
+        std::atomic<bool> held = false;
+        std::atomic<bool> prepared = false;
+        std::atomic<const std::string_view*> seen = nullptr;
+        const uint64_t waits = EngineWork().prepareWaits.load();
+        const size_t variants = effect->VariantCount();
+        queue.Submit(DrawThreadScope::Frame, [&] {
+            held = true;
+            for (;;) {
+                if (EngineWork().prepareWaits.load() != waits)
+                    return seen.store(&kWaited);
+                if (effect->VariantCount() != variants)
+                    return seen.store(&kVariantMade);
+                if (prepared)
+                    return seen.store(&kPrepared);
+                std::this_thread::yield();
+            }
+        });
+        while (!held)
+            std::this_thread::yield();
+        translated->Prepare();
+        prepared = true;
+        queue.FlushDrawThread();
+        return seen.load() ? *seen.load() : std::string_view("nothing");
+    };
+
+    EXPECT_EQ(prepareHeld(), kWaited);
+    EXPECT_FALSE(translated->IsUnusable());
+    // The translated instance has neither a texture nor colours in its vertices: a position and a normal.
+    EXPECT_EQ(translated->VertexFlags(), VertexFlag::kPosition | VertexFlag::kNormal);
+
+    // A draw clears the mark; the next preparation neither waits nor asks.
+    translated->ClearPrepared();
+    EXPECT_EQ(prepareHeld(), kPrepared);
+    EXPECT_EQ(translated->VertexFlags(), VertexFlag::kPosition | VertexFlag::kNormal);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What every back end must draw.
 #include <cstring>
+#include <functional>
 
 #include "device_fixture.h"
 #include "engine/draw_stage.h"
@@ -57,6 +58,184 @@ TEST_P(DeviceDrawing, TheViewportPlacesAndTheScissorCutsAtWholePixels) {
     scene.Varying().scissorRect = {3, 3, 3, 3};
     scene.DrawBox(Scene::kWhole, kWhite);
     EXPECT_EQ(scene.Read(), BluePictureWith({{{4, 2, 6, 4}, kRed}, {{0, 5, 2, 7}, kGreen}}));
+}
+
+/// One fixed-function state, set up on a scene, and the colour that the box drawn after it leaves at pixel (3, 3).
+struct StateCase {
+    const char* name;
+    std::function<void(Scene&)> setUp;
+    BGColor color;
+    uint32_t expected;
+};
+
+BGBlendStateFields Blend(BGBlendFactor source, BGBlendFactor destination, BGBlendOp operation = BGBlendOp::Add) {
+    return BGBlendStateFields::Uniform({source, destination, operation, source, destination, operation});
+}
+
+/// The box at depth 0.5, drawn first in white where the case's box will lie, so that depth tests and biases have
+/// something to meet.
+void DrawWhiteFirst(Scene& scene) {
+    scene.DrawBox({2, 1, 6, 7}, kWhite);
+}
+
+// Each state reaches the GPU as its description says, recorded commands (blend factor, stencil reference) included.
+// The box goes over the scene's opaque blue (0, 0, 1, 1); each expected colour is worked out from the blend equation,
+// the depth and stencil tests, the winding or the filter.
+TEST_P(DeviceDrawing, EachFixedFunctionStateDrawsWhatItsDescriptionSays) {
+    using enum BGBlendFactor;
+    const BGColor half = {0.5f, 0.25f, 0.75f, 0.5f};
+    const StateCase cases[] = {
+        // (0.5, 0.25, 0.75, 0.5) + (0, 0, 1, 1), each channel clamped.
+        {"one plus one", [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One)); }, half,
+         0xFF8040FF},
+        // Source times the factor (0.5, 0.25, 0.5, 0.5) plus blue times its inverse.
+        {"blend factor",
+         [](Scene& scene) {
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(BlendFactor, InverseBlendFactor));
+             scene.Varying().blendFactor = {0.5f, 0.25f, 0.5f, 0.5f};
+         },
+         {1, 1, 0, 1},
+         0xFF804080},
+        // Blue less the source: (0, 0, 0.25, 0.5).
+        {"reverse subtract",
+         [](Scene& scene) {
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::ReverseSubtract));
+         },
+         half, 0x80000040},
+        // The source less blue: (0.5, 0.25, 0, 0).
+        {"subtract",
+         [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::Subtract)); },
+         half, 0x00804000},
+        {"minimum",
+         [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::Minimum)); },
+         half, 0x800000BF},
+        {"maximum",
+         [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::Maximum)); },
+         half, 0xFF8040FF},
+        // Red and alpha written, green and blue kept.
+        {"write mask",
+         [](Scene& scene) {
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(),
+                                         BGBlendStateFields::Uniform({.blendEnable = false, .writeMask = 0x9}));
+         },
+         {1, 1, 0, 0.5f},
+         0x80FF00FF},
+        // Depth 0.5 is not greater than the cleared 1.0.
+        {"depth greater",
+         [](Scene& scene) {
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Greater});
+         },
+         {1, 0, 0, 1},
+         kBlue},
+        // Over the white box at the same depth: equal passes, less does not, unless biased toward the eye.
+        {"depth equal",
+         [](Scene& scene) {
+             DrawWhiteFirst(scene);
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Equal});
+         },
+         {1, 0, 0, 1},
+         kRed},
+        {"depth less",
+         [](Scene& scene) {
+             DrawWhiteFirst(scene);
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Less});
+         },
+         {1, 0, 0, 1},
+         kWhite},
+        {"bias toward the eye",
+         [](Scene& scene) {
+             DrawWhiteFirst(scene);
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Less});
+             scene.Use<BGRasterStateDesc>(BGSlot::RasterState(), {.depthBias = -1000.7, .scissorEnable = true});
+         },
+         {1, 0, 0, 1},
+         kRed},
+        {"bias away",
+         [](Scene& scene) {
+             DrawWhiteFirst(scene);
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::LessEqual});
+             scene.Use<BGRasterStateDesc>(BGSlot::RasterState(), {.depthBias = 1000.7, .scissorEnable = true});
+         },
+         {1, 0, 0, 1},
+         kWhite},
+        // The stencil, marked 6 by an invisible first box, passes where not equal to 5 and fails where equal to 5.
+        {"stencil not equal",
+         [](Scene& scene) {
+             scene.Varying().stencilReference = 6;
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.pass = BGStencilOp::Replace}));
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), BGBlendStateFields::Uniform({.writeMask = 0}));
+             DrawWhiteFirst(scene);
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), {});
+             scene.Varying().stencilReference = 5;
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.function = BGComparison::NotEqual}));
+         },
+         {1, 0, 0, 1},
+         kRed},
+        {"stencil increment then equal",
+         [](Scene& scene) {
+             scene.Varying().stencilReference = 6;
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.pass = BGStencilOp::Replace}));
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), BGBlendStateFields::Uniform({.writeMask = 0}));
+             DrawWhiteFirst(scene);
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.pass = BGStencilOp::IncrementClamp}));
+             scene.DrawBox({2, 1, 6, 7}, kWhite);
+             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), {});
+             scene.Varying().stencilReference = 7;
+             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.function = BGComparison::Equal}));
+         },
+         {1, 0, 0, 1},
+         kRed},
+        // The box's corners run clockwise on the screen.
+        {"cull front of clockwise",
+         [](Scene& scene) {
+             scene.Use<BGRasterStateDesc>(
+                 BGSlot::RasterState(),
+                 {.cullMode = BGCullMode::Front, .frontCounterClockwise = false, .scissorEnable = true});
+         },
+         {1, 0, 0, 1},
+         kBlue},
+        {"cull back of clockwise",
+         [](Scene& scene) {
+             scene.Use<BGRasterStateDesc>(
+                 BGSlot::RasterState(),
+                 {.cullMode = BGCullMode::Back, .frontCounterClockwise = false, .scissorEnable = true});
+         },
+         {1, 0, 0, 1},
+         kRed},
+        {"cull back of counter-clockwise",
+         [](Scene& scene) {
+             scene.Use<BGRasterStateDesc>(
+                 BGSlot::RasterState(),
+                 {.cullMode = BGCullMode::Back, .frontCounterClockwise = true, .scissorEnable = true});
+         },
+         {1, 0, 0, 1},
+         kBlue},
+        // Red and green texels over the box's four columns: column 3 lies a quarter of the way from the red texel's
+        // centre to the green one's, so that a linear filter gives (0.75, 0.25, 0) and a point filter red.
+        {"point filter",
+         [](Scene& scene) {
+             scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name, scene.MakeImage(2, {kRed, kGreen}));
+         },
+         {1, 1, 1, 1},
+         kRed},
+        {"linear filter",
+         [](Scene& scene) {
+             scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name, scene.MakeImage(2, {kRed, kGreen}));
+             scene.UseParameter(BGResourceSlotKind::Sampler, "gSampler"_name,
+                                scene.MakeSampler({.minFilter = BGFilter::Linear, .magFilter = BGFilter::Linear}));
+         },
+         {1, 1, 1, 1},
+         0xFFBF4000},
+    };
+    for (const StateCase& state : cases) {
+        SCOPED_TRACE(state.name);
+        Scene scene(m_device);
+        state.setUp(scene);
+        scene.DrawBox({2, 1, 6, 7}, state.color);
+        const Picture picture = scene.Read();
+        EXPECT_THAT(picture.At(3, 3), IsWithinOneOf(state.expected));
+        EXPECT_EQ(picture.At(1, 3), kBlue);
+    }
 }
 
 TEST_P(DeviceDrawing, ADepthClearLeavesTheStencilAndACopyCarriesBoth) {
