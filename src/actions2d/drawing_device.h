@@ -21,6 +21,7 @@
 #include "actions2d/window_geometry.h"
 #include "base/dirty_bits.h"
 #include "base/drawing_configuration.h"
+#include "base/inline_buffer.h"
 #include "engine/ref_counted.h"
 #include "hq2d/build_context.h"
 
@@ -145,6 +146,10 @@ public:
 
     const WindowGeometry& Window() const { return m_window; }
     const LogicalMapping& Mapping() const { return m_mapping; }
+    /// Room kept for the points of long primitives that the actions place in pixels (`InlineBuffer`): in doubles, and
+    /// narrowed for the host.
+    SpillRoom<ZT_Point_D>& PlacedPointRoom() { return m_placedPointRoom; }
+    SpillRoom<ZT_Point>& NarrowedPointRoom() { return m_narrowedPointRoom; }
     float DpiScale() const { return m_dpiScale; }
     /// Between the host's "BeginDrawQuibLongTermData" and "EndDrawQuibLongTermData".
     bool IsDrawingLongTermData() const { return m_drawingLongTermData; }
@@ -211,6 +216,8 @@ protected:
 
     DirtyBits m_dirty = kAllDirty;
     WindowGeometry m_window;
+    SpillRoom<ZT_Point_D> m_placedPointRoom;
+    SpillRoom<ZT_Point> m_narrowedPointRoom;
     /// How far, in target pixels, the 2D pipeline moves what it draws. A 3D device's offscreen picture holds the window
     /// sub-rectangle alone, from the target's corner, as its engine path draws it; nothing is moved elsewhere.
     IntPoint m_pipelineShift;

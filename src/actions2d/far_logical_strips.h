@@ -58,7 +58,7 @@ template <class Point>
 bool BuildsInPixels(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
     if (!rendition.integer_coordinates() || count < 3)
         return false;
-    InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count));
+    InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count), device.PlacedPointRoom());
     return PlaceBeyondTriangleReach(device, rendition, count, points, placed.Span());
 }
 
@@ -69,7 +69,7 @@ template <class Point, class Build>
 bool BuildNearOrInPixels(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                          const Build& build) {
     if (rendition.integer_coordinates() && count >= 3) {
-        InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count));
+        InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count), device.PlacedPointRoom());
         if (PlaceBeyondTriangleReach(device, rendition, count, points, placed.Span())) {
             ZT_Rendition inPixels = rendition;
             inPixels.set_integer_coordinates(false);
@@ -89,7 +89,7 @@ void BuildLineNearOrInPixels(DrawingDevice& device, const ZT_Rendition& renditio
                              const Build& build) {
     if (rendition.integer_coordinates() && count >= 2) {
         if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
-            InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count));
+            InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count), device.PlacedPointRoom());
             if (PlaceLogicalBeyondTriangleReach(device, std::span<const Point>(points, static_cast<size_t>(count)),
                                                 placed.Span())) {
                 build(LogicalRenditionInPixels(rendition, *toWindow), std::as_const(placed).Data());

@@ -8,14 +8,19 @@
 #include <zarvo/rendition.h>
 #include <zarvo/values.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
+#include "actions2d/drawing_device.h"
 #include "actions2d/window_geometry.h"
+#include "base/guard_band.h"
 #include "base/inline_buffer.h"
+#include "base/rect.h"
 
 namespace Brivant::Graphics {
 
@@ -52,22 +57,68 @@ inline ZT_Rendition LogicalRenditionInPixels(const ZT_Rendition& rendition, cons
     return inPixels;
 }
 
-/// Hands a line in logical coordinates to a host routine of the 2D space, in pixels: `draw` (rendition, count, points)
-/// is given the rendition in pixels (`LogicalRenditionInPixels`) and each point taken by `toWindow` to the window
-/// position that the view maps it to, then by `toPixels` to the pixels in which the host is to be handed that position,
-/// so that the pieces that the host draws come back onto the right pixels. A count below one is passed on, for the
-/// host to refuse as it would in any space.
+/// How the colours of a line handed to the host go with its points.
+enum class HostLineColors : uint8_t {
+    One,        ///< One colour for the whole line, or none.
+    EachPoint,  ///< A colour at each point, blended along each segment.
+    Whole,      ///< A line that is handed over whole: one colour a segment, or a closed outline.
+};
+
+/// The band of window positions, about a window of `size` pixels, to which a line that the host is to be handed in
+/// floats is cut first: narrowed to a float, a point moves by up to 2^-25 of its distance, and the line through the
+/// window with it (by pixels, from a billion pixels off). None where every point of `placed` lies within
+/// `GuardBand::kNarrowingReach` of the window, before the window's size is known, and for a line that the host lays a
+/// pattern or line types along: it lays them from the line's first point, which a cut would move. The band reaches
+/// beyond the window by more than the host draws beyond a line's ends.
+inline std::optional<GuardBand> HostNarrowingBand(IntSize size, const ZT_Rendition& rendition,
+                                                  std::span<const ZT_Point_D> placed) {
+    if (size.width <= 0 || size.height <= 0 || placed.size() < 2 || rendition.line_pattern() > ZT_Line_Pattern::Solid ||
+        rendition.line_type_set())
+        return std::nullopt;
+    if (GuardBand::AroundWindow(size.width, size.height, GuardBand::kNarrowingReach).HoldsAll(placed))
+        return std::nullopt;
+    const double drawn = std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1);
+    return GuardBand::AroundWindow(size.width, size.height,
+                                   std::min(GuardBand::kMargin + drawn, GuardBand::kNarrowingReach));
+}
+
+/// Hands a line in logical coordinates of `device` to a host routine of the 2D space, in pixels: `draw` (rendition,
+/// count, points, colours) is given the rendition in pixels (`LogicalRenditionInPixels`) and each point taken by
+/// `toWindow` to the window position that the view maps it to, then by `toPixels` to the pixels in which the host is to
+/// be handed that position, so that the pieces that the host draws come back onto the right pixels. A line with a point
+/// far beyond the window (`HostNarrowingBand`) is cut to the band about the window in double precision before its
+/// points are narrowed, and each piece handed over on its own with its colours as `colorsGo` says; any other line goes
+/// whole with `colors`. A count below one is passed on, for the host to refuse as it would in any space.
 template <class P, class ToPixels, class Draw>
-void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, const ZT_Rendition& rendition, int count,
-                                   const P* points, const ToPixels& toPixels, const Draw& draw) {
+void HandLogicalLineToHostInPixels(DrawingDevice& device, const LogicalToWindow& toWindow,
+                                   const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                   HostLineColors colorsGo, const ToPixels& toPixels, const Draw& draw) {
     const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, toWindow);
-    InlineBuffer<ZT_Point> pixels(count > 0 ? static_cast<size_t>(count) : 0);
-    const std::span<ZT_Point> placed = pixels.Span();
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const ZT_Point_D point = toPixels(toWindow(ZD_Widen(points[i])));
-        placed[i] = {static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
-    }
-    draw(std::as_const(inPixels), count, std::as_const(pixels).Data());
+    InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0, device.PlacedPointRoom());
+    const std::span<ZT_Point_D> positions = placed.Span();
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = toWindow(ZD_Widen(points[i]));
+    const auto hand = [&](int n, const ZT_Point_D* at, const ZT_RGB32* pieceColors) {
+        InlineBuffer<ZT_Point> pixels(n > 0 ? static_cast<size_t>(n) : 0, device.NarrowedPointRoom());
+        const std::span<ZT_Point> narrowed = pixels.Span();
+        for (size_t i = 0; i < narrowed.size(); ++i) {
+            const ZT_Point_D point = toPixels(at[i]);
+            narrowed[i] = {static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
+        }
+        draw(std::as_const(inPixels), n, std::as_const(pixels).Data(), pieceColors);
+    };
+    const std::optional<GuardBand> band = colorsGo == HostLineColors::Whole
+                                              ? std::nullopt
+                                              : HostNarrowingBand(device.Window().size, rendition, positions);
+    if (!band)
+        return hand(count, positions.data(), colors);
+    // Without colours the pieces take the rendition's, as the whole line would.
+    const ZT_RGB32 none{};
+    const bool eachPoint = colors && colorsGo == HostLineColors::EachPoint;
+    BandPieces(*band, std::span<const ZT_Point_D>(positions), colors ? colors : &none, eachPoint ? 1 : 0)
+        .ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
+            hand(static_cast<int>(n), piece, eachPoint ? pieceColors : colors);
+        });
 }
 
 }  // namespace Brivant::Graphics

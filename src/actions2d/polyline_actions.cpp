@@ -31,10 +31,11 @@ void HandLineToHost(DrawingDevice& device, const ZT_Rendition& rendition, int co
     if (!IsLogicalHostLaidLine(rendition))
         return draw(table, rendition, count, points);
     if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
-        HandLogicalLineToHostInPixels(*toWindow, rendition, count, points, PipelinePixelOf,
-                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
-                                          draw(kStandardDraw2D, inPixels, n, pixels);
-                                      });
+        // Each caller draws the line with colours of its own, and so has it handed over whole.
+        HandLogicalLineToHostInPixels(device, *toWindow, rendition, count, points, nullptr, HostLineColors::Whole,
+                                      PipelinePixelOf,
+                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels,
+                                          const ZT_RGB32*) { draw(kStandardDraw2D, inPixels, n, pixels); });
     }
 }
 

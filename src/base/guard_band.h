@@ -46,6 +46,10 @@ struct GuardBand {
     /// drawn as they come, since a cut moves the rasteriser's blend of their colours by a step or two.
     static constexpr double kTriangleReach = 0x1p20;
 
+    /// Pixels beyond the window within which a point in integers or doubles may be narrowed to a float: it then moves
+    /// by up to 2^-25 of its distance, here a thirtieth of a pixel, and by pixels from a billion pixels off.
+    static constexpr double kNarrowingReach = kTriangleReach;
+
     /// The band around a window of `width` x `height` pixels whose lower left corner is the origin.
     static constexpr GuardBand AroundWindow(double width, double height, double margin = kMargin) {
         return {-margin, -margin, width + margin, height + margin};

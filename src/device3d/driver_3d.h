@@ -1418,10 +1418,12 @@ private:
     template <class P>
     void HandShadedLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                               HostPieces pieces, const StandardDrawTable<P>& table);
-    /// Hands a wide logical line to a host routine in pixels, `draw` (rendition in pixels, count, points), placed
-    /// where the view maps it for `pieces`.
+    /// Hands a wide logical line to a host routine in pixels, `draw` (rendition in pixels, count, points, colours),
+    /// placed where the view maps it for `pieces`; one from far off goes in pieces, each with its colours as
+    /// `colorsGo` says (`Graphics::HandLogicalLineToHostInPixels`).
     template <class P, class Draw>
-    void HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points, HostPieces pieces,
+    void HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points,
+                                       const ZT_RGB32* colors, HostLineColors colorsGo, HostPieces pieces,
                                        const Draw& draw);
     /// A wide closed line whose join asks for it, drawn as the outline of its area: moved inwards by half the weight
     /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
@@ -1467,7 +1469,7 @@ private:
         if (!toWindow)
             return;
         const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, *toWindow);
-        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
+        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0, PlacedPointRoom());
         if (PlaceLogicalLine(inPixels, form, std::span(points, placed.Span().size()), placed.Span()))
             draw(std::as_const(inPixels), count, std::as_const(placed).Data());
     }

@@ -149,9 +149,9 @@ template <class Point>
     BuildSolidPolyline(context, rendition, static_cast<int>(drawn.size()), drawn.data(), depth);
 }
 
-/// Points in integers or doubles beyond this many pixels from the window: narrowed to floats, such a point moves by up
-/// to 2^-25 of its distance, and the line through the window with it (by pixels, from a billion pixels off).
-constexpr double kNarrowingReach = GuardBand::kTriangleReach;
+/// Points in integers or doubles beyond this many pixels from the window move the line through the window with them
+/// when they are narrowed to floats.
+constexpr double kNarrowingReach = GuardBand::kNarrowingReach;
 
 /// The band to which a line in pixels is cut in its own precision before its points are narrowed: none for a
 /// line within `kNarrowingReach`, for floats, which are drawn as given, for logical coordinates, which the programs

@@ -181,15 +181,17 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
     const RestoreOnExit restore{m_translucentHostLine, saved};
     if (!IsLogicalHostLaidLine(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
-    HandLogicalLineToHostInPixels(
-        rendition, count, points, pieces, [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
-            ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, pixels, colors, single);
-        });
+    HandLogicalLineToHostInPixels(rendition, count, points, colors,
+                                  single ? HostLineColors::One : HostLineColors::Whole, pieces,
+                                  [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels, const ZT_RGB32* at) {
+                                      ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, pixels, at, single);
+                                  });
 }
 
 template <class P, class Draw>
 void VX_Driver::HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points,
-                                              HostPieces pieces, const Draw& draw) {
+                                              const ZT_RGB32* colors, HostLineColors colorsGo, HostPieces pieces,
+                                              const Draw& draw) {
     const std::optional<LogicalToWindow> toWindow = Mapping().ToWindow();
     if (!toWindow)
         return;
@@ -200,7 +202,7 @@ void VX_Driver::HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int
     SyncPrimitiveState(inPixels, {.blend = BlendRule::Keep});
     const VertexPlacement place = Placement();
     Graphics::HandLogicalLineToHostInPixels(
-        *toWindow, rendition, count, points,
+        *this, *toWindow, rendition, count, points, colors, colorsGo,
         [&](const ZT_Point_D& window) {
             return PlacedFor(pieces, {window.x - place.offsetX, window.y - place.offsetY, window.z});
         },
@@ -247,10 +249,14 @@ bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition& rendition, int count, cons
     const auto outline = [&]<class Placed>(const ZT_Rendition& inPixels, int n, const Placed* placed) {
         drawn = DrawWidePolygonOutline(inPixels, n, placed);
     };
-    if (pieces == HostPieces::Pipeline)
-        HandLogicalLineToHostInPixels(rendition, count, points, pieces, outline);
-    else
+    if (pieces == HostPieces::Pipeline) {
+        // An outline is drawn whole, or not at all.
+        HandLogicalLineToHostInPixels(rendition, count, points, nullptr, HostLineColors::Whole, pieces,
+                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* placed,
+                                          const ZT_RGB32*) { outline(inPixels, n, placed); });
+    } else {
         DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points, outline);
+    }
     return drawn;
 }
 
@@ -448,9 +454,9 @@ void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, c
                                      HostPieces pieces, const StandardDrawTable<P>& table) {
     if (!colors || !IsLogicalHostLaidLine(rendition))
         return table.Gouraud_Polyline(*this, rendition, count, points, colors);
-    HandLogicalLineToHostInPixels(rendition, count, points, pieces,
-                                  [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
-                                      ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, colors);
+    HandLogicalLineToHostInPixels(rendition, count, points, colors, HostLineColors::EachPoint, pieces,
+                                  [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels, const ZT_RGB32* at) {
+                                      ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, at);
                                   });
 }
 

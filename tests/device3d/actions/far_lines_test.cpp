@@ -67,7 +67,9 @@ TEST_P(FarLines3D, ALineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
 // level: the programs map a logical point as a float offset from the logical window's centre through a float matrix,
 // which from a billion units off took the line across the window some 20 pixels from its course. The view maps
 // logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs along Y = X / 2 + 8.25 in the window, and
-// a thin line inks only pixels whose centres lie within a pixel and a half of it.
+// a thin line inks only pixels whose centres lie within a pixel and a half of it. At Basic the 3D device hands a wide
+// logical line to its host in floats, and narrowed its points before the line was cut to the window: some 8 pixels
+// off its course.
 TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
     constexpr ZT_Int_Rectangle kOneUnitAPixel{0, 63, 0, 47};
     const PictureSection section{.logicalWindow = std::pair{kOneUnitAPixel, kOneUnitAPixel}};
@@ -89,9 +91,6 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
             // The driver keeps the logical window only while the retained mode is on.
             view->Get(Options::Enable2DRetainMode)(true);
             for (const LinePen& pen : kPens) {
-                // At Basic the 3D device hands a wide logical line to its host, in floats: not drawn here.
-                if (device3D && level == Level::Basic && pen.weight > 1)
-                    continue;
                 ZT_Rendition rendition = RenditionOf(*view, pen);
                 rendition.set_integer_coordinates(true);
                 const ZT_RGB32 colors[] = {Rgb(pen.color), Rgb(pen.color), Rgb(pen.color)};
