@@ -6,17 +6,6 @@
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// The host's pieces of an arc come back to the 2D pipeline in pixels: a logical arc goes to the host about the pixel
-/// that the view maps its centre to.
-WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc) {
-    if (rendition.integer_coordinates())
-        arc.shape.center = LogicalArcCenter(PipelinePixelOf({arc.shape.center.x, arc.shape.center.y, arc.centerZ}));
-    return arc;
-}
-
-}  // namespace
 
 template <class Level, class Point>
 void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const Point& center, const Point& radii,
@@ -29,6 +18,8 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
 
     if (IsGlowDot(rendition, *arc))
         return DrawPolymarker<Level>(device, rendition, &center, 1, color, true);
+    if (DrawFarArc(device, rendition, ForPipelinePieces(rendition, *arc), color))
+        return;
     if (UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
         return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
     if (DrawShallowArc(device, rendition, arc->shape))

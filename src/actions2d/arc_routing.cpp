@@ -1,14 +1,25 @@
 #include "actions2d/arc_routing.h"
 
+#include <zarvo/actions.h>
+#include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
+#include "actions2d/arc_outline.h"
 #include "actions2d/logical_host_lines.h"
+#include "actions2d/window_geometry.h"
 #include "base/coordinates.h"
+#include "base/guard_band.h"
 #include "base/standard_draw_table.h"
+#include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -23,6 +34,16 @@ constexpr double kSmallRadius = 5;
 constexpr double kMaxAxisRatioWhenSmall = 2;
 constexpr double kMaxEllipseRadius = 50'000;
 constexpr double kMaxWideDashedCircleRadius = 200'000;
+
+/// The largest side of a target, in pixels, on either API.
+constexpr double kLargestWindow = 16384;
+
+/// Pixels beyond the window within which an arc's points keep their place when they are narrowed to floats, as a far
+/// line's do: an arc that reaches further is drawn as its pieces near the window.
+constexpr double kNarrowingReach = GuardBand::kTriangleReach;
+
+/// The most coarse pieces of a far arc's outline, as of a filled ellipse's.
+constexpr double kMostCoarsePieces = 65536;
 
 /// Above this radius the host flattens an arc in double precision.
 constexpr float kMaxSinglePrecisionRadius = 20'000;
@@ -44,6 +65,18 @@ void DrawFlatArcAsSegment(DrawingDevice& device, const ZT_Rendition& rendition, 
     device.dispatch_draw(rendition, 2, ends, kStandardDrawDCI);
 }
 
+/// The rendition of the pieces of an arc: in pixels, with round caps and joins.
+ZT_Rendition HostArcRendition(const DrawingDevice& device, const ZT_Rendition& rendition) {
+    ZT_Rendition inPixels = WithRoundEnds(rendition);
+    inPixels.set_integer_coordinates(false);
+    // A logical arc is handed over where the view maps it, and its line types with it.
+    if (rendition.integer_coordinates()) {
+        if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow())
+            inPixels = LogicalRenditionInPixels(inPixels, *toWindow);
+    }
+    return inPixels;
+}
+
 /// While it lives, the wide lines that the device draws are known to be pieces of an arc.
 class HostArcScope {
 public:
@@ -61,7 +94,13 @@ private:
 std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const LogicalMapping& mapping,
                                        const ZT_Point_D& center, const ZT_Point_D& radii, double start, double end,
                                        double rotation) {
-    WindowArc arc{.shape = {}, .radii = radii, .centerZ = center.z};
+    WindowArc arc{.shape = {},
+                  .center = center,
+                  .radii = radii,
+                  .centerZ = center.z,
+                  .start = start,
+                  .end = end,
+                  .rotation = rotation};
     PixelArc& shape = arc.shape;
     shape.center = {float(center.x), float(center.y)};
 
@@ -69,8 +108,8 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
         const std::optional<LogicalToWindow> toWindow = mapping.ToWindow();
         if (!toWindow)
             return std::nullopt;
-        const ZT_Point_D mappedCenter = (*toWindow)(center);
-        shape.center = {float(mappedCenter.x), float(mappedCenter.y)};
+        arc.center = (*toWindow)(center);
+        shape.center = {float(arc.center.x), float(arc.center.y)};
         arc.radii.x *= toWindow->scaleX;
         arc.radii.y *= toWindow->scaleY;
     }
@@ -83,6 +122,14 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
     shape.isCircle = std::rint(shape.rx) - std::rint(shape.ry) == 0;
     // A turn or more either way is the whole ellipse, as the host and the renderer draw it.
     shape.isFull = std::abs(shape.end - shape.start) > kFullSweep;
+    return arc;
+}
+
+WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc) {
+    if (rendition.integer_coordinates()) {
+        arc.center = PipelinePixelOf(arc.center);
+        arc.shape.center = LogicalArcCenter(arc.center);
+    }
     return arc;
 }
 
@@ -139,16 +186,80 @@ bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const 
     return chord.has_value();
 }
 
+bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc, const ZT_RGB32* color) {
+    // The pipeline learns the window's size as a primitive begins; until then it may be as large as a target can be.
+    const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
+    const bool sized = size[0] > 0 && size[1] > 0;
+    const double width = sized ? size[0] : kLargestWindow;
+    const double height = sized ? size[1] : kLargestWindow;
+    const ZT_Point_D radii{std::abs(arc.radii.x), std::abs(arc.radii.y), 0};
+    const double largest = std::max(radii.x, radii.y);
+    const std::array<ZT_Point_D, 2> box{ZT_Point_D{arc.center.x - largest, arc.center.y - largest, 0},
+                                        ZT_Point_D{arc.center.x + largest, arc.center.y + largest, 0}};
+    // An arc whose numbers are not all finite is held nowhere, and has no pieces to draw.
+    if (GuardBand::AroundWindow(width, height, kNarrowingReach).HoldsAll(std::span<const ZT_Point_D>(box)))
+        return false;
+
+    // The sweep as the host's routine takes it: a whole ellipse, or round from the start to the end.
+    constexpr double kTurn = 2 * std::numbers::pi;
+    const double given = arc.end - arc.start;
+    const double sweep = arc.shape.isFull ? kTurn : given < 0 ? given + kTurn : given;
+    const double end = arc.start + sweep;
+    // As many coarse points as the outline of a filled ellipse has, some 4 sqrt(R) a turn, R the larger radius.
+    const double pieces = sweep * 4 * std::sqrt(largest) / kTurn;
+    if (!(pieces >= 0))
+        return true;
+    std::vector<ZT_Point_D> coarse(static_cast<size_t>(2 + std::min(pieces, kMostCoarsePieces)));
+    ZD_Generate_Elliptical_Points(arc.center, radii, arc.start, end, arc.rotation, static_cast<int>(coarse.size()),
+                                  coarse.data());
+    // The line reaches beyond its course by half its weight: its pieces are fine, and drawn, where that may show.
+    const double margin = GuardBand::kMargin + std::max(rendition.line_weight(), 1);
+    const GuardBand band = GuardBand::AroundWindow(width, height, margin);
+    std::vector<ZT_Point_D> outline =
+        OutlineFineNearBand(band, arc.center, radii, arc.start, end, arc.rotation, coarse);
+    if (arc.shape.isFull)
+        outline.back() = outline.front();
+
+    // The runs of pieces that may reach the band, each one polyline; a run that ends a whole ellipse goes on into the
+    // run that starts it, so that no ends are drawn where it closes.
+    const std::span<const ZT_Point_D> all(outline);
+    std::vector<std::span<const ZT_Point_D>> runs;
+    std::optional<size_t> first;
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        const bool reaches = MayReach(band, all.subspan(i, 2), 0);
+        if (reaches && !first)
+            first = i;
+        if (!reaches && first) {
+            runs.push_back(all.subspan(*first, i + 1 - *first));
+            first.reset();
+        }
+    }
+    if (first)
+        runs.push_back(all.subspan(*first));
+    std::vector<ZT_Point_D> closing;
+    if (arc.shape.isFull && runs.size() >= 2 && runs.front().data() == all.data() &&
+        runs.back().data() + runs.back().size() == all.data() + all.size()) {
+        closing.assign(runs.back().begin(), runs.back().end());
+        closing.insert(closing.end(), runs.front().begin() + 1, runs.front().end());
+        runs.front() = closing;
+        runs.pop_back();
+    }
+
+    const HostArcScope scope(device);
+    ZT_Rendition inPixels = HostArcRendition(device, rendition);
+    if (color)
+        inPixels.set_color(*color);
+    for (const std::span<const ZT_Point_D> run : runs)
+        device.draw(ZT_Actions::Polyline<ZT_Space::k2DD>, inPixels, static_cast<int>(run.size()), run.data());
+    return true;
+}
+
 void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc,
                            const ZT_RGB32* color) {
+    if (DrawFarArc(device, rendition, arc, color))
+        return;
     const HostArcScope scope(device);
-    ZT_Rendition inPixels = WithRoundEnds(rendition);
-    inPixels.set_integer_coordinates(false);
-    // A logical arc is handed over where the view maps it, and its line types with it.
-    if (rendition.integer_coordinates()) {
-        if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow())
-            inPixels = LogicalRenditionInPixels(inPixels, *toWindow);
-    }
+    const ZT_Rendition inPixels = HostArcRendition(device, rendition);
 
     // Fitted in coordinates whose whole numbers are the pieces' pixel centres.
     PixelArc snapped = arc.shape;

@@ -16,8 +16,14 @@ struct WindowArc {
                                        double rotation);
 
     PixelArc shape;
+    /// Where the pieces of the arc are drawn about, before it is narrowed to floats; z is the host's.
+    ZT_Point_D center;
     ZT_Point_D radii;  ///< Before they are narrowed to floats; z is the host's.
     double centerZ = 0;
+    // The host's angles, before they are narrowed to floats.
+    double start = 0;
+    double end = 0;
+    double rotation = 0;
     /// Where the pixel centres of the pieces that the host hands back lie beyond whole numbers, so that the arc is
     /// fitted to those centres: none where whole coordinates are pixel centres, as in the 2D pipeline.
     ArcPoint pixelCentre;
@@ -29,6 +35,10 @@ struct WindowArc {
 /// above by the parity of the pixels: such a centre keeps to the pixel above and to the right of the corner, as a
 /// logical dot there does, by going a 64th of a pixel that way.
 ArcPoint LogicalArcCenter(const ZT_Point_D& inPixelCentres);
+
+/// The host's pieces of an arc come back to the 2D pipeline in pixels: a logical arc goes to the host about the pixel
+/// that the view maps its centre to.
+WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc);
 
 /// A glowing arc whose radii are both below half a pixel, which is drawn as a glowing dot at its centre.
 inline bool IsGlowDot(const ZT_Rendition& rendition, const WindowArc& arc) {
@@ -45,6 +55,12 @@ bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, 
 /// Draws a circular arc that is too shallow to show its curve as one segment; false, with nothing drawn, for any other
 /// arc and for integer coordinates.
 bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc);
+
+/// Draws an arc that reaches beyond the reach within which floats keep a point of the window in place, as the
+/// polylines of its pieces near the window, flattened within a quarter of a pixel in double precision and drawn in
+/// pixels through the device's own polyline action, which cuts them to the window before it narrows their points.
+/// False, with nothing drawn, for any other arc. `color` may be null.
+bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc, const ZT_RGB32* color);
 
 /// Snaps the arc to pixels and has the host draw it, with round caps and joins. `color` may be null.
 void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc,

@@ -26,6 +26,8 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
         if (!arc || !toWindow)
             return;
         driver.PlaceLogicalArc(rendition, ZD_Widen(center), PiecesOf(driver), *arc);
+        if (DrawFarArc(driver, rendition, *arc, color))
+            return;
         const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, *toWindow);
         const ZT_Point pixelCenter{arc->shape.center.x, arc->shape.center.y, static_cast<float>(arc->centerZ)};
         const ZT_Point pixelRadii{static_cast<float>(arc->radii.x), static_cast<float>(arc->radii.y),
@@ -66,6 +68,7 @@ void VX_Driver::PlaceLogicalArc(const ZT_Rendition& rendition, const ZT_Point_D&
     if (!PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(&center, 1), std::span(&placed, 1)))
         return;
     const ZT_Point_D moved = PlacedFor(pieces, placed);
+    arc.center = moved;
     if (pieces == HostPieces::Pipeline) {
         arc.shape.center = LogicalArcCenter(moved);
         return;

@@ -149,6 +149,9 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         PlaceLogicalArc(rendition, ZD_Widen(center), Advanced::PiecesOf(*this), *arc);
         return DrawHostEllipticalArc(*this, rendition, *arc, color);
     }
+    // The 2D pipeline's arc draws an arc from far off as its pieces near the window; so must its shallow one.
+    if (DrawFarArc(*this, rendition, ForPipelinePieces(rendition, *arc), color))
+        return;
     if (DrawShallowArc(*this, rendition, arc->shape))
         return;
     EnterFallbackHQPath(rendition);

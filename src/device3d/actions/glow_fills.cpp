@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "actions2d/arc_outline.h"
 #include "actions2d/arc_routing.h"
 #include "base/coordinates.h"
 #include "base/guard_band.h"
@@ -46,14 +47,6 @@ struct ContourFillContext {
     const ZT_Rendition* rendition = nullptr;
     const ZT_RGB32* color = nullptr;
 };
-
-/// Whether what lies within `margin` of the box about `points` may reach into `band`.
-bool MayReach(const GuardBand& band, std::span<const ZT_Point_D> points, double margin) {
-    const auto [left, right] = std::ranges::minmax(points | std::views::transform(&ZT_Point_D::x));
-    const auto [bottom, top] = std::ranges::minmax(points | std::views::transform(&ZT_Point_D::y));
-    return left - margin <= band.right && right + margin >= band.left && bottom - margin <= band.top &&
-           top + margin >= band.bottom;
-}
 
 std::vector<ZT_Point> ToFloatPoints(int count, const ZT_DCI_Point* points) {
     std::vector<ZT_Point> converted(static_cast<size_t>(count));
@@ -212,37 +205,16 @@ void VX_Driver::FillFarEllipse(const ZT_Rendition& rendition, const ZT_Point_D& 
                                const ZT_RGB32& color) {
     const IntSize device = DeviceSize();
     const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
-    const auto n = static_cast<int>(arc.size());
-    const auto angleAt = [&](int i) { return std::lerp(start, end, static_cast<double>(i) / std::max(n - 1, 1)); };
-    // A piece of the outline of angle a lies within R a^2 / 8 of its chord, R the larger radius: within a quarter of
-    // a pixel at the finest angle. The pieces that reach near the window are made that fine.
-    const double largest = std::max(grown.x, grown.y);
-    const double step = n > 1 ? (end - start) / (n - 1) : 0;
-    const double finest = std::sqrt(2 / largest);
-    const double sagitta = largest * step * step / 8 + 1;
-    std::vector<ZT_Point_D> outline;
-    std::vector<size_t> placed(arc.size());
-    std::vector<ZT_Point_D> finer;
-    for (int i = 0; i < n; ++i) {
-        placed[static_cast<size_t>(i)] = outline.size();
-        outline.push_back(arc[static_cast<size_t>(i)]);
-        if (i + 1 == n || !MayReach(band, arc.subspan(static_cast<size_t>(i), 2), sagitta))
-            continue;
-        const double pieces = std::min(std::ceil(step / finest), kMostFillPieces);
-        if (!(pieces >= 2))
-            continue;
-        finer.resize(static_cast<size_t>(pieces) + 1);
-        ZD_Generate_Elliptical_Points(center, grown, angleAt(i), angleAt(i + 1), rotation,
-                                      static_cast<int>(finer.size()), finer.data());
-        outline.insert(outline.end(), finer.begin() + 1, finer.end() - 1);
-    }
+    std::vector<size_t> placed;
+    const std::vector<ZT_Point_D> outline =
+        OutlineFineNearBand(band, center, grown, start, end, rotation, arc, &placed);
     if (full) {
         FillFarContour(rendition, outline, color);
         return;
     }
     // A sector is filled as its convex halves where its sweep is more than half a turn, as near the window.
     const std::span<const ZT_Point_D> whole(outline);
-    const size_t middle = end - start > std::numbers::pi ? placed[static_cast<size_t>(n - 1) / 2] : whole.size() - 1;
+    const size_t middle = end - start > std::numbers::pi ? placed[(arc.size() - 1) / 2] : whole.size() - 1;
     for (const std::span<const ZT_Point_D> part : {whole.first(middle + 1), whole.subspan(middle)}) {
         if (part.size() < 2)
             continue;

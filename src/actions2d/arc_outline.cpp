@@ -1,0 +1,56 @@
+#include "actions2d/arc_outline.h"
+
+#include <zarvo/geometry.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ranges>
+
+namespace Brivant::Graphics {
+namespace {
+
+/// No coarse piece is cut into more than this: a host's angles or radii beyond all measure give no count of pieces.
+constexpr double kMostFinePieces = 65536;
+
+}  // namespace
+
+bool MayReach(const GuardBand& band, std::span<const ZT_Point_D> points, double margin) {
+    const auto [left, right] = std::ranges::minmax(points | std::views::transform(&ZT_Point_D::x));
+    const auto [bottom, top] = std::ranges::minmax(points | std::views::transform(&ZT_Point_D::y));
+    return left - margin <= band.right && right + margin >= band.left && bottom - margin <= band.top &&
+           top + margin >= band.bottom;
+}
+
+std::vector<ZT_Point_D> OutlineFineNearBand(const GuardBand& band, const ZT_Point_D& center, const ZT_Point_D& radii,
+                                            double start, double end, double rotation,
+                                            std::span<const ZT_Point_D> coarse, std::vector<size_t>* placed) {
+    const auto n = static_cast<int>(coarse.size());
+    const auto angleAt = [&](int i) { return std::lerp(start, end, static_cast<double>(i) / std::max(n - 1, 1)); };
+    // A piece of the outline of angle a lies within R a^2 / 8 of its chord, R the larger radius: within a quarter of
+    // a pixel at the finest angle. The pieces that reach near the band are made that fine.
+    const double largest = std::max(radii.x, radii.y);
+    const double step = n > 1 ? (end - start) / (n - 1) : 0;
+    const double finest = std::sqrt(2 / largest);
+    const double sagitta = largest * step * step / 8 + 1;
+    std::vector<ZT_Point_D> outline;
+    if (placed)
+        placed->assign(coarse.size(), 0);
+    std::vector<ZT_Point_D> finer;
+    for (int i = 0; i < n; ++i) {
+        if (placed)
+            (*placed)[static_cast<size_t>(i)] = outline.size();
+        outline.push_back(coarse[static_cast<size_t>(i)]);
+        if (i + 1 == n || !MayReach(band, coarse.subspan(static_cast<size_t>(i), 2), sagitta))
+            continue;
+        const double pieces = std::min(std::ceil(step / finest), kMostFinePieces);
+        if (!(pieces >= 2))
+            continue;
+        finer.resize(static_cast<size_t>(pieces) + 1);
+        ZD_Generate_Elliptical_Points(center, radii, angleAt(i), angleAt(i + 1), rotation,
+                                      static_cast<int>(finer.size()), finer.data());
+        outline.insert(outline.end(), finer.begin() + 1, finer.end() - 1);
+    }
+    return outline;
+}
+
+}  // namespace Brivant::Graphics
