@@ -34,6 +34,7 @@
 #include "actions2d/logical_host_lines.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
+#include "base/restore_on_exit.h"
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
 #include "batches/fenced_ring.h"
@@ -1348,6 +1349,8 @@ private:
     int32_t m_lineOffset = 0;
     /// What the host's "Line Offset" adds to the depth of the segment being dashed outside draw order.
     float m_dashDepthLift = 0;
+    /// While the host lays out a pattern over its contrast line (`HostLaysPatternOf`): the contrast colour.
+    std::optional<ZT_RGB32> m_hostUnderlayColor;
     PreviewEffect m_previewEffect = PreviewEffect::None;
     bool m_textHighlight = false;
     float m_incrementalOpacity = 1;
@@ -1441,6 +1444,18 @@ private:
     void DrawPatternedDot(const ZT_Rendition& rendition, const P& point);
     /// Emulated dashes are smoothed, as the line would be.
     bool SmoothDashes(const ZT_Rendition& rendition) const;
+    /// Marks what the host draws, until the value returned ends, as its laying out of the line of `rendition` that
+    /// the driver hands it: a line of a pattern in the contrast mode, which the host draws whole in the contrast
+    /// colour and then dash by dash over it, at the same depths (`LiftOverHostUnderlay`). Any other line leaves the
+    /// mark as it was.
+    [[nodiscard]] RestoreOnExit<std::optional<ZT_RGB32>> HostLaysPatternOf(const ZT_Rendition& rendition);
+    /// Lifts the line of `piece`, one that the host draws while it lays out a pattern over its contrast line, in
+    /// front of that line by the separation that the emulated dashes keep from their underlay, as far as there is
+    /// room before the nearest depth: each dash is a short line of its own, whose depths the rasteriser interpolates
+    /// from its own ends, and the line beneath it rounds apart at a pixel. The host's contrast line itself, any other
+    /// line and a line in draw order, whose primitives each have a depth of their own, keep their depths.
+    template <class P>
+    void LiftOverHostUnderlay(const ZT_Rendition& piece, int count, const P* points);
     /// Whether a line's points are the host's logical coordinates, which the view maps: integers, or numbers that the
     /// writers take as the integers they truncate to, as the 2D pipeline and the host do.
     template <class P>

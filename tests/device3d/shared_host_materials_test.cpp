@@ -2,6 +2,8 @@
 // made of it, kept on the host material. Whichever lets go of it, the other view's picture is drawn whole, its
 // texture and all.
 #include <qrn/asset_translation.h>
+#include <qrn/sys.h>
+#include <qrn/virtual_device.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
@@ -125,6 +127,48 @@ TEST_P(SharedHostMaterials, AreDrawnWhenTheViewThatMadeTheMaterialGoesInTheOther
         scene.Draw(second);
         second.EndAndShow();
         EXPECT_TRUE(SamePicture(second.Read(), alone));
+    }
+}
+
+// The materials made of a host material go when the engine releases its resources, and the translations are made
+// anew when a view changes its level: after either, both views draw the square as before, its texture and all, the
+// release coming between pictures or within one before the square is drawn.
+TEST_P(SharedHostMaterials, AreMadeAgainAfterADeviceReleaseAndAChangeOfLevel) {
+    View3D& first = Open();
+    View3D& second = Open();
+    const SharedMaterialScene scene(ZT_Extended_Material(FourTexels({kRed, kGreen, kBlue, kWhite})));
+    const Picture alone = FirstPicture(first, scene, "first");
+    QRN::Devices::AVirtualDevice& engine = *QRN::Devices::Sys::VirtualDevices().at(0);
+    const auto release = [&engine] {
+        engine.ReleaseResources();
+        engine.RestoreResources();
+    };
+    const auto expectSquare = [&](View3D& view, const std::string& label, bool releaseWithin) {
+        view.Begin();
+        if (releaseWithin)
+            release();
+        scene.Draw(view);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), label);
+        EXPECT_TRUE(SamePicture(picture, alone));
+    };
+
+    for (const bool releaseWithin : {false, true}) {
+        SCOPED_TRACE(releaseWithin ? "released within a picture" : "released between pictures");
+        if (!releaseWithin)
+            release();
+        for (View3D* view : {&first, &second})
+            expectSquare(*view, std::format("after release {}", view == &first ? "first" : "second"),
+                         releaseWithin && view == &first);
+    }
+    for (const Level level : kLevels) {
+        for (View3D* view : {&first, &second}) {
+            SCOPED_TRACE(std::format("{}, {} view", NameOf(level), view == &first ? "first" : "second"));
+            view->Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+            ASSERT_TRUE(view->Establish());
+            expectSquare(*view, std::format("at {}", NameOf(level)), false);
+        }
     }
 }
 

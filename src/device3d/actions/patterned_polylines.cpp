@@ -6,11 +6,16 @@
 // next segment's phase follows from r = (L - p) mod 2D: it ends inside a gap when r >= D (p' = 2D - r), else r into
 // a dash (p' = -r). A segment wholly inside a gap only shortens it (p' = p - L). A run of more points than an int
 // counts starts an even number of steps further on, a little before the window, as the 2D device's dashes do.
+//
+// The host lays the other patterns out itself, and in the contrast mode draws a line whole in the contrast colour and
+// then its dashes over it as lines of their own, at the same depths: those keep in front of it as these dashes keep in
+// front of their underlay.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "actions2d/dashed_polyline.h"
 #include "base/coordinates.h"
@@ -43,6 +48,11 @@ constexpr double kSmoothEndReachPixels = 0.2;
 /// pixel: at a dash's end, the dash's and its underlay's depths lie apart by both. Steep in depth, a dash lost its end
 /// pixels to the underlay's colour.
 constexpr double kSmoothUnderlaySlopePixels = 2 * kSmoothEndReachPixels;
+/// How far in front of the host's contrast line its dashes are drawn, in the depth that the line gains across a pixel:
+/// a dash's last pixel can lie a pixel and an eighth past its end, where the writers moved an end on a pixel's centre
+/// an eighth back, and the line beneath goes on there. With a quarter of a pixel, as the emulated dashes keep, each
+/// dash of a line that comes towards the eye lost its last pixel to the contrast colour on every API.
+constexpr double kHostDashEndPixels = 1.5;
 /// The least step of the depth target.
 constexpr double kDepthStep = 0x1p-24;
 /// The deepest depth drawn: beyond it a line is clipped away.
@@ -89,14 +99,20 @@ struct UnderlaySeparation {
     double dashesBefore[2] = {0, 0};
 };
 
+/// How far apart in depth the dashes of `stretch` and the line beneath them lie, with the writers' placement `place`:
+/// the least steps, and the depth that the segment gains across `slopePixels` pixels.
+double UnderlayApart(const DashStretch& stretch, const VertexPlacement& place, double slopePixels) {
+    const double pixel = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
+    const double slope = std::abs(stretch.to.z - stretch.from.z) * place.depthScale / stretch.length;
+    return kUnderlayDepthSteps * kDepthStep + slopePixels * pixel * slope;
+}
+
 /// The separation of the underlay of `stretch` from its dashes at its start and its end, `smooth` or not, with the
 /// writers' placement `place`: enough to keep the dashes in front at every pixel.
 UnderlaySeparation SeparateUnderlay(const DashStretch& stretch, const VertexPlacement& place, bool smooth) {
     const double scale = place.depthScale;
-    const double pixel = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
-    const double slope = std::abs(stretch.to.z - stretch.from.z) * scale / stretch.length;
-    const double slopePixels = kUnderlaySlopePixels + (smooth ? kSmoothUnderlaySlopePixels : 0);
-    const double apart = kUnderlayDepthSteps * kDepthStep + slopePixels * pixel * slope;
+    const double apart =
+        UnderlayApart(stretch, place, kUnderlaySlopePixels + (smooth ? kSmoothUnderlaySlopePixels : 0));
     UnderlaySeparation separation;
     const double ends[2] = {stretch.from.z, stretch.to.z};
     for (int end = 0; end < 2; ++end) {
@@ -119,6 +135,36 @@ ZT_Point_D DeeperBy(ZT_Point_D end, double change, const VertexPlacement& place)
 
 bool VX_Driver::SmoothDashes(const ZT_Rendition& rendition) const {
     return antiAliasing && rendition.anti_aliasing();
+}
+
+RestoreOnExit<std::optional<ZT_RGB32>> VX_Driver::HostLaysPatternOf(const ZT_Rendition& rendition) {
+    std::optional<ZT_RGB32> underlay = m_hostUnderlayColor;
+    if (rendition.line_pattern() > 0 && rendition.pattern_mode() == ZT_Pattern_Mode::Contrast)
+        underlay = rendition.contrast_color();
+    return {m_hostUnderlayColor, std::exchange(m_hostUnderlayColor, underlay)};
+}
+
+template <class P>
+void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition& piece, int count, const P* points) {
+    if (!m_hostUnderlayColor || piece.color() == *m_hostUnderlayColor || m_drawOrder.enabled)
+        return;
+    const VertexPlacement place = Placement();
+    const double slopePixels = kHostDashEndPixels + (SmoothDashes(piece) ? kSmoothUnderlaySlopePixels : 0);
+    double apart = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < count; ++i) {
+        const ZT_Point_D point = ToDouble(points[i]);
+        nearest = std::min(nearest, point.z * place.depthScale + place.drawOrderDepth);
+        if (i == 0)
+            continue;
+        const ZT_Point_D from = ToDouble(points[i - 1]);
+        const double length = std::hypot(point.x - from.x, point.y - from.y);
+        if (length > 0 && std::isfinite(length))
+            apart = std::max(apart, UnderlayApart({from, point, length}, place, slopePixels));
+    }
+    const double lift = std::min(apart, nearest > 0 ? nearest : 0.0);
+    if (lift > 0 && std::isfinite(lift))
+        m_dashDepthLift -= static_cast<float>(lift);
 }
 
 template <class P>
@@ -299,6 +345,9 @@ template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm
                                           std::span<ZT_Point_D>);
 template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm, std::span<const ZT_Point_D>,
                                           std::span<ZT_Point_D>);
+template void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition&, int, const ZT_DCI_Point*);
+template void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition&, int, const ZT_Point*);
+template void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition&, int, const ZT_Point_D*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_DCI_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point_D*);

@@ -96,8 +96,10 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
         return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
     }
     if (!driver.MatchesSpecialLinePattern(rendition)) {
-        if (!IsLogicalHostLaidLine(rendition))
+        if (!IsLogicalHostLaidLine(rendition)) {
+            const auto laidOut = driver.HostLaysPatternOf(rendition);
             return table.Polyline(driver, rendition, count, points);
+        }
         const ZT_RGB32 color = rendition.color();
         return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false,
                                      VX_Driver::HostPieces::Pipeline, table);

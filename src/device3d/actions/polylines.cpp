@@ -179,6 +179,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
         m_translucentHostLine = true;
     }
     const RestoreOnExit restore{m_translucentHostLine, saved};
+    const auto laidOut = HostLaysPatternOf(rendition);
     if (!IsLogicalHostLaidLine(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
     HandLogicalLineToHostInPixels(rendition, count, points, colors,
@@ -339,6 +340,8 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
     }
     if (TakesEngineLine(rendition)) {
         const ZT_RGB32 color = OneColor(rendition, rendition.color());
+        const RestoreOnExit lift{m_dashDepthLift, m_dashDepthLift};
+        LiftOverHostUnderlay(rendition, count, points);
         SyncAndEnqueueEngineLine(ChooseLineWriter(rendition), rendition, {.blend = BlendRule::OneColor}, count, points,
                                  &color, 0);
         return;
@@ -350,6 +353,7 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
     }
     if (rendition.line_pattern() > 0) {
         if (!IsLogicalHostLaidLine(rendition)) {
+            const auto laidOut = HostLaysPatternOf(rendition);
             table.Polyline(*this, rendition, count, points);
             return;
         }
@@ -452,6 +456,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
 template <class P>
 void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                      HostPieces pieces, const StandardDrawTable<P>& table) {
+    const auto laidOut = HostLaysPatternOf(rendition);
     if (!colors || !IsLogicalHostLaidLine(rendition))
         return table.Gouraud_Polyline(*this, rendition, count, points, colors);
     HandLogicalLineToHostInPixels(rendition, count, points, colors, HostLineColors::EachPoint, pieces,

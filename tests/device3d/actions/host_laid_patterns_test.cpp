@@ -1,0 +1,65 @@
+// Lines of the patterns that the host lays out itself, on the 3D device: in the contrast mode the host draws a line
+// whole in the contrast colour and then each dash over it as a line of its own, at the same depths.
+#include <format>
+
+#include "actions_3d_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 100;
+
+using HostLaidPatterns = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(HostLaidPatterns);
+
+// With the depth test on and the line's depth changing along it, as where the host lays a 3D line out in pixels, each
+// dash is a short line of its own whose depths the rasteriser interpolates from its own ends, and the contrast line
+// beneath it rounds apart at a pixel: the contrast colour showed inside the dashes, at other pixels on each API (a 3D
+// polyline of the dashed pattern lost up to 13 of its dash pixels so). Whatever the depths, a slanted line draws as it
+// does at one depth, where each dash ties with the line beneath it and, drawn after it, shows; so does a row, whose
+// dashes of 8 pixels and gaps of 4 take the pixels whose centres their ends lie on: nine black of every twelve, the
+// gap's three red. At each level whose lines the engine path draws outside draw order, where the primitives have no
+// depth of their own.
+TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) {
+    struct Depths {
+        float first;
+        float last;
+    };
+    const Depths kDepths[] = {
+        {6935899, 9508421}, {9508421, 6935899}, {8965308, 8557211}, {8000000, 16000000}, {16000000, 8000000}};
+    drawOrder = false;
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.SetSize(kWidth, kHeight);
+        Reestablish(view);
+        const auto draw = [&](const Depths& depths) {
+            ZT_Rendition pen = Pen(view, kBlack);
+            pen.set_line_pattern(ZT_Line_Pattern::Dashed);
+            pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+            pen.set_color(Rgb(kRed), true);
+            pen.set_depth_test(true);
+            const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
+            const ZT_Point slant[] = {{10.5f, 30.5f, depths.first}, {190.5f, 75.5f, depths.last}};
+            view.Begin(kWhite);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, row);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, slant);
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture flat = draw({8000000, 8000000});
+        for (int x = 10; x < 190; ++x)
+            ASSERT_EQ(flat.At(x, kHeight - 1 - 20), (x - 10) % 12 < 9 ? kBlack : kRed)
+                << "pixel " << x << " of the row";
+        for (const Depths& depths : kDepths) {
+            SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
+            EXPECT_TRUE(SamePicture(draw(depths), flat));
+        }
+        Close(view);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
