@@ -262,11 +262,12 @@ bool VX_Driver::ReadStartupOptions() {
     ReadHostAddresses();
     WriteCapabilities();
 
-    // Textures made with the other setting are made again as they are next drawn.
+    // Textures made with the other setting are made again as they are next drawn. The material translators take the
+    // setting as they are made, so they go too: the materials met from now on are translated with it.
     if (const bool compress = OptionValue(options, "Compress Textures").as_bool();
         compress != Global().compressTextures) {
         Global().caches.ReleaseCachedTextures();
-        Record().ClearTranslations(true);
+        Record().ClearTranslations(false);
         Global().compressTextures = compress;
     }
     // A shadow map whose image carries nothing of this module's gets its targets now; the host learns of a refusal.

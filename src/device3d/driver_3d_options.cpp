@@ -189,11 +189,11 @@ struct VX_Driver::Commands {
         return driver->m_engineColor->GetFrameData();
     }
 
+    /// A host may name no driver and still wait for the work of every driver to finish.
     static void VXFlushCallback(const ZT_Device_Handle* handle, bool wait) {
-        if (!handle || !handle->device)
-            return;
-        handle->device->flush(true);
-        if (wait)
+        if (handle && handle->device)
+            handle->device->flush(true);
+        if (wait && VX_Global::Current())
             FinishAllWork();
     }
 };

@@ -120,5 +120,25 @@ TEST_P(DotActions, APatternedGlyphIsStippledByDevicePixel) {
     EXPECT_EQ(fine.Count(kRed), 6);
 }
 
+// Markers with a symbol go to the host's routine, which draws their strokes in each marker's colour. Colours of alpha
+// 128 in a list, under an opaque pen, must blend by their own alpha over the window, as markers without a symbol do,
+// at every level. The strokes were drawn opaque.
+TEST_P(DotActions, MarkersWithASymbolInTranslucentColoursOfAListBlendByTheirAlpha) {
+    AtEveryLevel([&](Level) {
+        const ZT_DCI_Point points[] = {{4, 10}, {14, 10}};
+        const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x80FF0000)};
+        ZT_Rendition pen = Pen(kGreen);
+        pen.set_marker_symbol(ZT_Marker_Symbol::Plus);
+        const Picture picture = Drawn(Record::ColorizedPolymarker2DI, pen, 2, points, colors, false);
+        EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2DI_Colorized_Polymarker"));
+        // A pixel of each marker's horizontal arm, beside its centre, where one stroke lies: smoothed edges take a
+        // few steps off.
+        const int row = picture.Height() - 1 - 10;
+        EXPECT_LE(Host::ColorDistance(picture.At(3, row), OverWindow(0x800000FF)), 8) << std::hex << picture.At(3, row);
+        EXPECT_LE(Host::ColorDistance(picture.At(13, row), OverWindow(0x80FF0000)), 8)
+            << std::hex << picture.At(13, row);
+    });
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

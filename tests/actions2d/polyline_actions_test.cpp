@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <format>
 #include <limits>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -513,6 +515,66 @@ TEST_P(PolylineActions, EachPathTakesItsOwnNumberOfDepthSteps) {
         EXPECT_EQ(steps(18, {}, 0), 2);
         EXPECT_EQ(steps(18, LineTypes({4, -4}), 2), 1 + 3);
         EXPECT_EQ(steps(1, {}, 1), 0) << "declined, and too short for the host to send anything back";
+    });
+}
+
+// Colour lists of alpha 128 under an opaque pen that the device leaves to the host's routines (a colour for each
+// segment, and, but at Basic, a shaded line with a line type), thin and wide: laid in pieces of one colour, they must
+// still blend by their colours' own alpha, at every level. Over the red band no pixel may be more than half blue:
+// 128/255 of blue over red is (127, 0, 128), and a smoothed edge covers less. Their pieces were drawn opaque, pure
+// blue.
+TEST_P(PolylineActions, ColourListsThatTheHostLaysBlendByTheirOwnAlpha) {
+    const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
+    const ZT_Point line[] = {{4, 24, 0}, {32, 24, 0}, {60, 24, 0}};
+    const ZT_RGB32 halfBlue[] = {ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF),
+                                 ZT_RGB32::from_argb(0x800000FF)};
+    AtEveryLevel([&](Level level) {
+        for (const int weight : {1, 3}) {
+            for (const bool shaded : {false, true}) {
+                // Basic draws a shaded line with a line type itself.
+                if (shaded && level == Level::Basic)
+                    continue;
+                const std::string label =
+                    std::format("weight {}, {}", weight, shaded ? "shaded with a line type" : "a colour a segment");
+                SCOPED_TRACE(label);
+                const auto entered = static_cast<std::ptrdiff_t>(HostRoutines().size());
+                const Picture picture = Render([&](View& view) {
+                    view.Draw(Record::Polytriangle<ZT_Space::kDC>, Pen(kRed), 4, band);
+                    ZT_Rendition pen = Pen(0xFF000000);
+                    pen.set_line_weight(weight);
+                    if (shaded) {
+                        pen.set_line_type_set(LineTypes({200, 4}));
+                        view.Draw(Record::GouraudPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue);
+                    } else {
+                        view.Draw(Record::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue, false);
+                    }
+                });
+                const std::string routine =
+                    shaded ? "ZD_Standard_Draw_DC_Gouraud_Polyline" : "ZD_Standard_Draw_DC_Colorized_Polyline";
+                EXPECT_EQ(std::count(HostRoutines().begin() + entered, HostRoutines().end(), routine), 1);
+                // Blue over red by some coverage: red and blue sum to 255, and green stays 0.
+                int blended = 0;
+                int wrong = 0;
+                for (const int x : {18, 46}) {
+                    for (int y = 20; y <= 28; ++y) {
+                        const uint32_t pixel = picture.At(x, picture.Height() - 1 - y);
+                        if ((pixel & 0xFFFFFF) == (kRed & 0xFFFFFF))
+                            continue;
+                        const int blue = Host::Blue(pixel);
+                        const bool over =
+                            blue <= 131 && Host::Green(pixel) <= 3 && std::abs(Host::Red(pixel) + blue - 255) <= 4;
+                        blended += over && blue >= 100 ? 1 : 0;
+                        if (!over && wrong++ < 4)
+                            ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+                // Each column crosses the line: wide, each of its rows is the whole blend.
+                EXPECT_GE(blended, 2 * weight);
+                if (wrong != 0)
+                    KeepPicture(picture.Enlarged(4), label);
+            }
+        }
     });
 }
 

@@ -1,11 +1,13 @@
 // The 3D device's options, status commands and reports.
 #include <gmock/gmock.h>
 #include <pal/perf_log.h>
+#include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,30 @@ TEST_P(Options3D, EstablishWritesBackWhatTheDeviceCanDo) {
     view.Get(Options::DebuggerEndEvent)();
     view.Get(Options::GPUFlush)(true);
     EXPECT_EQ(view.Read().At(0, 0), kRed);
+}
+
+// "VX Flush" with its wait flag waits for the work of every driver to finish, whether or not it names a driver to flush
+// first; without the flag it waits for nothing.
+TEST_P(Options3D, FlushWaitsForAllWorkWhetherOrNotItNamesADriver) {
+    View3D& view = Open();
+    std::atomic<int> finishes = 0;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::Flush &&
+            event.value == static_cast<uint64_t>(QRN::Devices::EFlush::Finish))
+            ++finishes;
+    });
+    const ZT_Device_Handle named{&view.Device()};
+    const ZT_Device_Handle empty{nullptr};
+    const struct {
+        const ZT_Device_Handle* handle;
+        bool wait;
+    } cases[] = {{&named, true}, {&empty, true}, {nullptr, true}, {nullptr, false}, {&empty, false}};
+    for (const auto& [handle, wait] : cases) {
+        finishes = 0;
+        view.Get(Options::FlushAndWait)(handle, wait);
+        EXPECT_EQ(finishes > 0, wait) << (handle ? handle->device != nullptr : -1) << " " << wait;
+    }
+    QRN::Diagnostics::SetListener({});
 }
 
 TEST_P(Commands3D, BackingStoreIsValidForTheDriverThatDrewLast) {
@@ -370,6 +396,34 @@ TEST_P(Options3D, GeometryFlagSwitchesTheListsAtTheNextEstablish) {
     DrawLayers(view, 20);
     EXPECT_NE(view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
     EXPECT_TRUE(view.Get(Options::RequireFallback)());
+}
+
+// A window of more pixels than the per-pixel lists' headers cover (2080 x 2080 over 2^22) gets headers for all of them:
+// translucent squares at its last pixels blend once and twice, 0x80 blue over 0x102030, and nothing overflows.
+TEST_P(Options3D, ListsCoverAWindowLargerThanTheirFirstHeaders) {
+    constexpr int kSide = 2080;
+    View3D& view = OpenLayeredView(Create(), [](View3D& fresh) { fresh.SetSize(kSide, kSide); });
+    view.Begin();
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(0x800000FF));
+    pen.set_transparency(true);
+    const auto square = [&](float x0, float y0) {
+        const ZT_Point strip[] = {{x0, y0}, {x0 + 30, y0}, {x0, y0 + 30}, {x0 + 30, y0 + 30}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
+    };
+    view.InLongTermDataIf(true, [&] {
+        square(2040.5f, 4.5f);
+        square(2040.5f, 2044.5f);
+        square(2040.5f, 2044.5f);
+    });
+    view.EndAndShow();
+    EXPECT_EQ(view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
+
+    // Host y grows upwards: the square at the bottom of the drawing lies in the window's last rows.
+    const Picture picture = view.Read();
+    EXPECT_EQ(picture.At(2055, kSide - 1 - 20) & 0xFFFFFF, 0x081098u);  // 0x10, 0x20, 0x30 times 127/255, plus 128
+    EXPECT_EQ(picture.At(2055, 20) & 0xFFFFFF, 0x0408CCu);
+    EXPECT_EQ(picture.At(1000, 1000), kWindowColor);
 }
 
 // A measurement run asks for a log of the long-term sections whose fragments filled the per-pixel lists' buffer, by

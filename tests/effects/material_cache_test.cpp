@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <typeinfo>
@@ -323,6 +324,33 @@ TEST_P(MaterialCache, WithoutPremultipliedCoordinatesADriverOfAnotherUnitReplace
     EXPECT_EQ(Cache()->Slot(Slot()), millimetres);
     EXPECT_THAT(Caches().materialCaches, ::testing::ElementsAre(Cache()));
     EXPECT_EQ(VX_Material::LiveCount(), live);
+}
+
+// A change of "Compress Textures" reaches the translation of the host materials that are met after it, on either API
+// and with the draw thread: their textures are translated to the smaller size while it is on.
+TEST_P(MaterialCache, HostMaterialsMetAfterAChangeOfCompressTexturesAreTranslatedWithIt) {
+    const auto largestTextures = [&](ZT_Extended_Material& material) {
+        ExchangeAssetTranslator::TakeTranslations();
+        ZT_Rendition rendition(Driver());
+        rendition.set_shader(ZT_Shader(ZT_Shader_Kind::Textured, material));
+        EXPECT_NE(VX_MaterialCache::Acquire(Driver(), rendition), nullptr);
+        GetDrawThreadQueue().FlushDrawThread();
+        std::set<uint32_t> sizes;
+        for (const QRN::Sorvane::TranslationRecord& record : ExchangeAssetTranslator::TakeTranslations())
+            sizes.insert(record.options.maxTextureSize);
+        return sizes;
+    };
+    EXPECT_THAT(largestTextures(m_hostMaterial), ::testing::ElementsAre(1024u));
+
+    ZT_Extended_Material compressed{ZT_Texture()};
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    EXPECT_THAT(largestTextures(compressed), ::testing::ElementsAre(256u));
+
+    ZT_Extended_Material plain{ZT_Texture()};
+    Driver().set_option("Compress Textures", false);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    EXPECT_THAT(largestTextures(plain), ::testing::ElementsAre(1024u));
 }
 
 using QueuedTasks = MaterialCache;

@@ -234,4 +234,9 @@ ZT_Rendition recolored(ZT_Rendition rendition, const ZT_RGB32* color) {
     return rendition;
 }
 
+void take_list_color(ZT_Rendition& piece, ZT_RGB32 color, const ZT_Rendition& primitive) {
+    piece.set_color(color);
+    piece.set_transparency(primitive.transparency() || !color.is_opaque());
+}
+
 }  // namespace zarvo

@@ -85,6 +85,11 @@ int blend_steps(ZT_RGB32 a, ZT_RGB32 b, double length);
 
 /// A copy of the rendition in `*color`; null keeps its own colour.
 ZT_Rendition recolored(ZT_Rendition rendition, const ZT_RGB32* color);
+/// Gives `piece`, a one-colour piece of a primitive drawn in `primitive` with a list of colours, the list's `color`. A
+/// list's colours carry their own alpha whatever the primitive's transparency switch, and a one-colour piece takes its
+/// pen's alpha only with the switch on: a colour below full alpha turns it on, so that the piece blends as the list
+/// asks; an opaque one leaves the primitive's.
+void take_list_color(ZT_Rendition& piece, ZT_RGB32 color, const ZT_Rendition& primitive);
 
 // Lines.
 void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points);

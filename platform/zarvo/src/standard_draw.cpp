@@ -110,8 +110,13 @@ struct Routines {
 
     void polymarker(int count, const Point* points, const ZT_RGB32* colors, bool single) const {
         const Canvas canvas = enter();
-        for (int i = 0; i < count; ++i)
-            draw_marker(canvas, recolored(rendition, colors && !single ? colors + i : colors), ZD_Widen(points[i]));
+        const bool listed = colors && !single;
+        ZT_Rendition pen = recolored(rendition, listed ? nullptr : colors);
+        for (int i = 0; i < count; ++i) {
+            if (listed)
+                take_list_color(pen, colors[i], rendition);
+            draw_marker(canvas, pen, ZD_Widen(points[i]));
+        }
     }
 
     void polygon(int count, const ZT_Point* points, const ZT_RGB32* colors) const {

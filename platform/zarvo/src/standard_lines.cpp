@@ -317,7 +317,7 @@ void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points 
             const int steps = blend_steps(color_at(i, part.from), color_at(i, part.to), part.to - part.from);
             const auto distance_at = [&](double step) { return std::lerp(part.from, part.to, step / steps); };
             for (int step = 0; step < steps; ++step) {
-                plain.set_color(color_at(i, distance_at(step + 0.5)));
+                take_list_color(plain, color_at(i, distance_at(step + 0.5)), rendition);
                 canvas.polyline(plain, path.slice(Stretch{distance_at(step), distance_at(step + 1)}));
             }
         } while (++i < path.segment_count() && path.segment(i).from < run.to);

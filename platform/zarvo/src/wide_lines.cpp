@@ -607,7 +607,7 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
         }
         const auto [start_color, shade] = shade_of(k);
         ZT_Rendition pen = rendition;
-        pen.set_color(start_color);
+        take_list_color(pen, start_color, rendition);
         const Shade* blend = shade ? &*shade : nullptr;
         Outline strip;
         if (beside.empty()) {

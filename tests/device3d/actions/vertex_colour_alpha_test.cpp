@@ -1,7 +1,9 @@
 // Colours per vertex that carry their own alpha, and pens and colours of alpha 0, on the engine path and through the
 // 2D pipeline: a vertex's alpha scales its coverage, interpolated across the strip, and alpha 0 leaves no trace.
+#include <algorithm>
 #include <cmath>
 #include <format>
+#include <string>
 #include <utility>
 
 #include "actions_3d_fixture.h"
@@ -142,6 +144,70 @@ TEST_P(VertexColourAlpha3D, AlphaZeroLeavesNoTrace) {
             KeepPicture(picture.Enlarged(4), std::format("zero_{}_{}", NameOf(level), quib));
             EXPECT_EQ(InkedPixels(picture, kWhite), 0);
             Close(view);
+        }
+    }
+}
+
+// A wide line of colours of alpha 128 under an opaque pen, with the host's draw order off, which the engine path
+// leaves to the host's routine: laid in pieces of one colour, it must still blend by its colours' own alpha, shaded
+// or a colour a segment, in a long-term section (over a band drawn in it) as outside one, at every level, in Quib mode
+// and outside it. 128/255 of blue over red is (127, 0, 128) wherever the line lies over the red band. Its pieces were
+// drawn opaque, pure blue.
+TEST_P(VertexColourAlpha3D, AWideLineOfTranslucentColoursThatTheHostLaysBlendsByTheirAlpha) {
+    drawOrder = false;
+    const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
+    const ZT_Point line[] = {{4, 24, 0}, {32, 24, 0}, {60, 24, 0}};
+    const ZT_RGB32 halfBlue[] = {ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF),
+                                 ZT_RGB32::from_argb(0x800000FF)};
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const bool longTerm : {false, true}) {
+                for (const bool shaded : {true, false}) {
+                    const std::string label =
+                        std::format("{}, Quib mode {}, {}, {}", NameOf(level), quib ? "on" : "off",
+                                    longTerm ? "in a long-term section" : "outside long-term data",
+                                    shaded ? "shaded" : "a colour a segment");
+                    SCOPED_TRACE(label);
+                    View3D& view = OpenAt(level, quib);
+                    view.Begin(kWhite);
+                    ForgetEntries();
+                    view.InLongTermDataIf(longTerm, [&] {
+                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, band);
+                        ZT_Rendition pen = Pen(view, kBlack);
+                        pen.set_line_weight(3);
+                        if (shaded)
+                            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue);
+                        else
+                            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue, false);
+                    });
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    const std::string routine =
+                        shaded ? "ZD_Standard_Draw_DC_Gouraud_Polyline" : "ZD_Standard_Draw_DC_Colorized_Polyline";
+                    EXPECT_EQ(std::ranges::count(Routines(), routine), 1);
+                    int blended = 0;
+                    int wrong = 0;
+                    for (const int x : {18, 46}) {
+                        for (int y = 20; y <= 28; ++y) {
+                            const uint32_t pixel = picture.At(x, 47 - y);
+                            if ((pixel & 0xFFFFFF) == (kRed & 0xFFFFFF))
+                                continue;
+                            const bool over = std::abs(Host::Red(pixel) - 127) + Host::Green(pixel) +
+                                                  std::abs(Host::Blue(pixel) - 128) <=
+                                              3;
+                            blended += over ? 1 : 0;
+                            if (!over && wrong++ < 4)
+                                ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0);
+                    // The line's three rows in each of the two columns.
+                    EXPECT_GE(blended, 2 * 3);
+                    if (wrong != 0)
+                        KeepPicture(picture.Enlarged(4), label);
+                    Close(view);
+                }
+            }
         }
     }
 }
