@@ -194,26 +194,21 @@ void VX_Driver::FillWindow(const ZT_Rendition& view) {
         return;
     }
 
-    // That pipeline always tests and writes depth: the strip is drawn nearest of all, and its depth cleared again.
-    // Its whole coordinates lie on pixel centres, so the strip goes round the window's pixels half a pixel out: at
-    // any backing scale it then covers those pixels and no others.
+    // The strip neither tests the depths nor writes them, as on the engine path: the depths in the window, outside the
+    // region as well as in it, stay those of what was drawn there. Its whole coordinates lie on pixel centres, so the
+    // strip goes round the window's pixels half a pixel out: at any backing scale it then covers those pixels and no
+    // others.
     constexpr float kHalf = 0.5f;
     const float left = float(window.left) - kHalf, right = float(window.right) + kHalf;
     const float bottom = float(window.bottom) - kHalf, top = float(window.top) + kHalf;
     const ZT_Point edges[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     SyncFrameState();
     const DrawOrder drawOrder = std::exchange(m_drawOrder, {});
+    Renderers().SetDepthIgnored(true);
     (*m_drawStrip)(*this, paint, std::size(edges), edges);
-    m_drawOrder = drawOrder;
     flush(true);
-    // The pipeline draws into the screen's targets even while the incremental layer is bound: the strip's depth is
-    // cleared there, or the layer would be merged behind it.
-    const bool layerBound = IsLayerBound();
-    if (layerBound)
-        DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/true);
-    ClearWindowRect(view, EClear::Depth, {});
-    if (layerBound)
-        RedrawIncremental();
+    Renderers().SetDepthIgnored(false);
+    m_drawOrder = drawOrder;
 }
 
 /// The strip in the window's colour, in the region's stencil, neither tested against the depths nor writing them.

@@ -265,6 +265,17 @@ bool VX_Driver_2D::EnsureScreenTargets() {
     if (reusable && m_targetSize == m_window.deviceSize)
         return true;
 
+    // An open picture goes on into the targets that it bound, which hold what it drew so far: the next picture makes
+    // them again. The level's transparency targets are made now, since the rest of the picture draws with them.
+    const bool bound = m_depthTarget && m_presentableTarget && m_colorTarget && m_targetSize == m_window.deviceSize;
+    if (HasOpenPicture() && bound) {
+        m_dirty.Set(kAllDirty);
+        ForgetStencilClip();
+        const bool prepared = PrepareTransparencyTargets();
+        m_targetsStale = true;
+        return prepared;
+    }
+
     // What is pending belongs to the old targets. The viewport and the clip are cut to the device size, and the render
     // mode depends on which targets there are.
     flush(true);

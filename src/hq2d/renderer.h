@@ -131,6 +131,9 @@ public:
     /// The mode in which the batch will be drawn; set before each primitive.
     void SetMode(RenderMode mode) { m_mode = mode; }
     RenderMode Mode() const { return m_mode; }
+    /// While set, the main passes neither test the depths nor write them, and a clipped mode keeps its stencil test:
+    /// for a fill that only paints, as a window's colour inside its clip region does.
+    void SetDepthIgnored(bool ignored) { m_depthIgnored = ignored; }
 
     virtual void MapStreams();
     virtual void UnmapStreams();
@@ -326,6 +329,7 @@ private:
     HQRendererSet* m_set = nullptr;
     HQDrawHandle* m_drawHandle = nullptr;
     RenderMode m_mode;
+    bool m_depthIgnored = false;
     RendererMask m_typeMask;
 
     HQProgramTable m_programs;

@@ -185,6 +185,8 @@ bool HQRenderer::UseZOff() const {
 }
 
 GIName HQRenderer::MainDepthState() const {
+    if (m_depthIgnored)
+        return m_mode.IsClipped() && !m_mode.HasPerPixelTransparency() ? ZOffStencilName() : ZOffName();
     if (m_mode.HasPerPixelTransparency())
         return UseZOff() ? ZOffName() : ZLessEqualName();
     return m_mode.IsClipped() ? ZLessEqualStencilName() : ZLessEqualName();

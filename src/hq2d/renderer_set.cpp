@@ -33,6 +33,11 @@ void HQRendererSet::SetRenderMode(HQFamily family, RenderMode mode) {
         renderer->SetMode(mode);
 }
 
+void HQRendererSet::SetDepthIgnored(bool ignored) {
+    for (HQRenderer* renderer : m_list)
+        renderer->SetDepthIgnored(ignored);
+}
+
 uint32_t HQRendererSet::AcquireLineTypeIndex(uint32_t key, std::span<const double> elements, double length,
                                              bool retained) {
     LineTypeManager* patterns = retained ? RetainedHatchLineTypes() : HatchLineTypes();

@@ -94,6 +94,8 @@ public:
 
     /// Does nothing when the level has no such renderer.
     void SetRenderMode(HQFamily family, RenderMode mode);
+    /// For every renderer (`HQRenderer::SetDepthIgnored`).
+    void SetDepthIgnored(bool ignored);
 
     /// Marks the family pending and appends the geometry's records, without a virtual call.
     template <class Geometry>

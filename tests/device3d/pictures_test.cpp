@@ -343,6 +343,28 @@ void DrawDepthTestedShellOver(View3D& view, const ZT_Int_Rectangle& part, float 
     view->draw(ZT_Actions::Shell3D, camera, shell);
 }
 
+// A window action under a clip region paints the region alone: what another draw left in the depths outside it goes
+// on hiding what lies behind, here a green shell near the camera in the window beside the region, and a blue one
+// drawn behind it after the window action. The fill's depths were cleared with the whole window's, and the blue shell
+// came out over the green one.
+TEST_P(Pictures3D, WindowWithAClipRegionLeavesTheDepthsOutsideTheRegion) {
+    constexpr ZT_Int_Rectangle kNear{10, 17, 5, 14};
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        view.Begin();
+        DrawDepthTestedShellOver(view, kNear, 2, kGreen);
+        ZT_Rendition clipped = view.ViewOf(kPart, kRed);
+        clipped.set_complex_clip(kRightOfThePart);
+        view->draw(ZT_Actions::Window, clipped);
+        DrawDepthTestedShellOver(view, kNear, 0, kBlue);
+        view.EndAndShow();
+        Picture expected = Expected(kNear, kGreen);
+        Fill(expected, {20, 29, 5, 9}, kRed);
+        EXPECT_TRUE(SamePicture(view.Read(), expected)) << NameOf(level);
+    }
+}
+
 // The background of a part of the window clears the depths of that part's device pixels and no others, at any
 // backing scale and in either mode: a far face drawn after it shows in the part alone, in front of the near face
 // drawn before it.

@@ -79,6 +79,39 @@ TEST_P(FirstPolyline, TheFirstPictureAfterEveryLevelChangeHasItsLine) {
     }
 }
 
+/// A filled rectangle over host pixels `part`, by a strip of two triangles whose edges lie between pixel centres.
+void DrawRectangle(View& view, const ZT_Int_Rectangle& part, uint32_t color) {
+    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
+    const ZT_Point strip[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(color), 4, strip);
+}
+
+// A host that starts another level inside its own open picture keeps what that picture drew before: the picture goes
+// on into the targets that it bound.
+TEST_P(FirstPolyline, ALevelStartedInsideItsOwnPictureKeepsWhatThatPictureDrewBefore) {
+    constexpr ZT_Int_Rectangle kBefore{10, 29, 5, 14};
+    constexpr ZT_Int_Rectangle kAfter{40, 50, 20, 30};
+    View& view = CurrentView();
+    for (const Level from : kLevels) {
+        for (const Level to : kLevels) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(std::format("{} to {}", NameOf(from), NameOf(to)));
+            view.SetLevel(from);
+            view.BeginPicture(kWindowColor);
+            DrawRectangle(view, kBefore, kRed);
+            view.SetLevel(to);
+            DrawRectangle(view, kAfter, kGreen);
+            const Picture picture = view.ReadPicture();
+            view.EndPicture();
+            Picture expected(64, 48, kWindowColor);
+            Fill(expected, kBefore, kRed);
+            Fill(expected, kAfter, kGreen);
+            EXPECT_TRUE(SamePicture(picture, expected));
+        }
+    }
+}
+
 TEST_P(FirstPolyline, AskingTwiceForANewLevelStillStartsIt) {
     View& view = CurrentView();
     view.Get(Options::SetConfigLevel)(static_cast<int32_t>(Level::Advanced));

@@ -2,9 +2,11 @@
 // and again in a steady picture: once the renderers' streams have grown to the picture, drawing them takes nothing from
 // the heap, on either device. Placing such a primitive in pixels, to see whether the view maps it beyond the window,
 // took a buffer from the heap at every draw.
+#include <algorithm>
 #include <cstdint>
 #include <format>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "actions_3d_fixture.h"
@@ -41,6 +43,10 @@ TEST_P(LongLogicalLines, DrawnAgainInASteadyPictureAllocateNothing) {
     }
     constexpr int kDraws = 40;
     constexpr int kWarmPictures = 3;
+    // A picture may still grow what the draw thread pools while the GPU lags (lists, upload pages), which says nothing
+    // of the actions: a block taken at every draw shows in every picture, so the fewest of a few counted pictures is
+    // what the actions take.
+    constexpr int kCountedPictures = 3;
     for (const bool device3D : {true, false}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
@@ -52,19 +58,19 @@ TEST_P(LongLogicalLines, DrawnAgainInASteadyPictureAllocateNothing) {
                 ZT_Rendition pen = RenditionOf(*view, kind.pen);
                 pen.set_integer_coordinates(true);
                 pen.set_line_pattern(kind.pattern);
-                uint64_t allocations = 0;
-                for (int picture = 0; picture <= kWarmPictures; ++picture) {
+                uint64_t allocations = UINT64_MAX;
+                for (int picture = 0; picture < kWarmPictures + kCountedPictures; ++picture) {
                     const Picture drawn = PictureOnEither(*view, device3D, kPaper, section, [&] {
-                        // Only the last picture is counted: the first ones grow the renderers' streams.
+                        // The first pictures grow the renderers' streams, and are not counted.
                         std::optional<Host::AllocationCounter> counter;
-                        if (picture == kWarmPictures)
+                        if (picture >= kWarmPictures)
                             counter.emplace(Module().Library().Handle());
                         for (int i = 0; i < kDraws; ++i) {
                             view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, kPoints, zigzag.data());
                             view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, kPoints, strip.data());
                         }
                         if (counter)
-                            allocations = counter->Count();
+                            allocations = std::min(allocations, counter->Count());
                     });
                     ASSERT_GT(InkedPixels(drawn, kPaper), 1000) << name;
                 }
