@@ -200,10 +200,15 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     if (GuardBand::AroundWindow(width, height, kNarrowingReach).HoldsAll(std::span<const ZT_Point_D>(box)))
         return false;
 
-    // The sweep as the host's routine takes it: a whole ellipse, or round from the start to the end.
+    // The sweep as the host's routine takes it: a whole ellipse when it turns a whole turn or more either way (angles
+    // kept as floats make a whole turn a hair short or long), else round from the start to the end; nothing when the
+    // angles are not finite.
     constexpr double kTurn = 2 * std::numbers::pi;
     const double given = arc.end - arc.start;
-    const double sweep = arc.shape.isFull ? kTurn : given < 0 ? given + kTurn : given;
+    if (!std::isfinite(given))
+        return true;
+    const bool whole = arc.shape.isFull || std::abs(given) >= kTurn - 1e-6;
+    const double sweep = whole ? kTurn : given < 0 ? given + kTurn : given;
     const double end = arc.start + sweep;
     // As many coarse points as the outline of a filled ellipse has, some 4 sqrt(R) a turn, R the larger radius.
     const double pieces = sweep * 4 * std::sqrt(largest) / kTurn;
@@ -217,7 +222,7 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     const GuardBand band = GuardBand::AroundWindow(width, height, margin);
     std::vector<ZT_Point_D> outline =
         OutlineFineNearBand(band, arc.center, radii, arc.start, end, arc.rotation, coarse);
-    if (arc.shape.isFull)
+    if (whole)
         outline.back() = outline.front();
 
     // The runs of pieces that may reach the band, each one polyline; a run that ends a whole ellipse goes on into the
@@ -237,7 +242,7 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     if (first)
         runs.push_back(all.subspan(*first));
     std::vector<ZT_Point_D> closing;
-    if (arc.shape.isFull && runs.size() >= 2 && runs.front().data() == all.data() &&
+    if (whole && runs.size() >= 2 && runs.front().data() == all.data() &&
         runs.back().data() + runs.back().size() == all.data() + all.size()) {
         closing.assign(runs.back().begin(), runs.back().end());
         closing.insert(closing.end(), runs.front().begin() + 1, runs.front().end());

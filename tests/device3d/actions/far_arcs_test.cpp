@@ -85,6 +85,9 @@ TEST_P(FarArcs3D, CrossTheWindowOnTheirCourse) {
             {"about the window", e.through - 0.25, e.through + 0.25, true},
             {"backwards past a turn", e.through + 0.25 - kTurn, e.through - 0.25, false},
             {"away from the window", e.through + 0.25, e.through + kTurn - 0.25, false},
+            // Angles beyond the floats' range, of a sweep of countless turns: the host takes it for a whole ellipse,
+            // whose points all fall at one angle of no pixel here, and nothing is drawn.
+            {"more turns than floats hold", 1e39, 3e39, false},
         };
         for (const bool device3D : {true, false}) {
             for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
