@@ -26,6 +26,8 @@ namespace {
 
 /// A sweep above this, a hundredth of a radian short of a turn, is a whole ellipse.
 constexpr float kFullSweep = 6.2731853f;
+/// How far short of a turn, in radians, the host's routine still takes a sweep in doubles for a whole ellipse.
+constexpr double kHostWholeTurnSlack = 1e-6;
 
 // The limits of the GPU arc; radii are in pixels.
 constexpr double kMinRadius = 1e-6f;
@@ -207,7 +209,7 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     const double given = arc.end - arc.start;
     if (!std::isfinite(given))
         return true;
-    const bool whole = arc.shape.isFull || std::abs(given) >= kTurn - 1e-6;
+    const bool whole = arc.shape.isFull || std::abs(given) >= kTurn - kHostWholeTurnSlack;
     const double sweep = whole ? kTurn : given < 0 ? given + kTurn : given;
     const double end = arc.start + sweep;
     // As many coarse points as the outline of a filled ellipse has, some 4 sqrt(R) a turn, R the larger radius.

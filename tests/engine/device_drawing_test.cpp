@@ -78,6 +78,28 @@ void DrawWhiteFirst(Scene& scene) {
     scene.DrawBox({2, 1, 6, 7}, kWhite);
 }
 
+/// A case that blends by `fields`.
+std::function<void(Scene&)> Blending(BGBlendStateFields fields) {
+    return [fields](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), fields); };
+}
+
+/// A case whose box meets the white one at its depth under `function`.
+std::function<void(Scene&)> OverWhiteBy(BGComparison function) {
+    return [function](Scene& scene) {
+        DrawWhiteFirst(scene);
+        scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = function});
+    };
+}
+
+/// A case that culls by `mode`, with the front faces winding counter-clockwise or not.
+std::function<void(Scene&)> Culling(BGCullMode mode, bool frontCounterClockwise) {
+    return [mode, frontCounterClockwise](Scene& scene) {
+        scene.Use<BGRasterStateDesc>(
+            BGSlot::RasterState(),
+            {.cullMode = mode, .frontCounterClockwise = frontCounterClockwise, .scissorEnable = true});
+    };
+}
+
 // Each state reaches the GPU as its description says, recorded commands (blend factor, stencil reference) included.
 // The box goes over the scene's opaque blue (0, 0, 1, 1); each expected colour is worked out from the blend equation,
 // the depth and stencil tests, the winding or the filter.
@@ -86,8 +108,7 @@ TEST_P(DeviceDrawing, EachFixedFunctionStateDrawsWhatItsDescriptionSays) {
     const BGColor half = {0.5f, 0.25f, 0.75f, 0.5f};
     const StateCase cases[] = {
         // (0.5, 0.25, 0.75, 0.5) + (0, 0, 1, 1), each channel clamped.
-        {"one plus one", [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One)); }, half,
-         0xFF8040FF},
+        {"one plus one", Blending(Blend(One, One)), half, 0xFF8040FF},
         // Source times the factor (0.5, 0.25, 0.5, 0.5) plus blue times its inverse.
         {"blend factor",
          [](Scene& scene) {
@@ -97,27 +118,14 @@ TEST_P(DeviceDrawing, EachFixedFunctionStateDrawsWhatItsDescriptionSays) {
          {1, 1, 0, 1},
          0xFF804080},
         // Blue less the source: (0, 0, 0.25, 0.5).
-        {"reverse subtract",
-         [](Scene& scene) {
-             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::ReverseSubtract));
-         },
-         half, 0x80000040},
+        {"reverse subtract", Blending(Blend(One, One, BGBlendOp::ReverseSubtract)), half, 0x80000040},
         // The source less blue: (0.5, 0.25, 0, 0).
-        {"subtract",
-         [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::Subtract)); },
-         half, 0x00804000},
-        {"minimum",
-         [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::Minimum)); },
-         half, 0x800000BF},
-        {"maximum",
-         [](Scene& scene) { scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), Blend(One, One, BGBlendOp::Maximum)); },
-         half, 0xFF8040FF},
+        {"subtract", Blending(Blend(One, One, BGBlendOp::Subtract)), half, 0x00804000},
+        {"minimum", Blending(Blend(One, One, BGBlendOp::Minimum)), half, 0x800000BF},
+        {"maximum", Blending(Blend(One, One, BGBlendOp::Maximum)), half, 0xFF8040FF},
         // Red and alpha written, green and blue kept.
         {"write mask",
-         [](Scene& scene) {
-             scene.Use<BGBlendStateDesc>(BGSlot::BlendState(),
-                                         BGBlendStateFields::Uniform({.blendEnable = false, .writeMask = 0x9}));
-         },
+         Blending(BGBlendStateFields::Uniform({.blendEnable = false, .writeMask = 0x9})),
          {1, 1, 0, 0.5f},
          0x80FF00FF},
         // Depth 0.5 is not greater than the cleared 1.0.
@@ -128,20 +136,8 @@ TEST_P(DeviceDrawing, EachFixedFunctionStateDrawsWhatItsDescriptionSays) {
          {1, 0, 0, 1},
          kBlue},
         // Over the white box at the same depth: equal passes, less does not, unless biased toward the eye.
-        {"depth equal",
-         [](Scene& scene) {
-             DrawWhiteFirst(scene);
-             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Equal});
-         },
-         {1, 0, 0, 1},
-         kRed},
-        {"depth less",
-         [](Scene& scene) {
-             DrawWhiteFirst(scene);
-             scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), {.depthFunction = BGComparison::Less});
-         },
-         {1, 0, 0, 1},
-         kWhite},
+        {"depth equal", OverWhiteBy(BGComparison::Equal), {1, 0, 0, 1}, kRed},
+        {"depth less", OverWhiteBy(BGComparison::Less), {1, 0, 0, 1}, kWhite},
         {"bias toward the eye",
          [](Scene& scene) {
              DrawWhiteFirst(scene);
@@ -186,30 +182,9 @@ TEST_P(DeviceDrawing, EachFixedFunctionStateDrawsWhatItsDescriptionSays) {
          {1, 0, 0, 1},
          kRed},
         // The box's corners run clockwise on the screen.
-        {"cull front of clockwise",
-         [](Scene& scene) {
-             scene.Use<BGRasterStateDesc>(
-                 BGSlot::RasterState(),
-                 {.cullMode = BGCullMode::Front, .frontCounterClockwise = false, .scissorEnable = true});
-         },
-         {1, 0, 0, 1},
-         kBlue},
-        {"cull back of clockwise",
-         [](Scene& scene) {
-             scene.Use<BGRasterStateDesc>(
-                 BGSlot::RasterState(),
-                 {.cullMode = BGCullMode::Back, .frontCounterClockwise = false, .scissorEnable = true});
-         },
-         {1, 0, 0, 1},
-         kRed},
-        {"cull back of counter-clockwise",
-         [](Scene& scene) {
-             scene.Use<BGRasterStateDesc>(
-                 BGSlot::RasterState(),
-                 {.cullMode = BGCullMode::Back, .frontCounterClockwise = true, .scissorEnable = true});
-         },
-         {1, 0, 0, 1},
-         kBlue},
+        {"cull front of clockwise", Culling(BGCullMode::Front, false), {1, 0, 0, 1}, kBlue},
+        {"cull back of clockwise", Culling(BGCullMode::Back, false), {1, 0, 0, 1}, kRed},
+        {"cull back of counter-clockwise", Culling(BGCullMode::Back, true), {1, 0, 0, 1}, kBlue},
         // Red and green texels over the box's four columns: column 3 lies a quarter of the way from the red texel's
         // centre to the green one's, so that a linear filter gives (0.75, 0.25, 0) and a point filter red.
         {"point filter",

@@ -4,6 +4,7 @@
 #include <zarvo/geometry3d.h>
 
 #include <format>
+#include <functional>
 #include <vector>
 
 #include "actions_3d_fixture.h"
@@ -44,20 +45,31 @@ protected:
         (*command.In(view->current_options()))(&view.Device());
     }
 
+    /// A small strip at (x, y) in `color`, under the front camera.
+    static void DrawStrip(View3D& view, float x, float y, uint32_t color) {
+        const ZT_Tristrip strip = SmallStrip(x, y);
+        view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindow, color), strip);
+    }
+
+    /// What `draw` draws, between the brackets when `consolidate`.
+    static void Bracketed(View3D& view, bool consolidate, const std::function<void()>& draw) {
+        if (consolidate)
+            Command(view, Options::BeginConsolidation);
+        draw();
+        if (consolidate)
+            Command(view, Options::EndConsolidation);
+    }
+
     /// One picture of `buffers` and four strips beside each other, the strips between the brackets when `consolidate`.
     static Picture DrawScene(View3D& view, const std::vector<ZT_RenderBuffer>& buffers, bool consolidate) {
         view.Begin(kWindow);
-        if (consolidate)
-            Command(view, Options::BeginConsolidation);
-        for (const ZT_RenderBuffer& buffer : buffers)
-            EXPECT_TRUE(
-                view.Get(Options::DrawRenderBuffer)(&view.Device(), view.FrontCamera(kWindow, 0xFF806040), buffer));
-        for (int i = 0; i < 4; ++i) {
-            const ZT_Tristrip strip = SmallStrip(5 + 12.0f * i, 28);
-            view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindow, ColorOf(i)), strip);
-        }
-        if (consolidate)
-            Command(view, Options::EndConsolidation);
+        Bracketed(view, consolidate, [&] {
+            for (const ZT_RenderBuffer& buffer : buffers)
+                EXPECT_TRUE(
+                    view.Get(Options::DrawRenderBuffer)(&view.Device(), view.FrontCamera(kWindow, 0xFF806040), buffer));
+            for (int i = 0; i < 4; ++i)
+                DrawStrip(view, 5 + 12.0f * i, 28, ColorOf(i));
+        });
         view.EndAndShow();
         return view.Read();
     }
@@ -84,8 +96,7 @@ TEST_P(ConsolidationBrackets, UnbalancedBracketsLeaveEveryStripDrawn) {
     EXPECT_TRUE(DrawScene(view, {}, false) == plain);
     // The view is closed with a strip held and its picture unfinished.
     view.Begin(kWindow);
-    const ZT_Tristrip strip = SmallStrip(5, 5);
-    view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindow, ColorOf(0)), strip);
+    DrawStrip(view, 5, 5, ColorOf(0));
     Close(view);
 }
 
@@ -125,20 +136,13 @@ TEST_P(ConsolidationBrackets, StripsUnderAndAfterATranslucentOneDrawAsOneByOneAt
                 for (const bool consolidate : {false, true}) {
                     view.Begin(kWindow);
                     view.InLongTermDataIf(longTerm, [&] {
-                        if (consolidate)
-                            Command(view, Options::BeginConsolidation);
-                        for (int i = 0; i < 9; ++i) {
-                            const ZT_Tristrip strip = SmallStrip(2 + 11.0f * (i % 5), 2 + 12.0f * (i / 5));
-                            view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindow, ColorOf(i)), strip);
-                        }
-                        const ZT_Tristrip over = SmallStrip(10, 6);
-                        view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindow, 0x80FFFFFF), over);
-                        for (int i = 0; i < 3; ++i) {
-                            const ZT_Tristrip strip = SmallStrip(2 + 11.0f * i, 33);
-                            view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindow, ColorOf(i)), strip);
-                        }
-                        if (consolidate)
-                            Command(view, Options::EndConsolidation);
+                        Bracketed(view, consolidate, [&] {
+                            for (int i = 0; i < 9; ++i)
+                                DrawStrip(view, 2 + 11.0f * (i % 5), 2 + 12.0f * (i / 5), ColorOf(i));
+                            DrawStrip(view, 10, 6, 0x80FFFFFF);
+                            for (int i = 0; i < 3; ++i)
+                                DrawStrip(view, 2 + 11.0f * i, 33, ColorOf(i));
+                        });
                     });
                     view.EndAndShow();
                     pictures.push_back(view.Read());
