@@ -64,18 +64,23 @@ enum class HostLineColors : uint8_t {
     Whole,      ///< A line that is handed over whole: one colour a segment, or a closed outline.
 };
 
-/// The band of window positions, about a window of `size` pixels, to which a line that the host is to be handed in
-/// floats is cut first: narrowed to a float, a point moves by up to 2^-25 of its distance, and the line through the
-/// window with it (by pixels, from a billion pixels off). None where every point of `placed` lies within
-/// `GuardBand::kNarrowingReach` of the window, before the window's size is known, and for a line that the host lays a
-/// pattern or line types along: it lays them from the line's first point, which a cut would move. The band reaches
-/// beyond the window by more than the host draws beyond a line's ends.
+/// Whether a line that the host is to be handed, placed at `placed` about a window of `size` pixels, has a point
+/// beyond `GuardBand::kNarrowingReach` of the window: narrowed to a float, a point moves by up to 2^-25 of its
+/// distance, and the line through the window with it (by pixels, from a billion pixels off). False before the
+/// window's size is known.
+inline bool NarrowingMovesLine(IntSize size, std::span<const ZT_Point_D> placed) {
+    return size.width > 0 && size.height > 0 && placed.size() >= 2 &&
+           !GuardBand::AroundWindow(size.width, size.height, GuardBand::kNarrowingReach).HoldsAll(placed);
+}
+
+/// The band of window positions, about a window of `size` pixels, to which such a line is cut before it is narrowed
+/// (`NarrowingMovesLine`). None for a line that the host lays a pattern or line types along: it lays them from the
+/// line's first point, which a cut would move. The band reaches beyond the window by more than the host draws beyond
+/// a line's ends.
 inline std::optional<GuardBand> HostNarrowingBand(IntSize size, const ZT_Rendition& rendition,
                                                   std::span<const ZT_Point_D> placed) {
-    if (size.width <= 0 || size.height <= 0 || placed.size() < 2 || rendition.line_pattern() > ZT_Line_Pattern::Solid ||
+    if (!NarrowingMovesLine(size, placed) || rendition.line_pattern() > ZT_Line_Pattern::Solid ||
         rendition.line_type_set())
-        return std::nullopt;
-    if (GuardBand::AroundWindow(size.width, size.height, GuardBand::kNarrowingReach).HoldsAll(placed))
         return std::nullopt;
     const double drawn = std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1);
     return GuardBand::AroundWindow(size.width, size.height,
@@ -85,10 +90,13 @@ inline std::optional<GuardBand> HostNarrowingBand(IntSize size, const ZT_Renditi
 /// Hands a line in logical coordinates of `device` to a host routine of the 2D space, in pixels: `draw` (rendition,
 /// count, points, colours) is given the rendition in pixels (`LogicalRenditionInPixels`) and each point taken by
 /// `toWindow` to the window position that the view maps it to, then by `toPixels` to the pixels in which the host is to
-/// be handed that position, so that the pieces that the host draws come back onto the right pixels. A line with a point
-/// far beyond the window (`HostNarrowingBand`) is cut to the band about the window in double precision before its
-/// points are narrowed, and each piece handed over on its own with its colours as `colorsGo` says; any other line goes
-/// whole with `colors`. A count below one is passed on, for the host to refuse as it would in any space.
+/// be handed that position, so that the pieces that the host draws come back onto the right pixels. The points are
+/// floats (`ZT_Point`, for the 2D space) unless narrowing would move the line (`NarrowingMovesLine`). Such a line is
+/// cut to the band about the window in double precision (`HostNarrowingBand`) before its points are narrowed, and
+/// each piece handed over on its own with its colours as `colorsGo` says; one that cannot be cut, whole or laid out
+/// from its first point, goes whole in doubles (`ZT_Point_D`, for the 2DD space), in which the host lays it out and
+/// hands back its pieces near the window. Any other line goes whole with `colors`. A count below one is passed on,
+/// for the host to refuse as it would in any space.
 template <class P, class ToPixels, class Draw>
 void HandLogicalLineToHostInPixels(DrawingDevice& device, const LogicalToWindow& toWindow,
                                    const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
@@ -107,11 +115,16 @@ void HandLogicalLineToHostInPixels(DrawingDevice& device, const LogicalToWindow&
         }
         draw(std::as_const(inPixels), n, std::as_const(pixels).Data(), pieceColors);
     };
+    if (!NarrowingMovesLine(device.Window().size, positions))
+        return hand(count, positions.data(), colors);
     const std::optional<GuardBand> band = colorsGo == HostLineColors::Whole
                                               ? std::nullopt
                                               : HostNarrowingBand(device.Window().size, rendition, positions);
-    if (!band)
-        return hand(count, positions.data(), colors);
+    if (!band) {
+        for (ZT_Point_D& position : positions)
+            position = toPixels(position);
+        return draw(inPixels, count, std::as_const(placed).Data(), colors);
+    }
     // Without colours the pieces take the rendition's, as the whole line would.
     const ZT_RGB32 none{};
     const bool eachPoint = colors && colorsGo == HostLineColors::EachPoint;

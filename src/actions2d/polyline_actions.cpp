@@ -22,9 +22,9 @@ bool NeedsHostPattern(const DrawingDevice& device, const ZT_Rendition& rendition
 }
 
 /// Hands a line to a host routine: `draw` (table, rendition, count, points) with the table of the line's space, or for
-/// a wide line in logical coordinates with the 2D table and the line in the pixels where the view maps it, about the
-/// pixels on which the 2D pipeline draws the host's pieces. Such a line has no place while the logical rectangle has
-/// no size.
+/// a wide line in logical coordinates with the 2D table (2DD's for a line from far off) and the line in the pixels
+/// where the view maps it, about the pixels on which the 2D pipeline draws the host's pieces. Such a line has no place
+/// while the logical rectangle has no size.
 template <class Point, class Draw>
 void HandLineToHost(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                     const StandardDrawTable<Point>& table, const Draw& draw) {
@@ -32,10 +32,11 @@ void HandLineToHost(DrawingDevice& device, const ZT_Rendition& rendition, int co
         return draw(table, rendition, count, points);
     if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
         // Each caller draws the line with colours of its own, and so has it handed over whole.
-        HandLogicalLineToHostInPixels(device, *toWindow, rendition, count, points, nullptr, HostLineColors::Whole,
-                                      PipelinePixelOf,
-                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels,
-                                          const ZT_RGB32*) { draw(kStandardDraw2D, inPixels, n, pixels); });
+        HandLogicalLineToHostInPixels(
+            device, *toWindow, rendition, count, points, nullptr, HostLineColors::Whole, PipelinePixelOf,
+            [&]<class Q>(const ZT_Rendition& inPixels, int n, const Q* pixels, const ZT_RGB32*) {
+                draw(TableOfPlaced<Q>(kStandardDraw2D), inPixels, n, pixels);
+            });
     }
 }
 

@@ -141,6 +141,44 @@ struct BandPolygon {
     size_t count = 0;
 };
 
+/// One step of cutting a closed polygon of `count` corners, `corner(i)`, to `band`: `keep` is handed, in the polygon's
+/// turning, each corner inside edge `edge` of the band (0 left, 1 right, 2 bottom, 3 top) and, where a side crosses
+/// that edge, `cross(in, out, t)`, the crossing at `t` of the way from the side's corner inside to the one outside.
+/// `pointOf(corner)` is where a corner lies.
+template <class Corner, class CornerAt, class PointOf, class Cross, class Keep>
+void CutByBandEdge(const GuardBand& band, int edge, size_t count, const CornerAt& corner, const PointOf& pointOf,
+                   const Cross& cross, const Keep& keep) {
+    // By how much a point lies inside the edge.
+    const auto insideBy = [&band, edge](const ZT_Point_D& p) {
+        switch (edge) {
+            case 0: return p.x - band.left;
+            case 1: return band.right - p.x;
+            case 2: return p.y - band.bottom;
+            default: return band.top - p.y;
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const Corner& from = corner(i);
+        const Corner& to = corner((i + 1) % count);
+        const double a = insideBy(pointOf(from));
+        const double b = insideBy(pointOf(to));
+        if (a >= 0)
+            keep(from);
+        if ((a >= 0) != (b >= 0)) {
+            // Measured from the corner inside the edge: a crossing near the window then keeps its precision however
+            // far beyond the other corner lies, where a step back from that corner would lose it.
+            const bool fromInside = a >= 0;
+            const double inBy = fromInside ? a : b;
+            keep(cross(fromInside ? from : to, fromInside ? to : from, inBy / (inBy - (fromInside ? b : a))));
+        }
+    }
+}
+
+/// The point at `t` of the way from `in` to `out`.
+inline ZT_Point_D BandCrossing(const ZT_Point_D& in, const ZT_Point_D& out, double t) {
+    return {in.x + t * (out.x - in.x), in.y + t * (out.y - in.y), in.z + t * (out.z - in.z)};
+}
+
 /// The piece of triangle abc in `band`, cut in double precision; empty when it misses the band or has a coordinate
 /// that is not a finite number.
 ///
@@ -157,46 +195,47 @@ inline BandPolygon CutTriangle(const GuardBand& band, const std::array<ZT_Point_
         polygon.corners[i].weights[i] = 1;
     }
     polygon.count = 3;
-    // By how much a point lies inside each edge of the band.
-    const auto insideBy = [&band](int edge, const ZT_Point_D& p) {
-        switch (edge) {
-            case 0: return p.x - band.left;
-            case 1: return band.right - p.x;
-            case 2: return p.y - band.bottom;
-            default: return band.top - p.y;
-        }
-    };
     for (int edge = 0; edge < 4 && polygon.count > 0; ++edge) {
         BandPolygon kept;
-        for (size_t i = 0; i < polygon.count; ++i) {
-            const BandCorner& from = polygon.corners[i];
-            const BandCorner& to = polygon.corners[(i + 1) % polygon.count];
-            const double a = insideBy(edge, from.point);
-            const double b = insideBy(edge, to.point);
-            if (a >= 0)
-                kept.corners[kept.count++] = from;
-            if ((a >= 0) != (b >= 0)) {
-                // Measured from the corner inside the edge: a crossing near the window then keeps its precision
-                // however far beyond the other corner lies, where a step back from that corner would lose it.
-                const bool fromInside = a >= 0;
-                const BandCorner& in = fromInside ? from : to;
-                const BandCorner& out = fromInside ? to : from;
-                const double inBy = fromInside ? a : b;
-                const double t = inBy / (inBy - (fromInside ? b : a));
-                BandCorner crossing;
-                crossing.point = {in.point.x + t * (out.point.x - in.point.x),
-                                  in.point.y + t * (out.point.y - in.point.y),
-                                  in.point.z + t * (out.point.z - in.point.z)};
+        CutByBandEdge<BandCorner>(
+            band, edge, polygon.count, [&](size_t i) -> const BandCorner& { return polygon.corners[i]; },
+            [](const BandCorner& corner) { return corner.point; },
+            [](const BandCorner& in, const BandCorner& out, double t) {
+                BandCorner crossing{.point = BandCrossing(in.point, out.point, t)};
                 for (size_t w = 0; w < 3; ++w)
                     crossing.weights[w] = in.weights[w] + t * (out.weights[w] - in.weights[w]);
-                kept.corners[kept.count++] = crossing;
-            }
-        }
+                return crossing;
+            },
+            [&](const BandCorner& corner) { kept.corners[kept.count++] = corner; });
         polygon = kept;
     }
     if (polygon.count < 3)
         polygon.count = 0;
     return polygon;
+}
+
+/// The part of the area of the closed outline `corners` (its last corner joined to its first) that lies in `band`,
+/// cut in double precision into `area`, whose room is reused: empty when it misses the band or has a coordinate that
+/// is not a finite number. Where the outline leaves the band, the part runs along the band's edge.
+inline void CutOutlineArea(const GuardBand& band, std::span<const ZT_Point_D> corners, std::vector<ZT_Point_D>& area) {
+    area.assign(corners.begin(), corners.end());
+    for (const ZT_Point_D& p : corners) {
+        if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) {
+            area.clear();
+            return;
+        }
+    }
+    std::vector<ZT_Point_D> side;
+    for (int edge = 0; edge < 4 && !area.empty(); ++edge) {
+        side.clear();
+        CutByBandEdge<ZT_Point_D>(
+            band, edge, area.size(), [&](size_t i) -> const ZT_Point_D& { return area[i]; },
+            [](const ZT_Point_D& corner) { return corner; }, BandCrossing,
+            [&](const ZT_Point_D& corner) { side.push_back(corner); });
+        area.swap(side);
+    }
+    if (area.size() < 3)
+        area.clear();
 }
 
 /// The colour with `weights` on the colours of a triangle's corners, as the rasteriser blends them, to the nearest

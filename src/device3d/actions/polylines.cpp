@@ -13,13 +13,16 @@
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "actions2d/logical_host_lines.h"
 #include "actions2d/window_geometry.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
 #include "base/restore_on_exit.h"
+#include "base/standard_draw_table.h"
 #include "batches/glow_lines.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
@@ -182,11 +185,11 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
     const auto laidOut = HostLaysPatternOf(rendition);
     if (!IsLogicalHostLaidLine(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
-    HandLogicalLineToHostInPixels(rendition, count, points, colors,
-                                  single ? HostLineColors::One : HostLineColors::Whole, pieces,
-                                  [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels, const ZT_RGB32* at) {
-                                      ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, pixels, at, single);
-                                  });
+    HandLogicalLineToHostInPixels(
+        rendition, count, points, colors, single ? HostLineColors::One : HostLineColors::Whole, pieces,
+        [&]<class Q>(const ZT_Rendition& inPixels, int n, const Q* pixels, const ZT_RGB32* at) {
+            TableOfPlaced<Q>(kStandardDraw2D).Colorized_Polyline(*this, inPixels, n, pixels, at, single);
+        });
 }
 
 template <class P, class Draw>
@@ -225,18 +228,34 @@ bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count,
     const P& last = points[count - 1];
     if (first.x != last.x || first.y != last.y || first.z != last.z)
         return false;
-    InlineBuffer<ZT_Point> outline(static_cast<size_t>(count));
-    const std::span<ZT_Point> copy = outline.Span();
-    for (size_t i = 0; i < copy.size(); ++i)
-        copy[i] = {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z)};
     // The closing point repeats the first: the outline is the points before it.
-    const int corners = count - 1;
+    int corners = count - 1;
+    InlineBuffer<ZT_Point_D> widened(static_cast<size_t>(corners));
+    const std::span<ZT_Point_D> wide = widened.Span();
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = ZD_Widen(points[i]);
+    // The host moves the outline inwards in floats, which lose the pixels of a corner far off: there only the part of
+    // the area in a band about the window is outlined, its edge along the band beyond what the line shows of it.
+    std::span<const ZT_Point_D> kept = wide;
+    std::vector<ZT_Point_D> inBand;
+    if (NarrowingMovesLine(Window().size, kept)) {
+        const double reach = GuardBand::kMargin + std::max(rendition.line_weight(), 1);
+        CutOutlineArea(GuardBand::AroundWindow(Window().size.width, Window().size.height, reach), kept, inBand);
+        kept = inBand;
+        corners = static_cast<int>(kept.size());
+        if (corners == 0)
+            return false;
+    }
+    InlineBuffer<ZT_Point> outline(static_cast<size_t>(corners) + 1);
+    const std::span<ZT_Point> copy = outline.Span();
+    for (size_t i = 0; i < kept.size(); ++i)
+        copy[i] = {static_cast<float>(kept[i].x), static_cast<float>(kept[i].y), static_cast<float>(kept[i].z)};
     if (ZD_Rank_Polygon(corners, copy.data()).kind == ZT_Polygon_Kind::Degenerate)
         return false;
     ZD_Shrink_DC_Polygon(corners, copy.data(), rendition.line_weight() / 2);
     copy.back() = copy.front();
     const ZT_RGB32 color = rendition.color();
-    ZD_Standard_Draw_2D_Colorized_Polyline(*this, rendition, count, copy.data(), &color, true);
+    ZD_Standard_Draw_2D_Colorized_Polyline(*this, rendition, corners + 1, copy.data(), &color, true);
     return true;
 }
 
@@ -253,8 +272,8 @@ bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition& rendition, int count, cons
     if (pieces == HostPieces::Pipeline) {
         // An outline is drawn whole, or not at all.
         HandLogicalLineToHostInPixels(rendition, count, points, nullptr, HostLineColors::Whole, pieces,
-                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* placed,
-                                          const ZT_RGB32*) { outline(inPixels, n, placed); });
+                                      [&]<class Q>(const ZT_Rendition& inPixels, int n, const Q* placed,
+                                                   const ZT_RGB32*) { outline(inPixels, n, placed); });
     } else {
         DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points, outline);
     }
@@ -459,10 +478,11 @@ void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, c
     const auto laidOut = HostLaysPatternOf(rendition);
     if (!colors || !IsLogicalHostLaidLine(rendition))
         return table.Gouraud_Polyline(*this, rendition, count, points, colors);
-    HandLogicalLineToHostInPixels(rendition, count, points, colors, HostLineColors::EachPoint, pieces,
-                                  [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels, const ZT_RGB32* at) {
-                                      ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, at);
-                                  });
+    HandLogicalLineToHostInPixels(
+        rendition, count, points, colors, HostLineColors::EachPoint, pieces,
+        [&]<class Q>(const ZT_Rendition& inPixels, int n, const Q* pixels, const ZT_RGB32* at) {
+            TableOfPlaced<Q>(kStandardDraw2D).Gouraud_Polyline(*this, inPixels, n, pixels, at);
+        });
 }
 
 #define VX_INSTANTIATE_ENGINE_POLYLINES(P)                                                                         \

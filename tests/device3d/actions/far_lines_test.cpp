@@ -133,6 +133,116 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
     }
 }
 
+// Logical lines from far off that the host lays out itself: in its dashes (8 pixels on and 4 off from the line's
+// first point), wide in a colour a segment, and on the 3D device with wide lines kept from the 2D pipeline, the wide
+// outline of a closed line's area. Narrowed to floats whole, their points moved the line across the window some 8
+// pixels off its course. The view maps logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs
+// along Y = X / 2 + 8.25: every inked pixel lies within half the weight and a pixel of it (an outline, moved inwards
+// by half its weight, within its weight and a pixel on the side of its area), a dash's within a pixel and half the
+// weight of where the whole line's length puts its dashes, and every column whose centre on the line lies 2 to 6
+// pixels into a dash (any column, without dashes) is inked.
+TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCourse) {
+    constexpr ZT_Int_Rectangle kOneUnitAPixel{0, 63, 0, 47};
+    const PictureSection section{.logicalWindow = std::pair{kOneUnitAPixel, kOneUnitAPixel}};
+    enum class Kind { Dashed, ColorASegment, Outline };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int weight;
+    };
+    constexpr Case kCases[] = {
+        {"thin dashed", Kind::Dashed, 1},
+        {"wide dashed", Kind::Dashed, 5},
+        {"wide in a colour a segment", Kind::ColorASegment, 5},
+        {"wide outline of a closed line", Kind::Outline, 5},
+    };
+    constexpr double kPeriod = 12;
+    constexpr double kDash = 8;
+    const double root5 = std::sqrt(5.0);
+    // Along the line from its first far point, and to the line's left (towards greater Y), of a window position.
+    const auto along = [&](double x, double y) { return ((x - 0.5 + 1e9) * 2 + (y - 0.5 + 499'999'992)) / root5; };
+    const auto leftOf = [&](double x, double y) { return ((y - 8.25) * 2 - x) / root5; };
+    // The closed line's third corner lies to the line's right, and its area with it.
+    constexpr ZT_DCI_Point kCorner{1'000'000'000, -1'000'000'000, 0};
+    using Line = OnTheLine<ZT_DCI_Point>;
+    const std::vector<ZT_DCI_Point> open(std::begin(Line::kFar), std::end(Line::kFar));
+    const std::vector<ZT_DCI_Point> bent(std::begin(Line::kFarBent), std::end(Line::kFarBent));
+    const std::vector<ZT_DCI_Point> closed{Line::kFar[0], Line::kFar[1], kCorner, Line::kFar[0]};
+    for (const bool device3D : {true, false}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            view->Get(Options::Enable2DRetainMode)(true);
+            for (const Case& test : kCases) {
+                if (test.kind == Kind::Outline) {
+                    if (!device3D)
+                        continue;
+                    ZT_Option_Table parameters;
+                    parameters.add({"HQGEOM", static_cast<int32_t>(HQGeom::NoWideLines)});
+                    view->Get(Options::DebuggingParameters)(parameters);
+                    view->Establish();
+                }
+                ZT_Rendition rendition = RenditionOf(*view, {"opaque", kRed, test.weight, false});
+                rendition.set_integer_coordinates(true);
+                if (test.kind == Kind::Dashed)
+                    rendition.set_line_pattern(ZT_Line_Pattern::Dashed);
+                if (test.kind == Kind::Outline)
+                    rendition.set_line_join(ZT_Line_Join::Outline);
+                const double reach = 1 + test.weight / 2.0;
+                using Lines = std::vector<std::vector<ZT_DCI_Point>>;
+                const Lines lines = test.kind == Kind::Outline ? Lines{closed} : Lines{open, bent};
+                for (const std::vector<ZT_DCI_Point>& line : lines) {
+                    for (const bool doubles : {false, true}) {
+                        const std::string name =
+                            std::format("{} device, {}, {}, {} points in {}", device3D ? "3D" : "2D", NameOf(level),
+                                        test.name, line.size(), doubles ? "doubles" : "integers");
+                        SCOPED_TRACE(name);
+                        std::vector<ZT_Point_D> wide;
+                        for (const ZT_DCI_Point& point : line)
+                            wide.push_back({double(point.x), double(point.y), double(point.z)});
+                        const std::vector<ZT_RGB32> colors(line.size(), Rgb(kRed));
+                        const int count = static_cast<int>(line.size());
+                        const Picture picture = PictureOnEither(*view, device3D, kPaper, section, [&] {
+                            const auto draw = [&]<ZT_Space S>(const ZT_Point_Of<S>* points) {
+                                if (test.kind == Kind::ColorASegment)
+                                    view->Draw(ZT_Actions::ColorizedPolyline<S>, rendition, count, points,
+                                               colors.data(), false);
+                                else
+                                    view->Draw(ZT_Actions::Polyline<S>, rendition, count, points);
+                            };
+                            if (doubles)
+                                draw.template operator()<ZT_Space::k2DD>(wide.data());
+                            else
+                                draw.template operator()<ZT_Space::kDCI>(line.data());
+                        });
+                        int strays = 0;
+                        int gaps = 0;
+                        for (int x = 0; x < picture.Width(); ++x) {
+                            const double centreX = x + 0.5;
+                            const double phase = std::fmod(along(centreX, centreX / 2 + 8.25), kPeriod);
+                            bool inked = false;
+                            for (int y = 0; y < picture.Height(); ++y) {
+                                if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
+                                    continue;
+                                inked = true;
+                                const double left = leftOf(centreX, y + 0.5);
+                                const double at = std::fmod(along(centreX, y + 0.5), kPeriod);
+                                const bool onCourse = test.kind == Kind::Outline ? left <= 1 && left >= -test.weight - 1
+                                                                                 : std::abs(left) <= reach;
+                                const bool inDash =
+                                    test.kind != Kind::Dashed || at < kDash + reach || at > kPeriod - reach;
+                                strays += !onCourse || !inDash;
+                            }
+                            gaps += !inked && (test.kind != Kind::Dashed || (phase >= 2 && phase <= 6));
+                        }
+                        EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A line in a line type from far off, 6 pixels on and 6 off from its first point a billion pixels away, given in
 // integers and in doubles: the programs walked its pattern in single precision, which lost the pattern's place and
 // the line's course, and the processor's walk drew so long a line solid. Where it crosses the window its dashes lie
