@@ -134,30 +134,33 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
 }
 
 // Logical lines from far off that the host lays out itself: in its dashes (8 pixels on and 4 off from the line's
-// first point), wide in a colour a segment, and on the 3D device with wide lines kept from the 2D pipeline, the wide
+// first point), shaded in a line type (6 on and 6 off) where the driver leaves line types of shaded lines to it, wide
+// in a colour a segment, and on the 3D device with wide lines kept from the 2D pipeline, the wide
 // outline of a closed line's area. Narrowed to floats whole, their points moved the line across the window some 8
 // pixels off its course. The view maps logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs
 // along Y = X / 2 + 8.25: every inked pixel lies within half the weight and a pixel of it (an outline, moved inwards
 // by half its weight, within its weight and a pixel on the side of its area), a dash's within a pixel and half the
-// weight of where the whole line's length puts its dashes, and every column whose centre on the line lies 2 to 6
+// weight of where the whole line's length puts its dashes, and every column whose centre on the line lies 2 to 4
 // pixels into a dash (any column, without dashes) is inked.
 TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCourse) {
     constexpr ZT_Int_Rectangle kOneUnitAPixel{0, 63, 0, 47};
     const PictureSection section{.logicalWindow = std::pair{kOneUnitAPixel, kOneUnitAPixel}};
-    enum class Kind { Dashed, ColorASegment, Outline };
+    enum class Kind { Dashed, ShadedInALineType, ColorASegment, Outline };
     struct Case {
         const char* name;
         Kind kind;
         int weight;
+        double dash = 0;  ///< Pixels on, then off to the end of a period of 12.
     };
+    constexpr double kPeriod = 12;
     constexpr Case kCases[] = {
-        {"thin dashed", Kind::Dashed, 1},
-        {"wide dashed", Kind::Dashed, 5},
+        {"thin dashed", Kind::Dashed, 1, 8},
+        {"wide dashed", Kind::Dashed, 5, 8},
+        {"wide shaded in a line type", Kind::ShadedInALineType, 3, 6},
         {"wide in a colour a segment", Kind::ColorASegment, 5},
         {"wide outline of a closed line", Kind::Outline, 5},
     };
-    constexpr double kPeriod = 12;
-    constexpr double kDash = 8;
+    const ZT_Line_Type_Set sixOnSixOff(std::vector{ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 1, 0, 0, 0)});
     const double root5 = std::sqrt(5.0);
     // Along the line from its first far point, and to the line's left (towards greater Y), of a window position.
     const auto along = [&](double x, double y) { return ((x - 0.5 + 1e9) * 2 + (y - 0.5 + 499'999'992)) / root5; };
@@ -173,6 +176,10 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
             view->Get(Options::Enable2DRetainMode)(true);
             for (const Case& test : kCases) {
+                // The 3D device refuses line types below Advanced; at Basic the 2D device draws a shaded line solid.
+                const bool typesLeftToHost = device3D ? level == Level::Advanced : level != Level::Basic;
+                if (test.kind == Kind::ShadedInALineType && !typesLeftToHost)
+                    continue;
                 if (test.kind == Kind::Outline) {
                     if (!device3D)
                         continue;
@@ -185,6 +192,8 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
                 rendition.set_integer_coordinates(true);
                 if (test.kind == Kind::Dashed)
                     rendition.set_line_pattern(ZT_Line_Pattern::Dashed);
+                if (test.kind == Kind::ShadedInALineType)
+                    rendition.set_line_type_set(sixOnSixOff);
                 if (test.kind == Kind::Outline)
                     rendition.set_line_join(ZT_Line_Join::Outline);
                 const double reach = 1 + test.weight / 2.0;
@@ -206,6 +215,8 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
                                 if (test.kind == Kind::ColorASegment)
                                     view->Draw(ZT_Actions::ColorizedPolyline<S>, rendition, count, points,
                                                colors.data(), false);
+                                else if (test.kind == Kind::ShadedInALineType)
+                                    view->Draw(ZT_Actions::GouraudPolyline<S>, rendition, count, points, colors.data());
                                 else
                                     view->Draw(ZT_Actions::Polyline<S>, rendition, count, points);
                             };
@@ -228,11 +239,10 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
                                 const double at = std::fmod(along(centreX, y + 0.5), kPeriod);
                                 const bool onCourse = test.kind == Kind::Outline ? left <= 1 && left >= -test.weight - 1
                                                                                  : std::abs(left) <= reach;
-                                const bool inDash =
-                                    test.kind != Kind::Dashed || at < kDash + reach || at > kPeriod - reach;
+                                const bool inDash = test.dash == 0 || at < test.dash + reach || at > kPeriod - reach;
                                 strays += !onCourse || !inDash;
                             }
-                            gaps += !inked && (test.kind != Kind::Dashed || (phase >= 2 && phase <= 6));
+                            gaps += !inked && (test.dash == 0 || (phase >= 2 && phase <= 4));
                         }
                         EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
                         EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
