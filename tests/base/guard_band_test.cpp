@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <format>
 #include <limits>
 #include <optional>
@@ -134,6 +136,48 @@ TEST(GuardBand, CutsATriangleToItsPieceInTheBandWithTheWeightsOfItsCorners) {
             EXPECT_NEAR(weighed(&ZT_Point_D::x), corner.point.x, 1e-3);
             EXPECT_NEAR(weighed(&ZT_Point_D::y), corner.point.y, 1e-3);
             EXPECT_NEAR(weighed(&ZT_Point_D::z), corner.point.z, 1e-9);
+        }
+    }
+}
+
+// A closed outline's area in the band: its corners in the band as they are, its sides cut where they cross the band's
+// edges, and the band's edges where the area runs beyond them.
+TEST(GuardBand, CutsAClosedOutlinesAreaToThePartInTheBand) {
+    constexpr double kFar = 1e9;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct OutlineCase {
+        const char* name;
+        std::vector<ZT_Point_D> outline;
+        std::vector<ZT_Point_D> expected;
+    };
+    const OutlineCase cases[] = {
+        {"inside", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}},
+        // Below the line y = x / 2 + 8, which crosses the band's left edge at y = -24 and its right one at y = 48,
+        // turning clockwise as the outline does.
+        {"a far triangle with a side across the window",
+         {{-kFar, -kFar / 2 + 8, 0}, {kFar, kFar / 2 + 8, 0}, {kFar, -kFar, 0}},
+         {{-64, -24, 0}, {80, 48, 0}, {80, -64, 0}, {-64, -64, 0}}},
+        {"about the whole band",
+         {{-kFar, -kFar, 0}, {kFar, -kFar, 0}, {kFar, kFar, 0}, {-kFar, kFar, 0}},
+         {{-64, -64, 0}, {80, -64, 0}, {80, 76, 0}, {-64, 76, 0}}},
+        {"beyond one side", {{-100, 0, 0}, {-200, 50, 0}, {-100, kFar, 0}}, {}},
+        {"a NaN corner", {{kNaN, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {}},
+    };
+    std::vector<ZT_Point_D> area;
+    for (const OutlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutOutlineArea(kBand, c.outline, area);
+        // The same corners in the same turning, from whichever corner the cut starts.
+        ASSERT_EQ(area.size(), c.expected.size());
+        size_t start = 0;
+        while (start < area.size() &&
+               std::hypot(area[start].x - c.expected[0].x, area[start].y - c.expected[0].y) > 1e-6)
+            ++start;
+        ASSERT_LT(start, std::max<size_t>(area.size(), 1)) << "no corner at the first expected one";
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const ZT_Point_D& corner = area[(start + i) % area.size()];
+            EXPECT_NEAR(corner.x, c.expected[i].x, 1e-6) << "corner " << i;
+            EXPECT_NEAR(corner.y, c.expected[i].y, 1e-6) << "corner " << i;
         }
     }
 }
