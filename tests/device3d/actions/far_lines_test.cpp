@@ -135,9 +135,9 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
 
 // Logical lines from far off that the host lays out itself: in its dashes (8 pixels on and 4 off from the line's
 // first point), shaded in a line type (6 on and 6 off) where the driver leaves line types of shaded lines to it, wide
-// in a colour a segment, and on the 3D device with wide lines kept from the 2D pipeline, the wide
-// outline of a closed line's area. Narrowed to floats whole, their points moved the line across the window some 8
-// pixels off its course. The view maps logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs
+// in a colour a segment, and on the 3D device with wide lines kept from the 2D pipeline, the wide outline of a closed
+// line's area. Narrowed to floats whole, their points moved the line across the window some 8 pixels off its course;
+// the host moved the outline inwards in floats, which at a billion pixels lose the move. The view maps logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs
 // along Y = X / 2 + 8.25: every inked pixel lies within half the weight and a pixel of it (an outline, moved inwards
 // by half its weight, within its weight and a pixel on the side of its area), a dash's within a pixel and half the
 // weight of where the whole line's length puts its dashes, and every column whose centre on the line lies 2 to 4
@@ -171,10 +171,23 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
     const std::vector<ZT_DCI_Point> open(std::begin(Line::kFar), std::end(Line::kFar));
     const std::vector<ZT_DCI_Point> bent(std::begin(Line::kFarBent), std::end(Line::kFarBent));
     const std::vector<ZT_DCI_Point> closed{Line::kFar[0], Line::kFar[1], kCorner, Line::kFar[0]};
-    for (const bool device3D : {true, false}) {
+    // The 3D device with its gate to the 2D pipeline open, and shut (Quib mode off), where the engine path draws the
+    // host's pieces; and the 2D device.
+    struct Device {
+        const char* name;
+        bool device3D;
+        bool gated;
+    };
+    constexpr Device kDevices[] = {
+        {"3D device", true, true}, {"3D device, engine path", true, false}, {"2D device", false, true}};
+    for (const auto& [deviceName, device3D, gated] : kDevices) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
             const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
             view->Get(Options::Enable2DRetainMode)(true);
+            if (!gated) {
+                view->Get(Options::SetQuibMode)(false, &view->Device());
+                view->Establish();
+            }
             for (const Case& test : kCases) {
                 // The 3D device refuses line types below Advanced; at Basic the 2D device draws a shaded line solid.
                 const bool typesLeftToHost = device3D ? level == Level::Advanced : level != Level::Basic;
@@ -201,9 +214,8 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
                 const Lines lines = test.kind == Kind::Outline ? Lines{closed} : Lines{open, bent};
                 for (const std::vector<ZT_DCI_Point>& line : lines) {
                     for (const bool doubles : {false, true}) {
-                        const std::string name =
-                            std::format("{} device, {}, {}, {} points in {}", device3D ? "3D" : "2D", NameOf(level),
-                                        test.name, line.size(), doubles ? "doubles" : "integers");
+                        const std::string name = std::format("{}, {}, {}, {} points in {}", deviceName, NameOf(level),
+                                                             test.name, line.size(), doubles ? "doubles" : "integers");
                         SCOPED_TRACE(name);
                         std::vector<ZT_Point_D> wide;
                         for (const ZT_DCI_Point& point : line)
