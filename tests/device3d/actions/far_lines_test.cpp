@@ -137,11 +137,11 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
 // first point), shaded in a line type (6 on and 6 off) where the driver leaves line types of shaded lines to it, wide
 // in a colour a segment, and on the 3D device with wide lines kept from the 2D pipeline, the wide outline of a closed
 // line's area. Narrowed to floats whole, their points moved the line across the window some 8 pixels off its course;
-// the host moved the outline inwards in floats, which at a billion pixels lose the move. The view maps logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs
-// along Y = X / 2 + 8.25: every inked pixel lies within half the weight and a pixel of it (an outline, moved inwards
-// by half its weight, within its weight and a pixel on the side of its area), a dash's within a pixel and half the
-// weight of where the whole line's length puts its dashes, and every column whose centre on the line lies 2 to 4
-// pixels into a dash (any column, without dashes) is inked.
+// the host moved the outline inwards in floats, which at a billion pixels lose the move. The view maps logical (x, y)
+// to the window position (x + 0.5, y + 0.5), so the line runs along Y = X / 2 + 8.25: every inked pixel lies within
+// half the weight and a pixel of it (an outline, moved inwards by half its weight, within its weight and a pixel on the
+// side of its area), a dash's within a pixel and half the weight of where the whole line's length puts its dashes, and
+// every column whose centre on the line lies 2 to 4 pixels into a dash (any column, without dashes) is inked.
 TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCourse) {
     constexpr ZT_Int_Rectangle kOneUnitAPixel{0, 63, 0, 47};
     const PictureSection section{.logicalWindow = std::pair{kOneUnitAPixel, kOneUnitAPixel}};
@@ -188,6 +188,8 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
                 view->Get(Options::SetQuibMode)(false, &view->Device());
                 view->Establish();
             }
+            // The host knows where its logical points land, as the driver does.
+            view->Device().current_renderer_options().set_logical_mapping({kOneUnitAPixel, kOneUnitAPixel});
             for (const Case& test : kCases) {
                 // The 3D device refuses line types below Advanced; at Basic the 2D device draws a shaded line solid.
                 const bool typesLeftToHost = device3D ? level == Level::Advanced : level != Level::Basic;
