@@ -1429,7 +1429,8 @@ private:
                                        const ZT_RGB32* colors, HostLineColors colorsGo, HostPieces pieces,
                                        const Draw& draw);
     /// A wide closed line whose join asks for it, drawn as the outline of its area: moved inwards by half the weight
-    /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
+    /// and handed to the host's coloured 2D line; of an area reaching far off, only its part about the window. False,
+    /// with nothing drawn, for an open line or one without area there.
     template <class P>
     bool DrawWidePolygonOutline(const ZT_Rendition& rendition, int count, const P* points);
     /// The same for a closed line in logical coordinates too, placed where the view maps it for `pieces`.
