@@ -68,7 +68,8 @@ enum class HostLineColors : uint8_t {
 /// beyond `GuardBand::kNarrowingReach` of the window: narrowed to a float, a point moves by up to 2^-25 of its
 /// distance, and the line through the window with it (by pixels, from a billion pixels off). False before the
 /// window's size is known.
-inline bool NarrowingMovesLine(IntSize size, std::span<const ZT_Point_D> placed) {
+template <class P>
+bool NarrowingMovesLine(IntSize size, std::span<const P> placed) {
     return size.width > 0 && size.height > 0 && placed.size() >= 2 &&
            !GuardBand::AroundWindow(size.width, size.height, GuardBand::kNarrowingReach).HoldsAll(placed);
 }
@@ -115,7 +116,7 @@ void HandLogicalLineToHostInPixels(DrawingDevice& device, const LogicalToWindow&
         }
         draw(std::as_const(inPixels), n, std::as_const(pixels).Data(), pieceColors);
     };
-    if (!NarrowingMovesLine(device.Window().size, positions))
+    if (!NarrowingMovesLine(device.Window().size, std::span<const ZT_Point_D>(positions)))
         return hand(count, positions.data(), colors);
     const std::optional<GuardBand> band = colorsGo == HostLineColors::Whole
                                               ? std::nullopt

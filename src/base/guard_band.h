@@ -214,25 +214,24 @@ inline BandPolygon CutTriangle(const GuardBand& band, const std::array<ZT_Point_
     return polygon;
 }
 
-/// The part of the area of the closed outline `corners` (its last corner joined to its first) that lies in `band`,
-/// cut in double precision into `area`, whose room is reused: empty when it misses the band or has a coordinate that
-/// is not a finite number. Where the outline leaves the band, the part runs along the band's edge.
-inline void CutOutlineArea(const GuardBand& band, std::span<const ZT_Point_D> corners, std::vector<ZT_Point_D>& area) {
-    area.assign(corners.begin(), corners.end());
-    for (const ZT_Point_D& p : corners) {
+/// Cuts the closed outline `area` (its last corner joined to its first) to the part of its area that lies in `band`,
+/// in double precision: empty when it misses the band or has a coordinate that is not a finite number. Where the
+/// outline leaves the band, the part runs along the band's edge. `scratch` lends its room, so that a kept pair of
+/// vectors cuts outline after outline without taking from the heap.
+inline void CutOutlineArea(const GuardBand& band, std::vector<ZT_Point_D>& area, std::vector<ZT_Point_D>& scratch) {
+    for (const ZT_Point_D& p : area) {
         if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) {
             area.clear();
             return;
         }
     }
-    std::vector<ZT_Point_D> side;
     for (int edge = 0; edge < 4 && !area.empty(); ++edge) {
-        side.clear();
+        scratch.clear();
         CutByBandEdge<ZT_Point_D>(
             band, edge, area.size(), [&](size_t i) -> const ZT_Point_D& { return area[i]; },
             [](const ZT_Point_D& corner) { return corner; }, BandCrossing,
-            [&](const ZT_Point_D& corner) { side.push_back(corner); });
-        area.swap(side);
+            [&](const ZT_Point_D& corner) { scratch.push_back(corner); });
+        area.swap(scratch);
     }
     if (area.size() < 3)
         area.clear();

@@ -1351,6 +1351,10 @@ private:
     float m_dashDepthLift = 0;
     /// While the host lays out a pattern over its contrast line (`HostLaysPatternOf`): the contrast colour.
     std::optional<ZT_RGB32> m_hostUnderlayColor;
+    /// The part about the window of a wide closed outline from far off, and the room its cut works in, kept from one
+    /// outline to the next (`DrawWidePolygonOutline`).
+    std::vector<ZT_Point_D> m_farOutline;
+    std::vector<ZT_Point_D> m_farOutlineScratch;
     PreviewEffect m_previewEffect = PreviewEffect::None;
     bool m_textHighlight = false;
     float m_incrementalOpacity = 1;

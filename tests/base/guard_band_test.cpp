@@ -164,9 +164,11 @@ TEST(GuardBand, CutsAClosedOutlinesAreaToThePartInTheBand) {
         {"a NaN corner", {{kNaN, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {}},
     };
     std::vector<ZT_Point_D> area;
+    std::vector<ZT_Point_D> scratch;
     for (const OutlineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CutOutlineArea(kBand, c.outline, area);
+        area = c.outline;
+        CutOutlineArea(kBand, area, scratch);
         // The same corners in the same turning, from whichever corner the cut starts.
         ASSERT_EQ(area.size(), c.expected.size());
         size_t start = 0;

@@ -230,26 +230,29 @@ bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count,
         return false;
     // The closing point repeats the first: the outline is the points before it.
     int corners = count - 1;
-    InlineBuffer<ZT_Point_D> widened(static_cast<size_t>(corners));
-    const std::span<ZT_Point_D> wide = widened.Span();
-    for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] = ZD_Widen(points[i]);
     // The host moves the outline inwards in floats, which lose the pixels of a corner far off: there only the part of
     // the area in a band about the window is outlined, its edge along the band beyond what the line shows of it.
-    std::span<const ZT_Point_D> kept = wide;
-    std::vector<ZT_Point_D> inBand;
-    if (NarrowingMovesLine(Window().size, kept)) {
+    const bool farOff = NarrowingMovesLine(Window().size, std::span(points, static_cast<size_t>(corners)));
+    if (farOff) {
+        m_farOutline.resize(static_cast<size_t>(corners));
+        std::ranges::transform(points, points + corners, m_farOutline.begin(),
+                               [](const P& point) { return ZD_Widen(point); });
         const double reach = GuardBand::kMargin + std::max(rendition.line_weight(), 1);
-        CutOutlineArea(GuardBand::AroundWindow(Window().size.width, Window().size.height, reach), kept, inBand);
-        kept = inBand;
-        corners = static_cast<int>(kept.size());
+        CutOutlineArea(GuardBand::AroundWindow(Window().size.width, Window().size.height, reach), m_farOutline,
+                       m_farOutlineScratch);
+        corners = static_cast<int>(m_farOutline.size());
         if (corners == 0)
             return false;
     }
     InlineBuffer<ZT_Point> outline(static_cast<size_t>(corners) + 1);
     const std::span<ZT_Point> copy = outline.Span();
-    for (size_t i = 0; i < kept.size(); ++i)
-        copy[i] = {static_cast<float>(kept[i].x), static_cast<float>(kept[i].y), static_cast<float>(kept[i].z)};
+    const auto narrow = [](const auto& point) {
+        return ZT_Point{static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
+    };
+    if (farOff)
+        std::ranges::transform(m_farOutline, copy.begin(), narrow);
+    else
+        std::transform(points, points + corners, copy.begin(), narrow);
     if (ZD_Rank_Polygon(corners, copy.data()).kind == ZT_Polygon_Kind::Degenerate)
         return false;
     ZD_Shrink_DC_Polygon(corners, copy.data(), rendition.line_weight() / 2);
