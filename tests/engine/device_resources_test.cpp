@@ -179,8 +179,8 @@ TEST_P(DeviceResources, AWholeCopyBetweenResourcesOfDifferentExtentsIsRefused) {
     };
     const GIAutoPtrT<BGTarget> destination = filledTarget(8, 8, kBlue);
     for (const auto& [width, height] : {std::pair{8u, 4u}, {4u, 8u}, {16u, 16u}}) {
-        EXPECT_FALSE(m_device->CopyTexture(destination, kWholeResource, filledTarget(width, height, kRed),
-                                           kWholeResource))
+        EXPECT_FALSE(
+            m_device->CopyTexture(destination, kWholeResource, filledTarget(width, height, kRed), kWholeResource))
             << width << " x " << height;
         EXPECT_EQ(ReadPixels(destination, 8, 8), BluePictureWith({})) << width << " x " << height;
     }

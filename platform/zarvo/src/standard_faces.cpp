@@ -46,8 +46,8 @@ void draw_triangle_rows(const Canvas& canvas, const ZT_Rendition& thin, Points c
     }
 }
 
-/// Cuts the triangle, of a primitive drawn in `rendition`, into a grid of smaller ones, each in the colour of its middle,
-/// alpha included.
+/// Cuts the triangle, of a primitive drawn in `rendition`, into a grid of smaller ones, each in the colour of its
+/// middle, alpha included.
 void draw_gouraud_triangle(const Canvas& canvas, const ZT_Rendition& rendition, ZT_Rendition& piece, Points corners,
                            Colors colors) {
     constexpr int kMaxCutsPerSide = 32;

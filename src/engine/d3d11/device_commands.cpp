@@ -64,14 +64,14 @@ bool Describe(ID3D11Resource& resource, Desc& desc) {
 std::optional<std::array<UINT, 4>> ExtentOf(ID3D11Resource& resource) {
     D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
     resource.GetType(&dimension);
-    if (D3D11_TEXTURE1D_DESC desc{}; dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D &&
-                                     Describe<ID3D11Texture1D>(resource, desc))
+    if (D3D11_TEXTURE1D_DESC desc{};
+        dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D && Describe<ID3D11Texture1D>(resource, desc))
         return std::array{desc.Width, UINT{1}, desc.ArraySize, desc.MipLevels};
-    if (D3D11_TEXTURE2D_DESC desc{}; dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D &&
-                                     Describe<ID3D11Texture2D>(resource, desc))
+    if (D3D11_TEXTURE2D_DESC desc{};
+        dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D && Describe<ID3D11Texture2D>(resource, desc))
         return std::array{desc.Width, desc.Height, desc.ArraySize, desc.MipLevels};
-    if (D3D11_TEXTURE3D_DESC desc{}; dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D &&
-                                     Describe<ID3D11Texture3D>(resource, desc))
+    if (D3D11_TEXTURE3D_DESC desc{};
+        dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D && Describe<ID3D11Texture3D>(resource, desc))
         return std::array{desc.Width, desc.Height, desc.Depth, desc.MipLevels};
     return std::nullopt;
 }
