@@ -732,9 +732,13 @@ public:
     const ImageTextureCache& ImageTextures() const { return m_imageTextures; }
     const ZT_Texture& CurrentPatternTexture() const { return m_patternTexture; }
 
+    /// Whose colour a dot is drawn in: the pen's one colour, opaque unless the rendition's transparency is on, or one
+    /// of a list of colours for each point, which keeps its own alpha whatever the rendition says.
+    enum class DotColor { OfThePen, OfAList };
     /// One dot, in `color` or, when it is null, the rendition's; a plain one fills the pixel of `grid`.
     template <class P>
-    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid = DotGrid::Window);
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid = DotGrid::Window,
+                  DotColor kind = DotColor::OfThePen);
     /// Whether a pixel of a host image drawn as dots is a dot on each device pixel of its window pixel: where a window
     /// pixel is several, for an image in pixels. A glowing dot, whose glow covers them, and a logical one stay one.
     bool DotsEveryDevicePixel(const ZT_Rendition& rendition) const;
