@@ -50,6 +50,14 @@ constexpr double kMostCoarsePieces = 65536;
 /// Above this radius the host flattens an arc in double precision.
 constexpr float kMaxSinglePrecisionRadius = 20'000;
 
+/// The window's size in pixels. The pipeline learns it as a primitive begins; until then it may be as large as a target
+/// can be.
+std::pair<double, double> WindowSizeOf(DrawingDevice& device) {
+    const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
+    const bool sized = size[0] > 0 && size[1] > 0;
+    return {sized ? size[0] : kLargestWindow, sized ? size[1] : kLargestWindow};
+}
+
 /// Whether `radius` is too small, in itself or beside the other one.
 bool IsTooNarrow(double radius, double other) {
     return radius < kMinRadius || other / radius > (radius < kSmallRadius ? kMaxAxisRatioWhenSmall : kMaxAxisRatio);
@@ -188,19 +196,22 @@ bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const 
     return chord.has_value();
 }
 
-bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc, const ZT_RGB32* color) {
-    // The pipeline learns the window's size as a primitive begins; until then it may be as large as a target can be.
-    const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
-    const bool sized = size[0] > 0 && size[1] > 0;
-    const double width = sized ? size[0] : kLargestWindow;
-    const double height = sized ? size[1] : kLargestWindow;
-    const ZT_Point_D radii{std::abs(arc.radii.x), std::abs(arc.radii.y), 0};
-    const double largest = std::max(radii.x, radii.y);
+bool ReachesBeyondNarrowing(DrawingDevice& device, const WindowArc& arc) {
+    const auto [width, height] = WindowSizeOf(device);
+    const double largest = std::max(std::abs(arc.radii.x), std::abs(arc.radii.y));
     const std::array<ZT_Point_D, 2> box{ZT_Point_D{arc.center.x - largest, arc.center.y - largest, 0},
                                         ZT_Point_D{arc.center.x + largest, arc.center.y + largest, 0}};
-    // An arc whose numbers are not all finite is held nowhere, and has no pieces to draw.
-    if (GuardBand::AroundWindow(width, height, kNarrowingReach).HoldsAll(std::span<const ZT_Point_D>(box)))
+    // An arc whose numbers are not all finite is held nowhere.
+    return !GuardBand::AroundWindow(width, height, kNarrowingReach).HoldsAll(std::span<const ZT_Point_D>(box));
+}
+
+bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc, const ZT_RGB32* color) {
+    // One whose numbers are not all finite reaches beyond, and has no pieces to draw.
+    if (!ReachesBeyondNarrowing(device, arc))
         return false;
+    const auto [width, height] = WindowSizeOf(device);
+    const ZT_Point_D radii{std::abs(arc.radii.x), std::abs(arc.radii.y), 0};
+    const double largest = std::max(radii.x, radii.y);
 
     // The sweep as the host's routine takes it: a whole ellipse when it turns a whole turn or more either way (angles
     // kept as floats make a whole turn a hair short or long), else round from the start to the end; nothing when the

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "actions_3d_fixture.h"
+#include "support/ellipse_course.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -63,15 +64,7 @@ TEST_P(FarArcs3D, CrossTheWindowOnTheirCourse) {
                 (y - (logicalWindow.bottom + logicalWindow.top) / 2) * e.scale + (mapped.bottom + mapped.top) * 0.5};
         };
         const auto [cx, cy] = window(e.centerX, e.centerY);
-        const double rx = e.rx * e.scale;
-        const double ry = e.ry * e.scale;
-        // Pixels from the pixel centre (x, y) to the ellipse, to first order, which is exact to far below a pixel so
-        // near a curve of these radii.
-        const auto fromCourse = [&](double x, double y) {
-            const double u = (x - cx) / rx;
-            const double v = (y - cy) / ry;
-            return std::abs(u * u + v * v - 1) / std::hypot(2 * u / rx, 2 * v / ry);
-        };
+        const PixelEllipse ellipse{cx, cy, e.rx * e.scale, e.ry * e.scale};
         PictureSection section;
         if (e.logical)
             section.logicalWindow = std::pair{logicalWindow, mapped};
@@ -125,21 +118,10 @@ TEST_P(FarArcs3D, CrossTheWindowOnTheirCourse) {
                         // A thin line inks pixels whose centres lie within a pixel and a half of its course, a wider
                         // one half its weight more, a glowing one its glow more; each column it crosses is inked.
                         const double reach = 1.5 + (pen.weight - 1) / 2.0 + (pen.glow ? 4 : 0);
-                        int strays = 0;
-                        int gaps = 0;
-                        for (int x = 0; x < picture.Width(); ++x) {
-                            bool inked = false;
-                            for (int y = 0; y < picture.Height(); ++y) {
-                                if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
-                                    continue;
-                                inked = true;
-                                strays += !sweep.shown || fromCourse(x + 0.5, y + 0.5) > reach;
-                            }
-                            // The slanted circle leaves the window at its corners.
-                            gaps += sweep.shown && !inked && x >= 4 && x < 60;
-                        }
-                        EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
-                        EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
+                        // The slanted circle leaves the window at its corners.
+                        const CourseMisses misses = MissesOfCourse(picture, kPaper, ellipse, reach, sweep.shown, 4, 59);
+                        EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(misses.gaps, 0) << KeepPicture(picture, name);
                     }
                 }
             }
