@@ -308,7 +308,8 @@ bool VX_Driver_Core::DrawArcAtOnce(const ZT_Rendition& rendition, const ZT_Rendi
     const ZT_DCI_Point radii{kept.radii.x, kept.radii.y, 0};
     const std::optional<WindowArc> arc = WindowArc::Of(logical, Mapping(), ZD_Widen(center), ZD_Widen(radii),
                                                        kept.startAngle, kept.endAngle, kept.rotation);
-    if (!arc || !ReachesBeyondNarrowing(*this, ForPipelinePieces(logical, *arc)))
+    // The programs also cannot follow an ellipse whose axes the view turns, scaling its radii along the view's axes.
+    if (!arc || !(arc->turnedByView || ReachesBeyondNarrowing(*this, ForPipelinePieces(logical, *arc))))
         return false;
     // What the buckets hold was queued before the arc and is drawn first; the arc goes with the immediate batches,
     // which are drawn before anything queued after it. The buckets draw in the render mode of the last draw by

@@ -196,9 +196,10 @@ protected:
 /// Datum: the arc in bits 0-15, the weight in bits 16-31, and bit 32 for a whole ellipse, which has no caps.
 ///
 /// The programs map the logical centre and radii to pixels and measure each pixel from the centre in single precision,
-/// which cannot keep a line in place when the view maps the ellipse far beyond the window. So the bucket keeps its arcs
-/// on the CPU as well, with the renditions of their adds, and a datum that the view maps that far is drawn at once
-/// from there, as the host's arcs are.
+/// which cannot keep a line in place when the view maps the ellipse far beyond the window, and they scale the radii
+/// along the view's axes, which cannot follow a turned ellipse under a view of unequal scales. So the bucket keeps its
+/// arcs on the CPU as well, with the renditions of their adds, and a datum that the view maps so is drawn at once from
+/// there, as the host's arcs are.
 class RMHQEllipseDrawBucket final : public RMEllipseDrawBucket {
 public:
     enum SubKind : uint32_t { Circle = 0, Ellipse = 1, Patterned = 2 };

@@ -148,8 +148,10 @@ public:
                                      std::span<const RMTriangle> triangles, bool perVertexColor, float depth) = 0;
     /// Draws a kept arc at once, as the host's arc is drawn, through the arc action under the state of `rendition`, the
     /// rendition of its add, and the clip of `queuing`, when the view maps its ellipse beyond the reach within which
-    /// floats keep a point of the window in place: the bucket's programs map it to pixels and measure from its centre
-    /// in single precision, which moves the line by pixels from a billion pixels off. Answers whether it did.
+    /// floats keep a point of the window in place, or turns its axes: the bucket's programs map it to pixels and
+    /// measure from its centre in single precision, which moves the line by pixels from a billion pixels off, and they
+    /// scale its radii along the view's axes, which a view of unequal scales does not keep a turned ellipse's axes
+    /// along. Answers whether it did.
     virtual bool DrawArcAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing, const RMArc& arc) = 0;
 
 protected:

@@ -859,6 +859,47 @@ TEST_P(Pictures3D, AKeptCircleTheViewMapsBillionsOfPixelsOutCrossesTheWindowOnIt
     }
 }
 
+// A kept ellipse turned by half a radian, under a view of 0.01 pixels a unit across and 0.02 up, is drawn as the arc
+// action draws it, at Advanced and at Fallback, added and drawn again by its handle: the bucket's programs, scaling its
+// radii along the view's axes, drew the ellipse of 20 by 12 pixels turned by half a radian.
+TEST_P(Pictures3D, AKeptTurnedEllipseUnderAViewOfUnequalScalesIsDrawnAsTheArcActionDrawsIt) {
+    const RMPoint center{3150, 1175};
+    const RMPoint radii{2000, 600};
+    constexpr float kTurned = 0.5f;
+    View3D& view = Open();
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        RetainModeInterface& retained = RetainedAtAdvanced(view);
+        SetLevel(view, level);
+        ZT_Rendition pen = KeptPen(view, kRed);
+        RMHandle handle;
+        // Kept (added, then drawn again by its handle), or drawn at once through the arc action.
+        enum class Way { Added, DrawnAgain, AtOnce };
+        const auto picture = [&](Way way) {
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            EXPECT_TRUE(retained.UpdateLogicalCoordinates({0, 6300, 0, 2350}, {0, 63, 0, 47}));
+            if (way == Way::Added)
+                handle = retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, kTurned);
+            else if (way == Way::DrawnAgain)
+                EXPECT_TRUE(retained.DrawHandle(handle, pen));
+            else
+                view->draw(ZT_Actions::EllipticalArcDCI, pen, {center.x, center.y, 0}, {radii.x, radii.y, 0}, 0.0,
+                           2 * std::numbers::pi, double(kTurned), nullptr);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture added = picture(Way::Added);
+        EXPECT_TRUE(handle);
+        const Picture again = picture(Way::DrawnAgain);
+        const Picture atOnce = picture(Way::AtOnce);
+        EXPECT_TRUE(SamePicture(added, atOnce, 2)) << "added";
+        EXPECT_TRUE(SamePicture(again, atOnce, 2)) << "drawn again";
+        retained.ReleaseHandle(handle);
+    }
+}
+
 // A view moved within its target is smaller there, and a kept line added under logical coordinates that are the
 // window's own lands where the view puts them: the mapping is the same as before the move, the viewport not. Drawing
 // incrementally switched on and off just before binds the layer's targets, which makes the whole target the engine's

@@ -464,6 +464,39 @@ TEST_P(RetainedPictures, AKeptArcTheViewMapsBillionsOfPixelsOutCrossesTheWindowO
     });
 }
 
+// A kept ellipse turned by half a radian, under a view of 0.01 pixels a unit across and 0.02 up, is drawn as the arc
+// action draws it, when it is added and when it is drawn again by its handle. The view stretches it along other
+// directions than its own axes, into an ellipse of other radii and another turn, which the bucket's programs, scaling
+// the radii along the view's axes, cannot draw: they drew the ellipse of 20 by 12 pixels turned by half a radian.
+TEST_P(RetainedPictures, AKeptTurnedEllipseUnderAViewOfUnequalScalesMatchesImmediateDrawing) {
+    constexpr RMLogicalRect kStretched{0, 6300, 0, 2350};
+    const RMPoint center{3150, 1175};
+    const RMPoint radii{2000, 600};
+    ForEachConfiguration([&](const Configuration& configuration) {
+        // Medium keeps no arcs.
+        if (configuration.level == Level::Medium)
+            return;
+        for (const float rotation : {0.0f, 0.5f}) {
+            SCOPED_TRACE(std::format("turned by {}", rotation));
+            const ZT_Rendition pen = LogicalPen(kRed);
+            RMHandle handle;
+            const Picture added = RetainedPicture(kStretched, [&](RetainModeInterface& retained) {
+                handle = retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, rotation);
+                EXPECT_TRUE(handle);
+            });
+            const Picture again = RetainedPicture(
+                kStretched, [&](RetainModeInterface& retained) { EXPECT_TRUE(retained.DrawHandle(handle, pen)); });
+            const Picture immediate = ImmediatePicture(kStretched, [&](View& view) {
+                view.Draw(ZT_Actions::EllipticalArcDCI, pen, {center.x, center.y, 0}, {radii.x, radii.y, 0}, 0.0,
+                          2 * std::numbers::pi, double(rotation), nullptr);
+            });
+            EXPECT_TRUE(SamePicture(added, immediate, 2)) << "added";
+            EXPECT_TRUE(SamePicture(again, immediate, 2)) << "drawn again";
+            Retained().ReleaseHandle(handle);
+        }
+    });
+}
+
 TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration& configuration) {
         if (configuration.level != Level::Advanced)
