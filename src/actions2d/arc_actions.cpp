@@ -20,7 +20,7 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
         return DrawPolymarker<Level>(device, rendition, &center, 1, color, true);
     if (DrawFarArc(device, rendition, ForPipelinePieces(rendition, *arc), color))
         return;
-    if (UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
+    if (arc->turnedByView || UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
         return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
     if (DrawShallowArc(device, rendition, arc->shape))
         return;

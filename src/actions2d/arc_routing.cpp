@@ -91,6 +91,46 @@ private:
     DrawingDevice& m_device;
 };
 
+/// Whether a view turns the axes of a logical ellipse turned by `rotation`: one whose axes differ in scale stretches
+/// a turned ellipse along other directions than its own axes. (Along the axes, or with equal scales, the ellipse keeps
+/// its directions, and its points their angles.)
+bool TurnsAxesOf(const LogicalToWindow& toWindow, double rotation) {
+    // A turn whose sine lies this near 0 is a half or a whole turn as the host's doubles give it: along the axes.
+    constexpr double kAlongTheAxes = 1e-12;
+    return toWindow.scaleX > 0 && toWindow.scaleY > 0 && toWindow.scaleX != toWindow.scaleY &&
+           std::abs(std::sin(rotation)) > kAlongTheAxes;
+}
+
+/// A logical ellipse as a view maps it into the window: the radii and the turn of its axes there, and how far the
+/// angles of its points move along it.
+struct WindowAxes {
+    double rx = 0;
+    double ry = 0;
+    double rotation = 0;
+    double angleShift = 0;
+};
+
+/// The view takes the point of angle t of the ellipse to m (cos t, sin t) about the centre, m the view's scales after
+/// the ellipse's turn and radii. Taken apart as turn(beta) stretch(A, B) turn(gamma), it is the window ellipse of
+/// radii A and B turned by beta, whose point of angle t + gamma that is. (Both scales positive, so B is too.)
+WindowAxes WindowAxesOf(const LogicalToWindow& toWindow, const ZT_Point_D& radii, double rotation) {
+    const double c = std::cos(rotation);
+    const double s = std::sin(rotation);
+    const double m00 = toWindow.scaleX * radii.x * c;
+    const double m01 = -toWindow.scaleX * radii.y * s;
+    const double m10 = toWindow.scaleY * radii.x * s;
+    const double m11 = toWindow.scaleY * radii.y * c;
+    const double e = (m00 + m11) / 2;
+    const double f = (m00 - m11) / 2;
+    const double g = (m10 + m01) / 2;
+    const double h = (m10 - m01) / 2;
+    const double q = std::hypot(e, h);
+    const double r = std::hypot(f, g);
+    const double a1 = std::atan2(g, f);
+    const double a2 = std::atan2(h, e);
+    return {.rx = q + r, .ry = q - r, .rotation = (a2 + a1) / 2, .angleShift = (a2 - a1) / 2};
+}
+
 }  // namespace
 
 std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const LogicalMapping& mapping,
@@ -112,15 +152,25 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
             return std::nullopt;
         arc.center = (*toWindow)(center);
         shape.center = {float(arc.center.x), float(arc.center.y)};
-        arc.radii.x *= toWindow->scaleX;
-        arc.radii.y *= toWindow->scaleY;
+        if (TurnsAxesOf(*toWindow, rotation)) {
+            const WindowAxes axes = WindowAxesOf(*toWindow, radii, rotation);
+            arc.radii.x = axes.rx;
+            arc.radii.y = axes.ry;
+            arc.rotation = axes.rotation;
+            arc.start += axes.angleShift;
+            arc.end += axes.angleShift;
+            arc.turnedByView = true;
+        } else {
+            arc.radii.x *= toWindow->scaleX;
+            arc.radii.y *= toWindow->scaleY;
+        }
     }
 
     shape.rx = float(arc.radii.x);
     shape.ry = float(arc.radii.y);
-    shape.start = float(start);
-    shape.end = float(end);
-    shape.rotation = float(rotation);
+    shape.start = float(arc.start);
+    shape.end = float(arc.end);
+    shape.rotation = float(arc.rotation);
     shape.isCircle = std::rint(shape.rx) - std::rint(shape.ry) == 0;
     // A turn or more either way is the whole ellipse, as the host and the renderer draw it.
     shape.isFull = std::abs(shape.end - shape.start) > kFullSweep;

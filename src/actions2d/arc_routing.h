@@ -20,13 +20,18 @@ struct WindowArc {
     ZT_Point_D center;
     ZT_Point_D radii;  ///< Before they are narrowed to floats; z is the host's.
     double centerZ = 0;
-    // The host's angles, before they are narrowed to floats.
+    // The host's angles and turn (the window ellipse's where the view turns its axes), before they are narrowed to
+    // floats.
     double start = 0;
     double end = 0;
     double rotation = 0;
     /// Where the pixel centres of the pieces that the host hands back lie beyond whole numbers, so that the arc is
     /// fitted to those centres: none where whole coordinates are pixel centres, as in the 2D pipeline.
     ArcPoint pixelCentre;
+    /// A logical ellipse whose axes the view turns, since its own axes differ in scale: the radii, the turn and the
+    /// angles above are the window ellipse's, which the 2D pipeline's arc programs, scaling a logical arc's radii
+    /// along the view's axes, cannot draw. Such an arc is drawn as its pieces in pixels.
+    bool turnedByView = false;
 };
 
 /// The centre that the host path is to take for a logical arc, from its window centre in coordinates whose whole

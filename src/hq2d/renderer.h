@@ -73,6 +73,14 @@ constexpr bool AreHostRowsReadable(const void* pixels, int64_t width, int64_t ro
     return pixels && HostRowPitchSize(rowPitch) >= width * kHostPixelBytes;
 }
 
+/// The longest side that either API allows a texture: the textured passes take no image longer than this on a side.
+inline constexpr uint32_t kMaxImageSide = 16384;
+
+/// Whether the textured passes can hold an image of `width` x `height` texels.
+constexpr bool FitsImageTexture(int64_t width, int64_t height) {
+    return width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
 /// The first pixel of row `row` of a host's raster whose rows are `rowPitch` bytes apart, either way.
 template <class Byte>
 constexpr Byte* HostRow(Byte* pixels, int64_t row, int64_t rowPitch) {

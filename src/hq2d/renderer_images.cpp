@@ -11,8 +11,6 @@ using namespace Engine;
 namespace {
 
 constexpr size_t kBytesPerPixel = 4;
-/// The longest side that either API allows a texture.
-constexpr uint32_t kMaxImageSide = 16384;
 
 constexpr uint64_t CacheKey(HQImageSize size) {
     return uint64_t{size.height} << 32 | size.width;
@@ -29,7 +27,7 @@ bool HQRenderer::UploadImage(const void* pixels, uint32_t width, uint32_t height
         return SupplyResource("DynamicColorTexture"_name, external, table);
     }
 
-    if (width > kMaxImageSide || height > kMaxImageSide || !AreHostRowsReadable(pixels, width, rowPitch))
+    if (!FitsImageTexture(width, height) || !AreHostRowsReadable(pixels, width, rowPitch))
         return false;
     textureSize = {std::bit_ceil(width), std::bit_ceil(height)};
 

@@ -32,7 +32,8 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
         const ZT_Point pixelCenter{arc->shape.center.x, arc->shape.center.y, static_cast<float>(arc->centerZ)};
         const ZT_Point pixelRadii{static_cast<float>(arc->radii.x), static_cast<float>(arc->radii.y),
                                   static_cast<float>(arc->radii.z)};
-        ZD_Standard_Draw_2D_Elliptical_Arc(driver, inPixels, pixelCenter, pixelRadii, start, end, rotation, color);
+        ZD_Standard_Draw_2D_Elliptical_Arc(driver, inPixels, pixelCenter, pixelRadii, arc->start, arc->end,
+                                           arc->rotation, color);
     } else {
         if (!driver.m_hq2dAvailable || !VX_Global::IsEnabled())
             return table.Elliptical_Arc(driver, rendition, center, radii, start, end, rotation, color);
@@ -46,7 +47,7 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
 
         if (IsGlowDot(rendition, *arc))
             return DrawUngatedPoints(driver, rendition, &center, 1, color, true);
-        if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) &&
+        if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) && !arc->turnedByView &&
             !UseHostArcPath(driver, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
             PrepareFrame(driver, rendition);
             return Graphics::DrawEllipticalArc<Level>(driver, rendition, center, radii, start, end, rotation, color);

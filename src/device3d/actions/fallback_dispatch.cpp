@@ -145,7 +145,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);
         return;
     }
-    if (ArcNeedsHost(rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
+    if (arc->turnedByView || ArcNeedsHost(rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
         PlaceLogicalArc(rendition, ZD_Widen(center), Advanced::PiecesOf(*this), *arc);
         return DrawHostEllipticalArc(*this, rendition, *arc, color);
     }

@@ -97,7 +97,8 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
     const ZT_Point_D mappedCenter = (*Mapping().ToWindow())(ZD_Widen(center));
     const ZT_Point_D placedCenter{std::round(mappedCenter.x - place.offsetX),
                                   std::round(mappedCenter.y - place.offsetY), static_cast<double>(center.z)};
-    DrawEllipticalArcFill(inPixels, placedCenter, placedRadii, start, end, rotation, color);
+    // The angles and the turn of the ellipse that the view maps it to.
+    DrawEllipticalArcFill(inPixels, placedCenter, placedRadii, arc->start, arc->end, arc->rotation, color);
 }
 
 bool VX_Driver::EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii) {

@@ -280,9 +280,12 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
 
     const ZT_Texture texture = rendition.texture();
     if (HasStripImage(rendition)) {
-        // An image that is not of four-byte texels is not the 2D pipeline's to read, in a section or out of one.
-        const bool transparencyCase =
-            VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver) && texture->is_usable();
+        // An image that is not of four-byte texels is not the 2D pipeline's to read, in a section or out of one. Nor is
+        // one longer on a side than its textures can be: the engine path, which shrinks such an image, draws the strip
+        // in a section too, rather than nothing.
+        const ZT_Shared_Image image = texture->image(0, 0);
+        const bool transparencyCase = VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver) &&
+                                      texture->is_usable() && HQ2D::FitsImageTexture(image->width(), image->height());
         if (!rendition.HasImageTexture() && !transparencyCase)
             return engine(normals);
         // A strip without texture coordinates has nothing to sample its image by: the host's, as on the engine path.

@@ -712,6 +712,42 @@ TEST_P(TexturedStrips3D, DrawsAStripOfAnImageOfAnotherFormatInALongTermSectionAs
     Close(view);
 }
 
+/// No texture of either API is longer than 16,384 texels on a side, so the 2D pipeline cannot take an image longer than
+/// that; the engine path shrinks it. A strip of such an image, long either way, was left undrawn in a Direct3D 12
+/// long-term section, where the 2D pipeline is the only path of the strips it can take: it is drawn there as it is out
+/// of a section and on Direct3D 11. One texel short of too long, the image is the 2D pipeline's in the section too.
+TEST_P(TexturedStrips3D, DrawsAStripOfAnImageLongerThanATextureCanBeInALongTermSectionAsOutOfOne) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
+    TurnOnLists(view);
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    constexpr int kLongest = 16384;
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } cases[] = {{"wide", kLongest + 1, 2}, {"tall", 2, kLongest + 1}, {"longest", kLongest, 2}};
+    for (const auto& [name, width, height] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<uint32_t> pixels(size_t(width) * size_t(height), kGreen);
+        ZT_Rendition imaged = Pen(view, kWhite);
+        imaged.set_material(ZT_Basic_Textured_Material(
+            ZT_Simple_Image_Texture(ZT_Shared_Image(width, height, ZT_Raster_Format::RGB32, 0, pixels.data()))));
+        for (const bool longTerm : {false, true}) {
+            view.Begin();
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                           nullptr);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("{}{}", name, longTerm ? "_long_term" : ""));
+            EXPECT_EQ(picture.Count(kGreen), 32 * 8) << longTerm;
+        }
+    }
+    Close(view);
+}
+
 /// The engine path's textured batch takes pixels, so a strip in logical coordinates is drawn in pixels, where the view
 /// maps its points: on the pixels that the same strip with solid faces covers, which the logical material places. It
 /// once took the points as pixels, through whatever projection the primitive before it had brought: the first such

@@ -1,0 +1,181 @@
+// Turned ellipses in the host's logical coordinates, in a view whose two axes have different units a pixel: the view
+// stretches such an ellipse along other directions than its own axes, so that its window ellipse has axes of other
+// lengths and turn, and its points other angles along it. Each arc is checked against the logical curve mapped point by
+// point, on both devices at every level, thin and wide, with the 2D pipeline's gate open and closed; and the 3D
+// device's glowing filled ellipse against the mapped area.
+#include <zarvo/material.h>
+
+#include <algorithm>
+#include <cmath>
+#include <format>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using TurnedLogicalArcs3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(TurnedLogicalArcs3D);
+
+// Ten units a pixel along x, twenty along y, over a 160 x 120 view.
+constexpr ZT_Int_Rectangle kUnequalLogical{0, 1600, 0, 2400};
+constexpr ZT_Int_Rectangle kUnequalMapped{0, 160, 0, 120};
+constexpr ZT_DCI_Point kCenter{800, 1200, 0};
+constexpr ZT_DCI_Point kRadii{500, 600, 0};
+constexpr double kTurn = 2 * std::numbers::pi;
+
+/// The logical ellipse of `kCenter` and `kRadii` turned by `rotation`, from `start` to `end`, mapped into the window
+/// point by point.
+std::vector<std::pair<double, double>> MappedCurve(double rotation, double start, double end) {
+    std::vector<std::pair<double, double>> curve;
+    constexpr int kSamples = 4000;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double t = start + (end - start) * i / kSamples;
+        const double x = kRadii.x * std::cos(t);
+        const double y = kRadii.y * std::sin(t);
+        const double logicalX = kCenter.x + x * std::cos(rotation) - y * std::sin(rotation);
+        const double logicalY = kCenter.y + x * std::sin(rotation) + y * std::cos(rotation);
+        curve.emplace_back(logicalX / 10, logicalY / 20);
+    }
+    return curve;
+}
+
+double DistanceTo(const std::vector<std::pair<double, double>>& curve, double x, double y) {
+    double nearest = 1e9;
+    for (const auto& [cx, cy] : curve)
+        nearest = std::min(nearest, std::hypot(cx - x, cy - y));
+    return nearest;
+}
+
+std::unique_ptr<Host::View> OpenUnequalView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
+                                            bool device3D, bool gateOpen) {
+    auto view = OpenGatedView(module, setup, level, device3D, 160, 120, 1);
+    // The driver keeps the logical window only while the retained mode is on.
+    view->Get(Options::Enable2DRetainMode)(true);
+    if (device3D && !gateOpen)
+        view->Get(Options::SetQuibMode)(false, &view->Device());
+    return view;
+}
+
+Picture DrawnInUnequalView(Host::View& view, bool device3D, const std::function<void()>& draw) {
+    PictureSection section;
+    section.logicalWindow.emplace(kUnequalLogical, kUnequalMapped);
+    return PictureOnEither(view, device3D, kPaper, section, draw);
+}
+
+/// Every inked pixel lies on the mapped curve, within half the weight and the smoothing, and the curve is inked along
+/// its whole length. Drawn with the ellipse's own radii and turn scaled along the view's axes, the arc of the thin
+/// whole ellipse turned by 0.7 left 390 pixels off the curve.
+TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
+    struct Sweep {
+        const char* name;
+        double start, end;
+    };
+    const Sweep sweeps[] = {{"whole", 0, kTurn}, {"open", 0.4, 3.9}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {true, false}) {
+            for (const bool gateOpen : {true, false}) {
+                if (!device3D && !gateOpen)
+                    continue;
+                const std::unique_ptr<Host::View> view =
+                    OpenUnequalView(Module(), GetParam(), level, device3D, gateOpen);
+                for (const double rotation : {0.7, std::numbers::pi / 2, 2.5}) {
+                    for (const int weight : {1, 4}) {
+                        for (const Sweep& sweep : sweeps) {
+                            const std::string label = std::format(
+                                "{}, {} device, gate {}, turned {:.2f}, weight {}, {}", NameOf(level),
+                                device3D ? "3D" : "2D", gateOpen ? "open" : "closed", rotation, weight, sweep.name);
+                            SCOPED_TRACE(label);
+                            const Picture picture = DrawnInUnequalView(*view, device3D, [&] {
+                                ZT_Rendition pen = view->Pen(kBlack);
+                                pen.set_integer_coordinates(true);
+                                pen.set_line_weight(weight);
+                                view->Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end,
+                                           rotation, nullptr);
+                            });
+                            const std::vector<std::pair<double, double>> curve =
+                                MappedCurve(rotation, sweep.start, sweep.end);
+                            const auto inked = [&](int x, int y) {
+                                return x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height() &&
+                                       Host::ColorDistance(picture.AtDevice(x, y), kPaper) > 60;
+                            };
+                            const double reach = 2 + weight / 2.0;
+                            int stray = 0;
+                            for (int y = 0; y < picture.Height(); ++y)
+                                for (int x = 0; x < picture.Width(); ++x)
+                                    stray += inked(x, y) && DistanceTo(curve, x + 0.5, y + 0.5) > reach;
+                            int gaps = 0;
+                            for (size_t i = 0; i < curve.size(); i += 40) {
+                                const int cx = int(std::floor(curve[i].first));
+                                const int cy = int(std::floor(curve[i].second));
+                                bool covered = false;
+                                for (int dy = -1; dy <= 1; ++dy)
+                                    for (int dx = -1; dx <= 1; ++dx)
+                                        covered = covered || inked(cx + dx, cy + dy);
+                                gaps += !covered;
+                            }
+                            EXPECT_EQ(stray, 0) << KeepPicture(picture.Enlarged(2), label);
+                            EXPECT_EQ(gaps, 0) << KeepPicture(picture.Enlarged(2), label);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// A glowing filled ellipse, which the 3D device fills in pixels where the view maps it: its highlight covers the
+/// mapped area and its glow reaches 3 pixels beyond, no further. Turned by the ellipse's own turn, it filled an
+/// ellipse leaning the other way (the whole window row through its centre was right, the rest not).
+TEST_P(TurnedLogicalArcs3D, FillTheMappedAreaWhenGlowing) {
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool gateOpen : {true, false}) {
+            const std::unique_ptr<Host::View> view = OpenUnequalView(Module(), GetParam(), level, true, gateOpen);
+            for (const double rotation : {0.7, 2.5}) {
+                const std::string label =
+                    std::format("{}, gate {}, turned {:.2f}", NameOf(level), gateOpen ? "open" : "closed", rotation);
+                SCOPED_TRACE(label);
+                const Picture picture = DrawnInUnequalView(*view, true, [&] {
+                    ZT_Rendition pen = view->Pen(kRed);
+                    pen.set_integer_coordinates(true);
+                    pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kBlue), 3}));
+                    view->Draw(ZT_Actions::EllipseDCI, pen, kCenter, kRadii, 0.0, kTurn, rotation, nullptr);
+                });
+                // How far out a window point lies, 1 on the mapped outline: the point taken back to logical units
+                // and turned back onto the ellipse's own axes.
+                const auto inside = [&](double x, double y) {
+                    const double lx = x * 10 - kCenter.x;
+                    const double ly = y * 20 - kCenter.y;
+                    const double u = lx * std::cos(rotation) + ly * std::sin(rotation);
+                    const double v = -lx * std::sin(rotation) + ly * std::cos(rotation);
+                    return std::hypot(u / kRadii.x, v / kRadii.y);
+                };
+                // The window ellipse's radii lie between 25 and 60 pixels: a tenth of the way in is over 2 pixels
+                // inside its edge, and past 1.6 times the way out well beyond the glow.
+                const std::vector<std::pair<double, double>> outline = MappedCurve(rotation, 0, kTurn);
+                int misplaced = 0;
+                for (int y = 0; y < picture.Height(); ++y) {
+                    for (int x = 0; x < picture.Width(); ++x) {
+                        const double cx = x + 0.5;
+                        const double cy = y + 0.5;
+                        const double way = inside(cx, cy);
+                        const bool paper = picture.AtDevice(x, y) == kPaper;
+                        if (way < 0.9)
+                            misplaced += paper;
+                        else if (way > 1 && (way > 1.6 || DistanceTo(outline, cx, cy) > 5))
+                            misplaced += !paper;
+                    }
+                }
+                EXPECT_EQ(misplaced, 0) << KeepPicture(picture.Enlarged(2), label);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
