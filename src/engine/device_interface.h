@@ -267,7 +267,9 @@ public:
                               uint32_t sourceSubresource, uint32_t destinationOffset, uint32_t sourceOffset,
                               uint32_t byteCount) = 0;
     /// Between targets and textures: the box from `sourceMin` up to, but without, `sourceMax`. A box that reaches past
-    /// the source, or past the destination where it is put, copies nothing.
+    /// the source, or past the destination where it is put, copies nothing. Both sub-resources `kWholeResource` copy
+    /// the whole resource; false, with nothing copied, for two of different widths, heights, depths or slice counts,
+    /// or level counts.
     virtual bool CopyTexture(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
                              uint32_t sourceSubresource, BGTexelPosition sourceMin = {}, BGTexelPosition sourceMax = {},
                              BGTexelPosition destinationPosition = {}) = 0;

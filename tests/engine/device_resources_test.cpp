@@ -166,6 +166,58 @@ TEST_P(DeviceResources, CopiesTakeOnlyTheirOwnKindsAndStayInside) {
     EXPECT_FALSE(m_device->MapResource(scene.table.Get<BGSamplerState>("Sampler"_name), 0, BGMapKind::Read));
 }
 
+// A whole copy between two targets or textures that differ in extent answers false and copies nothing, as a whole
+// copy between buffers of different sizes does; between two of one extent it copies everything. Direct3D 12 copied
+// the overlap and Direct3D 11 nothing, and both answered true.
+TEST_P(DeviceResources, AWholeCopyBetweenResourcesOfDifferentExtentsIsRefused) {
+    const auto filledTarget = [&](uint32_t width, uint32_t height, uint32_t colour) {
+        const BGTargetDesc desc({.width = width, .height = height});
+        GIAutoPtrT<BGTarget> target;
+        EXPECT_TRUE(m_device->CreateTarget(&desc, target));
+        m_device->ClearTarget(target, ToColor(colour));
+        return target;
+    };
+    const GIAutoPtrT<BGTarget> destination = filledTarget(8, 8, kBlue);
+    for (const auto& [width, height] : {std::pair{8u, 4u}, {4u, 8u}, {16u, 16u}}) {
+        EXPECT_FALSE(
+            m_device->CopyTexture(destination, kWholeResource, filledTarget(width, height, kRed), kWholeResource))
+            << width << " x " << height;
+        EXPECT_EQ(ReadPixels(destination, 8, 8), BluePictureWith({})) << width << " x " << height;
+    }
+    EXPECT_TRUE(m_device->CopyTexture(destination, kWholeResource, filledTarget(8, 8, kRed), kWholeResource));
+    EXPECT_EQ(ReadPixels(destination, 8, 8), BluePictureWith({{{0, 0, 8, 8}, kRed}}));
+
+    // Textures of one width and height, whose levels or slices differ in number.
+    const uint32_t green[5] = {kGreen, kGreen, kGreen, kGreen, kGreen};
+    const auto greenTexture = [&](uint32_t arraySize, uint32_t mipLevels) {
+        const std::vector<const void*> data(size_t{arraySize} * mipLevels, green);
+        const BGTextureDesc desc({.kind = arraySize > 1 ? BGTextureKind::Texture2DArray : BGTextureKind::Texture2D,
+                                  .width = 2,
+                                  .height = 2,
+                                  .depth = 1,
+                                  .arraySize = arraySize,
+                                  .mipLevels = mipLevels,
+                                  .rowPitch = 8,
+                                  .slicePitch = 16});
+        GIAutoPtrT<BGTexture> texture;
+        EXPECT_TRUE(m_device->CreateTexture(&desc, texture, nullptr, nullptr, data));
+        return texture;
+    };
+    const uint32_t white[4] = {kWhite, kWhite, kWhite, kWhite};
+    const void* const whiteData[] = {white};
+    const BGTextureDesc plainDesc({.width = 2, .height = 2, .depth = 1, .rowPitch = 8, .slicePitch = 16});
+    GIAutoPtrT<BGTexture> plain;
+    ASSERT_TRUE(m_device->CreateTexture(&plainDesc, plain, nullptr, nullptr, whiteData));
+    const Picture whitePicture = Picture::FromRgba(white, 2, 2, 8);
+    for (const auto& [arraySize, mipLevels] : {std::pair{1u, 2u}, {2u, 1u}}) {
+        EXPECT_FALSE(m_device->CopyTexture(plain, kWholeResource, greenTexture(arraySize, mipLevels), kWholeResource))
+            << arraySize << " slices of " << mipLevels << " levels";
+        EXPECT_EQ(ReadPixels(plain, 2, 2), whitePicture) << arraySize << " slices of " << mipLevels << " levels";
+    }
+    EXPECT_TRUE(m_device->CopyTexture(plain, kWholeResource, greenTexture(1, 1), kWholeResource));
+    EXPECT_EQ(ReadPixels(plain, 2, 2), Picture::FromRgba(green, 2, 2, 8));
+}
+
 TEST_P(DeviceResources, BuffersLargerThanAnUploadPageKeepWhatTheyAreGiven) {
     // Six times the 1 MiB words of a 4 MiB page of upload memory, and a half: more than a page of their own.
     constexpr uint32_t kWords = 6 * 262144 + 131072;

@@ -709,7 +709,11 @@ const CallKind kCallKinds[] = {
              c.view.Draw(c.Random().OneIn(2) ? Record::Image2DI : Record::ImageDCI, c.pen,
                          {first.x, static_cast<int32_t>(top)}, image);
          }
-     }},
+     },
+     // What it draws back of a picture's lines, where it read them or, in logical coordinates that a resized view
+     // maps elsewhere, beside them, is line pixels there as each API drew them, so a picture of the lines alone draws
+     // it back too.
+     false, false, true},
     {"keep region", 1, true,
      [](CallContext& c) {
          CallValues& values = c.values;

@@ -1656,6 +1656,28 @@ TEST(ComparedPictures, DrawLogicalLinesWhereThePicturesOfTheLinesPutThemAfterAno
     }
 }
 
+// A region read back and drawn back carries the lines in it as each API's rasteriser drew them, and where a resized
+// view maps the logical corner elsewhere, it lands beside where it was read. Compared seed 409918's third picture,
+// drawn at Advanced, holds a thin 3D polyline, a read-back drawn back in logical coordinates, and a wide colorized
+// polyline over it: the copy shows the steps of the thin line a column apart between the APIs, far from any line that
+// the pictures of the lines put there. Those pictures draw the region back too, and then mark its line pixels where
+// the picture shows them, so that they pass as the APIs' own lines, and only as those.
+TEST(ComparedPictures, PassTheLinesOfARegionReadBackAsTheApisOwnLinesWhereItIsDrawnBack) {
+    const NarrowedSeed seed{
+        .seed = 409918, .name = "read-back-lines", .calls = "62,68,79", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    for (const auto& [name, picture, lines] : {std::tuple{"Direct3D 11", &frame.dx11, &frame.strokes.dx11},
+                                               std::tuple{"Direct3D 12", &frame.dx12, &frame.strokes.dx12}}) {
+        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), 20) << name << ": the lines are drawn";
+        EXPECT_EQ(PixelsUnlikeTheLines(*picture, *lines), 0) << name;
+    }
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; },
+        "the steps of the thin line in the copy on one API alone");
+}
+
 // Compared seed 400001's third picture, drawn at Basic, merges the incremental layer after a Gouraud polyline and a
 // Gouraud strip drawn into it: a tangle of the APIs' own aliased lines, whose pixels each API's rasteriser chooses by
 // its own rules. The pictures of the lines alone leave the strip out, and must still merge the layer over the part of

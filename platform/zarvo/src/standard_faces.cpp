@@ -46,8 +46,10 @@ void draw_triangle_rows(const Canvas& canvas, const ZT_Rendition& thin, Points c
     }
 }
 
-/// Cuts the triangle into a grid of smaller ones, each in the colour of its middle.
-void draw_gouraud_triangle(const Canvas& canvas, ZT_Rendition& piece, Points corners, Colors colors) {
+/// Cuts the triangle, of a primitive drawn in `rendition`, into a grid of smaller ones, each in the colour of its
+/// middle, alpha included.
+void draw_gouraud_triangle(const Canvas& canvas, const ZT_Rendition& rendition, ZT_Rendition& piece, Points corners,
+                           Colors colors) {
     constexpr int kMaxCutsPerSide = 32;
     int n = 1;
     for (size_t i = 0; i < 3; ++i) {
@@ -64,10 +66,10 @@ void draw_gouraud_triangle(const Canvas& canvas, ZT_Rendition& piece, Points cor
         for (int column = 0; column <= row; ++column) {
             const ZT_Point_D apex = blend(corners, row, column);
             const ZT_Point_D across = blend(corners, row + 1, column + 1);
-            piece.set_color(blend(colors, row + 2.0 / 3, column + 1.0 / 3));
+            take_list_color(piece, blend(colors, row + 2.0 / 3, column + 1.0 / 3), rendition);
             canvas.strip(piece, std::array{apex, blend(corners, row + 1, column), across});
             if (column < row) {
-                piece.set_color(blend(colors, row + 1.0 / 3, column + 2.0 / 3));
+                take_list_color(piece, blend(colors, row + 1.0 / 3, column + 2.0 / 3), rendition);
                 canvas.strip(piece, std::array{apex, across, blend(corners, row, column + 1)});
             }
         }
@@ -112,7 +114,7 @@ void draw_strip(const Canvas& canvas, const ZT_Rendition& rendition, Points poin
 void draw_gouraud_strip(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors) {
     ZT_Rendition piece = rendition;
     for (size_t i = 0; i + 3 <= points.size(); ++i)
-        draw_gouraud_triangle(canvas.fine(rendition), piece, points.subspan(i, 3), colors.subspan(i, 3));
+        draw_gouraud_triangle(canvas.fine(rendition), rendition, piece, points.subspan(i, 3), colors.subspan(i, 3));
 }
 
 void draw_polygon(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const ZT_Point> outline,

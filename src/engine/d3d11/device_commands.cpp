@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <optional>
 
 #include "base/hresult.h"
 #include "engine/d3d/translation.h"
@@ -46,6 +48,32 @@ ID3D11Resource* MappableOf(const BGDeviceResource* resource) {
 
 UINT ClampedCount(size_t count, UINT limit) {
     return static_cast<UINT>(std::min<size_t>(count, limit));
+}
+
+/// The description of `resource` as a `Texture`; false when it is none.
+template <typename Texture, typename Desc>
+bool Describe(ID3D11Resource& resource, Desc& desc) {
+    ComPtr<Texture> texture;
+    if (Failed(resource.QueryInterface(IID_PPV_ARGS(&texture))))
+        return false;
+    texture->GetDesc(&desc);
+    return true;
+}
+
+/// Width, height, depth or slice count, and level count; none for a resource that is not a texture.
+std::optional<std::array<UINT, 4>> ExtentOf(ID3D11Resource& resource) {
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource.GetType(&dimension);
+    if (D3D11_TEXTURE1D_DESC desc{};
+        dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D && Describe<ID3D11Texture1D>(resource, desc))
+        return std::array{desc.Width, UINT{1}, desc.ArraySize, desc.MipLevels};
+    if (D3D11_TEXTURE2D_DESC desc{};
+        dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D && Describe<ID3D11Texture2D>(resource, desc))
+        return std::array{desc.Width, desc.Height, desc.ArraySize, desc.MipLevels};
+    if (D3D11_TEXTURE3D_DESC desc{};
+        dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D && Describe<ID3D11Texture3D>(resource, desc))
+        return std::array{desc.Width, desc.Height, desc.Depth, desc.MipLevels};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -254,6 +282,10 @@ bool BGDeviceImpl_D3D11::CopyTexture(BGDeviceResource* destination, uint32_t des
         return false;
 
     if (destinationSubresource == kWholeResource && sourceSubresource == kWholeResource) {
+        // The runtime drops a whole copy between resources of different extents without a word.
+        const std::optional<std::array<UINT, 4>> extent = ExtentOf(*to);
+        if (!extent || extent != ExtentOf(*from))
+            return false;
         Context().CopyResource(to, from);
     } else {
         const D3D11_BOX box{sourceMin.x, sourceMin.y, sourceMin.z, sourceMax.x, sourceMax.y, sourceMax.z};

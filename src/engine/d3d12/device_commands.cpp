@@ -1,7 +1,9 @@
 #include "engine/d3d12/device.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <optional>
 
 #include "engine/d3d/translation.h"
 #include "engine/d3d12/buffers.h"
@@ -34,6 +36,19 @@ void RecordWholeCopy(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destinat
         PrepareCopy(list, *destination, *source);
         list->CopyResource(destination->GetResource(), source->GetResource());
     });
+}
+
+/// Width, height, depth or slice count, and level count; none without a resource. A swap chain's resource changes on
+/// the recording thread, but all its buffers have the extent that the chain describes.
+std::optional<std::array<uint64_t, 4>> ExtentOf(const GIResourceD3D12& resource) {
+    if (const auto* chain = dynamic_cast<const GISwapChainD3D12*>(&resource)) {
+        const BGTargetFields fields = chain->Describe();
+        return std::array<uint64_t, 4>{fields.width, fields.height, 1, 1};
+    }
+    if (!resource.GetResource())
+        return std::nullopt;
+    const D3D12_RESOURCE_DESC desc = resource.GetResource()->GetDesc();
+    return std::array<uint64_t, 4>{desc.Width, desc.Height, desc.DepthOrArraySize, desc.MipLevels};
 }
 
 /// A target knows its own: a swap chain's resource changes on the recording thread.
@@ -309,6 +324,13 @@ bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t des
         return true;
 
     const bool whole = destinationSubresource == kWholeResource && sourceSubresource == kWholeResource;
+    // As the buffer copy does, a whole copy between resources of different extents is refused: Direct3D 12 leaves it
+    // undefined (here it copies the overlap), where Direct3D 11's runtime drops it.
+    if (whole) {
+        const std::optional<std::array<uint64_t, 4>> extent = ExtentOf(*to);
+        if (!extent || extent != ExtentOf(*from))
+            return false;
+    }
     const bool hasBox = sourceMin.x < sourceMax.x && sourceMin.y < sourceMax.y && sourceMin.z < sourceMax.z;
     const UINT toSamples = SampleCountOf(*to);
     const UINT fromSamples = SampleCountOf(*from);

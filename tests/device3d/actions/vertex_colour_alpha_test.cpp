@@ -212,5 +212,85 @@ TEST_P(VertexColourAlpha3D, AWideLineOfTranslucentColoursThatTheHostLaysBlendsBy
     }
 }
 
+// A strip of colours of alpha 128 under an opaque pen whose faces are hatched, which every level leaves to the host's
+// routine of its colour kind: shaded, or a colour a vertex, the host lays it in pieces of one colour, and each must
+// still blend by the colours' own alpha, at every level, in Quib mode and outside it, in a long-term section and
+// outside one. 128/255 of blue over red is (127, 0, 128) wherever the strip lies over the red band, and blue over white
+// (127, 127, 255) beside it. The host fills such a strip row by row with thin lines, which the 2D pipeline smooths in
+// Quib mode (from Medium up, and at Fallback through its dispatchers): there each row also reaches the rows beside
+// it, and the strip must match the same strip in one translucent pen of the same colour, laid beside it the same way.
+// The pieces were drawn opaque, pure blue.
+TEST_P(VertexColourAlpha3D, AHatchedStripOfTranslucentColoursThatTheHostLaysBlendsByTheirAlpha) {
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    constexpr int kApart = 30;  // From the one-colour strip, on the left, to the one of listed colours.
+    const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
+    const ZT_Point oneColour[] = {{6, 4, 0}, {28, 4, 0}, {6, 44, 0}, {28, 44, 0}};
+    const ZT_Point listed[] = {{6 + kApart, 4, 0}, {28 + kApart, 4, 0}, {6 + kApart, 44, 0}, {28 + kApart, 44, 0}};
+    const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(kHalfBlue), ZT_RGB32::from_argb(kHalfBlue),
+                                ZT_RGB32::from_argb(kHalfBlue), ZT_RGB32::from_argb(kHalfBlue)};
+    const auto apart = [](uint32_t a, uint32_t b) {
+        return std::abs(Host::Red(a) - Host::Red(b)) + std::abs(Host::Green(a) - Host::Green(b)) +
+               std::abs(Host::Blue(a) - Host::Blue(b));
+    };
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const bool longTerm : {false, true}) {
+                for (const bool shaded : {true, false}) {
+                    const std::string label =
+                        std::format("{}, Quib mode {}, {}, {}", NameOf(level), quib ? "on" : "off",
+                                    longTerm ? "in a long-term section" : "outside long-term data",
+                                    shaded ? "shaded" : "a colour a vertex");
+                    SCOPED_TRACE(label);
+                    View3D& view = OpenAt(level, quib);
+                    view.Begin(kWhite);
+                    ForgetEntries();
+                    view.InLongTermDataIf(longTerm, [&] {
+                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, band);
+                        ZT_Rendition translucent = Pen(view, kHalfBlue);
+                        translucent.set_face_mode(static_cast<ZT_Face_Mode>(3));
+                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent, 4, oneColour);
+                        ZT_Rendition pen = Pen(view, kBlack);
+                        pen.set_face_mode(static_cast<ZT_Face_Mode>(3));
+                        if (shaded)
+                            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, listed, colours);
+                        else
+                            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, listed, colours,
+                                       false);
+                    });
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    const std::string routine = shaded ? "ZD_Standard_Draw_DC_Gouraud_Polytriangle"
+                                                       : "ZD_Standard_Draw_DC_Colorized_Polytriangle";
+                    EXPECT_EQ(std::ranges::count(Routines(), routine), 1);
+                    const bool smoothed = quib && level != Level::Basic;
+                    int wrong = 0;
+                    // Rows and columns a pixel inside the strips' edges, over the band and beside it.
+                    for (int y = 6; y <= 41; ++y) {
+                        const bool onBand = y >= 15 && y <= 32;
+                        if (!onBand && y > 12 && y < 36)
+                            continue;
+                        const uint32_t blended = Over(onBand ? kRed : kWhite, 0, 0, 1, 128 / 255.0);
+                        for (int x = 8; x <= 25; ++x) {
+                            const uint32_t reference = picture.At(x, 47 - y);
+                            const uint32_t pixel = picture.At(x + kApart, 47 - y);
+                            const uint32_t due = smoothed ? reference : blended;
+                            if (apart(pixel, due) > 3 && wrong++ < 4)
+                                ADD_FAILURE() << x + kApart << ", " << y << ": " << std::hex << pixel << " where "
+                                              << due << " is due";
+                            if (!smoothed && apart(reference, blended) > 3 && wrong++ < 4)
+                                ADD_FAILURE() << "one colour, " << x << ", " << y << ": " << std::hex << reference
+                                              << " where " << blended << " is due";
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0);
+                    if (wrong != 0)
+                        KeepPicture(picture.Enlarged(4), label);
+                    Close(view);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
