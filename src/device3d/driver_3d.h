@@ -977,7 +977,7 @@ private:
     static void RestoreScissorBox();
     void BindScissorState(bool scissor);
     void FillWindow(const ZT_Rendition& view);
-    void FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners);
+    void FillWindowOnEnginePath(const WindowPaint& paint);
     void ClearWindowPart(const ZT_Rendition& view, const Devices::Color& color);
     /// The depth of the view's part of the target, or of all of it where the view covers it or it is not the window.
     void ClearViewDepth(const ZT_Rendition& view);
