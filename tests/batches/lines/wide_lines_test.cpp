@@ -1277,5 +1277,57 @@ TEST_P(HardWideLines, BlendAColourListByItsOwnAlphaOverWhatLiesBeneathIt) {
     }
 }
 
+/// A line that turns at a round join and a two-point line, both of weight 5 with round caps, drawn in a picture or in
+/// the host's long-term data with the per-pixel lists, under draw order so that the engine path takes them.
+Picture DrawTurnAndStraight(VX_Driver& driver, uint32_t ink, const std::function<void()>& begin,
+                            const std::function<Picture()>& end) {
+    begin();
+    bool ordered = true;
+    driver.ExchangeDrawOrderFlag(&ordered);
+    ZT_Rendition pen(driver);
+    pen.set_color(Rgb(ink));
+    pen.set_transparency((ink >> 24) != 0xFF);
+    pen.set_anti_aliasing(true);
+    pen.set_line_weight(5);
+    pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    pen.set_line_join(ZT_Line_Join::Round);
+    const ZT_Point turn[] = {Centre(20, 50), Centre(80, 50), Centre(80, 90)};
+    driver.DrawPolyline(pen, 3, turn, kStandardDrawDC);
+    const ZT_Point straight[] = {Centre(120, 50), Centre(180, 70)};
+    driver.DrawPolyline(pen, 2, straight, kStandardDrawDC);
+    Picture picture = end();
+    driver.ExchangeDrawOrderFlag(nullptr);
+    return picture;
+}
+
+/// In the host's long-term data the lists take the wide lines' pixels: a translucent line blends once where its
+/// segments meet, as outside it, and each line looks as it does outside, smoothed or hard.
+void ExpectWideLinesInListsAsOutside(VX_Driver& driver, const std::function<void()>& begin,
+                                     const std::function<void()>& beginLists, const std::function<Picture()>& end,
+                                     const std::function<Picture()>& endLists) {
+    for (const uint32_t ink : {kBlack, 0x80000000u}) {
+        SCOPED_TRACE(std::format("ink {:08X}", ink));
+        const Picture outside = DrawTurnAndStraight(driver, ink, begin, end);
+        const Picture inside = DrawTurnAndStraight(driver, ink, beginLists, endLists);
+        EXPECT_TRUE(SamePicture(inside, outside, 2));
+        // On the body, at the join and on the two-point line, black at 128 over white: 127.
+        const uint32_t once = BlendOver(ink, kWhite) & 0xFFFFFF;
+        for (const auto& [x, y] : {std::pair{50, 50}, std::pair{80, 50}, std::pair{81, 51}, std::pair{150, 60}})
+            EXPECT_EQ(inside.AtDevice(x, y) & 0xFFFFFF, once) << x << ", " << y;
+    }
+}
+
+TEST_P(WideLines, LookInLongTermDataWithTheListsAsOutsideIt) {
+    ExpectWideLinesInListsAsOutside(
+        Driver(), [&] { Begin(); }, [&] { BeginLongTermDataWithLists(); }, [&] { return EndAndRead(); },
+        [&] { return EndLongTermDataAndRead(); });
+}
+
+TEST_P(HardWideLines, LookInLongTermDataWithTheListsAsOutsideIt) {
+    ExpectWideLinesInListsAsOutside(
+        Driver(), [&] { Begin(); }, [&] { BeginLongTermDataWithLists(); }, [&] { return EndAndRead(); },
+        [&] { return EndLongTermDataAndRead(); });
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
