@@ -57,6 +57,14 @@ struct VertexPlacement {
     float drawOrderDepth = 0;
     /// One device pixel in host units: the reciprocal of the window's backing scale.
     float pixelStep = 1;
+
+    /// The host's device coordinates name pixel centres by whole units, while a placed vertex lands where the offsets
+    /// put it, a whole unit on a pixel's corner: the point that moved by this lands on the centre of the pixel it
+    /// names.
+    ZT_Point ToHostPixelCentres(const ZT_Point& point) const {
+        constexpr float kHostPixelCentre = 0.5f;
+        return {point.x + kHostPixelCentre - offsetX, point.y + kHostPixelCentre - offsetY, point.z};
+    }
 };
 
 /// The pixel that a dot in pixels fills: the window pixel that the host's coordinates name, or, where a window unit is

@@ -732,9 +732,13 @@ public:
     const ImageTextureCache& ImageTextures() const { return m_imageTextures; }
     const ZT_Texture& CurrentPatternTexture() const { return m_patternTexture; }
 
+    /// Whose colour a dot is drawn in: the pen's one colour, opaque unless the rendition's transparency is on, or one
+    /// of a list of colours for each point, which keeps its own alpha whatever the rendition says.
+    enum class DotColor { OfThePen, OfAList };
     /// One dot, in `color` or, when it is null, the rendition's; a plain one fills the pixel of `grid`.
     template <class P>
-    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid = DotGrid::Window);
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid = DotGrid::Window,
+                  DotColor kind = DotColor::OfThePen);
     /// Whether a pixel of a host image drawn as dots is a dot on each device pixel of its window pixel: where a window
     /// pixel is several, for an image in pixels. A glowing dot, whose glow covers them, and a logical one stay one.
     bool DotsEveryDevicePixel(const ZT_Rendition& rendition) const;
@@ -973,7 +977,7 @@ private:
     static void RestoreScissorBox();
     void BindScissorState(bool scissor);
     void FillWindow(const ZT_Rendition& view);
-    void FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners);
+    void FillWindowOnEnginePath(const WindowPaint& paint);
     void ClearWindowPart(const ZT_Rendition& view, const Devices::Color& color);
     /// The depth of the view's part of the target, or of all of it where the view covers it or it is not the window.
     void ClearViewDepth(const ZT_Rendition& view);
@@ -1349,8 +1353,17 @@ private:
     int32_t m_lineOffset = 0;
     /// What the host's "Line Offset" adds to the depth of the segment being dashed outside draw order.
     float m_dashDepthLift = 0;
-    /// While the host lays out a pattern over its contrast line (`HostLaysPatternOf`): the contrast colour.
-    std::optional<ZT_RGB32> m_hostUnderlayColor;
+    /// The host's contrast line beneath the dashes that it lays out over it.
+    struct HostUnderlay {
+        ZT_RGB32 color;
+        /// How far behind its depths the last piece of it was drawn (`LiftOverHostUnderlay`).
+        double behind = 0;
+        /// How far in front of their depths the host draws every strip of the line's dashes, which it draws back
+        /// itself (`LiftHostStripsOverUnderlay`).
+        double stripLift = 0;
+    };
+    /// While the host lays out a pattern over its contrast line (`HostLaysPatternOf`): that line.
+    std::optional<HostUnderlay> m_hostUnderlay;
     PreviewEffect m_previewEffect = PreviewEffect::None;
     bool m_textHighlight = false;
     float m_incrementalOpacity = 1;
@@ -1448,14 +1461,25 @@ private:
     /// the driver hands it: a line of a pattern in the contrast mode, which the host draws whole in the contrast
     /// colour and then dash by dash over it, at the same depths (`LiftOverHostUnderlay`). Any other line leaves the
     /// mark as it was.
-    [[nodiscard]] RestoreOnExit<std::optional<ZT_RGB32>> HostLaysPatternOf(const ZT_Rendition& rendition);
-    /// Lifts the line of `piece`, one that the host draws while it lays out a pattern over its contrast line, in
-    /// front of that line by the separation that the emulated dashes keep from their underlay, as far as there is
-    /// room before the nearest depth: each dash is a short line of its own, whose depths the rasteriser interpolates
-    /// from its own ends, and the line beneath it rounds apart at a pixel. The host's contrast line itself, any other
-    /// line and a line in draw order, whose primitives each have a depth of their own, keep their depths.
+    [[nodiscard]] RestoreOnExit<std::optional<HostUnderlay>> HostLaysPatternOf(const ZT_Rendition& rendition);
+    /// Moves the line of `piece`, one that the host draws while it lays out a pattern over its contrast line, apart
+    /// from that line by the separation that the emulated dashes keep from their underlay, as they do: the contrast
+    /// line behind, as far as there is room before the deepest depth, and each dash in front by the rest, as far as
+    /// there is room before the nearest. Each dash is a line or a strip of its own, whose depths the rasteriser
+    /// interpolates from its own ends, and the line beneath it rounds apart at a pixel; the strips of a wide dash
+    /// that the host draws back itself, drawn while this holds, reach past its ends by its caps. Any other line and
+    /// a line in draw order, whose primitives each have a depth of their own, keep their depths.
     template <class P>
     void LiftOverHostUnderlay(const ZT_Rendition& piece, int count, const P* points);
+    /// The depth that a piece that the host lays out over its contrast line gains across how many pixels, beside the
+    /// least steps, lies apart from that line (`LiftOverHostUnderlay`).
+    double HostPieceSlopePixels(const ZT_Rendition& piece) const;
+    /// Lifts all that the host draws, while the value of `HostLaysPatternOf` for this line holds, in front of the
+    /// contrast line of a wide line of a pattern in the contrast mode that the driver hands it with its colours: the
+    /// host lays its dashes out as strips, which come back to the driver as strips and not as lines. Its contrast line
+    /// does come back as a line, and is moved back from there. Any other line, and a line in draw order, is left.
+    template <class P>
+    void LiftHostStripsOverUnderlay(const ZT_Rendition& rendition, int count, const P* points);
     /// Whether a line's points are the host's logical coordinates, which the view maps: integers, or numbers that the
     /// writers take as the integers they truncate to, as the 2D pipeline and the host do.
     template <class P>

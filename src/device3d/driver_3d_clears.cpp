@@ -2,6 +2,9 @@
 //
 // Clears go to the engine, except on Direct3D 12 while the host draws mostly through the 2D pipeline: there each switch
 // between the engine and the device layer costs a submission, so the device layer clears the same targets itself.
+#include <algorithm>
+#include <array>
+
 #include "base/coordinates.h"
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
@@ -176,50 +179,31 @@ void VX_Driver::ClearViewDepth(const ZT_Rendition& view) {
 /// No clear can follow a clip region, so the window is painted, as a strip that the region clips: through the 2D
 /// pipeline where it runs, else through the engine path.
 void VX_Driver::FillWindow(const ZT_Rendition& view) {
-    // Of the view's attributes only the clip applies.
-    ZT_Rendition paint(*this);
-    paint.set_clip_rectangle(view.clip_rectangle());
-    paint.set_complex_clip(view.complex_clip());
-    paint.set_clip_offset(view.clip_offset());
-    paint.set_color(view.window_color().opaque());
-
-    const ZT_Int_Rectangle& window = view.window_rectangle();
-    if (!m_hq2dAvailable || !Global().IsHQ2DUsable() || !m_colorTarget) {
-        // The engine path puts whole coordinates on pixel corners.
-        const int32_t right = SaturateToInt(window.right + 1.0);
-        const int32_t bottom = SaturateToInt(window.bottom - 1.0);
-        const ZT_DCI_Point corners[] = {
-            {window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
-        FillWindowOnEnginePath(paint, corners);
+    const WindowPaint paint = PaintOfWindow(view);
+    // What is drawn incrementally goes into the layer, which only the engine path enters: painted through the 2D
+    // pipeline into the picture beneath it, the window would come back under what the layer holds in the region.
+    if (!m_hq2dAvailable || !Global().IsHQ2DUsable() || !m_colorTarget || IsLayerBound()) {
+        FillWindowOnEnginePath(paint);
         return;
     }
-
-    // The strip neither tests the depths nor writes them, as on the engine path: the depths in the window, outside the
-    // region as well as in it, stay those of what was drawn there. Its whole coordinates lie on pixel centres, so the
-    // strip goes round the window's pixels half a pixel out: at any backing scale it then covers those pixels and no
-    // others.
-    constexpr float kHalf = 0.5f;
-    const float left = float(window.left) - kHalf, right = float(window.right) + kHalf;
-    const float bottom = float(window.bottom) - kHalf, top = float(window.top) + kHalf;
-    const ZT_Point edges[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     SyncFrameState();
-    const DrawOrder drawOrder = std::exchange(m_drawOrder, {});
-    Renderers().SetDepthIgnored(true);
-    (*m_drawStrip)(*this, paint, std::size(edges), edges);
-    flush(true);
-    Renderers().SetDepthIgnored(false);
-    m_drawOrder = drawOrder;
+    PaintWindowThroughPipeline(paint, m_drawStrip);
 }
 
 /// The strip in the window's colour, in the region's stencil, neither tested against the depths nor writing them.
-void VX_Driver::FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners) {
-    SyncPrimitiveState(paint, {.blend = BlendRule::ColorList, .setsShading = false});
+void VX_Driver::FillWindowOnEnginePath(const WindowPaint& paint) {
+    SyncPrimitiveState(paint.pen, {.blend = BlendRule::ColorList, .setsShading = false});
+    // The engine path puts whole coordinates on pixel corners, by the offsets that the state sync has just set.
+    const VertexPlacement place = Placement();
+    std::array<ZT_Point, 4> corners;
+    std::ranges::transform(paint.edges, corners.begin(),
+                           [&](const ZT_Point& edge) { return place.ToHostPixelCentres(edge); });
     RenderStateBlock& state = Record().renderState;
     const bool depthTest = state.depthTest;
     const bool depthWrite = state.depthWrite;
     ChangeRenderState(state.depthTest, false);
     ChangeRenderState(state.depthWrite, false);
-    const ZT_RGB32 color = paint.color();
+    const ZT_RGB32 color = paint.pen.color();
     EnqueueColorPolytriangle(*this, uint32_t(corners.size()), corners.data(), &color, false, 0);
     // Drawn before the depth state goes back.
     flush(true);

@@ -566,9 +566,12 @@ void VX_Driver::DrawRegionIntoLayerStencil(const ZT_Contour_Set& region) {
 void VX_Driver::EnqueueStencilTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* driver) {
     // Its colour is never written: the stencil-writing state leaves the colour targets as they are.
     static constexpr ZT_RGB32 kStencilColor = ZT_RGB32::from_argb(0x00FF0000);
-    const ZT_Point triangle[] = {a, b, c};
-    EnqueueColorPolytriangle(*static_cast<VX_Driver*>(driver), 3, triangle, &kStencilColor,
-                             /*integerCoordinates=*/false, /*colorStride=*/0);
+    VX_Driver& self = *static_cast<VX_Driver*>(driver);
+    // The region keeps the pixels whose centres it holds, as the host and the 2D pipeline read it. Placed as given, it
+    // would lie half a pixel off them and keep, at one device pixel a unit, a column and a row of the neighbours.
+    const VertexPlacement place = self.Placement();
+    const ZT_Point triangle[] = {place.ToHostPixelCentres(a), place.ToHostPixelCentres(b), place.ToHostPixelCentres(c)};
+    EnqueueColorPolytriangle(self, 3, triangle, &kStencilColor, /*integerCoordinates=*/false, /*colorStride=*/0);
 }
 
 void VX_Driver::SetAlphaTestEnabled(bool on) {

@@ -39,10 +39,6 @@ constexpr std::array<float, 26> kEdgeCornerThresholds = {
     12.5717f, 14.8319f,  17.2133f,  19.71f,   22.317f,  25.0297f, 27.8442f, 30.7569f, 33.7646f,
     36.8644f, 40.0537f,  43.3299f,  46.691f,  50.1347f, 53.6591f, 57.2624f, 60.943f};
 
-/// Where the host's transform puts a pixel's centre, in the device units of its points: on whole units, as the
-/// camera does.
-constexpr float kHostPixelCentre = 0.5f;
-
 /// Takes one piece of a strip's edges to the colour triangle batch. The pieces are laid out in the host's device
 /// coordinates, which name pixel centres by whole units, while a vertex of the pixel projection lands where its
 /// logical offsets put it (half a pixel left of the centre and half a pixel above it without draw order). Each piece
@@ -51,12 +47,10 @@ constexpr float kHostPixelCentre = 0.5f;
 void EnqueueEdgePiece(ZT_Renderer_Data* object, int count, const ZT_Point* points, const ZT_RGB32* color) {
     auto& driver = static_cast<VX_Driver&>(*object);
     const VertexPlacement place = driver.Placement();
-    const float dx = kHostPixelCentre - place.offsetX;
-    const float dy = kHostPixelCentre - place.offsetY;
     InlineBuffer<ZT_Point, 4> moved(static_cast<size_t>(std::max(count, 0)));
     const std::span<ZT_Point> piece = moved.Span();
     for (size_t i = 0; i < piece.size(); ++i)
-        piece[i] = {points[i].x + dx, points[i].y + dy, points[i].z};
+        piece[i] = place.ToHostPixelCentres(points[i]);
     EnqueueColorPolytriangle(driver, static_cast<uint32_t>(piece.size()), piece.data(), color, false, 0);
 }
 

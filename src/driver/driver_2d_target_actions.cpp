@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "actions2d/action_frame.h"
 #include "actions2d/draw_actions.h"
 #include "actions2d/image_cache.h"
 #include "actions2d/image_extent.h"
@@ -128,6 +129,14 @@ void VX_Driver_2D::DrawWindow(const ZT_Rendition& view) {
     if (renderers.IsStarted())
         renderers.Context().backgroundColor.Set(color);
 
+    // No clear can follow a clip region: the window is painted, as a strip that the region clips.
+    if (view.complex_clip() && renderers.IsStarted()) {
+        WithDrawingLevel(Configuration().level, [&]<class Level>(Level) {
+            PaintWindowThroughPipeline(PaintOfWindow(view), &DrawPolytriangle<SharedLevel<Level>, ZT_Point>);
+        });
+        return;
+    }
+
     const ZT_Int_Rectangle& window = view.window_rectangle();
     const IntSize& device = m_window.deviceSize;
     const PixelBox box = m_window.ToTarget(window);
@@ -136,10 +145,15 @@ void VX_Driver_2D::DrawWindow(const ZT_Rendition& view) {
     const bool covers =
         box.left <= 0 && box.top <= 0 && box.right >= device.width - 1 && box.bottom >= device.height - 1;
 
-    if (sameSize || covers)
+    if (sameSize || covers) {
+        // The clear goes to the target at once: what the renderers hold of the picture so far is drawn before it, not
+        // over it.
+        if (renderers.IsStarted())
+            FlushGroups(HQ2D::kAllRenderers);
         m_device->ClearTarget(m_colorTarget, color);
-    else if (renderers.IsStarted())
+    } else if (renderers.IsStarted()) {
         ClearWindowRegion(box, color);
+    }
 }
 
 void VX_Driver_2D::ClearWindowRegion(const PixelBox& box, const BGColor& color) {

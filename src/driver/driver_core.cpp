@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <span>
+#include <utility>
 
 #include "actions2d/action_frame.h"
 #include "actions2d/far_logical_strips.h"
@@ -305,6 +306,31 @@ void VX_Driver_Core::FlushHQ() {
     const RMRendererSet& renderers = Global().Renderers();
     if (m_hq2dAvailable && renderers.IsStarted())
         renderers.Device().FlushCommands(false);
+}
+
+// The window action under a clip region
+
+VX_Driver_Core::WindowPaint VX_Driver_Core::PaintOfWindow(const ZT_Rendition& view) {
+    ZT_Rendition pen(*this);
+    pen.set_clip_rectangle(view.clip_rectangle());
+    pen.set_complex_clip(view.complex_clip());
+    pen.set_clip_offset(view.clip_offset());
+    pen.set_color(view.window_color().opaque());
+
+    constexpr float kHalf = 0.5f;
+    const ZT_Int_Rectangle& window = view.window_rectangle();
+    const float left = float(window.left) - kHalf, right = float(window.right) + kHalf;
+    const float bottom = float(window.bottom) - kHalf, top = float(window.top) + kHalf;
+    return {std::move(pen), {{{left, bottom}, {right, bottom}, {left, top}, {right, top}}}};
+}
+
+void VX_Driver_Core::PaintWindowThroughPipeline(const WindowPaint& paint, StripAction drawStrip) {
+    const DrawOrder drawOrder = std::exchange(m_drawOrder, {});
+    Renderers().SetDepthIgnored(true);
+    drawStrip(*this, paint.pen, static_cast<int>(paint.edges.size()), paint.edges.data());
+    flush(true);
+    Renderers().SetDepthIgnored(false);
+    m_drawOrder = drawOrder;
 }
 
 }  // namespace Brivant::Graphics

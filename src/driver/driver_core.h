@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -171,6 +172,21 @@ public:
 
 protected:
     VX_Driver_Core();
+
+    /// The window action's paint under a clip region, which no clear can follow: a strip in the window's colour,
+    /// opaque, with the view's clip and no other of its attributes. The host's whole coordinates name pixel centres, so
+    /// the strip goes round the window's pixels half a pixel out: at any backing scale it covers those pixels and no
+    /// others.
+    struct WindowPaint {
+        ZT_Rendition pen;
+        std::array<ZT_Point, 4> edges;
+    };
+    WindowPaint PaintOfWindow(const ZT_Rendition& view);
+    /// One level's strip action of the 2D pipeline.
+    using StripAction = void (*)(DrawingDevice&, const ZT_Rendition&, int count, const ZT_Point*);
+    /// Draws `paint` through the 2D pipeline with `drawStrip`, neither testing the depths nor writing them, outside
+    /// draw order: the depths in the window, outside the region as well as in it, stay those of what was drawn there.
+    void PaintWindowThroughPipeline(const WindowPaint& paint, StripAction drawStrip);
 
     /// Fills in the renderer options that every driver offers, with the present window rectangle.
     void OfferRendererOptions();

@@ -181,8 +181,9 @@ TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnly) {
     }
 }
 
-// Without the 2D pipeline the engine path paints the window inside the region. It puts a whole coordinate of the
-// region on a pixel's edge, half a pixel from where the 2D pipeline does: the pixels looked at lie clear of the edges.
+// Without the 2D pipeline the engine path paints the window inside the region, and there too the region keeps the
+// pixels whose centres it holds. The engine path put its whole coordinates on pixels' corners, and the region kept a
+// column left of its own and a row above it.
 TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnlyWithoutTheTwoDimensionalPipeline) {
     SetEnvironment(L"GS_DEVICE_LEGACY", L"1");
     View3D& view = Open();
@@ -190,11 +191,7 @@ TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnlyWithoutTheTwoDimensi
         SetLevel(view, level);
         const Picture picture = WindowInAClipRegion(view);
         KeepPicture(picture.Enlarged(4), NameOf(level));
-        const auto at = [&](int x, int y) { return picture.At(x, 47 - y); };
-        for (const auto& [x, y] : {std::pair{21, 6}, {28, 6}, {21, 8}, {28, 8}})
-            EXPECT_EQ(at(x, y), kRed) << NameOf(level) << " inside, at " << x << ", " << y;
-        for (const auto& [x, y] : {std::pair{12, 7}, {17, 7}, {24, 12}, {24, 14}, {32, 7}, {24, 3}})
-            EXPECT_EQ(at(x, y), kWindowColor) << NameOf(level) << " outside, at " << x << ", " << y;
+        EXPECT_TRUE(SamePicture(picture, Expected({20, 29, 5, 9}, kRed))) << NameOf(level);
     }
 }
 

@@ -1,4 +1,6 @@
 // The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
+#include <zarvo/contour_set.h>
+
 #include <algorithm>
 #include <format>
 #include <functional>
@@ -81,6 +83,60 @@ TEST_P(TargetActions, APartialClearNeedsNoPrimitiveBeforeIt) {
 
     const Picture onePixelShort = Render([](View& view) { ClearWindow(view, {0, 62, 1, 47}, kGreen); });
     EXPECT_EQ(onePixelShort.Count(kGreen), 64 * 48);
+}
+
+// A window action whose rendition carries a clip region paints the window's colour inside the region alone: the
+// pixels of the window outside it keep what was drawn there, as the other device's window action leaves them. The
+// whole window rectangle was cleared, 2,537 pixels of the blue beside the region lost.
+TEST_P(TargetActions, AWindowUnderAClipRegionIsPaintedInsideTheRegionOnly) {
+    // A region of window pixels 20 to 60 and 0 to 9, and another beyond the window on every side.
+    const ZT_Contour_Set rightOfThePart({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}});
+    const ZT_Contour_Set beyondTheWindow(
+        {{{-100.5f, -100.5f}, {200.5f, -100.5f}, {200.5f, 200.5f}, {-100.5f, 200.5f}}});
+    constexpr ZT_Int_Rectangle kPart{10, 29, 5, 14};
+    const struct {
+        const char* name;
+        const ZT_Contour_Set& region;
+        ZT_Int_Rectangle window;
+        ZT_Int_Rectangle painted;
+    } cases[] = {
+        {"a part, a region right of it", rightOfThePart, kPart, {20, 29, 5, 9}},
+        {"a part, a region beyond the window", beyondTheWindow, kPart, kPart},
+        {"the whole window, a region right of the part", rightOfThePart, {0, 63, 0, 47}, {20, 60, 0, 9}},
+    };
+    for (const float scale : {1.0f, 2.0f}) {
+        Open({.backingScale = scale});
+        ForEachLevel([&] {
+            for (const auto& [name, region, window, painted] : cases) {
+                const Picture picture = Render([&](View& view) {
+                    DrawBox(view, {0, 63, 0, 47}, kBlue);
+                    ZT_Rendition clipped = view.Pen(kGreen);
+                    clipped.set_window_color(ZT_RGB32::from_argb(kGreen));
+                    clipped.set_window_rectangle(window);
+                    clipped.set_complex_clip(region);
+                    view.Draw(ZT_Actions::Window, clipped);
+                });
+                Picture expected(64, 48, kBlue);
+                Fill(expected, painted, kGreen);
+                EXPECT_TRUE(SamePicture(picture, expected.Enlarged(int(scale))))
+                    << name << ", at " << scale << " device pixels a unit";
+            }
+        });
+    }
+}
+
+// A clear of the whole window lies over what the picture drew before it, as a clear of a part does: the clear went to
+// the target at once, and the strip that the renderers still held was drawn over it (0 of 3,072 pixels cleared).
+TEST_P(TargetActions, AClearOfTheWholeWindowLiesOverWhatThePictureDrewBeforeIt) {
+    ForEachLevel([&] {
+        for (const ZT_Int_Rectangle& whole : {ZT_Int_Rectangle{0, 63, 0, 47}, ZT_Int_Rectangle{0, 62, 1, 47}}) {
+            const Picture picture = Render([&](View& view) {
+                DrawBox(view, {5, 50, 5, 40}, kBlue);
+                ClearWindow(view, whole, kGreen);
+            });
+            EXPECT_EQ(picture.Count(kGreen), 64 * 48) << whole.right << ", " << whole.bottom;
+        }
+    });
 }
 
 TEST_P(TargetActions, AReadBackCountsRowsFromTheTopAndIsZeroOutsideTheTarget) {

@@ -1954,29 +1954,69 @@ TEST(ComparedPictures, PassTheEndPixelOfADashBesideItsContrastLine) {
         "the dash's end pixel on Direct3D 12 beside its contrast line");
 }
 
-// Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex
-// clip region. Where the thin line steps, Direct3D 12 draws a pixel that Direct3D 11 leaves out, and the thin line's
-// region keeps only those two pixels of its end, a sliver along it. Without the regions the wide line covers them on
-// both APIs, so the pictures of all the lines without regions cannot tell that Direct3D 11 leaves them out of the thin
-// line; the thin line drawn alone without its region can, and the picture passes by the rule of such slivers.
+// A wide line and then a thin one, each cut by a complex clip region. Where the thin line steps, Direct3D 12 draws a
+// pixel that Direct3D 11 leaves out, and the thin line's region keeps that pixel of it and the next, a sliver along
+// it. Without the regions the wide line covers them on both APIs, so the pictures of all the lines without regions
+// cannot tell that Direct3D 11 leaves the pixel out of the thin line; the thin line drawn alone without its region can,
+// and the picture passes by the rule of such slivers. In the pictures of each line alone, bit 0 is the wide line's
+// and bit 1 the thin one's. Compared seed 78's second picture showed this while the engine path put its clip regions
+// half a pixel off the pixel centres; with the regions on the centres both APIs agree there.
 TEST(ComparedPictures, PassTheStepPixelsOfALineThatItsClipRegionKeepsUnderAnotherLine) {
+    constexpr uint32_t kWide = 0b01, kThin = 0b10;
+    // The thin line's region keeps its pixels (5, 5) and (6, 5) alone: both drawn on Direct3D 12, neither on
+    // Direct3D 11.
+    Picture dx12(12, 10, 0);
+    dx12.At(5, 5) = kLine;
+    dx12.At(6, 5) = kLine;
+    // The wide line over rows 3 to 7.
+    Picture unclipped(12, 10, 0);
+    for (int y = 3; y <= 7; ++y)
+        for (int x = 0; x < 12; ++x)
+            unclipped.At(x, y) = kLine;
+    // Each line alone: the wide one, and the thin one along row 5 from `rowFrom` on, after a step pixel `step` if any.
+    const auto byCall = [](int rowFrom, std::optional<std::pair<int, int>> step = std::nullopt) {
+        Picture lines(12, 10, 0);
+        for (int y = 3; y <= 7; ++y)
+            for (int x = 0; x < 12; ++x)
+                lines.At(x, y) = kWide;
+        for (int x = rowFrom; x < 12; ++x)
+            lines.At(x, 5) |= kThin;
+        if (step)
+            lines.At(step->first, step->second) |= kThin;
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        Picture dx11ByCall;
+        Picture dx12ByCall;
+        bool agree;
+    };
+    // Direct3D 12's thin line runs along row 5 from column 5; Direct3D 11's steps through (6, 4) beside both pixels.
+    const Picture dx12ByCall = byCall(5);
+    const Case cases[] = {
+        {"both pixels left out of the same line on Direct3D 11", byCall(7, std::pair{6, 4}), dx12ByCall, true},
+        {"without the pictures of each line alone", {}, {}, false},
+        {"Direct3D 11's thin line nowhere beside the first pixel", byCall(7), dx12ByCall, false},
+        {"the thin line at both pixels on Direct3D 11 too, which its region then cuts", byCall(5), dx12ByCall, false},
+    };
+    for (const Case& test : cases) {
+        const StrokesOfPicture strokes{.dx11 = Picture(12, 10, 0),
+                                       .dx12 = dx12,
+                                       .dx11Unclipped = unclipped,
+                                       .dx12Unclipped = unclipped,
+                                       .dx11UnclippedByCall = test.dx11ByCall,
+                                       .dx12UnclippedByCall = test.dx12ByCall};
+        EXPECT_EQ(bool(LinesLieAlike(strokes, {})), test.agree) << test.name;
+    }
+
     const NarrowedSeed seed{.seed = 78, .name = "clipped-step", .calls = "17,20", .shadowsAndLayer = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
-    // Both lines lie under the pixel without their regions on both APIs; each alone, the thin one on Direct3D 12 only.
-    EXPECT_EQ(frame.strokes.dx11Unclipped.At(149, 18), kLine);
-    EXPECT_EQ(frame.strokes.dx12Unclipped.At(149, 18), kLine);
-    EXPECT_EQ(frame.strokes.dx12UnclippedByCall.At(149, 18), 0b11u);
-    EXPECT_EQ(frame.strokes.dx11UnclippedByCall.At(149, 18), 0b01u);
-    EXPECT_EQ(frame.strokes.dx12.At(149, 18), kLine);
-    ExpectAgreesOnlyBy(
-        frame,
-        [](FrameOnBothApis& together) {
-            together.strokes.dx11UnclippedByCall = {};
-            together.strokes.dx12UnclippedByCall = {};
-        },
-        "the step pixel on Direct3D 12 alone");
+    FrameOnBothApis withoutLinesByCall = frame;
+    withoutLinesByCall.strokes.dx11UnclippedByCall = {};
+    withoutLinesByCall.strokes.dx12UnclippedByCall = {};
+    EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLinesByCall));
 }
 
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12

@@ -116,7 +116,8 @@ void VX_Driver::DrawLogicalGlowDots(const ZT_Rendition& rendition, PrimitiveSync
 }
 
 template <class P>
-void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid) {
+void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid,
+                         DotColor kind) {
     EnterEngineBody("DrawDots", kPointName<P>, nullptr);
     if (IsDrawingShadowMap())
         return;
@@ -130,6 +131,12 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
             SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
             EnqueueGlowDots(rendition, 1, &point, drawn);
         });
+        return;
+    }
+    // A dot of a list blends by its own alpha, as the markers' own engine path and the 2D pipeline blend it.
+    if (kind == DotColor::OfAList && color) {
+        SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .ownColors = {color, 1}});
+        EnqueueDot(*this, point, *color, rendition.integer_coordinates(), true, grid);
         return;
     }
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
@@ -219,7 +226,7 @@ void VX_Driver::BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position,
     }
 }
 
-template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_RGB32*, DotGrid);
-template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_Point&, const ZT_RGB32*, DotGrid);
+template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_RGB32*, DotGrid, DotColor);
+template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_Point&, const ZT_RGB32*, DotGrid, DotColor);
 
 }  // namespace Brivant::Graphics

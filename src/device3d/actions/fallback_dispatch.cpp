@@ -118,8 +118,11 @@ void VX_Driver::DispatchDot(const ZT_Rendition& rendition, const P* points, int 
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, points, count, colors, single);
         return;
     }
-    for (int i = 0; i < count; ++i)
-        DrawDots(rendition, points[i], colors && !single ? &colors[i] : colors);
+    const bool listed = colors && !single;
+    for (int i = 0; i < count; ++i) {
+        DrawDots(rendition, points[i], listed ? &colors[i] : colors, DotGrid::Window,
+                 listed ? DotColor::OfAList : DotColor::OfThePen);
+    }
 }
 
 template <class P>

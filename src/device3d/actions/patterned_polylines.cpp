@@ -9,10 +9,11 @@
 //
 // The host lays the other patterns out itself, and in the contrast mode draws a line whole in the contrast colour and
 // then its dashes over it as lines of their own, at the same depths: those keep in front of it as these dashes keep in
-// front of their underlay.
+// front of their underlay, the line pushed back and the dashes lifted by what it could not be.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <utility>
@@ -48,7 +49,7 @@ constexpr double kSmoothEndReachPixels = 0.2;
 /// pixel: at a dash's end, the dash's and its underlay's depths lie apart by both. Steep in depth, a dash lost its end
 /// pixels to the underlay's colour.
 constexpr double kSmoothUnderlaySlopePixels = 2 * kSmoothEndReachPixels;
-/// How far in front of the host's contrast line its dashes are drawn, in the depth that the line gains across a pixel:
+/// How far apart the host's contrast line and its dashes are drawn, in the depth that the line gains across a pixel:
 /// a dash's last pixel can lie a pixel and an eighth past its end, where the writers moved an end on a pixel's centre
 /// an eighth back, and the line beneath goes on there. With a quarter of a pixel, as the emulated dashes keep, each
 /// dash of a line that comes towards the eye lost its last pixel to the contrast colour on every API.
@@ -131,40 +132,89 @@ ZT_Point_D DeeperBy(ZT_Point_D end, double change, const VertexPlacement& place)
     return end;
 }
 
+/// How far in depth the pieces of a line that the host lays out over its contrast line must lie from that line, and
+/// the room there is before the nearest and the deepest depth, with the writers' placement `place`.
+struct HostPieceReach {
+    double apart = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    double deepest = -std::numeric_limits<double>::infinity();
+
+    bool IsFinite() const { return std::isfinite(apart) && std::isfinite(nearest) && std::isfinite(deepest); }
+    /// How far behind its depths the contrast line goes, as far as there is room before the deepest depth.
+    double Behind() const { return std::clamp(kDeepestDepth - deepest, 0.0, apart); }
+    /// How far in front of their depths the dashes go, beyond `behind`, as far as there is room before the nearest.
+    double Before(double behind) const { return std::clamp(apart - behind, 0.0, std::max(nearest, 0.0)); }
+};
+
+template <class P>
+HostPieceReach ReachOfHostPiece(int count, const P* points, const VertexPlacement& place, double slopePixels) {
+    HostPieceReach reach;
+    for (int i = 0; i < count; ++i) {
+        const ZT_Point_D point = ToDouble(points[i]);
+        const double depth = point.z * place.depthScale + place.drawOrderDepth;
+        reach.nearest = std::min(reach.nearest, depth);
+        reach.deepest = std::max(reach.deepest, depth);
+        if (i == 0)
+            continue;
+        const ZT_Point_D from = ToDouble(points[i - 1]);
+        const double length = std::hypot(point.x - from.x, point.y - from.y);
+        if (length > 0 && std::isfinite(length))
+            reach.apart = std::max(reach.apart, UnderlayApart({from, point, length}, place, slopePixels));
+    }
+    return reach;
+}
+
 }  // namespace
 
 bool VX_Driver::SmoothDashes(const ZT_Rendition& rendition) const {
     return antiAliasing && rendition.anti_aliasing();
 }
 
-RestoreOnExit<std::optional<ZT_RGB32>> VX_Driver::HostLaysPatternOf(const ZT_Rendition& rendition) {
-    std::optional<ZT_RGB32> underlay = m_hostUnderlayColor;
+RestoreOnExit<std::optional<VX_Driver::HostUnderlay>> VX_Driver::HostLaysPatternOf(const ZT_Rendition& rendition) {
+    std::optional<HostUnderlay> underlay = m_hostUnderlay;
     if (rendition.line_pattern() > 0 && rendition.pattern_mode() == ZT_Pattern_Mode::Contrast)
-        underlay = rendition.contrast_color();
-    return {m_hostUnderlayColor, std::exchange(m_hostUnderlayColor, underlay)};
+        underlay = HostUnderlay{.color = rendition.contrast_color()};
+    return {m_hostUnderlay, std::exchange(m_hostUnderlay, underlay)};
+}
+
+double VX_Driver::HostPieceSlopePixels(const ZT_Rendition& piece) const {
+    // A wide piece comes back as the host's strips, whose caps reach beyond its ends at the depths of those ends, by
+    // half its weight, and the square cap's corners by the root of 2 more.
+    const double capReach = piece.line_weight() >= kWideLineWeight ? piece.line_weight() * std::numbers::sqrt2 / 2 : 0;
+    return kHostDashEndPixels + capReach + (SmoothDashes(piece) ? kSmoothUnderlaySlopePixels : 0);
 }
 
 template <class P>
 void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition& piece, int count, const P* points) {
-    if (!m_hostUnderlayColor || piece.color() == *m_hostUnderlayColor || m_drawOrder.enabled)
+    if (!m_hostUnderlay || m_drawOrder.enabled)
         return;
-    const VertexPlacement place = Placement();
-    const double slopePixels = kHostDashEndPixels + (SmoothDashes(piece) ? kSmoothUnderlaySlopePixels : 0);
-    double apart = 0;
-    double nearest = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < count; ++i) {
-        const ZT_Point_D point = ToDouble(points[i]);
-        nearest = std::min(nearest, point.z * place.depthScale + place.drawOrderDepth);
-        if (i == 0)
-            continue;
-        const ZT_Point_D from = ToDouble(points[i - 1]);
-        const double length = std::hypot(point.x - from.x, point.y - from.y);
-        if (length > 0 && std::isfinite(length))
-            apart = std::max(apart, UnderlayApart({from, point, length}, place, slopePixels));
+    HostPieceReach reach = ReachOfHostPiece(count, points, Placement(), HostPieceSlopePixels(piece));
+    if (!reach.IsFinite())
+        return;
+    if (piece.color() == m_hostUnderlay->color) {
+        // The host's strips of a wide line's dashes are lifted already (`LiftHostStripsOverUnderlay`): the contrast
+        // line goes back from where it lies.
+        reach.deepest += m_hostUnderlay->stripLift;
+        m_hostUnderlay->behind = reach.Behind();
+        m_dashDepthLift += static_cast<float>(m_hostUnderlay->behind + m_hostUnderlay->stripLift);
+        return;
     }
-    const double lift = std::min(apart, nearest > 0 ? nearest : 0.0);
-    if (lift > 0 && std::isfinite(lift))
-        m_dashDepthLift -= static_cast<float>(lift);
+    m_dashDepthLift -= static_cast<float>(reach.Before(m_hostUnderlay->behind));
+}
+
+template <class P>
+void VX_Driver::LiftHostStripsOverUnderlay(const ZT_Rendition& rendition, int count, const P* points) {
+    // A logical line is laid out in the pixels that the view maps it to.
+    if (!m_hostUnderlay || m_drawOrder.enabled || rendition.line_weight() < kWideLineWeight ||
+        rendition.line_pattern() <= 0 || rendition.pattern_mode() != ZT_Pattern_Mode::Contrast ||
+        IsLogicalHostLaidLine(rendition))
+        return;
+    const HostPieceReach reach = ReachOfHostPiece(count, points, Placement(), HostPieceSlopePixels(rendition));
+    if (!reach.IsFinite())
+        return;
+    // Its contrast line, a part of the whole line, has at least the room behind that the whole line has.
+    m_hostUnderlay->stripLift = reach.Before(reach.Behind());
+    m_dashDepthLift -= static_cast<float>(m_hostUnderlay->stripLift);
 }
 
 template <class P>
@@ -348,6 +398,9 @@ template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm
 template void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition&, int, const ZT_DCI_Point*);
 template void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition&, int, const ZT_Point*);
 template void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition&, int, const ZT_Point_D*);
+template void VX_Driver::LiftHostStripsOverUnderlay(const ZT_Rendition&, int, const ZT_DCI_Point*);
+template void VX_Driver::LiftHostStripsOverUnderlay(const ZT_Rendition&, int, const ZT_Point*);
+template void VX_Driver::LiftHostStripsOverUnderlay(const ZT_Rendition&, int, const ZT_Point_D*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_DCI_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point_D*);

@@ -180,8 +180,11 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
     }
     const RestoreOnExit restore{m_translucentHostLine, saved};
     const auto laidOut = HostLaysPatternOf(rendition);
-    if (!IsLogicalHostLaidLine(rendition))
+    if (!IsLogicalHostLaidLine(rendition)) {
+        const RestoreOnExit lift{m_dashDepthLift, m_dashDepthLift};
+        LiftHostStripsOverUnderlay(rendition, count, points);
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+    }
     HandLogicalLineToHostInPixels(rendition, count, points, colors,
                                   single ? HostLineColors::One : HostLineColors::Whole, pieces,
                                   [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels, const ZT_RGB32* at) {
@@ -362,6 +365,9 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
                        table);
         return;
     }
+    // A wide piece of a pattern that the host lays out comes back as its strips, drawn while this holds.
+    const RestoreOnExit lift{m_dashDepthLift, m_dashDepthLift};
+    LiftOverHostUnderlay(rendition, count, points);
     if (rendition.line_join() == ZT_Line_Join::Outline &&
         DrawOutlineOfArea(rendition, count, points, PiecesOfEngineBodyLine(rendition)))
         return;
@@ -457,8 +463,11 @@ template <class P>
 void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                      HostPieces pieces, const StandardDrawTable<P>& table) {
     const auto laidOut = HostLaysPatternOf(rendition);
-    if (!colors || !IsLogicalHostLaidLine(rendition))
+    if (!colors || !IsLogicalHostLaidLine(rendition)) {
+        const RestoreOnExit lift{m_dashDepthLift, m_dashDepthLift};
+        LiftHostStripsOverUnderlay(rendition, count, points);
         return table.Gouraud_Polyline(*this, rendition, count, points, colors);
+    }
     HandLogicalLineToHostInPixels(rendition, count, points, colors, HostLineColors::EachPoint, pieces,
                                   [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels, const ZT_RGB32* at) {
                                       ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, at);

@@ -1,11 +1,14 @@
 // Clip regions of two pens taken by turns by primitives that reach the stencil by different paths: each primitive is
 // cut by its own pen's region, whichever path drew a region into the stencil last.
 #include <zarvo/contour_set.h>
+#include <zarvo/geometry3d.h>
 
 #include <algorithm>
 #include <format>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 #include "support/colors.h"
@@ -135,6 +138,50 @@ TEST_P(ClipRegionsAcrossPaths, AnEnginePathLineInASectionIsCutAlikeInTheFirstPic
     KeepPicture(later, "later");
     EXPECT_GT(InkedPixels(first, kWhite), 20);
     EXPECT_TRUE(std::ranges::equal(first.Pixels(), later.Pixels()));
+}
+
+// A clip region keeps the pixels whose centres it holds, as the host's whole coordinates name them, whichever path
+// draws it into the stencil: the 2D pipeline's for its strips, the engine path's for its strips and for the surfaces
+// seen through a camera, with draw order (whose offsets put a point elsewhere) and without it, at any backing scale.
+// The engine path put the region's whole coordinates on pixels' corners: it kept a column of pixels left of the region
+// and a row above it, and lost its right column and its bottom row (72 pixels here at one device pixel a unit, 146 at
+// two).
+TEST_P(ClipRegionsAcrossPaths, ARegionKeepsThePixelsWhoseCentresItHoldsOnEveryPath) {
+    const ZT_Contour_Set region({{{19.5f, 4.5f}, {40.5f, 4.5f}, {40.5f, 20.5f}, {19.5f, 20.5f}}});
+    enum class Path { PipelineStrip, EngineStrip, SurfaceWithoutDrawOrder, SurfaceInDrawOrder };
+    const struct {
+        const char* name;
+        Path path;
+    } paths[] = {{"a strip of the 2D pipeline", Path::PipelineStrip},
+                 {"a strip of the engine path", Path::EngineStrip},
+                 {"a surface without draw order", Path::SurfaceWithoutDrawOrder},
+                 {"a surface in draw order", Path::SurfaceInDrawOrder}};
+    // Far beyond the window on every side.
+    const ZT_Point corners[] = {{-10, -10}, {80, -10}, {-10, 60}, {80, 60}};
+    for (const int scale : {1, 2})
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback})
+            for (const auto& [name, path] : paths) {
+                SCOPED_TRACE(std::format("{}, {}, at {} device pixels a unit", NameOf(level), name, scale));
+                drawOrder = path == Path::PipelineStrip || path == Path::SurfaceInDrawOrder;
+                View3D& view = OpenAt(level, /*quibMode=*/true, float(scale));
+                view.Begin(kBlack);
+                if (path == Path::PipelineStrip || path == Path::EngineStrip) {
+                    ZT_Rendition pen = Pen(view, kRed);
+                    pen.set_complex_clip(region);
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, corners);
+                } else {
+                    ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+                    camera.set_complex_clip(region);
+                    ZT_Shell shell(std::vector<ZT_Point>(std::begin(corners), std::end(corners)));
+                    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+                    view->draw(ZT_Actions::Shell3D, camera, shell);
+                }
+                view.EndAndShow();
+                Picture expected(64, 48, kBlack);
+                Fill(expected, {20, 40, 5, 20}, kRed);
+                EXPECT_TRUE(SamePicture(view.Read(), expected.Enlarged(scale)));
+                Close(view);
+            }
 }
 
 }  // namespace

@@ -17,45 +17,78 @@ INSTANTIATE_ON_EVERY_SETUP(HostLaidPatterns);
 // With the depth test on and the line's depth changing along it, as where the host lays a 3D line out in pixels, each
 // dash is a short line of its own whose depths the rasteriser interpolates from its own ends, and the contrast line
 // beneath it rounds apart at a pixel: the contrast colour showed inside the dashes, at other pixels on each API (a 3D
-// polyline of the dashed pattern lost up to 13 of its dash pixels so). Whatever the depths, a slanted line draws as it
-// does at one depth, where each dash ties with the line beneath it and, drawn after it, shows; so does a row, whose
-// dashes of 8 pixels and gaps of 4 take the pixels whose centres their ends lie on: nine black of every twelve, the
-// gap's three red. At each level whose lines the engine path draws outside draw order, where the primitives have no
-// depth of their own.
+// polyline of the dashed pattern lost up to 13 of its dash pixels so). A wide line's dashes come back from the host as
+// strips of their own, whose caps reach past their ends at those ends' depths: they lost 73 to 253 pixels a picture.
+// So did a thin line whose near end lies at the nearest depth, with no room to lift its dashes (5 or 6 pixels).
+// Whatever the depths, a slanted line draws as it does at one depth, where each dash ties with the line beneath it
+// and, drawn after it, shows; so does a row, whose thin dashes of 8 pixels and gaps of 4 take the pixels whose centres
+// their ends lie on: nine black of every twelve, the gap's three red. Plain, colour-list and shaded lines, at each
+// level, outside draw order, where the primitives have no depth of their own and the engine path draws them.
 TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) {
     struct Depths {
         float first;
         float last;
     };
-    const Depths kDepths[] = {
-        {6935899, 9508421}, {9508421, 6935899}, {8965308, 8557211}, {8000000, 16000000}, {16000000, 8000000}};
+    // The last two reach the nearest and the deepest depth the target keeps.
+    const Depths kDepths[] = {{6935899, 9508421},  {9508421, 6935899}, {8965308, 8557211},  {8000000, 16000000},
+                              {16000000, 8000000}, {16000000, 1000},   {16777000, 16000000}};
+    enum class Colors { Pen, List, Shaded };
+    struct Line {
+        const char* name;
+        int32_t pattern;
+        int weight;
+        ZT_Line_Cap cap;
+        Colors colors;
+    };
+    const Line kLines[] = {
+        {"thin", ZT_Line_Pattern::Dashed, 0, ZT_Line_Cap::Butt, Colors::Pen},
+        {"wide", ZT_Line_Pattern::Dashed, 3, ZT_Line_Cap::Butt, Colors::Pen},
+        {"wide with square caps", ZT_Line_Pattern::Dashed, 8, ZT_Line_Cap::Square, Colors::Pen},
+        {"wide dash-dot of a colour a point", ZT_Line_Pattern::DashDot, 5, ZT_Line_Cap::Butt, Colors::List},
+        {"wide shaded", ZT_Line_Pattern::Dashed, 5, ZT_Line_Cap::Butt, Colors::Shaded},
+    };
+    const ZT_RGB32 colors[] = {Rgb(kBlack), Rgb(kBlue)};
     drawOrder = false;
-    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium}) {
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenAt(level, /*quibMode=*/false);
         view.SetSize(kWidth, kHeight);
         Reestablish(view);
-        const auto draw = [&](const Depths& depths) {
-            ZT_Rendition pen = Pen(view, kBlack);
-            pen.set_line_pattern(ZT_Line_Pattern::Dashed);
-            pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
-            pen.set_color(Rgb(kRed), true);
-            pen.set_depth_test(true);
-            const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
-            const ZT_Point slant[] = {{10.5f, 30.5f, depths.first}, {190.5f, 75.5f, depths.last}};
-            view.Begin(kWhite);
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, row);
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, slant);
-            view.EndAndShow();
-            return view.Read();
-        };
-        const Picture flat = draw({8000000, 8000000});
-        for (int x = 10; x < 190; ++x)
-            ASSERT_EQ(flat.At(x, kHeight - 1 - 20), (x - 10) % 12 < 9 ? kBlack : kRed)
-                << "pixel " << x << " of the row";
-        for (const Depths& depths : kDepths) {
-            SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
-            EXPECT_TRUE(SamePicture(draw(depths), flat));
+        for (const Line& line : kLines) {
+            SCOPED_TRACE(line.name);
+            const auto draw = [&](const Depths& depths) {
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_line_pattern(line.pattern);
+                pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+                pen.set_color(Rgb(kRed), true);
+                pen.set_depth_test(true);
+                if (line.weight != 0)
+                    pen.set_line_weight(line.weight);
+                pen.set_line_caps(line.cap, line.cap);
+                const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
+                const ZT_Point slant[] = {{10.5f, 30.5f, depths.first}, {190.5f, 75.5f, depths.last}};
+                view.Begin(kWhite);
+                for (const ZT_Point* points : {row, slant}) {
+                    if (line.colors == Colors::Pen)
+                        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, points);
+                    else if (line.colors == Colors::List)
+                        view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, points, colors, false);
+                    else
+                        view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 2, points, colors);
+                }
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture flat = draw({8000000, 8000000});
+            if (line.weight == 0) {
+                for (int x = 10; x < 190; ++x)
+                    ASSERT_EQ(flat.At(x, kHeight - 1 - 20), (x - 10) % 12 < 9 ? kBlack : kRed)
+                        << "pixel " << x << " of the row";
+            }
+            for (const Depths& depths : kDepths) {
+                SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
+                EXPECT_TRUE(SamePicture(draw(depths), flat));
+            }
         }
         Close(view);
     }

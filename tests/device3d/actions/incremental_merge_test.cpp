@@ -2137,5 +2137,39 @@ TEST_P(IncrementalMerge, WhatIsDrawnIncrementallyAfterARetainedAddWithinALongTer
         }
 }
 
+// The window action under a clip region, drawn incrementally, paints the region in the layer: at the merge the
+// window's colour lies there over what the layer held before (a green square) and over what the picture holds (a red
+// face nearer the camera than anything), and both stay as they were outside the region. The paint went through the
+// 2D pipeline into the picture beneath the layer, and the square came back over it.
+TEST_P(IncrementalMerge, AWindowPaintedUnderAClipRegionComesBackInTheRegionOverWhatTheLayerAndThePictureHold) {
+    constexpr uint32_t kPaint = 0xFF4060A0;
+    // Window pixels 10 to 40 and 30 to 47.
+    const ZT_Contour_Set region({{{9.5f, 29.5f}, {40.5f, 29.5f}, {40.5f, 47.5f}, {9.5f, 47.5f}}});
+    for (const Level level : {Level::Basic, Level::Medium, Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), quibMode ? ", Quib mode" : ""));
+            View3D& view = OpenAt(level, quibMode);
+            view.Begin(kBlack);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+            camera.set_depth_test(true);
+            view->draw(ZT_Actions::Shell3D, camera, Plane(24.5f, 35.5f, 4.5f, 40.5f, 2));
+            IntoTheLayer(view, [&] {
+                view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
+                ZT_Rendition clipped = view.ViewOf(view.Bounds(), kPaint);
+                clipped.set_complex_clip(region);
+                view->draw(ZT_Actions::Window, clipped);
+            });
+            view.MergeIncrementalData(kBlack);
+            view.EndAndShow();
+            // The square's pixel centres: columns 6 to 20 and rows 36 to 45.
+            Picture expected(64, 48, kBlack);
+            Fill(expected, {25, 35, 5, 40}, kRed);
+            Fill(expected, {6, 20, 36, 45}, kGreen);
+            Fill(expected, {10, 40, 30, 47}, kPaint);
+            EXPECT_TRUE(SamePicture(view.Read(), expected));
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

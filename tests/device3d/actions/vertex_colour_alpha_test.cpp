@@ -5,6 +5,7 @@
 #include <format>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 
@@ -286,6 +287,59 @@ TEST_P(VertexColourAlpha3D, AHatchedStripOfTranslucentColoursThatTheHostLaysBlen
                     if (wrong != 0)
                         KeepPicture(picture.Enlarged(4), label);
                     Close(view);
+                }
+            }
+        }
+    }
+}
+
+// Markers in colours of alpha 128 in a list, under an opaque pen, blend by their own alpha as the 2D pipeline and the
+// markers' own engine path blend them: 128/255 of blue over a red band is (127, 0, 128). Where the gate to the 2D
+// pipeline was closed (Quib mode or draw order off) each went to the engine path as a dot of the pen's one colour, and
+// was drawn opaque, pure blue, at every level. One colour handed as the list's only colour is the pen's, and stays
+// opaque under it.
+TEST_P(VertexColourAlpha3D, MarkersInTranslucentColoursOfAListBlendByTheirAlphaWhereverTheyAreDrawn) {
+    const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
+    const ZT_DCI_Point markers[] = {{10, 24, 0}, {30, 24, 0}, {50, 24, 0}};
+    const ZT_RGB32 halfBlue[] = {ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF),
+                                 ZT_RGB32::from_argb(0x800000FF)};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool order : {false, true}) {
+            for (const bool quib : {false, true}) {
+                for (const bool longTerm : {false, true}) {
+                    for (const bool single : {false, true}) {
+                        SCOPED_TRACE(std::format("{}, draw order {}, Quib mode {}, {}, {}", NameOf(level),
+                                                 order ? "on" : "off", quib ? "on" : "off",
+                                                 longTerm ? "in a long-term section" : "outside long-term data",
+                                                 single ? "one colour" : "a colour a marker"));
+                        drawOrder = order;
+                        View3D& view = OpenAt(level, quib);
+                        view.Begin(kWhite);
+                        view.InLongTermDataIf(longTerm, [&] {
+                            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, band);
+                            view->draw(ZT_Actions::ColorizedPolymarker2DI, Pen(view, kBlack), 3, markers, halfBlue,
+                                       single);
+                        });
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        // Each marker is one pixel over the band, on the row of its point or the one above.
+                        for (const ZT_DCI_Point& marker : markers) {
+                            std::vector<uint32_t> inked;
+                            for (int y = 20; y <= 28; ++y) {
+                                const uint32_t pixel = picture.At(marker.x, 47 - y);
+                                if ((pixel & 0xFFFFFF) != (kRed & 0xFFFFFF))
+                                    inked.push_back(pixel);
+                            }
+                            ASSERT_EQ(inked.size(), 1u) << "marker at " << marker.x;
+                            const int red = single ? 0 : 127;
+                            const int blue = single ? 255 : 128;
+                            EXPECT_LE(std::abs(Host::Red(inked[0]) - red) + Host::Green(inked[0]) +
+                                          std::abs(Host::Blue(inked[0]) - blue),
+                                      3)
+                                << "marker at " << marker.x << ": " << std::hex << inked[0];
+                        }
+                        Close(view);
+                    }
                 }
             }
         }
