@@ -23,7 +23,8 @@ bool MayReach(const GuardBand& band, std::span<const ZT_Point_D> points, double 
 
 std::vector<ZT_Point_D> OutlineFineNearBand(const GuardBand& band, const ZT_Point_D& center, const ZT_Point_D& radii,
                                             double start, double end, double rotation,
-                                            std::span<const ZT_Point_D> coarse, std::vector<size_t>* placed) {
+                                            std::span<const ZT_Point_D> coarse, std::vector<size_t>* placed,
+                                            std::vector<double>* angles) {
     const auto n = static_cast<int>(coarse.size());
     const auto angleAt = [&](int i) { return std::lerp(start, end, static_cast<double>(i) / std::max(n - 1, 1)); };
     // A piece of the outline of angle a lies within R a^2 / 8 of its chord, R the larger radius: within a quarter of
@@ -35,11 +36,15 @@ std::vector<ZT_Point_D> OutlineFineNearBand(const GuardBand& band, const ZT_Poin
     std::vector<ZT_Point_D> outline;
     if (placed)
         placed->assign(coarse.size(), 0);
+    if (angles)
+        angles->clear();
     std::vector<ZT_Point_D> finer;
     for (int i = 0; i < n; ++i) {
         if (placed)
             (*placed)[static_cast<size_t>(i)] = outline.size();
         outline.push_back(coarse[static_cast<size_t>(i)]);
+        if (angles)
+            angles->push_back(angleAt(i));
         if (i + 1 == n || !MayReach(band, coarse.subspan(static_cast<size_t>(i), 2), sagitta))
             continue;
         const double pieces = std::min(std::ceil(step / finest), kMostFinePieces);
@@ -49,8 +54,28 @@ std::vector<ZT_Point_D> OutlineFineNearBand(const GuardBand& band, const ZT_Poin
         ZD_Generate_Elliptical_Points(center, radii, angleAt(i), angleAt(i + 1), rotation,
                                       static_cast<int>(finer.size()), finer.data());
         outline.insert(outline.end(), finer.begin() + 1, finer.end() - 1);
+        // The angles at which the fine points were made.
+        if (angles) {
+            for (size_t j = 1; j + 1 < finer.size(); ++j)
+                angles->push_back(std::lerp(angleAt(i), angleAt(i + 1), static_cast<double>(j) / (finer.size() - 1)));
+        }
     }
     return outline;
+}
+
+double ArcLength(const ZT_Point_D& radii, double from, double to) {
+    // Five-point Gauss-Legendre nodes and weights on [-1, 1].
+    constexpr double kNodes[] = {0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640, -0.9061798459386640};
+    constexpr double kWeights[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891,
+                                   0.2369268850561891};
+    const double middle = 0.5 * from + 0.5 * to;
+    const double half = 0.5 * to - 0.5 * from;
+    double length = 0;
+    for (size_t k = 0; k < std::size(kNodes); ++k) {
+        const double angle = middle + half * kNodes[k];
+        length += kWeights[k] * std::hypot(radii.x * std::sin(angle), radii.y * std::cos(angle));
+    }
+    return length * half;
 }
 
 }  // namespace Brivant::Graphics

@@ -50,6 +50,14 @@ constexpr double kMostCoarsePieces = 65536;
 /// Above this radius the host flattens an arc in double precision.
 constexpr float kMaxSinglePrecisionRadius = 20'000;
 
+/// The window's size in pixels. The pipeline learns it as a primitive begins; until then it may be as large as a target
+/// can be.
+std::pair<double, double> WindowSizeOf(DrawingDevice& device) {
+    const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
+    const bool sized = size[0] > 0 && size[1] > 0;
+    return {sized ? size[0] : kLargestWindow, sized ? size[1] : kLargestWindow};
+}
+
 /// Whether `radius` is too small, in itself or beside the other one.
 bool IsTooNarrow(double radius, double other) {
     return radius < kMinRadius || other / radius > (radius < kSmallRadius ? kMaxAxisRatioWhenSmall : kMaxAxisRatio);
@@ -77,6 +85,38 @@ ZT_Rendition HostArcRendition(const DrawingDevice& device, const ZT_Rendition& r
             inPixels = LogicalRenditionInPixels(inPixels, *toWindow);
     }
     return inPixels;
+}
+
+/// Whether the set is one line type with a pattern, which the host lays along a whole arc as along one line. A set of
+/// several starts afresh at every piece, and is handed on as it comes.
+bool IsLaidAlongTheArc(const ZT_Line_Type_Set& set) {
+    return set && !set->per_segment() && set->line_types.front() != ZT_Line_Type::None &&
+           set->line_types.front()->pattern != ZT_Line_Type_Pattern::None;
+}
+
+/// The line types of a run of an arc's pieces that starts `before` pixels along the arc from where its pattern is
+/// measured and goes on for `length` pixels of the arc's `total`: the set's one line type, with its start length, end
+/// length and offset moved so that its pattern and its two ends lie along the run where they lie along the whole arc.
+ZT_Line_Type_Set LineTypeOfRun(const ZT_Line_Type_Set& set, double before, double length, double total) {
+    const ZT_Line_Type& type = set->line_types.front();
+    const double scale = set->scale;
+    double pattern = 0;
+    for (const double entry : type->pattern->entries)
+        pattern += std::abs(entry * type->unit_length * scale);
+    const double start = type->start_length * scale;
+    const double ends = type->end_length * scale;
+    if (!(scale > 0) || !(pattern > 0) || !std::isfinite(pattern + start + ends + before + length + total))
+        return set;
+    // A negative offset walks as none.
+    double offset = std::max(type->offset * scale, 0.0);
+    if (before > start)
+        offset = std::fmod(offset + (before - start), pattern);
+    const double startLeft = std::max(start - before, 0.0);
+    const double endLeft = std::max(ends - (total - before - length), 0.0);
+    ZT_Line_Type_Set moved = set;
+    moved.Detach().line_types = {
+        ZT_Line_Type(type->pattern, type->unit_length, startLeft / scale, endLeft / scale, offset / scale)};
+    return moved;
 }
 
 /// While it lives, the wide lines that the device draws are known to be pieces of an arc.
@@ -238,19 +278,22 @@ bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const 
     return chord.has_value();
 }
 
-bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc, const ZT_RGB32* color) {
-    // The pipeline learns the window's size as a primitive begins; until then it may be as large as a target can be.
-    const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
-    const bool sized = size[0] > 0 && size[1] > 0;
-    const double width = sized ? size[0] : kLargestWindow;
-    const double height = sized ? size[1] : kLargestWindow;
-    const ZT_Point_D radii{std::abs(arc.radii.x), std::abs(arc.radii.y), 0};
-    const double largest = std::max(radii.x, radii.y);
+bool ReachesBeyondNarrowing(DrawingDevice& device, const WindowArc& arc) {
+    const auto [width, height] = WindowSizeOf(device);
+    const double largest = std::max(std::abs(arc.radii.x), std::abs(arc.radii.y));
     const std::array<ZT_Point_D, 2> box{ZT_Point_D{arc.center.x - largest, arc.center.y - largest, 0},
                                         ZT_Point_D{arc.center.x + largest, arc.center.y + largest, 0}};
-    // An arc whose numbers are not all finite is held nowhere, and has no pieces to draw.
-    if (GuardBand::AroundWindow(width, height, kNarrowingReach).HoldsAll(std::span<const ZT_Point_D>(box)))
+    // An arc whose numbers are not all finite is held nowhere.
+    return !GuardBand::AroundWindow(width, height, kNarrowingReach).HoldsAll(std::span<const ZT_Point_D>(box));
+}
+
+bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc, const ZT_RGB32* color) {
+    // One whose numbers are not all finite reaches beyond, and has no pieces to draw.
+    if (!ReachesBeyondNarrowing(device, arc))
         return false;
+    const auto [width, height] = WindowSizeOf(device);
+    const ZT_Point_D radii{std::abs(arc.radii.x), std::abs(arc.radii.y), 0};
+    const double largest = std::max(radii.x, radii.y);
 
     // The sweep as the host's routine takes it: a whole ellipse when it turns a whole turn or more either way (angles
     // kept as floats make a whole turn a hair short or long), else round from the start to the end; nothing when the
@@ -272,13 +315,19 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     // The line reaches beyond its course by half its weight: its pieces are fine, and drawn, where that may show.
     const double margin = GuardBand::kMargin + std::max(rendition.line_weight(), 1);
     const GuardBand band = GuardBand::AroundWindow(width, height, margin);
-    std::vector<ZT_Point_D> outline =
-        OutlineFineNearBand(band, arc.center, radii, arc.start, end, arc.rotation, coarse);
+    const HostArcScope scope(device);
+    ZT_Rendition inPixels = HostArcRendition(device, rendition);
+    if (color)
+        inPixels.set_color(*color);
+    const bool laidAlong = IsLaidAlongTheArc(inPixels.line_type_set());
+    std::vector<double> angles;
+    std::vector<ZT_Point_D> outline = OutlineFineNearBand(band, arc.center, radii, arc.start, end, arc.rotation, coarse,
+                                                          nullptr, laidAlong ? &angles : nullptr);
     if (whole)
         outline.back() = outline.front();
 
-    // The runs of pieces that may reach the band, each one polyline; a run that ends a whole ellipse goes on into the
-    // run that starts it, so that no ends are drawn where it closes.
+    // The runs of pieces that may reach the band, each one polyline. A run that ends a whole ellipse goes on into the
+    // run that starts it, so that no ends are drawn where it closes; but for the line type, which starts there.
     const std::span<const ZT_Point_D> all(outline);
     std::vector<std::span<const ZT_Point_D>> runs;
     std::optional<size_t> first;
@@ -294,7 +343,7 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     if (first)
         runs.push_back(all.subspan(*first));
     std::vector<ZT_Point_D> closing;
-    if (whole && runs.size() >= 2 && runs.front().data() == all.data() &&
+    if (whole && !laidAlong && runs.size() >= 2 && runs.front().data() == all.data() &&
         runs.back().data() + runs.back().size() == all.data() + all.size()) {
         closing.assign(runs.back().begin(), runs.back().end());
         closing.insert(closing.end(), runs.front().begin() + 1, runs.front().end());
@@ -302,12 +351,43 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
         runs.pop_back();
     }
 
-    const HostArcScope scope(device);
-    ZT_Rendition inPixels = HostArcRendition(device, rendition);
-    if (color)
-        inPixels.set_color(*color);
-    for (const std::span<const ZT_Point_D> run : runs)
-        device.draw(ZT_Actions::Polyline<ZT_Space::k2DD>, inPixels, static_cast<int>(run.size()), run.data());
+    // The host lays a line type along the whole arc as one line, from its start, or from its end when arcs are
+    // measured from their ends: each run takes its place in that line, by the arc's length before it. A circle's
+    // lengths are its radius times the angle; an ellipse's are summed over its coarse pieces.
+    const size_t last = coarse.size() - 1;
+    const auto angleAt = [&](double i) { return std::lerp(arc.start, end, i / static_cast<double>(last)); };
+    const bool circle = radii.x == radii.y;
+    std::vector<double> alongCoarse(laidAlong && !circle ? coarse.size() : 0);
+    for (size_t i = 1; i < alongCoarse.size(); ++i)
+        alongCoarse[i] =
+            alongCoarse[i - 1] + ArcLength(radii, angleAt(static_cast<double>(i - 1)), angleAt(static_cast<double>(i)));
+    const auto lengthTo = [&](double angle) {
+        if (circle)
+            return radii.x * (angle - arc.start);
+        const double at = sweep > 0 ? std::floor((angle - arc.start) / sweep * static_cast<double>(last)) : 0;
+        const double piece = std::clamp(at, 0.0, static_cast<double>(last - 1));
+        return alongCoarse[static_cast<size_t>(piece)] + ArcLength(radii, angleAt(piece), angle);
+    };
+    const double total = laidAlong ? lengthTo(end) : 0;
+    std::vector<ZT_Point_D> reversed;
+    for (std::span<const ZT_Point_D> run : runs) {
+        if (!laidAlong) {
+            device.draw(ZT_Actions::Polyline<ZT_Space::k2DD>, inPixels, static_cast<int>(run.size()), run.data());
+            continue;
+        }
+        const auto firstPoint = static_cast<size_t>(run.data() - all.data());
+        const double from = lengthTo(angles[firstPoint]);
+        const double to = lengthTo(angles[firstPoint + run.size() - 1]);
+        ZT_Rendition laid = inPixels;
+        if (rendition.arc_from_end()) {
+            laid.set_line_type_set(LineTypeOfRun(inPixels.line_type_set(), total - to, to - from, total));
+            reversed.assign(run.rbegin(), run.rend());
+            run = reversed;
+        } else {
+            laid.set_line_type_set(LineTypeOfRun(inPixels.line_type_set(), from, to - from, total));
+        }
+        device.draw(ZT_Actions::Polyline<ZT_Space::k2DD>, laid, static_cast<int>(run.size()), run.data());
+    }
     return true;
 }
 

@@ -61,6 +61,10 @@ bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, 
 /// arc and for integer coordinates.
 bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc);
 
+/// Whether the arc reaches beyond the reach within which floats keep a point of the window in place: its box, the
+/// centre and the larger radius, leaves that reach about the window. Such an arc is drawn by `DrawFarArc`.
+bool ReachesBeyondNarrowing(DrawingDevice& device, const WindowArc& arc);
+
 /// Draws an arc that reaches beyond the reach within which floats keep a point of the window in place, as the
 /// polylines of its pieces near the window, flattened within a quarter of a pixel in double precision and drawn in
 /// pixels through the device's own polyline action, which cuts them to the window before it narrows their points.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "actions2d/action_frame.h"
+#include "actions2d/arc_routing.h"
 #include "actions2d/far_logical_strips.h"
 #include "base/draw_thread_queue.h"
 #include "driver/drawing_level.h"
@@ -294,6 +295,34 @@ void VX_Driver_Core::ResumePicture() {
 void VX_Driver_Core::CheckDeviceAndFlushGroups() {
     if (CheckDevice() && m_level)
         m_level->FlushGroups(HQ2D::kAllRenderers);
+}
+
+bool VX_Driver_Core::DrawArcAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing, const RMArc& kept) {
+    if (!Global().IsHQ2DUsable())
+        return false;
+    // The kept points are logical whatever the rendition says, and a queued datum is drawn under the clip of the call
+    // that queued it, as the triangles are.
+    ZT_Rendition logical = rendition;
+    logical.Detach().clip = queuing->clip;
+    logical.set_integer_coordinates(true);
+    const ZT_DCI_Point center{kept.center.x, kept.center.y, 0};
+    const ZT_DCI_Point radii{kept.radii.x, kept.radii.y, 0};
+    const std::optional<WindowArc> arc = WindowArc::Of(logical, Mapping(), ZD_Widen(center), ZD_Widen(radii),
+                                                       kept.startAngle, kept.endAngle, kept.rotation);
+    // The programs also cannot follow an ellipse whose axes the view turns, scaling its radii along the view's axes.
+    if (!arc || !(arc->turnedByView || ReachesBeyondNarrowing(*this, ForPipelinePieces(logical, *arc))))
+        return false;
+    // What the buckets hold was queued before the arc and is drawn first; the arc goes with the immediate batches,
+    // which are drawn before anything queued after it. The buckets draw in the render mode of the last draw by
+    // handle, which the arc's own state leaves as it found it.
+    RMBucketManager* manager = m_retainMode.Manager();
+    const uint32_t bucketMode = manager ? manager->renderMode : 0;
+    DrawQueuedRetainedContent();
+    draw(ZT_Actions::EllipticalArcDCI, logical, center, radii, kept.startAngle, kept.endAngle, kept.rotation, nullptr);
+    flush(false);
+    if (manager)
+        manager->renderMode = bucketMode;
+    return true;
 }
 
 void VX_Driver_Core::DrawQueuedRetainedContent() {

@@ -169,6 +169,7 @@ public:
     bool MapsBeyondTriangleReach(const RMLogicalRect& box) final;
     void DrawTrianglesAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing,
                              std::span<const RMTriangle> triangles, bool perVertexColor, float depth) final;
+    bool DrawArcAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing, const RMArc& arc) final;
 
 protected:
     VX_Driver_Core();

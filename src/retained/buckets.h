@@ -194,6 +194,12 @@ protected:
 };
 
 /// Datum: the arc in bits 0-15, the weight in bits 16-31, and bit 32 for a whole ellipse, which has no caps.
+///
+/// The programs map the logical centre and radii to pixels and measure each pixel from the centre in single precision,
+/// which cannot keep a line in place when the view maps the ellipse far beyond the window, and they scale the radii
+/// along the view's axes, which cannot follow a turned ellipse under a view of unequal scales. So the bucket keeps its
+/// arcs on the CPU as well, with the renditions of their adds, and a datum that the view maps so is drawn at once from
+/// there, as the host's arcs are.
 class RMHQEllipseDrawBucket final : public RMEllipseDrawBucket {
 public:
     enum SubKind : uint32_t { Circle = 0, Ellipse = 1, Patterned = 2 };
@@ -209,6 +215,8 @@ public:
     uint64_t AddEllipticalArc(const ZT_Rendition& rendition, IntPoint center, IntPoint radii, float startAngle,
                               float endAngle, float rotation) override;
 
+    bool DrawAtOnce(uint64_t datum, float depth, const ZT_Rendition& drawn) override;
+
 protected:
     bool WriteLists() override;
     uint32_t ListEntriesOf(uint64_t) const override { return 1; }
@@ -216,9 +224,17 @@ protected:
     const char* Label() const override { return "Ellipse Bucket         "; }
 
 private:
+    /// An arc as its add gave it.
+    struct KeptArc {
+        RMArc arc;
+        ZT_Rendition rendition;
+    };
+
     SubKind m_subKind;
     uint32_t m_mainPass;
     uint32_t m_capsPass;
+    /// Every arc written, in the order of their records.
+    std::vector<KeptArc> m_arcs;
 };
 
 class RMTriangleDrawBucket : public RMDrawBucket {

@@ -83,6 +83,15 @@ struct RMTriangle {
     std::array<ZT_RGB32, 3> colors;
 };
 
+/// A kept arc drawn at once: its logical centre and radii, and the angles of its add in radians.
+struct RMArc {
+    IntPoint center;
+    IntPoint radii;
+    float startAngle = 0;
+    float endAngle = 0;
+    float rotation = 0;
+};
+
 /// The drawing levels as the process counts them.
 enum class RMLevel : int32_t { Basic = 1, Medium = 2 };
 
@@ -137,6 +146,13 @@ public:
     /// a colour at each corner.
     virtual void DrawTrianglesAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing,
                                      std::span<const RMTriangle> triangles, bool perVertexColor, float depth) = 0;
+    /// Draws a kept arc at once, as the host's arc is drawn, through the arc action under the state of `rendition`, the
+    /// rendition of its add, and the clip of `queuing`, when the view maps its ellipse beyond the reach within which
+    /// floats keep a point of the window in place, or turns its axes: the bucket's programs map it to pixels and
+    /// measure from its centre in single precision, which moves the line by pixels from a billion pixels off, and they
+    /// scale its radii along the view's axes, which a view of unequal scales does not keep a turned ellipse's axes
+    /// along. Answers whether it did.
+    virtual bool DrawArcAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing, const RMArc& arc) = 0;
 
 protected:
     ~RMDriverLink() = default;

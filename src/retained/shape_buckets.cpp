@@ -214,9 +214,16 @@ uint64_t RMHQEllipseDrawBucket::AddEllipticalArc(const ZT_Rendition& rendition, 
     Append<HQArcRecord>(ArcRecord::Arcs, 1)[0] = record;
     if (!rows.empty())
         Append<HQLineTypeSegment>(ArcRecord::PatternRows, 1)[0] = rows.front();
+    m_arcs.push_back({{center, radii, startAngle, endAngle, rotation}, rendition});
     const uint64_t arc = Written(ArcRecord::Arcs) / 3 - 1;
     const bool full = double(sweep.end) - double(sweep.start) > kFullSweep;
     return arc | uint64_t{weight} << 16 | (full ? kFullEllipseBit : 0);
+}
+
+bool RMHQEllipseDrawBucket::DrawAtOnce(uint64_t datum, float /*depth*/, const ZT_Rendition& drawn) {
+    // The arc action steps the draw order itself, after the step of this draw.
+    const auto arc = static_cast<size_t>(datum & kField);
+    return arc < m_arcs.size() && Driver().DrawArcAtOnce(m_arcs[arc].rendition, drawn, m_arcs[arc].arc);
 }
 
 uint32_t RMHQEllipseDrawBucket::ListCapacity() const {

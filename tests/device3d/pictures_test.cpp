@@ -14,6 +14,7 @@
 #include "device_3d_fixture.h"
 #include "driver/host_interface.h"
 #include "support/child_process.h"
+#include "support/ellipse_course.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -800,6 +801,99 @@ TEST_P(Pictures3D, AKeptStripTheViewMapsBillionsOfPixelsOutCoversTheWholeWindow)
             }
             retained.ReleaseHandle(handle);
         }
+    }
+}
+
+// A circle that the retained mode keeps, in logical coordinates that the view maps a billion pixels out, crosses the
+// window on its course at Advanced and at Fallback, when it is added, when it is drawn again by its handle, and when it
+// is drawn by its handle after an add under a view that showed it whole and near. Its bucket's programs measured each
+// pixel from a centre in single precision, which steps by 64 pixels so far off, and the ring filled most of the window.
+// Radius 1e9 units at one unit a pixel, through the window position (32, 24) at a slant of 3 in 4: a thin line inks
+// only pixels whose centres lie within a pixel and a half of the circle, a wide one half its weight more.
+TEST_P(Pictures3D, AKeptCircleTheViewMapsBillionsOfPixelsOutCrossesTheWindowOnItsCourse) {
+    const RMPoint center{32 - 600'000'000, 24 - 800'000'000};
+    const RMPoint radii{1'000'000'000, 1'000'000'000};
+    // Logical (x, y) lands on the centre of pixel (x, y).
+    const PixelEllipse course{center.x + 0.5, center.y + 0.5, double(radii.x), double(radii.y)};
+    constexpr RMLogicalRect kOneUnitAPixel{0, 63, 0, 47};
+    // 3e7 units a pixel both ways: the circle is a ring of 33 pixels.
+    constexpr RMLogicalRect kWhole{-945'000'000, 945'000'000, -705'000'000, 705'000'000};
+    View3D& view = Open();
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        RetainModeInterface& retained = RetainedAtAdvanced(view);
+        SetLevel(view, level);
+        for (const int32_t weight : {1, 5}) {
+            ZT_Rendition pen = KeptPen(view, kRed);
+            pen.set_line_weight(weight);
+            RMHandle handle;
+            const auto picture = [&](const RMLogicalRect& window, bool byHandle) {
+                view.Begin();
+                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+                EXPECT_TRUE(retained.UpdateLogicalCoordinates(window, kOneUnitAPixel));
+                if (byHandle)
+                    EXPECT_TRUE(retained.DrawHandle(handle, pen));
+                else
+                    handle = retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, 0);
+                EXPECT_TRUE(handle);
+                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+                view.EndAndShow();
+                return view.Read();
+            };
+            const auto expectOnCourse = [&](const Picture& drawn, const char* frame) {
+                const std::string name = std::format("{}, weight {}, {}", NameOf(level), weight, frame);
+                const CourseMisses misses =
+                    MissesOfCourse(drawn, kWindowColor, course, 1.5 + (weight - 1) / 2.0, true, 4, 59);
+                EXPECT_EQ(misses.strays, 0) << name << ": " << KeepPicture(drawn, name);
+                EXPECT_EQ(misses.gaps, 0) << name << ": " << KeepPicture(drawn, name);
+            };
+            expectOnCourse(picture(kOneUnitAPixel, false), "added");
+            expectOnCourse(picture(kOneUnitAPixel, true), "drawn again");
+            retained.ReleaseHandle(handle);
+            picture(kWhole, false);
+            expectOnCourse(picture(kOneUnitAPixel, true), "added whole, drawn again");
+            retained.ReleaseHandle(handle);
+        }
+    }
+}
+
+// A kept ellipse turned by half a radian, under a view of 0.01 pixels a unit across and 0.02 up, is drawn as the arc
+// action draws it, at Advanced and at Fallback, added and drawn again by its handle: the bucket's programs, scaling its
+// radii along the view's axes, drew the ellipse of 20 by 12 pixels turned by half a radian.
+TEST_P(Pictures3D, AKeptTurnedEllipseUnderAViewOfUnequalScalesIsDrawnAsTheArcActionDrawsIt) {
+    const RMPoint center{3150, 1175};
+    const RMPoint radii{2000, 600};
+    constexpr float kTurned = 0.5f;
+    View3D& view = Open();
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        RetainModeInterface& retained = RetainedAtAdvanced(view);
+        SetLevel(view, level);
+        ZT_Rendition pen = KeptPen(view, kRed);
+        RMHandle handle;
+        // Kept (added, then drawn again by its handle), or drawn at once through the arc action.
+        enum class Way { Added, DrawnAgain, AtOnce };
+        const auto picture = [&](Way way) {
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            EXPECT_TRUE(retained.UpdateLogicalCoordinates({0, 6300, 0, 2350}, {0, 63, 0, 47}));
+            if (way == Way::Added)
+                handle = retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, kTurned);
+            else if (way == Way::DrawnAgain)
+                EXPECT_TRUE(retained.DrawHandle(handle, pen));
+            else
+                view->draw(ZT_Actions::EllipticalArcDCI, pen, {center.x, center.y, 0}, {radii.x, radii.y, 0}, 0.0,
+                           2 * std::numbers::pi, double(kTurned), nullptr);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture added = picture(Way::Added);
+        EXPECT_TRUE(handle);
+        const Picture again = picture(Way::DrawnAgain);
+        const Picture atOnce = picture(Way::AtOnce);
+        EXPECT_TRUE(SamePicture(added, atOnce, 2)) << "added";
+        EXPECT_TRUE(SamePicture(again, atOnce, 2)) << "drawn again";
+        retained.ReleaseHandle(handle);
     }
 }
 

@@ -2,9 +2,12 @@
 // primitives drawn through the action table.
 #include <algorithm>
 #include <array>
+#include <format>
 #include <numbers>
+#include <string>
 
 #include "retained_fixture.h"
+#include "support/ellipse_course.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -398,6 +401,98 @@ TEST_P(RetainedPictures, TranslucentKeptStripsBlendInTheirOrderWhenOneLiesFarOut
             const auto [farAdded, farAgain] = pictures(1 << 30, quadFirst);
             EXPECT_TRUE(SamePicture(farAdded, added)) << (quadFirst ? "far first" : "far last") << ", added";
             EXPECT_TRUE(SamePicture(farAgain, added)) << (quadFirst ? "far first" : "far last") << ", drawn again";
+        }
+    });
+}
+
+// A kept circle whose ellipse the view maps a billion pixels out crosses the window on its course, when it is added and
+// when it is drawn again by its handle, also after an add under a view that showed it whole and near. Its bucket's
+// programs map the logical centre and radii to pixels and measure each pixel's distance from the centre in single
+// precision, which steps by 64 pixels so far off: the ring filled most of the window. The circle, of radius 1e9 units
+// at one unit a pixel, passes through the window position (32, 24) at a slant of 3 in 4. A line inks only pixels
+// whose centres lie within a pixel and a half of its course (half its weight more when wide), and every column it
+// crosses; a sweep away from the window inks nothing.
+TEST_P(RetainedPictures, AKeptArcTheViewMapsBillionsOfPixelsOutCrossesTheWindowOnItsCourse) {
+    const RMPoint center{32 - 600'000'000, 24 - 800'000'000};
+    const RMPoint radii{1'000'000'000, 1'000'000'000};
+    // Logical (x, y) lands on the centre of pixel (x, y).
+    const PixelEllipse course{center.x + 0.5, center.y + 0.5, double(radii.x), double(radii.y)};
+    // The whole circle shows as a ring of 33 pixels in this one, at 3e7 units a pixel both ways.
+    constexpr RMLogicalRect kWhole{-945'000'000, 945'000'000, -705'000'000, 705'000'000};
+    constexpr float kTurn = 2 * std::numbers::pi_v<float>;
+    constexpr float kThrough = 0.92729522f;  // atan2(4, 3)
+    struct Sweep {
+        const char* name;
+        float start, end;
+        bool shown;
+    };
+    constexpr Sweep kSweeps[] = {{"whole", 0, kTurn, true},
+                                 {"about the window", kThrough - 0.25f, kThrough + 0.25f, true},
+                                 {"away from the window", kThrough + 0.25f, kThrough + kTurn - 0.25f, false}};
+    ForEachConfiguration([&](const Configuration& configuration) {
+        // Medium keeps no arcs: the host draws them at once.
+        if (configuration.level == Level::Medium)
+            return;
+        for (const int32_t weight : {0, 5}) {
+            for (const Sweep& sweep : kSweeps) {
+                const std::string name = std::format("weight {}, {}", weight, sweep.name);
+                SCOPED_TRACE(name);
+                const ZT_Rendition pen = LogicalPen(kRed, weight);
+                const auto expectOnCourse = [&](const Picture& picture, const char* frame) {
+                    const double reach = 1.5 + (std::max(weight, 1) - 1) / 2.0;
+                    const CourseMisses misses =
+                        MissesOfCourse(picture, kWindowColor, course, reach, sweep.shown, 4, 59);
+                    EXPECT_EQ(misses.strays, 0) << frame << ", " << KeepPicture(picture, name + ", " + frame);
+                    EXPECT_EQ(misses.gaps, 0) << frame << ", " << KeepPicture(picture, name + ", " + frame);
+                };
+                RMHandle handle;
+                const auto add = [&](RetainModeInterface& retained) {
+                    handle = retained.AddEllipticalArc(pen, &center, &radii, sweep.start, sweep.end, 0);
+                    EXPECT_TRUE(handle);
+                };
+                const auto drawAgain = [&](RetainModeInterface& retained) {
+                    EXPECT_TRUE(retained.DrawHandle(handle, pen));
+                };
+                expectOnCourse(RetainedPicture(kWindow, add), "added");
+                expectOnCourse(RetainedPicture(kWindow, drawAgain), "drawn again");
+                Retained().ReleaseHandle(handle);
+                RetainedPicture(kWhole, add);
+                expectOnCourse(RetainedPicture(kWindow, drawAgain), "added whole, drawn again");
+                Retained().ReleaseHandle(handle);
+            }
+        }
+    });
+}
+
+// A kept ellipse turned by half a radian, under a view of 0.01 pixels a unit across and 0.02 up, is drawn as the arc
+// action draws it, when it is added and when it is drawn again by its handle. The view stretches it along other
+// directions than its own axes, into an ellipse of other radii and another turn, which the bucket's programs, scaling
+// the radii along the view's axes, cannot draw: they drew the ellipse of 20 by 12 pixels turned by half a radian.
+TEST_P(RetainedPictures, AKeptTurnedEllipseUnderAViewOfUnequalScalesMatchesImmediateDrawing) {
+    constexpr RMLogicalRect kStretched{0, 6300, 0, 2350};
+    const RMPoint center{3150, 1175};
+    const RMPoint radii{2000, 600};
+    ForEachConfiguration([&](const Configuration& configuration) {
+        // Medium keeps no arcs.
+        if (configuration.level == Level::Medium)
+            return;
+        for (const float rotation : {0.0f, 0.5f}) {
+            SCOPED_TRACE(std::format("turned by {}", rotation));
+            const ZT_Rendition pen = LogicalPen(kRed);
+            RMHandle handle;
+            const Picture added = RetainedPicture(kStretched, [&](RetainModeInterface& retained) {
+                handle = retained.AddEllipticalArc(pen, &center, &radii, 0, 2 * std::numbers::pi_v<float>, rotation);
+                EXPECT_TRUE(handle);
+            });
+            const Picture again = RetainedPicture(
+                kStretched, [&](RetainModeInterface& retained) { EXPECT_TRUE(retained.DrawHandle(handle, pen)); });
+            const Picture immediate = ImmediatePicture(kStretched, [&](View& view) {
+                view.Draw(ZT_Actions::EllipticalArcDCI, pen, {center.x, center.y, 0}, {radii.x, radii.y, 0}, 0.0,
+                          2 * std::numbers::pi, double(rotation), nullptr);
+            });
+            EXPECT_TRUE(SamePicture(added, immediate, 2)) << "added";
+            EXPECT_TRUE(SamePicture(again, immediate, 2)) << "drawn again";
+            Retained().ReleaseHandle(handle);
         }
     });
 }

@@ -44,6 +44,7 @@ struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
     bool IsDrawingLongTermData() const override { return true; }
     void SetLogicalViewport(const RMLogicalRect&, const RMLogicalRect&) override {}
     bool MapsBeyondTriangleReach(const RMLogicalRect&) override { return false; }
+    bool DrawArcAtOnce(const ZT_Rendition&, const ZT_Rendition&, const RMArc&) override { return false; }
     void DrawTrianglesAtOnce(const ZT_Rendition&, const ZT_Rendition&, std::span<const RMTriangle>, bool,
                              float) override {}
 

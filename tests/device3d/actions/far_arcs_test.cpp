@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "actions_3d_fixture.h"
+#include "support/ellipse_course.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -63,15 +64,7 @@ TEST_P(FarArcs3D, CrossTheWindowOnTheirCourse) {
                 (y - (logicalWindow.bottom + logicalWindow.top) / 2) * e.scale + (mapped.bottom + mapped.top) * 0.5};
         };
         const auto [cx, cy] = window(e.centerX, e.centerY);
-        const double rx = e.rx * e.scale;
-        const double ry = e.ry * e.scale;
-        // Pixels from the pixel centre (x, y) to the ellipse, to first order, which is exact to far below a pixel so
-        // near a curve of these radii.
-        const auto fromCourse = [&](double x, double y) {
-            const double u = (x - cx) / rx;
-            const double v = (y - cy) / ry;
-            return std::abs(u * u + v * v - 1) / std::hypot(2 * u / rx, 2 * v / ry);
-        };
+        const PixelEllipse ellipse{cx, cy, e.rx * e.scale, e.ry * e.scale};
         PictureSection section;
         if (e.logical)
             section.logicalWindow = std::pair{logicalWindow, mapped};
@@ -125,21 +118,131 @@ TEST_P(FarArcs3D, CrossTheWindowOnTheirCourse) {
                         // A thin line inks pixels whose centres lie within a pixel and a half of its course, a wider
                         // one half its weight more, a glowing one its glow more; each column it crosses is inked.
                         const double reach = 1.5 + (pen.weight - 1) / 2.0 + (pen.glow ? 4 : 0);
-                        int strays = 0;
-                        int gaps = 0;
-                        for (int x = 0; x < picture.Width(); ++x) {
+                        // The slanted circle leaves the window at its corners.
+                        const CourseMisses misses = MissesOfCourse(picture, kPaper, ellipse, reach, sweep.shown, 4, 59);
+                        EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(misses.gaps, 0) << KeepPicture(picture, name);
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// The length of the ellipse of radii `rx` and `ry` from angle `from` to angle `to`: the integral of its speed, by
+/// Simpson's rule over `steps` (even) pieces.
+double LengthAlong(double rx, double ry, double from, double to, int steps) {
+    const auto speed = [&](double t) { return std::hypot(rx * std::sin(t), ry * std::cos(t)); };
+    const double h = (to - from) / steps;
+    double sum = speed(from) + speed(to);
+    for (int i = 1; i < steps; ++i)
+        sum += (i % 2 == 1 ? 4 : 2) * speed(from + i * h);
+    return sum * h / 3;
+}
+
+// A line type along an arc whose ellipse lies far beyond the window runs on from the arc's start, or from its end when
+// the rendition measures arcs from their ends, as along an arc drawn near: the host lays it along the whole arc. The
+// arc is drawn as the runs of its pieces near the window, and each run started the pattern afresh, so the dashes lay
+// where the length of the arc before the run had no part. A circle of radius 1e9 pixels through the window position
+// (32, 24) at a slant of 3 in 4, and an ellipse of radii 2e9 and 5e8 whose top lies on row 24, in dashes and gaps of
+// 10 pixels: a pixel lies on the arc at the ellipse's length from the start to the angle of the pixel's centre, and is
+// inked where that length falls in a dash.
+TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    constexpr double kDash = 10;
+    constexpr double kPattern = 2 * kDash;
+    struct Shape {
+        const char* name;
+        ZT_DCI_Point center, radii;
+        double through;  ///< The angle at the window position (32, 24).
+    };
+    const Shape shapes[] = {
+        {"circle", {32 - 600'000'000, 24 - 800'000'000, 0}, {1'000'000'000, 1'000'000'000, 0}, kSlant},
+        {"ellipse", {32, 24 - 500'000'000, 0}, {2'000'000'000, 500'000'000, 0}, kUp},
+    };
+    struct Sweep {
+        const char* name;
+        double before, after;  ///< Radians from the window position to the start and to the end.
+        bool fromEnd;
+    };
+    // Starts and ends that leave the window at lengths along the arc that are no whole number of patterns.
+    const Sweep sweeps[] = {
+        {"about the window", -0.25, 0.25 + 3.3e-9, false},
+        {"about the window, from its end", -0.25 - 4.1e-9, 0.25, true},
+        // The whole ellipse from the window position itself: the pattern's start and end meet in the window.
+        {"whole, closing in the window", 0, kTurn, false},
+    };
+    for (const bool device3D : {true, false}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            // Below Advanced the 3D device hands its arcs in pixels to the host as they come.
+            if (device3D && (level == Level::Basic || level == Level::Medium))
+                continue;
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            for (const Shape& shape : shapes) {
+                const PixelEllipse ellipse{double(shape.center.x), double(shape.center.y), double(shape.radii.x),
+                                           double(shape.radii.y)};
+                for (const int weight : {1, 5}) {
+                    ZT_Rendition rendition = RenditionOf(*view, {"dashed", kRed, weight, false});
+                    rendition.set_line_type_set(
+                        ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({kDash, -kDash}))}));
+                    for (const Sweep& sweep : sweeps) {
+                        const double start = shape.through + sweep.before;
+                        const double end = shape.through + sweep.after;
+                        rendition.set_arc_from_end(sweep.fromEnd);
+                        const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                            view->Draw(ZT_Actions::EllipticalArcDCI, rendition, shape.center, shape.radii, start, end,
+                                       0.0, nullptr);
+                        });
+                        const std::string name = std::format("{} device, {}, {}, weight {}, {}", device3D ? "3D" : "2D",
+                                                             NameOf(level), shape.name, weight, sweep.name);
+                        SCOPED_TRACE(name);
+                        // A dash inks pixels whose centres lie within half its weight and a pixel and a half, its
+                        // smooth edge, of its course and of its ends; inside its gap by more than that nothing is
+                        // inked, and within its middle every column that it crosses is.
+                        const double reach = weight / 2.0 + 1.5;
+                        const CourseMisses misses = MissesOfCourse(picture, kPaper, ellipse, reach, true, 4, 59);
+                        EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
+                        // Basic draws the pieces' polylines solid and thin, their weight and line type left out.
+                        if (!device3D && level == Level::Basic)
+                            continue;
+                        // Where the pattern stands at the pixel centre (x, y): the length along the arc to it from
+                        // where the pattern is measured, in patterns. The length to the window position is taken
+                        // once, finely; each pixel's angle lies within a hair of it. Just before the start of a
+                        // whole ellipse lies its end; where the two meet, a pixel is not held against either.
+                        const double rx = ellipse.rx;
+                        const double ry = ellipse.ry;
+                        const double toWindow = LengthAlong(rx, ry, start, shape.through, 1 << 16);
+                        const double total = LengthAlong(rx, ry, start, end, 1 << 16);
+                        constexpr double kNowhere = -1;
+                        const auto inPattern = [&](double x, double y) {
+                            const double angle = std::atan2((y - ellipse.cy) / ry, (x - ellipse.cx) / rx);
+                            const double closest = shape.through + std::remainder(angle - shape.through, kTurn);
+                            double along = toWindow + LengthAlong(rx, ry, shape.through, closest, 8);
+                            if (along < 0)
+                                along += total;
+                            if (along < reach || along > total - reach)
+                                return kNowhere;
+                            return std::fmod(sweep.fromEnd ? total - along : along, kPattern);
+                        };
+                        int inGaps = 0;
+                        int missedDashes = 0;
+                        for (int x = 4; x < 60; ++x) {
+                            int nearest = 0;
                             bool inked = false;
                             for (int y = 0; y < picture.Height(); ++y) {
+                                if (ellipse.FromCourse(x + 0.5, y + 0.5) < ellipse.FromCourse(x + 0.5, nearest + 0.5))
+                                    nearest = y;
                                 if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
                                     continue;
                                 inked = true;
-                                strays += !sweep.shown || fromCourse(x + 0.5, y + 0.5) > reach;
+                                const double at = inPattern(x + 0.5, y + 0.5);
+                                inGaps += at != kNowhere && at > kDash + reach && at < kPattern - reach;
                             }
-                            // The slanted circle leaves the window at its corners.
-                            gaps += sweep.shown && !inked && x >= 4 && x < 60;
+                            const double at = inPattern(x + 0.5, nearest + 0.5);
+                            missedDashes += !inked && at != kNowhere && at > reach && at < kDash - reach;
                         }
-                        EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
-                        EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(inGaps, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(missedDashes, 0) << KeepPicture(picture, name);
                     }
                 }
             }
