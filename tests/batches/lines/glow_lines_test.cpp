@@ -802,6 +802,47 @@ TEST_P(SharpGlow, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
     ExpectEachHalfBlueGlowPaintedOnce(lines, "closed at another depth, ");
 }
 
+// A glowing polyline of integer or double points is cut into the same pieces as one of single-precision points, and
+// one that lies near the window's edges, or turns or closes beyond them, paints what reaches into the window as one
+// well inside it does: its core and its glow once round the line, its caps round, nothing beyond.
+TEST_P(SharpGlow, PaintTheSameLineInEveryPointTypeAndAboutTheWindowsEdges) {
+    const NamedLine lines[] = {
+        {"right angle, left", {{40, 20, 0}, {120, 20, 0}, {120, 80, 0}}},
+        {"right angle, right", {{40, 80, 0}, {120, 80, 0}, {120, 20, 0}}},
+        {"zigzag", {{30, 20, 0}, {70, 80, 0}, {110, 20, 0}, {150, 80, 0}}},
+        {"closed square", {{60, 20, 0}, {140, 20, 0}, {140, 80, 0}, {60, 80, 0}, {60, 20, 0}}},
+        {"repeated points", {{40, 20, 0}, {40, 20, 0}, {120, 20, 0}, {120, 20, 0}, {120, 80, 0}, {120, 80, 0}}},
+        // Weight 4 keeps the fast path to the points 24 pixels or more inside the window.
+        {"closed square near the edges", {{8, 8, 0}, {191, 8, 0}, {191, 91, 0}, {8, 91, 0}, {8, 8, 0}}},
+        {"turn near the top edge", {{20, 95, 0}, {100, 50, 0}, {180, 95, 0}}},
+        {"turning beyond the left edge", {{60, 10, 0}, {-40, 50, 0}, {60, 90, 0}}},
+        {"turning beyond the right edge and back", {{150, 30, 0}, {260, 30, 0}, {260, 70, 0}, {150, 70, 0}}},
+        {"closed around the window", {{-40, -40, 0}, {240, -40, 0}, {240, 60, 0}, {-40, 60, 0}, {-40, -40, 0}}},
+    };
+    for (const NamedLine& named : lines) {
+        const int count = static_cast<int>(named.line.size());
+        std::vector<ZT_DCI_Point> integers;
+        std::vector<ZT_Point_D> doubles;
+        for (const ZT_Point& p : named.line) {
+            integers.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), static_cast<int32_t>(p.z)});
+            doubles.push_back({p.x, p.y, p.z});
+        }
+        for (const char* type : {"single", "integer", "double"}) {
+            const std::string name = std::format("{} points, {}", type, named.name);
+            SCOPED_TRACE(name);
+            Begin();
+            const ZT_Rendition pen = HalfBlueGlowPen(4, 4);
+            if (type[0] == 's')
+                Driver().DrawPolyline(pen, count, named.line.data(), kStandardDrawDC);
+            else if (type[0] == 'i')
+                Driver().DrawPolyline(pen, count, integers.data(), kStandardDrawDCI);
+            else
+                Driver().DrawPolyline(pen, count, doubles.data(), kStandardDraw2DD);
+            EXPECT_EQ(CountWrongPixelsOfAGlowOfWeight4(EndReadAndKeep(name, 4), named.line), 0);
+        }
+    }
+}
+
 // A glowing polyline that turns back on itself, too sharply for the inner edges of its two segments to meet within
 // either, paints its core along both and its glow once between them and round its ends: alongside each other the
 // bodies keep to their own sides of the line that halves the turn, and beyond the end of the shorter segment its cap
