@@ -33,6 +33,37 @@ struct OnTheLine {
     static constexpr P kFarBent[] = {kFar[0], {-500'000'000, -249'999'992, 0}, kFar[1]};
 };
 
+/// Along the far line from its first point, of a window position: the line's points (x, y) are drawn about the window
+/// position (x + 0.5, y + 0.5), so it runs along Y = X / 2 + 8.25.
+double AlongTheFarLine(double x, double y) {
+    return ((x - 0.5 + 1e9) * 2 + (y - 0.5 + 499'999'992)) / std::sqrt(5.0);
+}
+
+/// What a picture of the far line in dashes of a `period` misses: its inked pixels that `stray(x, y, at)` finds off the
+/// line or its dashes (the pixel's centre, and its place `at` in the period), and its bare columns whose centre on the
+/// line lies where `due(phase)` asks for ink.
+struct DashMisses {
+    int strays = 0;
+    int gaps = 0;
+};
+
+template <class Stray, class Due>
+DashMisses MissesAlongTheFarLine(const Picture& picture, double period, Stray stray, Due due) {
+    DashMisses misses;
+    for (int x = 0; x < picture.Width(); ++x) {
+        const double centreX = x + 0.5;
+        bool inked = false;
+        for (int y = 0; y < picture.Height(); ++y) {
+            if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
+                continue;
+            inked = true;
+            misses.strays += stray(centreX, y + 0.5, std::fmod(AlongTheFarLine(centreX, y + 0.5), period)) ? 1 : 0;
+        }
+        misses.gaps += !inked && due(std::fmod(AlongTheFarLine(centreX, centreX / 2 + 8.25), period)) ? 1 : 0;
+    }
+    return misses;
+}
+
 TEST_P(FarLines3D, ALineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
     for (const bool device3D : {true, false}) {
         for (const Level level : {Level::Fallback, Level::Advanced}) {
@@ -162,8 +193,7 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
     };
     const ZT_Line_Type_Set sixOnSixOff(std::vector{ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 1, 0, 0, 0)});
     const double root5 = std::sqrt(5.0);
-    // Along the line from its first far point, and to the line's left (towards greater Y), of a window position.
-    const auto along = [&](double x, double y) { return ((x - 0.5 + 1e9) * 2 + (y - 0.5 + 499'999'992)) / root5; };
+    // To the line's left (towards greater Y), of a window position.
     const auto leftOf = [&](double x, double y) { return ((y - 8.25) * 2 - x) / root5; };
     // The closed line's third corner lies to the line's right, and its area with it.
     constexpr ZT_DCI_Point kCorner{1'000'000'000, -1'000'000'000, 0};
@@ -239,27 +269,18 @@ TEST_P(FarLines3D, ALogicalLineTheHostLaysOutFromFarOffCrossesTheWindowOnItsCour
                             else
                                 draw.template operator()<ZT_Space::kDCI>(line.data());
                         });
-                        int strays = 0;
-                        int gaps = 0;
-                        for (int x = 0; x < picture.Width(); ++x) {
-                            const double centreX = x + 0.5;
-                            const double phase = std::fmod(along(centreX, centreX / 2 + 8.25), kPeriod);
-                            bool inked = false;
-                            for (int y = 0; y < picture.Height(); ++y) {
-                                if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
-                                    continue;
-                                inked = true;
-                                const double left = leftOf(centreX, y + 0.5);
-                                const double at = std::fmod(along(centreX, y + 0.5), kPeriod);
+                        const DashMisses misses = MissesAlongTheFarLine(
+                            picture, kPeriod,
+                            [&](double x, double y, double at) {
+                                const double left = leftOf(x, y);
                                 const bool onCourse = test.kind == Kind::Outline ? left <= 1 && left >= -test.weight - 1
                                                                                  : std::abs(left) <= reach;
                                 const bool inDash = test.dash == 0 || at < test.dash + reach || at > kPeriod - reach;
-                                strays += !onCourse || !inDash;
-                            }
-                            gaps += !inked && (test.dash == 0 || (phase >= 2 && phase <= 4));
-                        }
-                        EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
-                        EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
+                                return !onCourse || !inDash;
+                            },
+                            [&](double phase) { return test.dash == 0 || (phase >= 2 && phase <= 4); });
+                        EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(misses.gaps, 0) << KeepPicture(picture, name);
                     }
                 }
             }
@@ -280,8 +301,6 @@ TEST_P(FarLines3D, ALineInALineTypeFromFarOffShowsTheDashesOfItsWholeLength) {
     constexpr double kPeriod = 12;
     constexpr double kDash = 6;
     const double root5 = std::sqrt(5.0);
-    // Along the line from the first far point, of a window position.
-    const auto along = [&](double x, double y) { return ((x - 0.5 + 1e9) * 2 + (y - 0.5 + 499'999'992)) / root5; };
     const auto offLine = [&](double x, double y) { return std::abs((y - 8.25) * 2 - x) / root5; };
     const auto typed = [](double offset) {
         return ZT_Line_Type_Set(std::vector{ZT_Line_Type(ZT_Line_Type_Pattern({kDash, -kDash}), 1, 0, 0, offset)});
@@ -306,7 +325,7 @@ TEST_P(FarLines3D, ALineInALineTypeFromFarOffShowsTheDashesOfItsWholeLength) {
                 const auto expectDashes = [&]<class P>(const char* space) {
                     using Line = OnTheLine<P>;
                     using Points = std::span<const P>;
-                    const double toNear = along(-99.5, -41.5);
+                    const double toNear = AlongTheFarLine(-99.5, -41.5);
                     const Picture nearLine = drawn(Points(Line::kNear), std::fmod(toNear, kPeriod));
                     for (const Points points : {Points(Line::kFar), Points(Line::kFarBent)}) {
                         const std::string name =
@@ -314,24 +333,15 @@ TEST_P(FarLines3D, ALineInALineTypeFromFarOffShowsTheDashesOfItsWholeLength) {
                                         pen.name, space, points.size());
                         SCOPED_TRACE(name);
                         const Picture picture = drawn(points, 0);
-                        int strays = 0;
-                        int gaps = 0;
-                        for (int x = 0; x < picture.Width(); ++x) {
-                            const double centreX = x + 0.5;
-                            const double phase = std::fmod(along(centreX, centreX / 2 + 8.25), kPeriod);
-                            bool inked = false;
-                            for (int y = 0; y < picture.Height(); ++y) {
-                                if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
-                                    continue;
-                                inked = true;
-                                const double at = std::fmod(along(centreX, y + 0.5), kPeriod);
+                        const DashMisses misses = MissesAlongTheFarLine(
+                            picture, kPeriod,
+                            [&](double x, double y, double at) {
                                 const bool inDash = at < kDash + reach || at > kPeriod - reach;
-                                strays += !inDash || offLine(centreX, y + 0.5) > 1.5 + reach - 1;
-                            }
-                            gaps += !inked && phase >= 2 && phase <= 4;
-                        }
-                        EXPECT_EQ(strays, 0) << KeepPicture(picture, name);
-                        EXPECT_EQ(gaps, 0) << KeepPicture(picture, name);
+                                return !inDash || offLine(x, y) > 1.5 + reach - 1;
+                            },
+                            [](double phase) { return phase >= 2 && phase <= 4; });
+                        EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
+                        EXPECT_EQ(misses.gaps, 0) << KeepPicture(picture, name);
                         if (level == Level::Medium && !device3D) {
                             EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return nearLine.AtDevice(x, y); }),
                                       0)

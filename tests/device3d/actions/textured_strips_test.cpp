@@ -666,6 +666,21 @@ TEST_P(TexturedStrips3D, InADirect3D12LongTermSectionShowsAStripAtTheNearestTexe
     Close(view);
 }
 
+/// The picture of the four-point `strip` textured by `imaged` at its four `corners`, drawn in a long-term section or
+/// outside one, and kept as `name`, marked when drawn in a section.
+Picture TexturedStripPicture(View3D& view, const ZT_Rendition& imaged, const ZT_Point* strip,
+                             const ZT_Parameter* corners, bool longTerm, const std::string& name) {
+    view.Begin();
+    view.InLongTermDataIf(longTerm, [&] {
+        view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, corners, 1, nullptr,
+                   nullptr);
+    });
+    view.EndAndShow();
+    Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), std::format("{}{}", name, longTerm ? "_long_term" : ""));
+    return picture;
+}
+
 /// The 2D pipeline's textured path reads four bytes a texel of the host's colour order. A strip whose texture's image
 /// is of another format, which the host calls unusable, took that path in a Direct3D 12 long-term section and showed
 /// the image's bytes as translucent texels: four-byte inks in their own order, or a byte a pixel where the rows are as
@@ -696,14 +711,7 @@ TEST_P(TexturedStrips3D, DrawsAStripOfAnImageOfAnotherFormatInALongTermSectionAs
         imaged.set_material(ZT_Basic_Textured_Material(texture));
         std::vector<Picture> pictures;
         for (const bool longTerm : {false, true}) {
-            view.Begin();
-            view.InLongTermDataIf(longTerm, [&] {
-                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                           nullptr);
-            });
-            view.EndAndShow();
-            pictures.push_back(view.Read());
-            KeepPicture(pictures.back().Enlarged(4), std::format("{}{}", name, longTerm ? "_long_term" : ""));
+            pictures.push_back(TexturedStripPicture(view, imaged, strip, once, longTerm, name));
             EXPECT_EQ(std::ranges::count_if(pictures.back().Pixels(), isMisread), 0) << longTerm;
         }
         EXPECT_GT(InkedPixels(pictures[0]), 0);
@@ -734,14 +742,7 @@ TEST_P(TexturedStrips3D, DrawsAStripOfAnImageLongerThanATextureCanBeInALongTermS
         imaged.set_material(ZT_Basic_Textured_Material(
             ZT_Simple_Image_Texture(ZT_Shared_Image(width, height, ZT_Raster_Format::RGB32, 0, pixels.data()))));
         for (const bool longTerm : {false, true}) {
-            view.Begin();
-            view.InLongTermDataIf(longTerm, [&] {
-                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                           nullptr);
-            });
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            KeepPicture(picture.Enlarged(4), std::format("{}{}", name, longTerm ? "_long_term" : ""));
+            const Picture picture = TexturedStripPicture(view, imaged, strip, once, longTerm, name);
             EXPECT_EQ(picture.Count(kGreen), 32 * 8) << longTerm;
         }
     }

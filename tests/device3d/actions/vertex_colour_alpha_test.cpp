@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <format>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,48 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using VertexColourAlpha3D = Actions3DTest;
+class VertexColourAlpha3D : public Actions3DTest {
+protected:
+    /// At each of `levels`, in Quib mode and outside it, in a long-term section and outside one, shaded and in listed
+    /// colours (`listedName`): draws a red band across the middle of a white window, then `draw(view, shaded)` over it,
+    /// which the host must lay out through its one routine of the form for `primitive` ("Polyline", "Polytriangle"),
+    /// and hands the picture to `wrongPixels(picture, level, quib)`, which counts the pixels unlike their due colours.
+    template <class Draw, class WrongPixels>
+    void OverTheBandInEveryCase(std::initializer_list<Level> levels, const char* listedName, const char* primitive,
+                                Draw draw, WrongPixels wrongPixels) {
+        const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
+        for (const Level level : levels) {
+            for (const bool quib : {false, true}) {
+                for (const bool longTerm : {false, true}) {
+                    for (const bool shaded : {true, false}) {
+                        const std::string label =
+                            std::format("{}, Quib mode {}, {}, {}", NameOf(level), quib ? "on" : "off",
+                                        longTerm ? "in a long-term section" : "outside long-term data",
+                                        shaded ? "shaded" : listedName);
+                        SCOPED_TRACE(label);
+                        View3D& view = OpenAt(level, quib);
+                        view.Begin(kWhite);
+                        ForgetEntries();
+                        view.InLongTermDataIf(longTerm, [&] {
+                            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, band);
+                            draw(view, shaded);
+                        });
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        const std::string routine =
+                            std::format("ZD_Standard_Draw_DC_{}_{}", shaded ? "Gouraud" : "Colorized", primitive);
+                        EXPECT_EQ(std::ranges::count(Routines(), routine), 1);
+                        const int wrong = wrongPixels(picture, level, quib);
+                        EXPECT_EQ(wrong, 0);
+                        if (wrong != 0)
+                            KeepPicture(picture.Enlarged(4), label);
+                        Close(view);
+                    }
+                }
+            }
+        }
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(VertexColourAlpha3D);
 
 /// The colour (r, g, b) of coverage `a` blended once over the opaque `under`, rounded.
@@ -156,61 +198,38 @@ TEST_P(VertexColourAlpha3D, AlphaZeroLeavesNoTrace) {
 // drawn opaque, pure blue.
 TEST_P(VertexColourAlpha3D, AWideLineOfTranslucentColoursThatTheHostLaysBlendsByTheirAlpha) {
     drawOrder = false;
-    const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
     const ZT_Point line[] = {{4, 24, 0}, {32, 24, 0}, {60, 24, 0}};
     const ZT_RGB32 halfBlue[] = {ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x800000FF),
                                  ZT_RGB32::from_argb(0x800000FF)};
-    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
-        for (const bool quib : {false, true}) {
-            for (const bool longTerm : {false, true}) {
-                for (const bool shaded : {true, false}) {
-                    const std::string label =
-                        std::format("{}, Quib mode {}, {}, {}", NameOf(level), quib ? "on" : "off",
-                                    longTerm ? "in a long-term section" : "outside long-term data",
-                                    shaded ? "shaded" : "a colour a segment");
-                    SCOPED_TRACE(label);
-                    View3D& view = OpenAt(level, quib);
-                    view.Begin(kWhite);
-                    ForgetEntries();
-                    view.InLongTermDataIf(longTerm, [&] {
-                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, band);
-                        ZT_Rendition pen = Pen(view, kBlack);
-                        pen.set_line_weight(3);
-                        if (shaded)
-                            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue);
-                        else
-                            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue, false);
-                    });
-                    view.EndAndShow();
-                    const Picture picture = view.Read();
-                    const std::string routine =
-                        shaded ? "ZD_Standard_Draw_DC_Gouraud_Polyline" : "ZD_Standard_Draw_DC_Colorized_Polyline";
-                    EXPECT_EQ(std::ranges::count(Routines(), routine), 1);
-                    int blended = 0;
-                    int wrong = 0;
-                    for (const int x : {18, 46}) {
-                        for (int y = 20; y <= 28; ++y) {
-                            const uint32_t pixel = picture.At(x, 47 - y);
-                            if ((pixel & 0xFFFFFF) == (kRed & 0xFFFFFF))
-                                continue;
-                            const bool over = std::abs(Host::Red(pixel) - 127) + Host::Green(pixel) +
-                                                  std::abs(Host::Blue(pixel) - 128) <=
-                                              3;
-                            blended += over ? 1 : 0;
-                            if (!over && wrong++ < 4)
-                                ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
-                        }
-                    }
-                    EXPECT_EQ(wrong, 0);
-                    // The line's three rows in each of the two columns.
-                    EXPECT_GE(blended, 2 * 3);
-                    if (wrong != 0)
-                        KeepPicture(picture.Enlarged(4), label);
-                    Close(view);
-                }
+    const auto draw = [&](View3D& view, bool shaded) {
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_line_weight(3);
+        if (shaded)
+            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue);
+        else
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, halfBlue, false);
+    };
+    const auto wrongPixels = [](const Picture& picture, Level, bool) {
+        int blended = 0;
+        int wrong = 0;
+        for (const int x : {18, 46}) {
+            for (int y = 20; y <= 28; ++y) {
+                const uint32_t pixel = picture.At(x, 47 - y);
+                if ((pixel & 0xFFFFFF) == (kRed & 0xFFFFFF))
+                    continue;
+                const bool over =
+                    std::abs(Host::Red(pixel) - 127) + Host::Green(pixel) + std::abs(Host::Blue(pixel) - 128) <= 3;
+                blended += over ? 1 : 0;
+                if (!over && wrong++ < 4)
+                    ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
             }
         }
-    }
+        // The line's three rows in each of the two columns.
+        EXPECT_GE(blended, 2 * 3);
+        return wrong;
+    };
+    OverTheBandInEveryCase({Level::Fallback, Level::Medium, Level::Advanced}, "a colour a segment", "Polyline", draw,
+                           wrongPixels);
 }
 
 // A strip of colours of alpha 128 under an opaque pen whose faces are hatched, which every level leaves to the host's
@@ -224,7 +243,6 @@ TEST_P(VertexColourAlpha3D, AWideLineOfTranslucentColoursThatTheHostLaysBlendsBy
 TEST_P(VertexColourAlpha3D, AHatchedStripOfTranslucentColoursThatTheHostLaysBlendsByTheirAlpha) {
     constexpr uint32_t kHalfBlue = 0x800000FF;
     constexpr int kApart = 30;  // From the one-colour strip, on the left, to the one of listed colours.
-    const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
     const ZT_Point oneColour[] = {{6, 4, 0}, {28, 4, 0}, {6, 44, 0}, {28, 44, 0}};
     const ZT_Point listed[] = {{6 + kApart, 4, 0}, {28 + kApart, 4, 0}, {6 + kApart, 44, 0}, {28 + kApart, 44, 0}};
     const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(kHalfBlue), ZT_RGB32::from_argb(kHalfBlue),
@@ -233,64 +251,42 @@ TEST_P(VertexColourAlpha3D, AHatchedStripOfTranslucentColoursThatTheHostLaysBlen
         return std::abs(Host::Red(a) - Host::Red(b)) + std::abs(Host::Green(a) - Host::Green(b)) +
                std::abs(Host::Blue(a) - Host::Blue(b));
     };
-    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-        for (const bool quib : {false, true}) {
-            for (const bool longTerm : {false, true}) {
-                for (const bool shaded : {true, false}) {
-                    const std::string label =
-                        std::format("{}, Quib mode {}, {}, {}", NameOf(level), quib ? "on" : "off",
-                                    longTerm ? "in a long-term section" : "outside long-term data",
-                                    shaded ? "shaded" : "a colour a vertex");
-                    SCOPED_TRACE(label);
-                    View3D& view = OpenAt(level, quib);
-                    view.Begin(kWhite);
-                    ForgetEntries();
-                    view.InLongTermDataIf(longTerm, [&] {
-                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, band);
-                        ZT_Rendition translucent = Pen(view, kHalfBlue);
-                        translucent.set_face_mode(static_cast<ZT_Face_Mode>(3));
-                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent, 4, oneColour);
-                        ZT_Rendition pen = Pen(view, kBlack);
-                        pen.set_face_mode(static_cast<ZT_Face_Mode>(3));
-                        if (shaded)
-                            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, listed, colours);
-                        else
-                            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, listed, colours,
-                                       false);
-                    });
-                    view.EndAndShow();
-                    const Picture picture = view.Read();
-                    const std::string routine = shaded ? "ZD_Standard_Draw_DC_Gouraud_Polytriangle"
-                                                       : "ZD_Standard_Draw_DC_Colorized_Polytriangle";
-                    EXPECT_EQ(std::ranges::count(Routines(), routine), 1);
-                    const bool smoothed = quib && level != Level::Basic;
-                    int wrong = 0;
-                    // Rows and columns a pixel inside the strips' edges, over the band and beside it.
-                    for (int y = 6; y <= 41; ++y) {
-                        const bool onBand = y >= 15 && y <= 32;
-                        if (!onBand && y > 12 && y < 36)
-                            continue;
-                        const uint32_t blended = Over(onBand ? kRed : kWhite, 0, 0, 1, 128 / 255.0);
-                        for (int x = 8; x <= 25; ++x) {
-                            const uint32_t reference = picture.At(x, 47 - y);
-                            const uint32_t pixel = picture.At(x + kApart, 47 - y);
-                            const uint32_t due = smoothed ? reference : blended;
-                            if (apart(pixel, due) > 3 && wrong++ < 4)
-                                ADD_FAILURE() << x + kApart << ", " << y << ": " << std::hex << pixel << " where "
-                                              << due << " is due";
-                            if (!smoothed && apart(reference, blended) > 3 && wrong++ < 4)
-                                ADD_FAILURE() << "one colour, " << x << ", " << y << ": " << std::hex << reference
-                                              << " where " << blended << " is due";
-                        }
-                    }
-                    EXPECT_EQ(wrong, 0);
-                    if (wrong != 0)
-                        KeepPicture(picture.Enlarged(4), label);
-                    Close(view);
-                }
+    const auto draw = [&](View3D& view, bool shaded) {
+        ZT_Rendition translucent = Pen(view, kHalfBlue);
+        translucent.set_face_mode(static_cast<ZT_Face_Mode>(3));
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent, 4, oneColour);
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_face_mode(static_cast<ZT_Face_Mode>(3));
+        if (shaded)
+            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, listed, colours);
+        else
+            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, listed, colours, false);
+    };
+    const auto wrongPixels = [&](const Picture& picture, Level level, bool quib) {
+        const bool smoothed = quib && level != Level::Basic;
+        int wrong = 0;
+        // Rows and columns a pixel inside the strips' edges, over the band and beside it.
+        for (int y = 6; y <= 41; ++y) {
+            const bool onBand = y >= 15 && y <= 32;
+            if (!onBand && y > 12 && y < 36)
+                continue;
+            const uint32_t blended = Over(onBand ? kRed : kWhite, 0, 0, 1, 128 / 255.0);
+            for (int x = 8; x <= 25; ++x) {
+                const uint32_t reference = picture.At(x, 47 - y);
+                const uint32_t pixel = picture.At(x + kApart, 47 - y);
+                const uint32_t due = smoothed ? reference : blended;
+                if (apart(pixel, due) > 3 && wrong++ < 4)
+                    ADD_FAILURE() << x + kApart << ", " << y << ": " << std::hex << pixel << " where " << due
+                                  << " is due";
+                if (!smoothed && apart(reference, blended) > 3 && wrong++ < 4)
+                    ADD_FAILURE() << "one colour, " << x << ", " << y << ": " << std::hex << reference << " where "
+                                  << blended << " is due";
             }
         }
-    }
+        return wrong;
+    };
+    OverTheBandInEveryCase({Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}, "a colour a vertex",
+                           "Polytriangle", draw, wrongPixels);
 }
 
 // Markers in colours of alpha 128 in a list, under an opaque pen, blend by their own alpha as the 2D pipeline and the
