@@ -141,6 +141,9 @@ struct BandPolygon {
     size_t count = 0;
 };
 
+/// How many edges a band has, numbered as `CutByBandEdge` takes them.
+inline constexpr int kBandEdges = 4;
+
 /// One step of cutting a closed polygon of `count` corners, `corner(i)`, to `band`: `keep` is handed, in the polygon's
 /// turning, each corner inside edge `edge` of the band (0 left, 1 right, 2 bottom, 3 top) and, where a side crosses
 /// that edge, `cross(in, out, t)`, the crossing at `t` of the way from the side's corner inside to the one outside.
@@ -195,7 +198,7 @@ inline BandPolygon CutTriangle(const GuardBand& band, const std::array<ZT_Point_
         polygon.corners[i].weights[i] = 1;
     }
     polygon.count = 3;
-    for (int edge = 0; edge < 4 && polygon.count > 0; ++edge) {
+    for (int edge = 0; edge < kBandEdges && polygon.count > 0; ++edge) {
         BandPolygon kept;
         CutByBandEdge<BandCorner>(
             band, edge, polygon.count, [&](size_t i) -> const BandCorner& { return polygon.corners[i]; },
@@ -225,7 +228,7 @@ inline void CutOutlineArea(const GuardBand& band, std::vector<ZT_Point_D>& area,
             return;
         }
     }
-    for (int edge = 0; edge < 4 && !area.empty(); ++edge) {
+    for (int edge = 0; edge < kBandEdges && !area.empty(); ++edge) {
         scratch.clear();
         CutByBandEdge<ZT_Point_D>(
             band, edge, area.size(), [&](size_t i) -> const ZT_Point_D& { return area[i]; },

@@ -1637,6 +1637,17 @@ int64_t PixelsUnlikeTheLines(const Picture& picture, const Picture& lines) {
 // seed maps the logical coordinates onto its own window when it starts: its integer lines then land where they do
 // whatever was played before it. Compared seed 8's fourth picture, drawn at Advanced with the retained mode off,
 // holds a retained add of dashed logical lines that the retained mode refuses, and that the host so draws at once.
+/// Each API's picture of `frame` draws its lines (more than a few pixels of them), and every pixel of it lies as that
+/// API's pictures of the lines alone say.
+void ExpectEachApisPictureAsItsLinesSay(const FrameOnBothApis& frame) {
+    constexpr std::ptrdiff_t kFewestLinePixels = 20;
+    for (const auto& [name, picture, lines] : {std::tuple{"Direct3D 11", &frame.dx11, &frame.strokes.dx11},
+                                               std::tuple{"Direct3D 12", &frame.dx12, &frame.strokes.dx12}}) {
+        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), kFewestLinePixels) << name << ": the lines are drawn";
+        EXPECT_EQ(PixelsUnlikeTheLines(*picture, *lines), 0) << name;
+    }
+}
+
 // Played after seed 7, whose last window is not the size of seed 8's first, each API draws those lines exactly where
 // its pictures of the lines, drawn again after seed 8, put them.
 TEST(ComparedPictures, DrawLogicalLinesWhereThePicturesOfTheLinesPutThemAfterAnotherSeed) {
@@ -1649,11 +1660,7 @@ TEST(ComparedPictures, DrawLogicalLinesWhereThePicturesOfTheLinesPutThemAfterAno
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
-    for (const auto& [name, picture, lines] : {std::tuple{"Direct3D 11", &frame.dx11, &frame.strokes.dx11},
-                                               std::tuple{"Direct3D 12", &frame.dx12, &frame.strokes.dx12}}) {
-        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), 20) << name << ": the lines are drawn";
-        EXPECT_EQ(PixelsUnlikeTheLines(*picture, *lines), 0) << name;
-    }
+    ExpectEachApisPictureAsItsLinesSay(frame);
 }
 
 // A region read back and drawn back carries the lines in it as each API's rasteriser drew them, and where a resized
@@ -1668,11 +1675,7 @@ TEST(ComparedPictures, PassTheLinesOfARegionReadBackAsTheApisOwnLinesWhereItIsDr
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
-    for (const auto& [name, picture, lines] : {std::tuple{"Direct3D 11", &frame.dx11, &frame.strokes.dx11},
-                                               std::tuple{"Direct3D 12", &frame.dx12, &frame.strokes.dx12}}) {
-        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), 20) << name << ": the lines are drawn";
-        EXPECT_EQ(PixelsUnlikeTheLines(*picture, *lines), 0) << name;
-    }
+    ExpectEachApisPictureAsItsLinesSay(frame);
     ExpectAgreesOnlyBy(
         frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; },
         "the steps of the thin line in the copy on one API alone");
