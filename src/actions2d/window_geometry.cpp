@@ -19,6 +19,18 @@ int32_t Midpoint(int32_t a, int32_t b) {
     return static_cast<int32_t>((int64_t{a} + b) >> 1);
 }
 
+/// Where the whole-unit middle of the logical range [low, high] lands in the window, whose range [mappedLow,
+/// mappedHigh] that one is mapped onto: the mapped range's middle, less the half unit that `Midpoint` drops from an odd
+/// sum, in window pixels. Every logical point is placed about this, so the logical range's ends land on the mapped
+/// range's whatever the parity of its sum.
+double MappedMidpoint(int32_t low, int32_t high, int32_t mappedLow, int32_t mappedHigh) {
+    const double middle = (double(mappedLow) + mappedHigh) * 0.5;
+    const double droppedUnits = (double(low) + high) * 0.5 - Midpoint(low, high);
+    if (droppedUnits == 0)
+        return middle;  // Also for a range of no size, whose scale is not finite.
+    return middle - droppedUnits * ((double(mappedHigh) - mappedLow) / (double(high) - low));
+}
+
 }  // namespace
 
 PixelBox WindowGeometry::ToTarget(const ZT_Int_Rectangle& rectangle) const {
@@ -164,21 +176,22 @@ std::optional<LogicalToWindow> LogicalMapping::ToWindow() const {
     return LogicalToWindow{.scaleX = (double(mapped.maxX) - mapped.minX) / (double(logical.maxX) - logical.minX),
                            .scaleY = (double(mapped.maxY) - mapped.minY) / (double(logical.maxY) - logical.minY),
                            .center = Center(),
-                           .mappedCenterX = (double(mapped.minX) + mapped.maxX) * 0.5,
-                           .mappedCenterY = (double(mapped.minY) + mapped.maxY) * 0.5};
+                           .mappedCenterX = MappedMidpoint(logical.minX, logical.maxX, mapped.minX, mapped.maxX),
+                           .mappedCenterY = MappedMidpoint(logical.minY, logical.maxY, mapped.minY, mapped.maxY)};
 }
 
 std::array<float, 16> LogicalMapping::ClipMatrix(float viewportWidth, float viewportHeight) const {
     const auto scale = [](double logicalMin, double logicalMax, double mappedMin, double mappedMax, double extent) {
         return static_cast<float>(2 / (logicalMax - logicalMin) * ((mappedMax - mappedMin) / extent));
     };
-    const auto offset = [](double mappedMin, double mappedMax, double extent) {
-        return static_cast<float>((mappedMin + mappedMax) / extent - 1);
+    // Centred points start from `Center()`, which lands at the mapped midpoint.
+    const auto offset = [](double mappedMidpoint, double extent) {
+        return static_cast<float>(2 * mappedMidpoint / extent - 1);
     };
     const float sx = scale(logical.minX, logical.maxX, mapped.minX, mapped.maxX, viewportWidth);
     const float sy = scale(logical.minY, logical.maxY, mapped.minY, mapped.maxY, viewportHeight);
-    const float tx = offset(mapped.minX, mapped.maxX, viewportWidth);
-    const float ty = offset(mapped.minY, mapped.maxY, viewportHeight);
+    const float tx = offset(MappedMidpoint(logical.minX, logical.maxX, mapped.minX, mapped.maxX), viewportWidth);
+    const float ty = offset(MappedMidpoint(logical.minY, logical.maxY, mapped.minY, mapped.maxY), viewportHeight);
     // clang-format off
     return {sx, 0,  0, tx,
             0,  sy, 0, ty,

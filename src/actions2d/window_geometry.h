@@ -123,13 +123,14 @@ inline ZT_Point_D PipelinePixelOf(const ZT_Point_D& window) {
     return {window.x - kToPixelMiddle, window.y - kToPixelMiddle, window.z};
 }
 
-/// Logical integer coordinates to window pixels, as the programs map them: about the logical rectangle's centre,
-/// scaled by the mapped rectangle's size over the logical one's, to the mapped rectangle's centre.
+/// Logical integer coordinates to window pixels, as the programs map them: about the logical rectangle's centre in
+/// whole units, scaled by the mapped rectangle's size over the logical one's, to where the mapping takes that centre.
+/// The logical rectangle lands on the mapped one, its ends on the mapped rectangle's ends.
 struct LogicalToWindow {
     double scaleX = 1;  ///< Window pixels a logical unit.
     double scaleY = 1;
-    IntPoint center;  ///< Of the logical rectangle.
-    double mappedCenterX = 0;
+    IntPoint center;  ///< Of the logical rectangle, in whole units.
+    double mappedCenterX = 0;  ///< Where `center` lands: the mapped rectangle's middle, unless a sum is odd.
     double mappedCenterY = 0;
 
     /// The window position of a logical point; z is kept.
@@ -148,8 +149,8 @@ struct LogicalMapping {
 
     /// The programs subtract this from a logical point, as integers, before any precision is lost to a float.
     IntPoint Center() const;
-    /// Takes centred logical points to clip space in a viewport of the given unscaled size. The translation is in
-    /// elements 3 and 7.
+    /// Takes centred logical points to clip space in a viewport of the given unscaled size, the logical rectangle
+    /// onto the mapped one. The translation is in elements 3 and 7.
     std::array<float, 16> ClipMatrix(float viewportWidth, float viewportHeight) const;
 
     bool operator==(const LogicalMapping&) const = default;

@@ -117,10 +117,10 @@ TEST_P(FillActions, ALogicalStripCoversThePixelsInsideItAtEveryLevel) {
 
 // A strip in logical coordinates that the view maps 2^30 pixels out each way covers the whole window at every level,
 // plain and textured with an image of one colour: handed to the rasteriser whole, it was drawn cut at the window's
-// middle. At one unit a pixel a near logical quad over x -100 to 20 and y 10 to 30 takes the pixels of the same quad
-// in pixels, columns 0 to 19 of rows 11 to 30: the logical rectangle's centre in whole units, 31 and 23, goes to the
-// window's 31.5 and 23.5, so logical (x, y) lands on the centre of pixel (x, y), and the edges through pixel centres
-// own them on their left and top sides only.
+// middle. At one unit a pixel a near logical quad over x -100 to 20 and y 10 to 30 lands on pixels' edges, as the
+// mapping of the logical rectangle onto the mapped one places it, and covers columns 0 to 19 of rows 10 to 29: the
+// pixels of the quad given in pixels half a pixel lower and to the left, since the pipeline draws a coordinate in
+// pixels at the middle of the pixel it names.
 TEST_P(FillActions, ALogicalStripMappedBillionsOfPixelsOutCoversTheWholeWindowAtEveryLevel) {
     constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
     constexpr int32_t kReach = 1 << 30;
@@ -146,11 +146,11 @@ TEST_P(FillActions, ALogicalStripMappedBillionsOfPixelsOutCoversTheWholeWindowAt
                                 WithRectangle(kUnitAPixel, kGreen)))
             << "textured";
         const ZT_DCI_Point nearQuad[] = {{-100, 10, 0}, {-100, 30, 0}, {20, 10, 0}, {20, 30, 0}};
-        const ZT_Point inPixels[] = {{-100, 10}, {-100, 30}, {20, 10}, {20, 30}};
+        const ZT_Point inPixels[] = {{-100.5f, 9.5f}, {-100.5f, 29.5f}, {19.5f, 9.5f}, {19.5f, 29.5f}};
         const Picture logical = drawn([&](View& view, const ZT_Rendition& pen) {
             view.Draw(Record::Polytriangle<ZT_Space::kDCI>, pen, 4, nearQuad);
         });
-        EXPECT_TRUE(SamePicture(logical, WithRectangle({0, 19, 11, 30}, kRed))) << "near";
+        EXPECT_TRUE(SamePicture(logical, WithRectangle({0, 19, 10, 29}, kRed))) << "near";
         EXPECT_TRUE(SamePicture(logical, Drawn(Record::Polytriangle<ZT_Space::kDC>, Pen(kRed), 4, inPixels)))
             << "near, in pixels";
     });

@@ -97,8 +97,8 @@ TEST_P(FarLines3D, ALineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
 // The same line in the host's logical integers, in a view of one logical unit a pixel, plain and shaded, at every
 // level: the programs map a logical point as a float offset from the logical window's centre through a float matrix,
 // which from a billion units off took the line across the window some 20 pixels from its course. The view maps
-// logical (x, y) to the window position (x + 0.5, y + 0.5), so the line runs along Y = X / 2 + 8.25 in the window, and
-// a thin line inks only pixels whose centres lie within a pixel and a half of it. At Basic the 3D device hands a wide
+// logical (x, y) to the window position (x, y), so the line runs along Y = X / 2 + 8 in the window, and a thin line
+// inks only pixels whose centres lie within a pixel and a half of it. At Basic the 3D device hands a wide
 // logical line to its host in floats, and narrowed its points before the line was cut to the window: some 8 pixels
 // off its course.
 TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
@@ -109,7 +109,7 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
         for (int x = 0; x < picture.Width(); ++x) {
             for (int y = 0; y < picture.Height(); ++y) {
                 const bool inked = picture.AtDevice(x, y) != kPaper;
-                off += inked && std::abs(y + 0.5 - ((x + 0.5) / 2 + 8.25)) > 1.5;
+                off += inked && std::abs(y + 0.5 - ((x + 0.5) / 2 + 8)) > 1.5;
             }
         }
         return off;
@@ -139,14 +139,14 @@ TEST_P(FarLines3D, ALogicalLineFromFarOffCrossesTheWindowWhereItsNearPointsDo) {
                     const std::string name = std::format("{} device, {}, {}{}", device3D ? "3D" : "2D", NameOf(level),
                                                          pen.name, shaded ? ", shaded" : "");
                     // Without smoothing, at Basic, a logical line has its ends on pixel centres, while the far line
-                    // runs on its course: there it is drawn as the line of the same points in pixels, about whose
-                    // pixels logical points lie.
+                    // runs on its course: there it is drawn as the line in pixels of the points half a pixel lower and
+                    // to the left, since the pipeline draws a point in pixels at the middle of the pixel it names.
                     ZT_Rendition inPixels = rendition;
                     inPixels.set_integer_coordinates(false);
-                    const Picture expected =
-                        level == Level::Basic
-                            ? drawn(std::span<const ZT_Point_D>(OnTheLine<ZT_Point_D>::kNear), inPixels)
-                            : drawn(Points(Line::kNear), rendition);
+                    constexpr ZT_Point_D kNearInPixels[] = {{-100.5, -42.5, 0}, {199.5, 107.5, 0}};
+                    const Picture expected = level == Level::Basic
+                                                 ? drawn(std::span<const ZT_Point_D>(kNearInPixels), inPixels)
+                                                 : drawn(Points(Line::kNear), rendition);
                     // At least one pixel in each column.
                     ASSERT_GE(InkedPixels(expected, kPaper), 64) << name;
                     for (const Points points : {Points(Line::kFar), Points(Line::kFarBent)}) {

@@ -212,10 +212,9 @@ TEST_P(LogicalFills3D, LieOnPixelEdgesWhereThePipelinesStripsInPixelsLieOnPixelC
 // colours at its corners, on the engine path and through the 2D pipeline. Near the window the corners (-R, -R) and
 // (R, R) weigh nothing, so a shaded quad in red and blue at the other two is purple there. A quad that reaches as far
 // out on the left alone keeps its other edges where the view maps them: it takes the pixels of the same quad reaching
-// 100 units out, which the view's own mapping draws whole. That one covers columns 0 to 19 of rows 11 to 30: with the
-// logical rectangle's centre taken in whole units, 31 and 23, onto the window's 31.5 and 23.5, logical (x, y) lands on
-// the centre of pixel (x, y), where the pipeline puts that point in pixels too; so the edges at x = 20, y = 10 and
-// y = 30 run through pixel centres, which belong to a left or top edge only.
+// 100 units out, which the view's own mapping draws whole. That one covers columns 0 to 19 of rows 10 to 29: the view
+// takes the logical rectangle onto the mapped one, so logical (x, y) lands on the window position (x, y), a corner of
+// pixels, and the edges at x = 20, y = 10 and y = 30 run between pixels.
 TEST_P(LogicalFills3D, CoverTheWholeWindowWithQuadsTheViewMapsBillionsOfPixelsOut) {
     constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
     constexpr int32_t kReach = 1 << 30;
@@ -265,7 +264,7 @@ TEST_P(LogicalFills3D, CoverTheWholeWindowWithQuadsTheViewMapsBillionsOfPixelsOu
         };
         const Picture drawnWhole = leftOf(100);
         EXPECT_EQ(PixelsApartFrom(drawnWhole,
-                                  [](int x, int y) { return x <= 19 && y >= 11 && y <= 30 ? kRed : kWindowColor; }),
+                                  [](int x, int y) { return x <= 19 && y >= 10 && y <= 29 ? kRed : kWindowColor; }),
                   0);
         EXPECT_TRUE(SamePicture(leftOf(kReach), drawnWhole));
         Close(view);
@@ -334,8 +333,8 @@ TEST_P(LogicalFills3D, CoverTheWindowWithTexturedQuadsTheViewMapsBillionsOfPixel
 // Stippled strips of one pattern drawn one after another share a batch through the 2D pipeline, which maps all its
 // strips alike: a stippled logical strip that the view maps far out, built in pixels, joined the batch of the logical
 // ones before or after it, and one of the two was mapped as the other. Each of a far and a near stippled quad, in
-// either order, takes the pixels that it takes alone: the far one rows 0 to 20 of the window (its top edge of 20
-// lands on row 20's centre, which the top edge owns), the near one columns 10 to 49 of rows 31 to 40.
+// either order, takes the pixels that it takes alone: the far one rows 0 to 19 of the window (its top edge of 20
+// lands between rows 19 and 20), the near one columns 10 to 49 of rows 30 to 39.
 TEST_P(LogicalFills3D, KeepAFarStippledStripApartFromTheNearOnesOfItsPatternThroughThePipeline) {
     const ColumnStipple stipple;
     constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
@@ -357,7 +356,7 @@ TEST_P(LogicalFills3D, KeepAFarStippledStripApartFromTheNearOnesOfItsPatternThro
         };
         const Picture farAlone = drawn({farQuad});
         const Picture nearAlone = drawn({nearQuad});
-        EXPECT_EQ(InkedPixels(farAlone), 64 * 21) << NameOf(level);
+        EXPECT_EQ(InkedPixels(farAlone), 64 * 20) << NameOf(level);
         EXPECT_EQ(InkedPixels(nearAlone), 40 * 10) << NameOf(level);
         for (const bool farFirst : {true, false}) {
             SCOPED_TRACE(std::format("{}, the far quad {}", NameOf(level), farFirst ? "first" : "last"));

@@ -1,0 +1,110 @@
+// Where a point in the host's logical integer coordinates lands in the window: the view's mapping takes the logical
+// rectangle onto the mapped one, whatever the parity of either's sums, on both devices and on every path.
+#include <format>
+#include <memory>
+#include <string>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using LogicalPlacement = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(LogicalPlacement);
+
+constexpr int kWidth = 40, kHeight = 30;
+
+/// The ways a host's logical drawing reaches the GPU: the 2D device, the 3D device through the 2D pipeline (Quib
+/// mode on) and the 3D device's engine path (Quib mode off, the host's ordinary state).
+enum class Path { k2DDevice, kPipeline, kEnginePath };
+
+std::unique_ptr<Host::View> OpenOn(const Host::DriverModule& module, const ApiSetup& setup, Level level, Path path) {
+    if (path != Path::kEnginePath)
+        return OpenGatedView(module, setup, level, path == Path::kPipeline, kWidth, kHeight, 1);
+    const std::string api = setup.api.name;
+    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = kWidth,
+                                                                        .height = kHeight,
+                                                                        .level = level,
+                                                                        .virtualDevice = {api.begin(), api.end()},
+                                                                        .device3D = true});
+    view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrderSet));
+    view->Device().set_option("AAType", 1);
+    view->Establish();
+    return view;
+}
+
+const char* NameOf(Path path) {
+    switch (path) {
+        case Path::k2DDevice: return "2D device";
+        case Path::kPipeline: return "3D device, 2D pipeline";
+        case Path::kEnginePath: return "3D device, engine path";
+    }
+    return "";
+}
+
+struct Mapping {
+    ZT_Int_Rectangle logical;
+    ZT_Int_Rectangle mapped;
+};
+
+// A box from logical (x0, y0) to (x1, y1) must cover the pixels whose centres lie in the window box that the mapping
+// takes it to: each coordinate c goes to mapped low + (c - logical low) x (mapped span / logical span). In these cases
+// the window box's edges lie on whole pixels, so no centre lies on an edge. The integer half of an odd sum, which the
+// programs subtract from logical points, lies half a logical unit below the rectangle's middle; a mapping that took
+// the middle there moved the box half a unit up and right, a row and a column at two pixels a unit.
+TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhateverTheRectanglesParity) {
+    struct Case {
+        Mapping mapping;
+        ZT_Int_Rectangle box;  ///< Logical: left, right, bottom, top.
+    };
+    const Case cases[] = {
+        {{{0, 21, 0, 21}, {0, 21, 0, 21}}, {10, 16, 10, 14}},
+        {{{0, 22, 0, 22}, {0, 22, 0, 22}}, {10, 16, 10, 14}},
+        {{{-21, 0, -21, 0}, {0, 21, 0, 21}}, {-11, -5, -11, -7}},
+        {{{0, 21, 0, 15}, {0, 42, 0, 30}}, {10, 16, 10, 14}},
+    };
+    for (const Level level : kLevels) {
+        for (const Path path : {Path::k2DDevice, Path::kPipeline, Path::kEnginePath}) {
+            const std::unique_ptr<Host::View> view = OpenOn(Module(), GetParam(), level, path);
+            // The driver keeps the logical window only while the retained mode is on.
+            view->Get(Options::Enable2DRetainMode)(true);
+            for (const Case& c : cases) {
+                const ZT_Int_Rectangle& from = c.mapping.logical;
+                const ZT_Int_Rectangle& to = c.mapping.mapped;
+                SCOPED_TRACE(std::format("{}, {}, logical {}..{} x {}..{} onto {}..{} x {}..{}", NameOf(level),
+                                         NameOf(path), from.left, from.right, from.bottom, from.top, to.left,
+                                         to.right, to.bottom, to.top));
+                const auto windowX = [&](double x) {
+                    return to.left + (x - from.left) * (double(to.right) - to.left) / (double(from.right) - from.left);
+                };
+                const auto windowY = [&](double y) {
+                    return to.bottom +
+                           (y - from.bottom) * (double(to.top) - to.bottom) / (double(from.top) - from.bottom);
+                };
+                const double left = windowX(c.box.left), right = windowX(c.box.right);
+                const double bottom = windowY(c.box.bottom), top = windowY(c.box.top);
+                const ZT_DCI_Point strip[] = {{c.box.left, c.box.bottom, 0},
+                                              {c.box.left, c.box.top, 0},
+                                              {c.box.right, c.box.bottom, 0},
+                                              {c.box.right, c.box.top, 0}};
+                ZT_Rendition pen = view->Pen(kRed);
+                pen.set_integer_coordinates(true);
+                const Picture picture = PictureOnEither(*view, path != Path::k2DDevice, kPaper,
+                                                        {.logicalWindow = std::pair{from, to}}, [&] {
+                                                            view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen,
+                                                                       4, strip);
+                                                        });
+                EXPECT_EQ(PixelsApartFrom(picture,
+                                          [&](int x, int y) {
+                                              const double cx = x + 0.5, cy = y + 0.5;
+                                              const bool inside = cx > left && cx < right && cy > bottom && cy < top;
+                                              return inside ? kRed : kPaper;
+                                          }),
+                          0);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
