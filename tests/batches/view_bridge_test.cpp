@@ -42,9 +42,14 @@ TEST(PixelProjection, MapsTheLogicalWindowThroughTheUnscaledViewport) {
 
     EXPECT_THAT(block[0], FloatNear(2.0f / 7, kClose));
     EXPECT_THAT(block[5], FloatNear(0.001f, kClose));
-    EXPECT_EQ(block[3], 0);
-    EXPECT_EQ(block[7], 0);
+    // The centre in whole units lies half a unit left of the logical range's middle, -0.5, so it lands 1/7 left of
+    // clip space's middle, and the range's ends land on the viewport's edges.
     EXPECT_EQ(mapping.Center(), (IntPoint{-1, 0}));
+    EXPECT_THAT(block[3], FloatNear(-1.0f / 7, kClose));
+    EXPECT_EQ(block[7], 0);
+    const auto clipX = [&](int32_t x) { return float(x - mapping.Center().x) * block[0] + block[3]; };
+    EXPECT_THAT(clipX(-4), FloatNear(-1, kClose));
+    EXPECT_THAT(clipX(3), FloatNear(1, kClose));
 
     // Pixel drawing: the viewport's corners are those of clip space.
     const ADevMatrix pixels = PixelProjection(viewport.Width(), viewport.Height());

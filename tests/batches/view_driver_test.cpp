@@ -320,7 +320,8 @@ TEST_P(ViewBridge, LogicalCoordinatesMapThroughTheUnscaledViewport) {
     const VX_Driver::LogicalProjection projection = driver.BuildPixelProjection();
     EXPECT_FLOAT_EQ(projection.matrix[0], 2.0f / 7);
     EXPECT_FLOAT_EQ(projection.matrix[5], 0.001f);
-    EXPECT_EQ(projection.matrix[3], 0);
+    // About the centre in whole units, half a unit left of the logical range's middle: -4 and 3 land on the edges.
+    EXPECT_FLOAT_EQ(projection.matrix[3], -1.0f / 7);
     EXPECT_EQ(projection.matrix[7], 0);
     EXPECT_EQ(projection.center, (IntPoint{-1, 0}));
     driver.end_picture_all();

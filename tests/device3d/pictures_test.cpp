@@ -813,8 +813,8 @@ TEST_P(Pictures3D, AKeptStripTheViewMapsBillionsOfPixelsOutCoversTheWholeWindow)
 TEST_P(Pictures3D, AKeptCircleTheViewMapsBillionsOfPixelsOutCrossesTheWindowOnItsCourse) {
     const RMPoint center{32 - 600'000'000, 24 - 800'000'000};
     const RMPoint radii{1'000'000'000, 1'000'000'000};
-    // Logical (x, y) lands on the centre of pixel (x, y).
-    const PixelEllipse course{center.x + 0.5, center.y + 0.5, double(radii.x), double(radii.y)};
+    // Logical (x, y) lands on the window position (x, y).
+    const PixelEllipse course{double(center.x), double(center.y), double(radii.x), double(radii.y)};
     constexpr RMLogicalRect kOneUnitAPixel{0, 63, 0, 47};
     // 3e7 units a pixel both ways: the circle is a ring of 33 pixels.
     constexpr RMLogicalRect kWhole{-945'000'000, 945'000'000, -705'000'000, 705'000'000};

@@ -308,7 +308,7 @@ TEST_P(RetainedPictures, AQueuedStripStaysBehindWhatIsDrawnAfterItWhenTheWindowH
 // window, in its one colour, and shaded between colours at its corners: near the window the corners (-R, -R) and
 // (R, R) weigh nothing, so a quad in red and blue at the other two is purple there, to a step. A quad that reaches as
 // far out on the left alone keeps its other edges where the view maps them, as the same quad reaching 100 units out
-// does, drawn through the action table: columns 0 to 19 of rows 11 to 30. Each holds when the strip is added and when
+// does, drawn through the action table: columns 0 to 19 of rows 10 to 29. Each holds when the strip is added and when
 // it is drawn again by its handle, alone or in a set.
 TEST_P(RetainedPictures, AStripTheViewMapsBillionsOfPixelsOutCoversWhatItShouldOfTheWindow) {
     constexpr int32_t kReach = 1 << 30;
@@ -340,10 +340,10 @@ TEST_P(RetainedPictures, AStripTheViewMapsBillionsOfPixelsOutCoversWhatItShouldO
             << "shaded";
         const Primitive nearQuad = Strip(LogicalPen(kRed), leftOf(100));
         const Picture drawnWhole = ImmediatePicture(kWindow, [&](View& view) { nearQuad.draw(view, nearQuad.pen); });
-        // Logical (x, y) lands on the centre of pixel (x, y); the edges through pixel centres own them on their left
-        // and top sides only.
+        // The view takes the logical rectangle onto the window's, so logical (x, y) lands on the window position
+        // (x, y), a corner of pixels.
         Picture nearPixels(64, 48, kWindowColor);
-        Fill(nearPixels, {0, 19, 11, 30}, kRed);
+        Fill(nearPixels, {0, 19, 10, 29}, kRed);
         EXPECT_TRUE(SamePicture(drawnWhole, nearPixels)) << "near, through the action table";
         EXPECT_TRUE(SamePicture(kept(nearQuad), drawnWhole)) << "near";
         EXPECT_TRUE(SamePicture(kept(Strip(LogicalPen(kRed), leftOf(kReach))), drawnWhole)) << "far on the left";
@@ -415,8 +415,8 @@ TEST_P(RetainedPictures, TranslucentKeptStripsBlendInTheirOrderWhenOneLiesFarOut
 TEST_P(RetainedPictures, AKeptArcTheViewMapsBillionsOfPixelsOutCrossesTheWindowOnItsCourse) {
     const RMPoint center{32 - 600'000'000, 24 - 800'000'000};
     const RMPoint radii{1'000'000'000, 1'000'000'000};
-    // Logical (x, y) lands on the centre of pixel (x, y).
-    const PixelEllipse course{center.x + 0.5, center.y + 0.5, double(radii.x), double(radii.y)};
+    // Logical (x, y) lands on the window position (x, y).
+    const PixelEllipse course{double(center.x), double(center.y), double(radii.x), double(radii.y)};
     // The whole circle shows as a ring of 33 pixels in this one, at 3e7 units a pixel both ways.
     constexpr RMLogicalRect kWhole{-945'000'000, 945'000'000, -705'000'000, 705'000'000};
     constexpr float kTurn = 2 * std::numbers::pi_v<float>;

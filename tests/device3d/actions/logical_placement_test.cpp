@@ -100,7 +100,22 @@ TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhatev
                                               const bool inside = cx > left && cx < right && cy > bottom && cy < top;
                                               return inside ? kRed : kPaper;
                                           }),
-                          0);
+                          0)
+                    << "box";
+
+                // A dot at the box's lower left corner lands on a corner of pixels, where the 2D pipeline gives it
+                // the pixel above and to the right. (The engine path leaves a point there to the rasteriser's tie
+                // rule.)
+                if (path == Path::kEnginePath)
+                    continue;
+                const Picture dot =
+                    PictureOnEither(*view, path != Path::k2DDevice, kPaper, {.logicalWindow = std::pair{from, to}}, [&] {
+                        view->Draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{c.box.left, c.box.bottom, 0},
+                                   nullptr);
+                    });
+                EXPECT_EQ(PixelsApartFrom(dot, [&](int x, int y) { return x == left && y == bottom ? kRed : kPaper; }),
+                          0)
+                    << "dot";
             }
         }
     }
