@@ -410,9 +410,9 @@ TEST_P(CutMaterials, RegionsOfTwoViewsDrawnByTurnsCutEachViewByItsOwn) {
         ZT_Rendition pen;
         int x0;
         int x1;
-    } turns[] = {{first, left, 0, 20},  {second, ColumnsPen(second, kRed, 41, 63), 41, 62},
-                 {first, left, 0, 20},  {second, ColumnsPen(second, kRed, 41, 63), 41, 62},
-                 {first, left, 0, 20},  {second, shared, 0, 20},
+    } turns[] = {{first, left, 0, 20}, {second, ColumnsPen(second, kRed, 41, 63), 41, 62},
+                 {first, left, 0, 20}, {second, ColumnsPen(second, kRed, 41, 63), 41, 62},
+                 {first, left, 0, 20}, {second, shared, 0, 20},
                  {first, left, 0, 20}};
     for (size_t i = 0; i < std::size(turns); ++i) {
         SCOPED_TRACE(i);
@@ -421,7 +421,8 @@ TEST_P(CutMaterials, RegionsOfTwoViewsDrawnByTurnsCutEachViewByItsOwn) {
         view->draw(ZT_Actions::Shell3D, turns[i].pen, cover);
         view.EndAndShow();
         std::string expected(64, '.');
-        expected.replace(size_t(turns[i].x0), size_t(turns[i].x1 - turns[i].x0 + 1), size_t(turns[i].x1 - turns[i].x0 + 1), '#');
+        expected.replace(size_t(turns[i].x0), size_t(turns[i].x1 - turns[i].x0 + 1),
+                         size_t(turns[i].x1 - turns[i].x0 + 1), '#');
         EXPECT_EQ(RowOf(view.Read(), 10, kRed), expected);
     }
 }
