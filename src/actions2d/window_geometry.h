@@ -129,7 +129,7 @@ inline ZT_Point_D PipelinePixelOf(const ZT_Point_D& window) {
 struct LogicalToWindow {
     double scaleX = 1;  ///< Window pixels a logical unit.
     double scaleY = 1;
-    IntPoint center;  ///< Of the logical rectangle, in whole units.
+    IntPoint center;           ///< Of the logical rectangle, in whole units.
     double mappedCenterX = 0;  ///< Where `center` lands: the mapped rectangle's middle, unless a sum is odd.
     double mappedCenterY = 0;
 

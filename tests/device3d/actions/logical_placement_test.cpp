@@ -49,9 +49,9 @@ struct Mapping {
 
 // A box from logical (x0, y0) to (x1, y1) must cover the pixels whose centres lie in the window box that the mapping
 // takes it to: each coordinate c goes to mapped low + (c - logical low) x (mapped span / logical span). In these cases
-// the window box's edges lie on whole pixels, so no centre lies on an edge. The integer half of an odd sum, which the
-// programs subtract from logical points, lies half a logical unit below the rectangle's middle; a mapping that took
-// the middle there moved the box half a unit up and right, a row and a column at two pixels a unit.
+// the window box's edges lie on whole pixels, so no centre lies on an edge. The programs subtract the whole-unit half
+// of an odd sum from logical points, half a logical unit below the rectangle's middle; a translation built for the
+// exact middle moved every point half a unit up and to the right: a row and a column at two pixels a unit.
 TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhateverTheRectanglesParity) {
     struct Case {
         Mapping mapping;
@@ -72,8 +72,8 @@ TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhatev
                 const ZT_Int_Rectangle& from = c.mapping.logical;
                 const ZT_Int_Rectangle& to = c.mapping.mapped;
                 SCOPED_TRACE(std::format("{}, {}, logical {}..{} x {}..{} onto {}..{} x {}..{}", NameOf(level),
-                                         NameOf(path), from.left, from.right, from.bottom, from.top, to.left,
-                                         to.right, to.bottom, to.top));
+                                         NameOf(path), from.left, from.right, from.bottom, from.top, to.left, to.right,
+                                         to.bottom, to.top));
                 const auto windowX = [&](double x) {
                     return to.left + (x - from.left) * (double(to.right) - to.left) / (double(from.right) - from.left);
                 };
@@ -89,11 +89,9 @@ TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhatev
                                               {c.box.right, c.box.top, 0}};
                 ZT_Rendition pen = view->Pen(kRed);
                 pen.set_integer_coordinates(true);
-                const Picture picture = PictureOnEither(*view, path != Path::k2DDevice, kPaper,
-                                                        {.logicalWindow = std::pair{from, to}}, [&] {
-                                                            view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen,
-                                                                       4, strip);
-                                                        });
+                const Picture picture =
+                    PictureOnEither(*view, path != Path::k2DDevice, kPaper, {.logicalWindow = std::pair{from, to}},
+                                    [&] { view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, strip); });
                 EXPECT_EQ(PixelsApartFrom(picture,
                                           [&](int x, int y) {
                                               const double cx = x + 0.5, cy = y + 0.5;
@@ -108,11 +106,11 @@ TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhatev
                 // rule.)
                 if (path == Path::kEnginePath)
                     continue;
-                const Picture dot =
-                    PictureOnEither(*view, path != Path::k2DDevice, kPaper, {.logicalWindow = std::pair{from, to}}, [&] {
-                        view->Draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{c.box.left, c.box.bottom, 0},
-                                   nullptr);
-                    });
+                const Picture dot = PictureOnEither(*view, path != Path::k2DDevice, kPaper,
+                                                    {.logicalWindow = std::pair{from, to}}, [&] {
+                                                        view->Draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen,
+                                                                   ZT_DCI_Point{c.box.left, c.box.bottom, 0}, nullptr);
+                                                    });
                 EXPECT_EQ(PixelsApartFrom(dot, [&](int x, int y) { return x == left && y == bottom ? kRed : kPaper; }),
                           0)
                     << "dot";
