@@ -119,5 +119,47 @@ TEST_P(LogicalPlacement, ALogicalBoxCoversThePixelsOfTheBoxItsMappingGivesWhatev
     }
 }
 
+// Two views that map logical units alike, two thirds of a pixel each, from logical rectangles of odd and of even sums
+// ({0, 63, 0, 45} onto {0, 42, 0, 30}, and {0, 66, 0, 48} onto {0, 44, 0, 32}), show the same drawing alike: thin and
+// wide lines, a circle, dots and a strip. Every point lies a third of a pixel from pixel edges each way, so that the
+// last bits of the two matrices decide no pixel. With the odd one's points half a unit off, a third of a pixel, most
+// edges moved.
+TEST_P(LogicalPlacement, ADrawingLooksTheSameUnderEitherParityOfTheSameMapping) {
+    const Mapping odd{{0, 63, 0, 45}, {0, 42, 0, 30}};
+    const Mapping even{{0, 66, 0, 48}, {0, 44, 0, 32}};
+    const ZT_DCI_Point thin[] = {{4, 4, 0}, {55, 20, 0}, {31, 40, 0}};
+    const ZT_DCI_Point wide[] = {{7, 37, 0}, {52, 43, 0}};
+    const ZT_DCI_Point strip[] = {{13, 5, 0}, {13, 17, 0}, {25, 5, 0}, {25, 17, 0}};
+    const ZT_DCI_Point dots[] = {{10, 31, 0}, {46, 8, 0}};
+    for (const Level level : kLevels) {
+        for (const Path path : {Path::k2DDevice, Path::kPipeline, Path::kEnginePath}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), NameOf(path)));
+            const std::unique_ptr<Host::View> view = OpenOn(Module(), GetParam(), level, path);
+            view->Get(Options::Enable2DRetainMode)(true);
+            const auto drawn = [&](const Mapping& mapping) {
+                return PictureOnEither(*view, path != Path::k2DDevice, kPaper,
+                                       {.logicalWindow = std::pair{mapping.logical, mapping.mapped}}, [&] {
+                                           ZT_Rendition pen = view->Pen(kRed);
+                                           pen.set_integer_coordinates(true);
+                                           view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, strip);
+                                           view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, thin);
+                                           view->Draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{28, 22, 0},
+                                                      ZT_DCI_Point{13, 13, 0}, 0.0, 6.283185307179586, 0.0, nullptr);
+                                           for (const ZT_DCI_Point& dot : dots)
+                                               view->Draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr);
+                                           pen.set_line_weight(4);
+                                           view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, wide);
+                                       });
+            };
+            const Picture fromEven = drawn(even);
+            ASSERT_GT(InkedPixels(fromEven, kPaper), 100);
+            const Picture fromOdd = drawn(odd);
+            EXPECT_EQ(PixelsApartFrom(fromOdd, [&](int x, int y) { return fromEven.AtDevice(x, y); }), 0)
+                << KeepPicture(fromOdd, std::format("{} {} odd", NameOf(level), NameOf(path)))
+                << KeepPicture(fromEven, std::format("{} {} even", NameOf(level), NameOf(path)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
