@@ -310,8 +310,8 @@ TEST_P(DeviceDrawing, ARangeMappedWithoutOverwritingLandsAtItsOffset) {
     EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 2}, kRed}, {{4, 0, 8, 4}, kGreen}}));
 }
 
-// Dynamic buffers mapped whole (a count of 0) more than once in one submission: each draw sees the contents of its time,
-// for vertices and for indices alike.
+// Dynamic buffers mapped whole (a count of 0) more than once in one submission: each draw sees the contents of its
+// time, for vertices and for indices alike.
 TEST_P(DeviceDrawing, VertexAndIndexBuffersMappedWholeGiveEachDrawTheContentsOfItsTime) {
     constexpr float kLeft[] = {0, 0, 0.5f, 0, 0, 1, 0.5f, 1};
     constexpr float kRight[] = {0.5f, 0, 1, 0, 0.5f, 1, 1, 1};

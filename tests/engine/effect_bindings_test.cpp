@@ -109,7 +109,7 @@ TEST_P(EffectBindings, AnEffectThatGoesLeavesTheOthersOfItsLayoutTheirOwnValues)
         Rect4f box;
         uint32_t color;
     } draws[] = {
-        {third, {0, 4, 4, 8}, kWhite}, {second, {4, 0, 8, 4}, kGreen}, {third, {4, 4, 8, 8}, kRed},
+        {third, {0, 4, 4, 8}, kWhite},  {second, {4, 0, 8, 4}, kGreen}, {third, {4, 4, 8, 8}, kRed},
         {second, {6, 6, 8, 8}, kGreen}, {third, {0, 0, 2, 2}, kGreen},
     };
     for (const auto& draw : draws) {
