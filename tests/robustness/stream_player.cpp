@@ -1068,7 +1068,8 @@ private:
 
     /// What the pictures drawn again make of the regions that calls keep.
     enum class KeptRegions : uint8_t {
-        /// Each painted in the window colour instead, so that what a section gets back from one is not marked.
+        /// Each kept for the section painted in the window colour instead, so that what the section gets back from
+        /// one is not marked.
         Painted,
         /// Kept as the played picture keeps them, for a picture drawn again to compare with the played one.
         AsPlayed,
@@ -1077,8 +1078,8 @@ private:
     /// The picture of `section` drawn again: every call of the pictures before it, which so leave the driver and the
     /// retained content as they were, and in it the calls up to the section's last, or all with `wholePicture`, but
     /// those from `leftOut.first` to `leftOut.second`; only those that draw lines with `strokesOnly`. Each region that
-    /// a call keeps is painted in the window colour instead, unless `kept` says otherwise; and where `paintBefore` is
-    /// given, the whole window is painted just before that call.
+    /// a call keeps for the section is painted in the window colour instead, unless `kept` says otherwise; and where
+    /// `paintBefore` is given, the whole window is painted just before that call.
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
                           const LongTermSection& section, std::optional<int64_t> paintBefore,
                           std::pair<int64_t, int64_t> leftOut = {0, -1}, bool wholePicture = false,
@@ -1089,7 +1090,7 @@ private:
                    (call < leftOut.first || call > leftOut.second);
         });
         if (kept == KeptRegions::Painted)
-            again.PaintKeptRegions();
+            again.PaintKeptRegionsOf(section);
         if (strokesOnly)
             again.KeepOnlyStrokes();
         if (layers)
