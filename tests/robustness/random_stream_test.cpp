@@ -918,8 +918,8 @@ TEST(ComparedPictures, DrawAWideStippledLineInLongTermDataOnBothApisWhileThePipe
 }
 
 /// Plays turns `turns` of mixed compared seed `seed` on both APIs, its views making the calls of `viewCalls` (as
-/// BRIVVX_STREAM_VIEW_CALLS names them), compares every picture by the rules, and reads picture `picture`, of a 3D
-/// view, into `played`. The 3D views leave their own 3D records out, as most narrowed seeds were found without them,
+/// BRIVVX_STREAM_VIEW_CALLS names them), compares every picture by the rules, and reads picture `picture` into
+/// `played`. The 3D views leave their own 3D records out, as most narrowed seeds were found without them,
 /// unless `records3D` says otherwise.
 void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, const char* viewCalls, int picture,
                            FrameOnBothApis& played, bool records3D = false) {
@@ -939,10 +939,10 @@ void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, c
     PlayOnBothApis(dx11, dx12);
     const std::vector<MixedPicture> drawn = ReadMixedViews(dx11.folder, seed);
     ASSERT_GT(drawn.size(), static_cast<size_t>(picture));
-    ASSERT_TRUE(drawn[static_cast<size_t>(picture)].device3D);
     for (int frame = 0; frame < static_cast<int>(drawn.size()); ++frame)
         ComparePlayedPictures(dx11, dx12, seed, frame, drawn[static_cast<size_t>(frame)].device3D, name);
-    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, seed, picture, true, played));
+    ASSERT_NO_FATAL_FAILURE(
+        ReadPlayedFrame(dx11, dx12, seed, picture, drawn[static_cast<size_t>(picture)].device3D, played));
 }
 
 // Compared seed 402340, narrowed: its fourth picture, at Advanced, holds a long-term section with an opaque polygon of
@@ -1138,6 +1138,23 @@ TEST(ComparedPictures, PassASectionThroughWhichEarlierDrawingShowsBeforeARegionK
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
                        "the triangle strip beneath the section on Direct3D 12 alone");
+}
+
+// Mixed compared seed 404008, narrowed: its sixth picture, of a 2D view at Advanced in a window of 156 x 26 at backing
+// scale 2, nests a picture of a 2D view at Basic, which sets the process's level, and after it draws a translucent
+// polyline of 298 points that crosses itself all over the window. So the polyline is drawn as the APIs' own aliased
+// lines, and Direct3D 12 blends the pixel where two of its segments meet once more than Direct3D 11, which leaves
+// out a line's last pixel: 114 pixels differ by one layer. The picture is compared by the rules of aliased lines, as
+// one drawn at Basic; compared at Advanced, without pictures of where its lines lie, it failed.
+TEST(ComparedPictures, PassTheAliasedLinesOfAPictureDrawnUnderTheBasicLevelOfAViewNestedInIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404008, "nested-basic-lines", "0,2,3,5,7", "1:none/3:none/2:40", 5, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    EXPECT_GT(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 1000);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.strokes = {}; },
+        "the polyline's meeting pixels blended once more on Direct3D 12");
 }
 
 // Mixed compared seed 404012's third picture (`records3D`), of its 3D view at Medium in a window of 148 x 107, holds a
