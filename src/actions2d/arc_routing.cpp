@@ -107,11 +107,12 @@ ZT_Line_Type_Set LineTypeOfRun(const ZT_Line_Type_Set& set, double before, doubl
     const double ends = type->end_length * scale;
     if (!(scale > 0) || !(pattern > 0) || !std::isfinite(pattern + start + ends + before + length + total))
         return set;
-    // A negative offset walks as none.
+    // A negative start length, like a negative offset, walks as none: the pattern starts where the arc does.
+    const double startsAt = std::max(start, 0.0);
     double offset = std::max(type->offset * scale, 0.0);
-    if (before > start)
-        offset = std::fmod(offset + (before - start), pattern);
-    const double startLeft = std::max(start - before, 0.0);
+    if (before > startsAt)
+        offset = std::fmod(offset + (before - startsAt), pattern);
+    const double startLeft = std::max(startsAt - before, 0.0);
     const double endLeft = std::max(ends - (total - before - length), 0.0);
     ZT_Line_Type_Set moved = set;
     moved.Detach().line_types = {
