@@ -155,9 +155,13 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
     // The 2D pipeline's arc draws an arc from far off as its pieces near the window; so must its shallow one.
     if (DrawFarArc(*this, rendition, ForPipelinePieces(rendition, *arc), color))
         return;
-    if (DrawShallowArc(*this, rendition, arc->shape))
+    // An arc given a colour of its own is drawn in it, as by the host's routine, and blends by it.
+    ZT_Rendition inItsColor = rendition;
+    if (color)
+        inItsColor.set_color(*color);
+    if (DrawShallowArc(*this, inItsColor, arc->shape))
         return;
-    EnterFallbackHQPath(rendition);
+    EnterFallbackHQPath(rendition, OwnColors(color, 1));
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
 }
 
