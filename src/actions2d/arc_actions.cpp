@@ -22,11 +22,8 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
         return;
     if (arc->turnedByView || UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
         return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
-    // The shallow segment and the arc renderer draw in the rendition's colour: an arc given a colour of its own is
-    // drawn in it there too, as the host's routine and the dot draw it.
-    ZT_Rendition inItsColor = rendition;
-    if (color)
-        inItsColor.set_color(*color);
+    // The shallow segment and the arc renderer draw in the rendition's colour.
+    const ZT_Rendition inItsColor = InArcColor(rendition, color);
     if (DrawShallowArc(device, inItsColor, arc->shape))
         return;
     if (!device.Renderers().Find(HQ2D::HQFamily::EllipseArc))

@@ -155,12 +155,9 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
     // The 2D pipeline's arc draws an arc from far off as its pieces near the window; so must its shallow one.
     if (DrawFarArc(*this, rendition, ForPipelinePieces(rendition, *arc), color))
         return;
-    // An arc given a colour of its own is drawn in it, as by the host's routine, and blends by it.
-    ZT_Rendition inItsColor = rendition;
-    if (color)
-        inItsColor.set_color(*color);
-    if (DrawShallowArc(*this, inItsColor, arc->shape))
+    if (DrawShallowArc(*this, InArcColor(rendition, color), arc->shape))
         return;
+    // A translucent colour of the arc's own blends over what consolidation holds, as a translucent pen does.
     EnterFallbackHQPath(rendition, OwnColors(color, 1));
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
 }

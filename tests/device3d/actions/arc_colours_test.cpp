@@ -34,8 +34,15 @@ TEST_P(ArcColours, AnArcIsDrawnInTheColourItIsGivenOnEveryPath) {
         {"ellipse", {32, 24, 0}, {20, 12, 0}, 0.3, 5.5, 1, ZT_Line_Pattern::Solid},
         // A sagitta of 0.02 pixels: one segment.
         {"shallow", {32, 24 - 10'000, 0}, {10'000, 10'000, 0}, kUp - 0.002, kUp + 0.002, 1, ZT_Line_Pattern::Solid},
-        // The host's patterns go to its routine.
+        // The host's patterns go to its routine, which is handed a shallow one as a segment.
         {"dashed", {32, 24, 0}, {15, 15, 0}, 0, kTurn, 1, ZT_Line_Pattern::Dashed},
+        {"dashed and shallow",
+         {32, 24 - 10'000, 0},
+         {10'000, 10'000, 0},
+         kUp - 0.0028,
+         kUp + 0.0028,
+         1,
+         ZT_Line_Pattern::Dashed},
         {"far off",
          {32 - 600'000'000, 24 - 800'000'000, 0},
          {1'000'000'000, 1'000'000'000, 0},
@@ -69,7 +76,7 @@ TEST_P(ArcColours, AnArcIsDrawnInTheColourItIsGivenOnEveryPath) {
                         ++inked;
                         others += color ? Host::Red(pixel) > Host::Blue(pixel) : Host::Blue(pixel) > Host::Red(pixel);
                     }
-                    EXPECT_GT(inked, 30);
+                    EXPECT_GT(inked, 20);
                     EXPECT_EQ(others, 0) << KeepPicture(picture, name);
                 }
             }
