@@ -49,8 +49,7 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
             return DrawUngatedPoints(driver, rendition, &center, 1, color, true);
         if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) && !arc->turnedByView &&
             !UseHostArcPath(driver, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
-            // A translucent colour of the arc's own blends over what consolidation holds, as a translucent pen does.
-            PrepareFrame(driver, rendition, OwnColors(color, 1));
+            PrepareFrame(driver, rendition);
             return Graphics::DrawEllipticalArc<Level>(driver, rendition, center, radii, start, end, rotation, color);
         }
         driver.PlaceLogicalArc(rendition, ZD_Widen(center), PiecesOf(driver), *arc);

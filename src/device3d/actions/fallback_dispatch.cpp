@@ -157,8 +157,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         return;
     if (DrawShallowArc(*this, InArcColor(rendition, color), arc->shape))
         return;
-    // A translucent colour of the arc's own blends over what consolidation holds, as a translucent pen does.
-    EnterFallbackHQPath(rendition, OwnColors(color, 1));
+    EnterFallbackHQPath(rendition);
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
 }
 
