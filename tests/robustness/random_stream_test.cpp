@@ -1585,10 +1585,7 @@ TEST(ComparedPictures, PassWhatAClearWithinItsSectionWipesInARegionKeptForTheNex
 // API's rasteriser chooses its pixel by its own rules. Compared seed 80's first picture, drawn at Basic, holds a dot at
 // (73.67, 0.54) in device coordinates outside draw order, and then a polygon whose edge runs beside it: Direct3D 11
 // leaves out the line's end pixel and draws column 73, Direct3D 12 draws the pixel whose centre the line covers,
-// column 74, where the polygon then lies over it. Compared seed 74's second picture, drawn at Medium, holds the dots of
-// a refused retained add, in the window's logical coordinates, which put them on pixel corners in a window 15 pixels
-// high: the one at y = 0 lies on the window's lower edge, in clip space at -1, and Direct3D 12 draws its pixel of the
-// last row where Direct3D 11 leaves it out. Either passes as one of the APIs' own aliased lines, as it lies in the
+// column 74, where the polygon then lies over it. It passes as one of the APIs' own aliased lines, as it lies in the
 // pictures of the lines alone.
 TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
     struct Case {
@@ -1604,11 +1601,6 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
          Host::Level::Basic,
          std::pair{73, 31},
          {74, 31}},
-        {{.seed = 74, .name = "dot-on-edge", .calls = "58", .shadowsAndLayer = true},
-         1,
-         Host::Level::Medium,
-         std::nullopt,
-         {80, 14}},
     };
     for (const Case& played : cases) {
         SCOPED_TRACE(std::format("seed {}", played.seed.seed));

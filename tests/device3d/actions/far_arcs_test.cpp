@@ -52,16 +52,15 @@ constexpr FarEllipse kEllipses[] = {
 TEST_P(FarArcs3D, CrossTheWindowOnTheirCourse) {
     constexpr double kTurn = 2 * std::numbers::pi;
     for (const FarEllipse& e : kEllipses) {
-        // A logical window of `scale` pixels a unit from the origin, and where the view maps a logical point: about the
-        // middles of the two rectangles, the logical one's halved in integers.
+        // A logical window of `scale` pixels a unit from the origin, and where the view maps a logical point: the
+        // logical rectangle onto the mapped one.
         const ZT_Int_Rectangle logicalWindow{0, 63 / e.scale, 0, 47 / e.scale};
         const ZT_Int_Rectangle mapped{0, 63 / e.scale * e.scale, 0, 47 / e.scale * e.scale};
         const auto window = [&](double x, double y) {
             if (!e.logical)
                 return std::pair{x, y};
-            return std::pair{
-                (x - (logicalWindow.left + logicalWindow.right) / 2) * e.scale + (mapped.left + mapped.right) * 0.5,
-                (y - (logicalWindow.bottom + logicalWindow.top) / 2) * e.scale + (mapped.bottom + mapped.top) * 0.5};
+            return std::pair{(x - logicalWindow.left) * e.scale + mapped.left,
+                             (y - logicalWindow.bottom) * e.scale + mapped.bottom};
         };
         const auto [cx, cy] = window(e.centerX, e.centerY);
         const PixelEllipse ellipse{cx, cy, e.rx * e.scale, e.ry * e.scale};
