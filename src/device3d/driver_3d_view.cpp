@@ -481,7 +481,10 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     RedrawIncremental();
     RenderStateBlock& state = Record().renderState;
     SyncDrawOrderFlag();
-    ChangeRenderState(state.depthTest, m_drawOrder.enabled || view.depth_test());
+    // The region is a mask of window pixels, whatever depths lie beneath it: tested against them, its triangles were
+    // lost from the section's mask where a camera's view had left the draw-order depth at 0, and its surfaces with
+    // them.
+    ChangeRenderState(state.depthTest, false);
     ChangeDepthBias(view.fading(), false);
     ComputeViewport(view);
     SetPixelProjection(view, /*force=*/true);
