@@ -3,13 +3,13 @@
 //
 // A strip with solid faces goes into the coloured triangle batches. The rendition's colour is drawn opaque unless the
 // rendition is transparent; colours given with the strip, one for all of it or one per vertex, are drawn as they come,
-// flat from the provoking vertex or, for a Gouraud strip, shaded between the vertices. A stippled strip becomes a textured one whose texture
-// is the stipple (face_patterns.cpp). A textured strip samples its style's texture through the driver's host-texture
-// binding, with the texture coordinates it brings; one whose texture has no pixels is a plain strip. Strips of any
-// other face pattern, and those no writer takes, go to the host's routine of their space, with the host-fallback flag
-// raised so that what the host hands back meanwhile is drawn as the host meant it.
-// A strip of the glow kind is laid over the picture as a face overlay in the glow's fill colour, whatever colours or
-// texture it comes with.
+// flat from the provoking vertex or, for a Gouraud strip, shaded between the vertices. A stippled strip becomes a
+// textured one whose texture is the stipple (face_patterns.cpp). A textured strip samples its style's texture through
+// the driver's host-texture binding, with the texture coordinates it brings; one whose texture has no pixels is a plain
+// strip. Strips of any other face pattern, and those no writer takes, go to the host's routine of their space, with the
+// host-fallback flag raised so that what the host hands back meanwhile is drawn as the host meant it. A strip of the
+// glow kind is laid over the picture as a face overlay in the glow's fill colour, whatever colours or texture it comes
+// with.
 #include "base/restore_on_exit.h"
 #include "batches/glow_batch.h"
 #include "batches/triangle_batch.h"
@@ -107,11 +107,10 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
         // where the rendition says, as with a colour list: in logical coordinates it must land where the view maps
         // them.
         const bool blendsByList = !rendition.transparency() && !colors[0].is_opaque();
-        SyncAndEnqueueColorStrip(
-            rendition,
-            {.blend = blendsByList ? BlendRule::ColorList : BlendRule::OneColor,
-             .ownColors = blendsByList ? std::span(colors, 1) : std::span<const ZT_RGB32>()},
-            count, points, colors, 0);
+        SyncAndEnqueueColorStrip(rendition,
+                                 {.blend = blendsByList ? BlendRule::ColorList : BlendRule::OneColor,
+                                  .ownColors = blendsByList ? std::span(colors, 1) : std::span<const ZT_RGB32>()},
+                                 count, points, colors, 0);
         return;
     }
     SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::ColorList}, count, points, colors, 1);

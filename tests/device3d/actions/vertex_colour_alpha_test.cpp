@@ -358,9 +358,10 @@ TEST_P(VertexColourAlpha3D, OneColourHandedWithAStripOrPolygonBlendsByItsAlphaWh
     const uint32_t blended = BlendOver(0x800000FF, kGreen);
     enum class Gate { Open, QuibModeOff, DrawOrderOff, QuibLongTermMode };
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-        for (const auto& [gate, name] : {std::pair{Gate::Open, "gate open"}, std::pair{Gate::QuibModeOff, "Quib mode off"},
-                                         std::pair{Gate::DrawOrderOff, "draw order off"},
-                                         std::pair{Gate::QuibLongTermMode, "Quib long-term mode"}}) {
+        for (const auto& [gate, name] :
+             {std::pair{Gate::Open, "gate open"}, std::pair{Gate::QuibModeOff, "Quib mode off"},
+              std::pair{Gate::DrawOrderOff, "draw order off"},
+              std::pair{Gate::QuibLongTermMode, "Quib long-term mode"}}) {
             SCOPED_TRACE(std::format("{}, {}", NameOf(level), name));
             drawOrder = gate != Gate::DrawOrderOff;
             View3D& view = OpenAt(level, gate != Gate::QuibModeOff);
@@ -377,10 +378,9 @@ TEST_P(VertexColourAlpha3D, OneColourHandedWithAStripOrPolygonBlendsByItsAlphaWh
                 view.Get(Options::EndQuibLongterm)(&view.Device());
             view.EndAndShow();
             const Picture picture = view.Read();
-            for (const auto& [x, y, want, what] : {std::tuple{16, 12, blended, "strip"},
-                                                   std::tuple{46, 12, blended, "polygon"},
-                                                   std::tuple{16, 36, kBlue, "pen's colour"},
-                                                   std::tuple{46, 36, kGreen, "window"}}) {
+            for (const auto& [x, y, want, what] :
+                 {std::tuple{16, 12, blended, "strip"}, std::tuple{46, 12, blended, "polygon"},
+                  std::tuple{16, 36, kBlue, "pen's colour"}, std::tuple{46, 36, kGreen, "window"}}) {
                 EXPECT_LE(ChannelDistance(picture.AtDevice(x, y), want), 2)
                     << what << ": " << std::hex << picture.AtDevice(x, y) << " for " << want;
             }
