@@ -503,6 +503,55 @@ TEST_P(TargetActions, AReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale) {
     }
 }
 
+/// A region read into memory and drawn back in the same picture as an image whose top left pixel is the region's, as a
+/// host puts back what it saved: its pixels are device pixels and an image's are window pixels, so at a backing scale
+/// of 2 device pixel (i, j) of the region comes back as window pixel (i, j) from that corner, 2 x 2 device pixels, and
+/// at 1 the picture is as it was. Every device pixel shows that, and the rest of the picture is untouched, at every
+/// level, as a DCI image and as a 2DI one, whose part beyond the window the host cuts off.
+TEST_P(TargetActions, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereTheyWereRead) {
+    // Columns 20 to 39 and rows 7 to 27 from the top, and a region whose image reaches past the window at scale 2.
+    const struct {
+        ZT_DCI_Point first, second;
+    } kRegions[] = {{{20, 7}, {39, 27}}, {{41, 30}, {56, 44}}};
+    for (const Level level : kLevels) {
+        for (const int scale : {1, 2}) {
+            Open({.level = level, .backingScale = float(scale)});
+            const Picture original = Render([](View& view) { DrawTiles(view); });
+            for (const auto& [first, second] : kRegions) {
+                for (const bool twoDI : {false, true}) {
+                    SCOPED_TRACE(std::format("level {} at scale {}, region from ({}, {}) as a {} image", int(level),
+                                             scale, first.x, first.y, twoDI ? "2DI" : "DCI"));
+                    ZT_Shared_Image pixels;
+                    const Picture restored = Render([&](View& view) {
+                        DrawTiles(view);
+                        pixels = Read(view, first, second, ZT_Raster_Format::RGB32);
+                        ASSERT_TRUE(pixels);
+                        view.Draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, view.Pen(kRed),
+                                  {first.x, 47 - first.y}, pixels);
+                    });
+                    ASSERT_TRUE(pixels);
+                    ASSERT_EQ(pixels->width(), (second.x - first.x + 1) * scale);
+                    ASSERT_EQ(pixels->height(), (second.y - first.y + 1) * scale);
+                    int misplaced = 0;
+                    for (int y = 0; y < restored.Height(); ++y)
+                        for (int x = 0; x < restored.Width(); ++x) {
+                            // Texel (i, j) of the image lies on window pixel (first.x + i, first.y + j) from the top.
+                            const int i = x / scale - first.x, j = y / scale - first.y;
+                            const bool inImage = i >= 0 && i < pixels->width() && j >= 0 && j < pixels->height();
+                            const uint32_t expected =
+                                inImage ? original.At(first.x * scale + i, first.y * scale + j) : original.At(x, y);
+                            if (restored.At(x, y) != expected && ++misplaced <= 4)
+                                ADD_FAILURE()
+                                    << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
+                                                   restored.At(x, y), expected);
+                        }
+                    EXPECT_EQ(misplaced, 0);
+                }
+            }
+        }
+    }
+}
+
 // Within a long-term section, what the section drew so far is in the copies taken of the window, and a region drawn
 // back lies over it.
 TEST_P(TargetActions, CopiesWithinALongTermSectionTakeWhatItDrewAndLieOverIt) {
