@@ -137,13 +137,10 @@ Device3DTest::~Device3DTest() {
     QRN::Diagnostics::SetListener({});
     Unload();
     QRN::Diagnostics::SetFaults({});
-    for (const auto& [name, value] : m_savedEnvironment)
-        PAL::Settings::envVars().setString(name, value);
 }
 
 void Device3DTest::SetEnvironment(const std::wstring& name, const std::wstring& value) {
-    m_savedEnvironment.try_emplace(name, PAL::Settings::envVars().getString(name));
-    PAL::Settings::envVars().setString(name, value);
+    m_settings.Set(name, value);
 }
 
 const Host::DriverModule& Device3DTest::Module() {

@@ -5,7 +5,6 @@
 #include <qrn/diagnostics.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +14,7 @@
 #include "device3d/host_interface_3d.h"
 #include "support/colors.h"
 #include "support/driver_fixture.h"
+#include "support/settings_for_one_test.h"
 
 namespace Brivant::Graphics::Testing {
 
@@ -104,7 +104,7 @@ protected:
     void Close(View3D& view);
 
 private:
-    std::map<std::wstring, std::wstring> m_savedEnvironment;
+    SettingsForOneTest m_settings;
     std::optional<Host::DriverModule> m_module;
     std::vector<std::unique_ptr<View3D>> m_views;
 };

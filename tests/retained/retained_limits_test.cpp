@@ -1,18 +1,21 @@
 // What happens at the edges: small capacities, full buckets and lists, levels without renderers, and the budget that
 // all drivers share.
-#include <pal/settings.h>
 #include <wrl/client.h>
 
 #include "retained_fixture.h"
+#include "support/settings_for_one_test.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-void SetEnvironment(const wchar_t* name, const wchar_t* value) {
-    Vornhelm::Brivant::PAL::Settings::envVars().setString(name, value);
-}
+class RetainedLimits : public RetainedTest {
+protected:
+    /// Until the end of the test.
+    void SetEnvironment(const wchar_t* name, const wchar_t* value) { m_settings.Set(name, value); }
 
-class RetainedLimits : public RetainedTest {};
+private:
+    SettingsForOneTest m_settings;
+};
 INSTANTIATE_ON_EVERY_API(RetainedLimits);
 
 TEST_P(RetainedLimits, HandlesKeepTheirOrderAcrossKindsAndAcrossFullBuckets) {
@@ -178,9 +181,10 @@ class RetainedBudget : public ::testing::Test {
 protected:
     struct Environment {
         Environment() {
-            SetEnvironment(L"MAXRMDEVICEMEMORY", L"3");
-            SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"65536");
+            settings.Set(L"MAXRMDEVICEMEMORY", L"3");
+            settings.Set(L"MAXRMPOINTVERTEXCOUNT", L"65536");
         }
+        SettingsForOneTest settings;
     };
 
     void SetUp() override {
@@ -250,7 +254,8 @@ TEST_F(RetainedBudget, AnAddEvictsTheDriverDrawnLeastRecently) {
 class RetainedWithoutBudget : public ::testing::Test {
 protected:
     struct Environment {
-        Environment() { SetEnvironment(L"MAXRMDEVICEMEMORY", L"0"); }
+        Environment() { settings.Set(L"MAXRMDEVICEMEMORY", L"0"); }
+        SettingsForOneTest settings;
     };
 
     Environment m_environment;
