@@ -552,6 +552,59 @@ TEST_P(TargetActions, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereTh
     }
 }
 
+/// A window placed on its target so that it reaches past the target's edges keeps each of its pixels in place: its
+/// rows count from its own bottom edge, not from the target's, and the part off the target is cut there. Tiles drawn
+/// in a window of 64 x 48 placed at (7, 1) on the target of 64 x 48, which it passes by a row at the bottom, lie as
+/// those drawn a row lower in the host's rows of a window of 64 x 47 placed there, which the target holds whole; one
+/// placed at (-5, -3), which passes its left and top edges, as those drawn 5 columns to the left in a window of
+/// 59 x 45 at the target's corner. A read-back into memory finds them in the same place. At every level, at backing
+/// scales 1 and 2.
+TEST_P(TargetActions, AWindowThatReachesPastItsTargetKeepsItsPixelsInPlace) {
+    const struct {
+        VX_Viewport reaching, held;
+        ZT_Int_XY shift;  ///< Of the host's pixels, from the first window to the second.
+    } kWindows[] = {
+        {{{64, 48}, {7, 1}, {7, 1}}, {{64, 47}, {7, 1}, {7, 1}}, {0, -1}},
+        {{{64, 48}, {-5, -3}, {-5, -3}}, {{59, 45}, {0, 0}, {0, 0}}, {-5, 0}},
+    };
+    // Columns 10 to 29 and rows 7 to 27 from the top of the target.
+    constexpr ZT_DCI_Point kFirst{10, 7}, kSecond{29, 27};
+    for (const Level level : kLevels) {
+        for (const int scale : {1, 2}) {
+            Open({.level = level, .backingScale = float(scale)});
+            for (const auto& [reaching, held, shift] : kWindows) {
+                SCOPED_TRACE(std::format("level {} at scale {}, a window at ({}, {})", int(level), scale,
+                                         reaching.driverOrigin.x, reaching.driverOrigin.y));
+                const auto picture = [&](const VX_Viewport& window, ZT_Int_XY moved, ZT_Shared_Image& pixels) {
+                    return Render([&](View& view) {
+                        view.Get(Options::SetViewport)(&view.Device(), window);
+                        for (int row = 0; row < 16; ++row)
+                            for (int column = 0; column < 22; ++column) {
+                                ZT_Rendition pen = view.Pen(TileColor(column, row));
+                                pen.set_clip_rectangle({0, window.size.x - 1, 0, window.size.y - 1});
+                                const float left = 3 * column + moved.x - 0.5f, right = left + 3;
+                                const float bottom = 3 * row + moved.y - 0.5f, top = bottom + 3;
+                                const ZT_Point strip[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+                                view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                            }
+                        // The same target pixels in both windows.
+                        pixels = Read(view, {kFirst.x - window.driverOrigin.x, kFirst.y - window.driverOrigin.y},
+                                      {kSecond.x - window.driverOrigin.x, kSecond.y - window.driverOrigin.y},
+                                      ZT_Raster_Format::RGB32);
+                        view.Get(Options::SetViewport)(&view.Device(), {{64, 48}, {0, 0}, {0, 0}});
+                    });
+                };
+                ZT_Shared_Image reachingPixels, heldPixels;
+                const Picture drawn = picture(reaching, {}, reachingPixels);
+                const Picture expected = picture(held, shift, heldPixels);
+                EXPECT_TRUE(SamePicture(drawn, expected));
+                ASSERT_TRUE(reachingPixels && heldPixels);
+                EXPECT_TRUE(SamePicture(PixelsOf(reachingPixels), PixelsOf(heldPixels))) << "the read-backs";
+            }
+        }
+    }
+}
+
 // Within a long-term section, what the section drew so far is in the copies taken of the window, and a region drawn
 // back lies over it.
 TEST_P(TargetActions, CopiesWithinALongTermSectionTakeWhatItDrewAndLieOverIt) {
