@@ -377,5 +377,85 @@ TEST_P(CutMaterials, PlanesTakenOnAndOffBetweenPicturesAndShellsCutOnlyTheShells
     }
 }
 
+/// A pen of `view`'s front camera in `color`, clipped to the pixel columns `x0` to `x1`.
+ZT_Rendition ColumnsPen(View3D& view, uint32_t color, int x0, int x1) {
+    ZT_Rendition pen = view.FrontCamera(kWindow, color);
+    const float left = float(x0) - 0.5f;
+    const float right = float(x1) + 0.5f;
+    pen.set_complex_clip(ZT_Contour_Set({{{left, -1}, {right, -1}, {right, 48}, {left, 48}}}));
+    return pen;
+}
+
+/// Row `y` of `picture`: '#' where it shows `color`, '.' where the window, '?' elsewhere.
+std::string RowOf(const Picture& picture, int y, uint32_t color) {
+    std::string row;
+    for (int x = 0; x < 64; ++x)
+        row += At(picture, x, y) == color ? '#' : At(picture, x, y) == kWindow ? '.' : '?';
+    return row;
+}
+
+// Two views, each a window of its own, drawn by turns picture after picture, each cutting a surface over the whole
+// window by a region of its own, then by one region that both pens share: each picture shows its own view's region,
+// never the one that the other view drew last. (The camera's viewport leaves the window's last column.)
+TEST_P(CutMaterials, RegionsOfTwoViewsDrawnByTurnsCutEachViewByItsOwn) {
+    View3D& first = Open();
+    View3D& second = Open();
+    ZT_Shell cover(std::vector<ZT_Point>{{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}});
+    cover.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    const ZT_Rendition left = ColumnsPen(first, kRed, 0, 20);
+    ZT_Rendition shared = ColumnsPen(second, kRed, 0, 20);
+    shared.set_complex_clip(left.complex_clip());
+    const struct {
+        View3D& view;
+        ZT_Rendition pen;
+        int x0;
+        int x1;
+    } turns[] = {{first, left, 0, 20}, {second, ColumnsPen(second, kRed, 41, 63), 41, 62},
+                 {first, left, 0, 20}, {second, ColumnsPen(second, kRed, 41, 63), 41, 62},
+                 {first, left, 0, 20}, {second, shared, 0, 20},
+                 {first, left, 0, 20}};
+    for (size_t i = 0; i < std::size(turns); ++i) {
+        SCOPED_TRACE(i);
+        View3D& view = turns[i].view;
+        view.Begin(kWindow);
+        view->draw(ZT_Actions::Shell3D, turns[i].pen, cover);
+        view.EndAndShow();
+        std::string expected(64, '.');
+        expected.replace(size_t(turns[i].x0), size_t(turns[i].x1 - turns[i].x0 + 1),
+                         size_t(turns[i].x1 - turns[i].x0 + 1), '#');
+        EXPECT_EQ(RowOf(view.Read(), 10, kRed), expected);
+    }
+}
+
+// A strip's edges, of weight 4, under a region over the columns 0 to 30: in window pixels beside the faces, and
+// through the host's outlines, which a cutting plane that cuts nothing away asks for. Either way the bands that reach 2
+// pixels beyond the strip's edges x = 10 and y = 10 hold column 9 and row 9, whose centres lie well inside them, up to
+// column 30, and nothing lies beyond.
+TEST_P(CutMaterials, AStripsEdgesAreClippedByTheirPensRegionInEitherWay) {
+    View3D& view = Open();
+    const ZT_Tristrip strip(std::vector<ZT_Point>{{10, 10, 0}, {50, 10, 0}, {10, 40, 0}, {50, 40, 0}});
+    for (const bool outlines : {false, true}) {
+        SCOPED_TRACE(outlines ? "outlines" : "screen edges");
+        ZT_Rendition pen = ColumnsPen(view, kBlue, 0, 30);
+        pen.set_face_flags(ZT_Face_Flag::Edges);
+        pen.set_line_weight(4);
+        if (outlines)
+            pen.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 0, .b = 1, .c = 0, .d = -100}}));
+        view.Begin(kWindow);
+        view->draw(ZT_Actions::Tristrip3D, pen, strip);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::format("edges in a region, {}", outlines ? "outlines" : "screen"));
+        int beyond = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 31; x < 64; ++x)
+                beyond += At(picture, x, y) != kWindow;
+        }
+        EXPECT_EQ(beyond, 0);
+        for (const auto& [x, y] : {std::pair{9, 25}, {9, 40}, {20, 9}, {30, 9}})
+            EXPECT_EQ(At(picture, x, y), kBlue) << std::format("at {}, {}", x, y);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

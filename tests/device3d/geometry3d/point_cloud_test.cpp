@@ -378,6 +378,38 @@ TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     EXPECT_EQ(QRN::Devices::Testing::TakeDraws().size(), 1u);
 }
 
+// A row of points every 4 pixels from x = 2 to 54, drawn in a picture cleared whole: a plane x <= 25 keeps those up to
+// 22, and a clip region over the pixels 21 to 40 those from 22 to 38.
+TEST_P(PointClouds, ACloudIsCutByItsPlanesAndClippedByItsRegion) {
+    Open();
+    IPointCloudModule::Scan scan;
+    for (int x = 2; x <= 54; x += 4)
+        scan.points.push_back({float(x), 10, 0, kGreen});
+    const ZT_Point_Cloud cloud = CloudOfScan(scan, 1);
+    ZT_Rendition cut = PixelView();
+    cut.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -25}}));
+    ZT_Rendition clipped = PixelView();
+    clipped.set_complex_clip(ZT_Contour_Set({{{20.5f, -10}, {40.5f, -10}, {40.5f, 60}, {20.5f, 60}}}));
+    const struct {
+        const char* what;
+        const ZT_Rendition& rendition;
+        int first;
+        int last;
+    } cases[] = {{"cut", cut, 2, 22}, {"clipped", clipped, 22, 38}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginPicture(PixelView());
+        EXPECT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), c.rendition, cloud, 0), 1u);
+        EndPicture();
+        const Host::Picture picture = Read();
+        KeepPicture(picture, std::string("row of points ") + c.what);
+        for (int x = 0; x < kWidth; ++x) {
+            const bool kept = x >= c.first && x <= c.last && (x - 2) % 4 == 0;
+            EXPECT_EQ(picture.AtDevice(x, 10), kept ? kGreen : kBlack) << "at " << x;
+        }
+    }
+}
+
 TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
     Open();
     ZT_Rendition lit = PixelView();
