@@ -1760,7 +1760,8 @@ TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawi
 // merges the layer over a part of the window; then, within a long-term section, it draws an opaque strip
 // incrementally and merges the layer over the whole window. Direct3D 11 merged it into the section's targets, whose
 // resolve kept none of the quad's pixels, so the translucent strip beyond the first merge's part showed on Direct3D 12
-// alone (from column 24 of row 8 on). Both APIs now show it, and draw the same picture.
+// alone (from column 24 of row 15 of the target on: the window, of the target's size, lies at (9, 7) on it). Both APIs
+// now show it, and draw the same picture.
 TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
     const NarrowedSeed seed{
         .seed = 400459, .name = "merge-in-section", .calls = "67,69,71", .shadowsAndLayer = true, .records3D = true};
@@ -1769,7 +1770,7 @@ TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
     ASSERT_EQ(frame.level, Host::Level::Fallback);
     EXPECT_TRUE(FrameAgrees(frame));
     for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}})
-        EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
+        EXPECT_NE(picture->At(30, 15), picture->At(0, 0)) << name << ": the strip beyond the first merge";
 }
 
 // Compared seeds 401034 and 401119, narrowed: at Fallback, a colorized strip or polyline, and then a long-term section
