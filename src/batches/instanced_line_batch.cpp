@@ -883,6 +883,37 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 
+/// Has `write` (count, points, colours, colour stride) write the points of a polyline that `keeps` keeps, with their
+/// colours: each call of `keeps()` gives a fresh test that answers for points 0, 1, ... in turn whether each stays. The
+/// line goes as it stands where every point stays, or where too few would to draw it: fewer than two, or three or fewer
+/// of a closed line, which would lose its join at the point it closes on.
+template <class P, class Keeps, class Write>
+void WriteKeptPoints(uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride, const Keeps& keeps,
+                     const Write& write) {
+    uint32_t kept = 0;
+    {
+        auto stays = keeps();
+        for (uint32_t i = 0; i < count; ++i)
+            kept += stays(i) ? 1 : 0;
+    }
+    const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
+    if (kept == count || kept < 2 || (closed && kept <= 3)) {
+        write(count, points, colors, colorStride);
+        return;
+    }
+    InlineBuffer<P> keptPoints(kept);
+    InlineBuffer<ZT_RGB32> keptColors(colorStride != 0 ? kept : 1);
+    auto stays = keeps();
+    for (uint32_t i = 0, k = 0; i < count; ++i) {
+        if (!stays(i))
+            continue;
+        keptPoints.Data()[k] = points[i];
+        keptColors.Data()[colorStride != 0 ? k : 0] = colors[i * colorStride];
+        ++k;
+    }
+    write(kept, keptPoints.Data(), keptColors.Data(), colorStride);
+}
+
 /// Has `write` (count, points, colours, colour stride) write a smooth polyline with each run of a repeated point as one
 /// point, or, where the colour at the run's last point differs from that at its first, as those two, where that leaves
 /// two points or more, and a closed line closed. A segment of no length adds nothing to the line, but the segments
@@ -906,34 +937,72 @@ void WriteWithoutRepeats(uint32_t count, const P* points, const ZT_RGB32* colors
         write(2, dot.data(), dotColors.data(), colorStride != 0 ? 1 : 0);
         return;
     }
-    // Of a run of one point from `first`, point i is kept where it starts the run, or ends it with another colour.
-    const auto kept = [&](uint32_t i, uint32_t first) {
-        const bool endsRun = i + 1 == count || !SamePoint(points[i + 1], points[i]);
-        return i == first || (endsRun && !(colorOf(i) == colorOf(first)));
+    // Of a run of one point, point i is kept where it starts the run, or ends it with another colour.
+    WriteKeptPoints(
+        count, points, colors, colorStride,
+        [&] {
+            return [&, first = uint32_t{0}](uint32_t i) mutable {
+                if (i > 0 && !SamePoint(points[i], points[i - 1]))
+                    first = i;
+                const bool endsRun = i + 1 == count || !SamePoint(points[i + 1], points[i]);
+                return i == first || (endsRun && !(colorOf(i) == colorOf(first)));
+            };
+        },
+        write);
+}
+
+/// A wide line's segments shorter than this part of its width, where they run straight on, are drawn as the one
+/// segment of their run. Each segment looks back on at most `kWideLookBackMost` segments for those that reach into a
+/// turn before it; a straight run of segments far shorter than the width could hold more than that within a turn's
+/// reach, and the pixels that those farther back cover would be blended again. Segments of a quarter of the width
+/// or more span over seven widths in that look-back, farther than two segments overlap at any turn up to the
+/// 170 degrees at which mitres end (h tan 85 degrees, under six widths).
+constexpr double kDenseWideSegment = 0.25;
+/// How far, in device pixels, a point left out of a straight run may lie from the segment drawn in its place: about
+/// the rounding of a float coordinate some thousands of pixels from the origin, where a host's points cut from one
+/// straight side land, and far below the grid of 1/128 pixel on which the wide line's hard edges are decided.
+constexpr double kStraightRunTolerance = 1.0 / 1024;
+
+/// Has `write` (count, points, colours, colour stride) write a wide polyline in pixels with every point left out that
+/// lies on a dense straight run: a segment beside it is shorter than `denseLength`, it lies within `tolerance` (both
+/// in the points' units) of the segment between the points kept about it, as do the run's points before it, the line
+/// goes on past it without turning back, and it has the colour and depth of the points about it, so that the segment
+/// drawn in its place draws the run as the host gave it. The first and last points stay, and a line with a point
+/// beyond the doubles' range is written as it stands.
+template <class P, class Write>
+void WriteWithoutDenseStraightRuns(uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
+                                   double denseLength, double tolerance, const Write& write) {
+    const auto inPlane = [points](uint32_t i) {
+        return Plane::Vec{static_cast<double>(points[i].x), static_cast<double>(points[i].y)};
     };
-    uint32_t keeps = 0;
-    for (uint32_t i = 0, first = 0; i < count; ++i) {
-        if (i > 0 && !SamePoint(points[i], points[i - 1]))
-            first = i;
-        keeps += kept(i, first) ? 1 : 0;
-    }
-    const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
-    if (keeps == count || keeps < 2 || (closed && keeps <= 3)) {
+    bool measurable = count >= 3;
+    for (uint32_t i = 0; measurable && i < count; ++i)
+        measurable = inPlane(i).IsFinite();
+    if (!measurable) {
         write(count, points, colors, colorStride);
         return;
     }
-    InlineBuffer<P> distinct(keeps);
-    InlineBuffer<ZT_RGB32> distinctColors(colorStride != 0 ? keeps : 1);
-    for (uint32_t i = 0, first = 0, k = 0; i < count; ++i) {
-        if (i > 0 && !SamePoint(points[i], points[i - 1]))
-            first = i;
-        if (!kept(i, first))
-            continue;
-        distinct.Data()[k] = points[i];
-        distinctColors.Data()[colorStride != 0 ? k : 0] = colorOf(i);
-        ++k;
-    }
-    write(keeps, distinct.Data(), distinctColors.Data(), colorStride);
+    const auto alike = [&](uint32_t a, uint32_t b) {
+        return points[a].z == points[b].z && colors[a * colorStride] == colors[b * colorStride];
+    };
+    WriteKeptPoints(
+        count, points, colors, colorStride,
+        [&] {
+            // The point kept last, and the run from it of the points left out since.
+            return [&, start = uint32_t{0}, run = StraightRun(inPlane(0), tolerance)](uint32_t i) mutable {
+                if (i == 0 || i + 1 == count)
+                    return true;
+                run.Take(inPlane(i));
+                const bool dense = (inPlane(i) - inPlane(i - 1)).Length() < denseLength ||
+                                   (inPlane(i + 1) - inPlane(i)).Length() < denseLength;
+                if (dense && alike(i, start) && alike(i + 1, i) && run.ReachesTo(inPlane(i + 1)))
+                    return false;
+                start = i;
+                run = StraightRun(inPlane(i), tolerance);
+                return true;
+            };
+        },
+        write);
 }
 
 }  // namespace
@@ -943,14 +1012,26 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
                        const ZT_Rendition& rendition, int32_t colorStride) {
     if (count < 2)
         return;
+    // In pixels a straight run of points far closer together than the line is wide is one segment; logical
+    // coordinates and the camera's are mapped by the view, whose pixels the writer does not measure.
+    const VertexPlacement place = driver.Placement();
+    const bool inPixels = driver.Facts().projection == ProjectionKind::Pixel && !rendition.integer_coordinates();
+    const double width = WideLinePixelWidth(DevicePixels(rendition.line_weight(), place));
+    const double pixelStep = place.pixelStep > 0 ? place.pixelStep : 1.0;
+    const double denseLength = kDenseWideSegment * width * pixelStep;
     const auto writeWide = [&]<class Q>(uint32_t n, const Q* line, const ZT_RGB32* lineColors, int32_t stride) {
-        WriteWidePolyline(driver, n, line, lineColors, rendition, stride);
+        const auto writeLine = [&](uint32_t k, const Q* kept, const ZT_RGB32* keptColors, int32_t keptStride) {
+            WriteWidePolyline(driver, k, kept, keptColors, rendition, keptStride);
+        };
+        if (inPixels)
+            WriteWithoutDenseStraightRuns(n, line, lineColors, stride, denseLength, kStraightRunTolerance * pixelStep,
+                                          writeLine);
+        else
+            writeLine(n, line, lineColors, stride);
     };
     // Lines in pixels with a point far beyond the window are cut to the band around it first; logical coordinates
     // are the view's to map.
-    if (driver.Facts().projection == ProjectionKind::Pixel && !rendition.integer_coordinates()) {
-        const VertexPlacement place = driver.Placement();
-        const double width = WideLinePixelWidth(DevicePixels(rendition.line_weight(), place));
+    if (inPixels) {
         const double margin = GuardBand::kMargin + 2 * (width + 2) * std::max(1.0, double(place.pixelStep));
         const IntSize device = driver.DeviceSize();
         const std::span<const P> line(points, count);

@@ -207,7 +207,9 @@ inline constexpr double kSmoothFarReach = 0x1p20;
 inline constexpr double kWideFarReach = 0x1p20;
 
 /// A wide polyline in the rendition's weight, caps and join; each point's record stands beside the records of its
-/// neighbours, so that a closed line or one split over batch fills joins as if whole.
+/// neighbours, so that a closed line or one split over batch fills joins as if whole. In pixels, a straight run of
+/// steps far shorter than the line is wide, in one colour and at one depth, is written as its one segment, so that
+/// the segments about a turn see all the others that reach into it.
 template <class P>
 void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                        const ZT_Rendition& rendition, int32_t colorStride);

@@ -916,10 +916,14 @@ private:
     /// engine's batches are drawn after the pipeline's records, and only the depths keep the host's order, which they
     /// keep for opaque primitives alone. A translucent primitive of the pipeline, or a smooth one's edge, drawn over an
     /// earlier one of the engine path would find nothing beneath it yet, and the engine's fragments drawn after it fail
-    /// the depth test there. Outside draw order the change of the depth test draws the queue then anyway, and the
-    /// per-pixel lists of a long-term section sort their fragments by depth. True when it drew.
+    /// the depth test there. Outside draw order the change of the depth test draws the queue then anyway. In a
+    /// long-term section where the engine path writes into the section's lists and targets as the pipeline does
+    /// (Direct3D 11), the lists sort translucent fragments alone, and an opaque one overwrites the targets as it is
+    /// drawn: an opaque line of the engine path drawn after the pipeline's records came out over the pipeline's
+    /// opaque strip drawn after it. Elsewhere in a section the engine path draws into the window, around the section.
+    /// True when it drew.
     bool DrawEngineQueueBeforePipeline() {
-        if (!m_drawOrder.enabled || m_bufferSets.Pending() == 0 || IsDrawingLongTermData())
+        if (!m_drawOrder.enabled || m_bufferSets.Pending() == 0 || (IsDrawingLongTermData() && !WritesFragmentLists()))
             return false;
         flush(false);
         return true;

@@ -310,6 +310,39 @@ TEST_P(DeviceDrawing, ARangeMappedWithoutOverwritingLandsAtItsOffset) {
     EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 2}, kRed}, {{4, 0, 8, 4}, kGreen}}));
 }
 
+// Dynamic buffers mapped whole (a count of 0) more than once in one submission: each draw sees the contents of its
+// time, for vertices and for indices alike.
+TEST_P(DeviceDrawing, VertexAndIndexBuffersMappedWholeGiveEachDrawTheContentsOfItsTime) {
+    constexpr float kLeft[] = {0, 0, 0.5f, 0, 0, 1, 0.5f, 1};
+    constexpr float kRight[] = {0.5f, 0, 1, 0, 0.5f, 1, 1, 1};
+    Scene scene(m_device);
+    const BGVertexBufferDesc desc({32, 8, BGUsage::Dynamic, BGCpuAccess::Write});
+    GIAutoPtrT<BGVertexBuffer> corners;
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&desc, corners));
+    const BGIndexBufferDesc indexDesc({8, 2, BGUsage::Dynamic, BGCpuAccess::Write});
+    GIAutoPtrT<BGIndexBuffer> indices;
+    ASSERT_TRUE(m_device->CreateIndexBuffer(&indexDesc, indices));
+    const auto write = [&](BGDeviceResource* buffer, const void* data, size_t size) {
+        const BGMappedResource mapped = m_device->MapResource(buffer, -1, BGMapKind::WriteDiscard, 0, 0);
+        ASSERT_TRUE(mapped);
+        std::memcpy(mapped.data, data, size);
+        m_device->UnmapResource(buffer, -1);
+    };
+    scene.Use(BGSlot::VertexBuffer(0), corners);
+    scene.Use(BGSlot::IndexBuffer(), indices);
+    scene.PrimInfo().indexCount = 4;
+    constexpr uint16_t kForward[] = {0, 1, 2, 3};
+    constexpr uint16_t kTopOnly[] = {0, 1, 0, 1};
+    write(corners, kLeft, sizeof kLeft);
+    write(indices, kForward, sizeof kForward);
+    scene.DrawBox({0, 0, 8, 4}, kRed);
+    write(corners, kRight, sizeof kRight);
+    scene.DrawBox({0, 4, 8, 8}, kGreen);
+    write(indices, kTopOnly, sizeof kTopOnly);
+    scene.DrawBox({0, 0, 8, 8}, kWhite);
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 4}, kRed}, {{4, 4, 8, 8}, kGreen}}));
+}
+
 // A draw that the draw thread records late still samples as its own sampler says, though the sampler has gone by then
 // and a new one of other settings has been made in its place.
 TEST_P(DeviceDrawing, ADrawSamplesWithItsSamplerAfterTheSamplerHasGone) {

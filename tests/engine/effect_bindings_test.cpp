@@ -85,6 +85,45 @@ TEST_P(EffectBindings, EffectsOfOneLayoutDrawnByTurnsEachDrawTheirOwnValues) {
                                              {{0, 0, 2, 2}, kGreen}}));
 }
 
+// An effect of that layout goes while another keeps drawing, and one made after it draws its own values beside it.
+TEST_P(EffectBindings, AnEffectThatGoesLeavesTheOthersOfItsLayoutTheirOwnValues) {
+    Scene scene(m_device);
+    const GIAutoPtrT<BGEffect> second = scene.UseProgram(kBoxProgram);
+    scene.DrawBox({0, 0, 4, 4}, kRed);
+    {
+        BGVertexShaderDesc vertexDesc;
+        vertexDesc.entryPoint = "VertexMain"_name;
+        BGPixelShaderDesc pixelDesc;
+        pixelDesc.entryPoint = "PixelMain"_name;
+        GIAutoPtrT<BGVertexShader> vertexShader;
+        GIAutoPtrT<BGPixelShader> pixelShader;
+        GIAutoPtrT<BGEffect> gone;
+        ASSERT_TRUE(m_device->CreateVertexShaderFromSource(kBoxProgram, &vertexDesc, vertexShader));
+        ASSERT_TRUE(m_device->CreatePixelShaderFromSource(kBoxProgram, &pixelDesc, pixelShader));
+        ASSERT_TRUE(m_device->CreateShaderEffect(MakeRef<BGLinkedEffectDesc>(), vertexShader, pixelShader, gone));
+        ASSERT_EQ(gone->RefCount(), 1);
+    }
+    const GIAutoPtrT<BGEffect> third = scene.UseProgram(kBoxProgram);
+    const struct {
+        BGEffect* effect;
+        Rect4f box;
+        uint32_t color;
+    } draws[] = {
+        {third, {0, 4, 4, 8}, kWhite},  {second, {4, 0, 8, 4}, kGreen}, {third, {4, 4, 8, 8}, kRed},
+        {second, {6, 6, 8, 8}, kGreen}, {third, {0, 0, 2, 2}, kGreen},
+    };
+    for (const auto& draw : draws) {
+        scene.Use(BGSlot::Effect(), draw.effect);
+        scene.DrawBox(draw.box, draw.color);
+    }
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 4}, kRed},
+                                             {{4, 0, 8, 4}, kGreen},
+                                             {{0, 4, 4, 8}, kWhite},
+                                             {{4, 4, 8, 8}, kRed},
+                                             {{6, 6, 8, 8}, kGreen},
+                                             {{0, 0, 2, 2}, kGreen}}));
+}
+
 TEST_P(EffectBindings, TexturesAndSamplersChangedBetweenDrawsAreEachDrawsOwn) {
     Scene scene(m_device);
     scene.table.RegisterExternal<BGSamplerStateDesc>("Chosen"_name);

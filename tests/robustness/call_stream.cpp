@@ -719,7 +719,7 @@ const CallKind kCallKinds[] = {
          CallValues& values = c.values;
          const ZT_Int_XY lower{values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())};
          const ZT_Int_XY upper{values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())};
-         if (!c.stream.PaintsKeptRegions()) {
+         if (!c.stream.PaintsKeptRegion()) {
              c.stream.NoteKeptForNextSection();
              c.view.Get(Options::CopyQuibBackBufferImage)(&c.view.Device(), lower, upper);
              return;
@@ -978,7 +978,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         kind.call(context);
         if (opensSection)
             m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1),
-                                  LinesFadeInLongTermData(view.Device())});
+                                  LinesFadeInLongTermData(view.Device()), m_sectionKeptFrom});
     }
 }
 

@@ -154,6 +154,9 @@ struct LongTermSection {
     /// Whether the device's line fading was on as the section began: where the per-pixel lists hold its data, their
     /// resolve then fades every fragment of a pixel but the nearest (`LinesFadeInLongTermData`).
     bool linesFade = false;
+    /// The first call whose kept region the section gets back: a region waits for the first section to begin after
+    /// the call that keeps it, so those of the calls before the section before this one are that section's.
+    int64_t keptFrom = 0;
 };
 
 /// Whether the options of `device` switch its line fading on, at one of its levels.
@@ -264,12 +267,14 @@ public:
     /// segment's colour at nearly every pixel; with one colour a line's colour can be compared pixel for pixel.
     void LeaveOutVertexColors() { m_withoutVertexColors = true; }
     bool WithoutVertexColors() const { return m_withoutVertexColors; }
-    /// Paints each region that a call keeps for the next long-term section in the window colour, with a pixel more on
-    /// every side, in place of keeping it: a picture of the calls before the sections then shows only what the
-    /// sections do not get back. A region kept within a section is kept as that section ends, and so is painted just
-    /// before the next section of the picture begins.
-    void PaintKeptRegions() { m_paintsKeptRegions = true; }
-    bool PaintsKeptRegions() const { return m_paintsKeptRegions; }
+    /// Paints each region that a call keeps for `section` in the window colour, with a pixel more on every side, in
+    /// place of keeping it: a picture of the calls before the section then shows only what the section does not get
+    /// back. A region kept within a section is kept as that section ends, and so is painted just before the next
+    /// section of the picture begins. A region kept for an earlier section is kept as played: that section takes it,
+    /// and `section` begins from its own cleared targets there, as anywhere else.
+    void PaintKeptRegionsOf(const LongTermSection& section) { m_paintsKeptRegionsFrom = section.keptFrom; }
+    /// Whether the call being made paints the region that it keeps, as `PaintKeptRegionsOf` asks.
+    bool PaintsKeptRegion() const { return m_paintsKeptRegionsFrom && m_currentCall >= *m_paintsKeptRegionsFrom; }
     /// Of a region kept within a section: paints it before the next section of the picture.
     void PaintBeforeNextSection(const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
         m_paintsBeforeNextSection.emplace_back(lower, upper);
@@ -342,7 +347,10 @@ public:
     /// clearing its targets, in whichever picture it comes, so that it starts from what they hold.
     void NoteKeptForNextSection() { m_keptForNextSection = true; }
     /// A long-term section begins, and takes what was kept for it; what its own calls keep waits for the next one.
-    void NoteSectionBegun() { m_keptForNextSection = false; }
+    void NoteSectionBegun() {
+        m_keptForNextSection = false;
+        m_sectionKeptFrom = std::exchange(m_keptFrom, m_calls);
+    }
     /// Whether what was so kept still waits for its section, which the stream's calls have not begun since.
     bool KeepsForNextSection() const { return m_keptForNextSection; }
 
@@ -381,7 +389,10 @@ private:
     bool m_withoutClipRegions = false;
     bool m_withoutContrastLines = false;
     bool m_withoutVertexColors = false;
-    bool m_paintsKeptRegions = false;
+    std::optional<int64_t> m_paintsKeptRegionsFrom;
+    /// The first call whose kept region waits for the next section to begin, and that of the section begun last.
+    int64_t m_keptFrom = 0;
+    int64_t m_sectionKeptFrom = 0;
     std::vector<std::pair<ZT_Int_XY, ZT_Int_XY>> m_paintsBeforeNextSection;
     bool m_withoutTexturedStrips = false;
     bool m_drawsLayers = false;

@@ -918,16 +918,18 @@ TEST(ComparedPictures, DrawAWideStippledLineInLongTermDataOnBothApisWhileThePipe
 }
 
 /// Plays turns `turns` of mixed compared seed `seed` on both APIs, its views making the calls of `viewCalls` (as
-/// BRIVVX_STREAM_VIEW_CALLS names them), compares every picture by the rules, and reads picture `picture`, of a 3D
-/// view, into `played`. The 3D views leave their own 3D records out, as the narrowed seeds were found without them.
+/// BRIVVX_STREAM_VIEW_CALLS names them), compares every picture by the rules, and reads picture `picture` into
+/// `played`. The 3D views leave their own 3D records out, as most narrowed seeds were found without them,
+/// unless `records3D` says otherwise.
 void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, const char* viewCalls, int picture,
-                           FrameOnBothApis& played) {
+                           FrameOnBothApis& played, bool records3D = false) {
     const auto job = [&](Api api) {
         return PlayerJob{.api = api,
                          .firstSeed = seed,
                          .lastSeed = seed,
                          .frames = kMixedTurns,
                          .mixedDevices = true,
+                         .records3D = records3D,
                          .folder = WorkFolder(StreamFolderName(name, false, api)),
                          .calls = turns,
                          .viewCalls = viewCalls};
@@ -937,10 +939,10 @@ void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, c
     PlayOnBothApis(dx11, dx12);
     const std::vector<MixedPicture> drawn = ReadMixedViews(dx11.folder, seed);
     ASSERT_GT(drawn.size(), static_cast<size_t>(picture));
-    ASSERT_TRUE(drawn[static_cast<size_t>(picture)].device3D);
     for (int frame = 0; frame < static_cast<int>(drawn.size()); ++frame)
         ComparePlayedPictures(dx11, dx12, seed, frame, drawn[static_cast<size_t>(frame)].device3D, name);
-    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, seed, picture, true, played));
+    ASSERT_NO_FATAL_FAILURE(
+        ReadPlayedFrame(dx11, dx12, seed, picture, drawn[static_cast<size_t>(picture)].device3D, played));
 }
 
 // Compared seed 402340, narrowed: its fourth picture, at Advanced, holds a long-term section with an opaque polygon of
@@ -1136,6 +1138,40 @@ TEST(ComparedPictures, PassASectionThroughWhichEarlierDrawingShowsBeforeARegionK
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
                        "the triangle strip beneath the section on Direct3D 12 alone");
+}
+
+// Mixed compared seed 404008, narrowed: its sixth picture, of a 2D view at Advanced in a window of 156 x 26 at backing
+// scale 2, nests a picture of a 2D view at Basic, which sets the process's level, and after it draws a translucent
+// polyline of 298 points that crosses itself all over the window. So the polyline is drawn as the APIs' own aliased
+// lines, and Direct3D 12 blends the pixel where two of its segments meet once more than Direct3D 11, which leaves
+// out a line's last pixel: 114 pixels differ by one layer. The picture is compared by the rules of aliased lines, as
+// one drawn at Basic; compared at Advanced, without pictures of where its lines lie, it failed.
+TEST(ComparedPictures, PassTheAliasedLinesOfAPictureDrawnUnderTheBasicLevelOfAViewNestedInIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404008, "nested-basic-lines", "0,2,3,5,7", "1:none/3:none/2:40", 5, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    EXPECT_GT(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 1000);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.strokes = {}; },
+        "the polyline's meeting pixels blended once more on Direct3D 12");
+}
+
+// Mixed compared seed 404012's third picture (`records3D`), of its 3D view at Medium in a window of 148 x 107, holds a
+// long-term section with an opaque strip over the top of the window, a region kept after it, the section that gets the
+// region back, and a section with a translucent triangle over the strip, across the region. Only the section that
+// follows a kept region begins from it: the later one begins from its own cleared targets, and Direct3D 11 blends the
+// triangle over the section's background, inside the region as outside it, where Direct3D 12 blends it over the strip.
+// The pictures that mark where the strip shows through painted the region for every section after it, and so left the
+// triangle's pixels inside it unmarked: 3,293 pixels failed.
+TEST(ComparedPictures, PassWhatShowsThroughALaterSectionInARegionKeptForAnEarlierOne) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404012, "kept-for-earlier-section", "0-2", "1:none/2:0,6,13,18,20,27", 2, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_EQ(frame.underLongTermData.At(60, 20), kLine) << "the triangle over the strip, inside the kept region";
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the triangle blended over the strip on Direct3D 12 alone");
 }
 
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent

@@ -552,10 +552,12 @@ private:
             if (!IsHostile()) {
                 std::filesystem::remove(MixedViewsPath(m_job.folder, seed));
                 stream->OnPicture([&, picture = 0](const MixedView& view, const Picture& drawn) mutable {
-                    WriteRaw(PlayedPicturePath(m_job.folder, seed, picture), drawn, view.stream->CurrentLevel());
+                    const std::optional<NestedLevel>& under = stream->DrawnUnder();
+                    WriteRaw(PlayedPicturePath(m_job.folder, seed, picture), drawn,
+                             LevelOfLines(view.device3D, view.stream->CurrentLevel(), under));
                     DrawnByView& own = drawnBy[view.number];
                     own.device3D = view.device3D;
-                    if (const std::optional<NestedLevel>& under = stream->DrawnUnder())
+                    if (under)
                         own.nestedUnder[static_cast<int>(own.pictures.size())] = *under;
                     Append(MixedViewsPath(m_job.folder, seed),
                            std::format("{} {} {}", view.device3D ? "3d" : "2d", view.number, own.pictures.size()));
@@ -667,6 +669,11 @@ private:
                                                                                 .device3D = under->second.device3D});
                 helper->SetLevel(under->second.level);
             };
+            std::set<int> underBasic;
+            for (const auto& [picture, under] : drawn.nestedUnder) {
+                if (LevelOfLines(drawn.device3D, Level::Advanced, under) == Level::Basic)
+                    underBasic.insert(picture);
+            }
             const Replay replay{.streamSeed = MixedViewSeed(seed, number),
                                 .pictures = static_cast<int>(drawn.pictures.size()),
                                 .device3D = drawn.device3D,
@@ -680,7 +687,8 @@ private:
                                     },
                                 .beforePicture = drawn.nestedUnder.empty()
                                                      ? std::function<void(Host::View&, int)>{}
-                                                     : std::function<void(Host::View&, int)>(beforePicture)};
+                                                     : std::function<void(Host::View&, int)>(beforePicture),
+                                .underBasic = std::move(underBasic)};
             // The long-term sections and the sizes of the view's pictures, from its stream played alone.
             CallStream alone = ReplayStream(replay, patterns);
             std::vector<Picture> played;
@@ -892,6 +900,8 @@ private:
         /// What the stream drawn again sets up before each picture (`CallStream::BeforeEachPicture`); empty for
         /// nothing.
         std::function<void(Host::View& view, int picture)> beforePicture;
+        /// The pictures within which a view nested and set the process's level to Basic (`LevelOfLines`).
+        std::set<int> underBasic;
     };
 
     /// A stream of `replay`'s calls, made again without tracing: only those that it kept, and that `also` passes,
@@ -961,7 +971,18 @@ private:
 
     /// Whether lines may be drawn as the APIs' own aliased lines at `level`: on the 2D device at Basic, on the 3D
     /// device at every level, since its engine path takes the lines that its HQ2D path leaves.
-    static bool DrawsAliasedLines(Level level, bool device3D) { return level == Level::Basic || device3D; }
+    /// Whether picture `picture` of `replay`, drawn again at `level`, may hold the APIs' own aliased lines: at Basic,
+    /// on the 3D device, and after a view nested within it set the process's level to Basic.
+    static bool DrawsAliasedLines(const Replay& replay, int picture, Level level) {
+        return level == Level::Basic || replay.device3D || replay.underBasic.contains(picture);
+    }
+
+    /// The level that a 2D view's picture is compared at: Basic, with the rules of the APIs' own aliased lines, where
+    /// a view nested within it set the process's level to Basic, since the picture's calls after that draw them
+    /// whatever its own level. A 3D view's pictures are compared with those rules at every level, and keep theirs.
+    static Level LevelOfLines(bool device3D, Level own, const std::optional<NestedLevel>& under) {
+        return !device3D && under && under->level == Level::Basic ? Level::Basic : own;
+    }
 
     static bool Translucent(const ZT_Rendition& pen) { return pen.transparency(); }
     static bool TranslucentOverContrast(const ZT_Rendition& pen) {
@@ -991,7 +1012,7 @@ private:
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D) || (only && !only->contains(frame)))
+            if (!DrawsAliasedLines(replay, frame, strokes.CurrentLevel()) || (only && !only->contains(frame)))
                 continue;
             Picture lines(picture.Width(), picture.Height());
             Picture faint(picture.Width(), picture.Height());
@@ -1030,7 +1051,7 @@ private:
                 if (frame > 0)
                     alone.ChangeView(view);
                 const Picture picture = alone.DrawPicture(view);
-                if (frame < line.picture || !DrawsAliasedLines(alone.CurrentLevel(), replay.device3D))
+                if (frame < line.picture || !DrawsAliasedLines(replay, frame, alone.CurrentLevel()))
                     continue;
                 const Picture window(picture.Width(), picture.Height(), alone.WindowColor());
                 const size_t index = static_cast<size_t>(line.picture);
@@ -1054,7 +1075,7 @@ private:
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D))
+            if (DrawsAliasedLines(replay, frame, strokes.CurrentLevel()))
                 WriteRaw(replay.path(frame, PlayedKind::StrokeColors), picture, strokes.CurrentLevel());
         }
         SpendWhatWasKept(view, strokes);
@@ -1068,7 +1089,8 @@ private:
 
     /// What the pictures drawn again make of the regions that calls keep.
     enum class KeptRegions : uint8_t {
-        /// Each painted in the window colour instead, so that what a section gets back from one is not marked.
+        /// Each kept for the section painted in the window colour instead, so that what the section gets back from
+        /// one is not marked.
         Painted,
         /// Kept as the played picture keeps them, for a picture drawn again to compare with the played one.
         AsPlayed,
@@ -1077,8 +1099,8 @@ private:
     /// The picture of `section` drawn again: every call of the pictures before it, which so leave the driver and the
     /// retained content as they were, and in it the calls up to the section's last, or all with `wholePicture`, but
     /// those from `leftOut.first` to `leftOut.second`; only those that draw lines with `strokesOnly`. Each region that
-    /// a call keeps is painted in the window colour instead, unless `kept` says otherwise; and where `paintBefore` is
-    /// given, the whole window is painted just before that call.
+    /// a call keeps for the section is painted in the window colour instead, unless `kept` says otherwise; and where
+    /// `paintBefore` is given, the whole window is painted just before that call.
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
                           const LongTermSection& section, std::optional<int64_t> paintBefore,
                           std::pair<int64_t, int64_t> leftOut = {0, -1}, bool wholePicture = false,
@@ -1089,7 +1111,7 @@ private:
                    (call < leftOut.first || call > leftOut.second);
         });
         if (kept == KeptRegions::Painted)
-            again.PaintKeptRegions();
+            again.PaintKeptRegionsOf(section);
         if (strokesOnly)
             again.KeepOnlyStrokes();
         if (layers)

@@ -76,8 +76,9 @@ std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& middle
     std::vector<ZT_Point> points = {Centre(-40, -20), Centre(-40, -8)};
     size_t index = points.size();  // of the next point in the whole line
     const auto park = [&](const ZT_Point& at, size_t until) {
-        // To and fro between the parking point and one a pixel further out, so that no point repeats the one before
-        // (the wide writer gives a run of one point as one point, which would leave no seam in the parked run), from
+        // To and fro between the parking point and one two pixels further out, so that no point repeats the one
+        // before (the wide writer gives a run of one point as one point, which would leave no seam in the parked run),
+        // in steps too long for the wide writer to take as a dense straight run, which it draws as one segment, from
         // the parking point and back to it, so that the segments to and from the run are those of the collapsed line.
         const float outwards = at.x < 0 ? -1.0f : 1.0f;
         const size_t first = points.size();
@@ -85,11 +86,11 @@ std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& middle
             points.push_back(at);
         } else {
             for (size_t k = 0; index < until; ++index, ++k)
-                points.push_back(k % 2 == 0 ? at : ZT_Point{at.x + outwards, at.y, at.z});
+                points.push_back(k % 2 == 0 ? at : ZT_Point{at.x + 2 * outwards, at.y, at.z});
         }
         const size_t run = points.size() - first;
         if (run >= 3 && run % 2 == 0) {
-            points[points.size() - 2] = {at.x + 2 * outwards, at.y, at.z};
+            points[points.size() - 2] = {at.x + 4 * outwards, at.y, at.z};
             points.back() = at;
         }
         index = std::max(index, until);

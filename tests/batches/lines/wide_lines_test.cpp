@@ -1331,3 +1331,90 @@ TEST_P(HardWideLines, LookInLongTermDataWithTheListsAsOutsideIt) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// A straight side cut into many short steps draws as the side does: a closed rectangle through the pixel centres of
+/// (30, 20) and (170, 80), each side cut into n equal steps (0.03 to 0.175 pixels, more of them within a corner's
+/// reach than a segment looks back on), half blue, weights 5 and 9, against the rectangle of its five corners, pixel
+/// for pixel. Blended once, a pixel of the line is (127, 127, 255); inside the corners the dense sides gave
+/// (63, 63, 255). A line in two colours, red up to a point of its first side and blue from the next step on, keeps
+/// the change where it was given, against the line of its corners and those two points.
+void ExpectDenseStraightSidesDrawnAsTheirCorners(const std::function<void()>& begin,
+                                                 const std::function<Picture()>& end, VX_Driver& driver) {
+    const ZT_Point corners[] = {Centre(30, 20), Centre(170, 20), Centre(170, 80), Centre(30, 80), Centre(30, 20)};
+    const uint32_t halfBlue = 0x800000FF;
+    const uint32_t once = BlendOver(halfBlue, kWhite);
+    EXPECT_EQ(once & 0xFFFFFF, 0x7F7FFFu);
+    for (const auto& [weight, steps] : {std::pair{5, 1200}, {5, 2000}, {9, 800}, {9, 2000}}) {
+        SCOPED_TRACE(std::format("weight {}, {} steps a side", weight, steps));
+        std::vector<ZT_Point> dense;
+        for (size_t side = 0; side < 4; ++side) {
+            const ZT_Point& a = corners[side];
+            const ZT_Point& b = corners[side + 1];
+            for (int i = 0; i < steps; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(steps);
+                dense.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0});
+            }
+        }
+        dense.push_back(corners[4]);
+        // The colour changes after the step at a third of the first side; the reference keeps the points beside it.
+        const size_t change = static_cast<size_t>(steps / 3);
+        const std::vector<size_t> kept = {0,
+                                          change,
+                                          change + 1,
+                                          static_cast<size_t>(steps),
+                                          static_cast<size_t>(2 * steps),
+                                          static_cast<size_t>(3 * steps),
+                                          dense.size() - 1};
+        ZT_Rendition pen(driver);
+        pen.set_color(ZT_RGB32::from_argb(halfBlue));
+        pen.set_transparency(true);
+        pen.set_line_weight(weight);
+        pen.set_anti_aliasing(true);
+        const auto drawn = [&](const std::vector<ZT_Point>& points, const std::vector<ZT_RGB32>* colours) {
+            begin();
+            if (colours)
+                driver.DrawGouraudPolyline(pen, static_cast<int>(points.size()), points.data(), colours->data(),
+                                           &kStandardDrawDC);
+            else
+                driver.DrawPolyline(pen, static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+            return end();
+        };
+        const Picture outline = drawn({std::begin(corners), std::end(corners)}, nullptr);
+        const Picture picture = drawn(dense, nullptr);
+        EXPECT_TRUE(SamePicture(picture, outline));
+        // Smoothed, an edge takes up to 1.1 times the alpha, down to 114; blended twice, 63 or less.
+        int twice = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                twice += Red(picture.AtDevice(x, y)) < 100 ? 1 : 0;
+        EXPECT_EQ(twice, 0);
+        // The corner's own pixel lies inside the line, whichever row the draw order puts it on.
+        EXPECT_EQ(outline.AtDevice(30, 20) & 0xFFFFFF, once & 0xFFFFFF);
+        EXPECT_EQ(outline.AtDevice(30, 21) & 0xFFFFFF, once & 0xFFFFFF);
+
+        std::vector<ZT_RGB32> colours(dense.size(), ZT_RGB32::from_argb(halfBlue));
+        std::fill(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(change) + 1,
+                  ZT_RGB32::from_argb(0x80FF0000));
+        std::vector<ZT_Point> keptPoints;
+        std::vector<ZT_RGB32> keptColours;
+        for (const size_t i : kept) {
+            keptPoints.push_back(dense[i]);
+            keptColours.push_back(colours[i]);
+        }
+        EXPECT_TRUE(SamePicture(drawn(dense, &colours), drawn(keptPoints, &keptColours)));
+    }
+}
+
+TEST_P(HardWideLines, DrawStraightSidesCutIntoManyStepsAsTheirCorners) {
+    ExpectDenseStraightSidesDrawnAsTheirCorners([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+TEST_P(WideLines, DrawStraightSidesCutIntoManyStepsAsTheirCorners) {
+    ExpectDenseStraightSidesDrawnAsTheirCorners([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -121,7 +121,8 @@ TEST_P(ClipRegionsAcrossPaths, AnEnginePathLineInASectionIsCutAlikeInTheFirstPic
     line.set_complex_clip(ZT_Contour_Set({{{3, 3}, {61, 8}, {11, 46}}}));
     const auto drawLine = [&] {
         const ZT_Point points[] = {{8, 10}, {31, 40}, {50, 44}, {12, 42}};
-        const ZT_RGB32 colors[] = {Rgb(0x80FF0000), Rgb(kGreen), Rgb(0xC00000FF)};
+        // An entry for every point, as the host's colour lists have.
+        const ZT_RGB32 colors[] = {Rgb(0x80FF0000), Rgb(kGreen), Rgb(0xC00000FF), Rgb(0xC00000FF)};
         view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, line, 4, points, colors, false);
     };
     const auto picture = [&](const std::function<void()>& draw) {

@@ -118,10 +118,11 @@ std::vector<LineDraw> Lines() {
                               ZT_RGB32::from_argb(0xFF0000FF)};
         v->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, r, 3, p.data(), c);
     });
-    // A colour for each segment.
+    // A colour for each segment: the list holds an entry for every point, the last one's for the line's last pixel.
     lines.push_back([=](View3D& v, float y) {
         const auto p = three(y);
-        const ZT_RGB32 c[] = {ZT_RGB32::from_argb(0xFFFF00FF), ZT_RGB32::from_argb(0xFF008080)};
+        const ZT_RGB32 c[] = {ZT_RGB32::from_argb(0xFFFF00FF), ZT_RGB32::from_argb(0xFF008080),
+                              ZT_RGB32::from_argb(0xFF008080)};
         v->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen(v, 0xFF000000), 3, p.data(), c, false);
     });
     // Integer points, thin and smooth.

@@ -251,6 +251,50 @@ TEST_P(InterleavedState3D, AnEngineLineLiesOverAStripInALongTermSectionThatStart
         }
 }
 
+// In long-term data, as outside it, the engine path's opaque line lies over the 2D pipeline's opaque strip drawn before
+// it and under the one drawn after it. In a section on Direct3D 11, where the engine path writes into the section's
+// lists and targets too, its batches were drawn after the pipeline's records under draw order, and the line came out
+// over the later strip.
+TEST_P(InterleavedState3D, AnEngineLineLiesBetweenTheOpaqueStripsDrawnBeforeAndAfterItInALongTermSection) {
+    constexpr uint32_t kRgb = 0x00FFFFFF;
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool order : {true, false}) {
+            for (const bool inSection : {false, true}) {
+                SCOPED_TRACE(std::format("{}{}{}", NameOf(level), order ? ", draw order" : "",
+                                         inSection ? ", within a section" : ""));
+                drawOrder = order;
+                View3D& view = OpenAt(level);
+                TurnOnLists(view);
+                view.Begin(kWhite);
+                view.InLongTermDataIf(inSection, [&] {
+                    const ZT_Point before[] = {{5, 25, 0}, {5, 35, 0}, {20, 25, 0}, {20, 35, 0}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, before);
+                    const ZT_RGB32 colors[] = {Rgb(kBlue), Rgb(kBlue), Rgb(kBlue)};
+                    const ZT_Point line[] = {{2, 30, 0}, {8, 30, 0}, {60, 30, 0}};
+                    view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, kBlack), 3, line, colors, false);
+                    const ZT_Point after[] = {{30, 25, 0}, {30, 35, 0}, {45, 25, 0}, {45, 35, 0}};
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreen), 4, after);
+                });
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(6), std::format("{}{}{}", NameOf(level), order ? "_draw_order" : "",
+                                                             inSection ? "_section" : ""));
+                EXPECT_THAT(Entries(), testing::Contains(testing::Field(&EngineEntry::body, "DrawColorizedPolyline")));
+                // The line's row, which may lie either side of its y, beyond both strips.
+                int row = -1;
+                for (int r = 0; r < picture.Height(); ++r)
+                    if ((picture.AtDevice(52, r) & kRgb) == (kBlue & kRgb))
+                        row = r;
+                ASSERT_NE(row, -1);
+                EXPECT_EQ(picture.AtDevice(12, row) & kRgb, kBlue & kRgb) << "the line over the strip before it";
+                EXPECT_EQ(picture.AtDevice(37, row) & kRgb, kGreen & kRgb) << "the strip after the line over it";
+                Close(view);
+            }
+        }
+    }
+    drawOrder = true;
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 

@@ -1,7 +1,9 @@
 // Which way the 3D device's actions send a primitive: the 2D pipeline, the host's routines or the engine path.
+#include <gmock/gmock.h>
 #include <qrn/diagnostics.h>
 #include <zarvo/line_type.h>
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 
 #include <algorithm>
 #include <array>
@@ -514,6 +516,56 @@ TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
     picture = Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, wide, 2, kLine, nullptr, true);
     EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_DC_Colorized_Polyline"});
     EXPECT_EQ(picture.AtDevice(30, 20), kRed);
+}
+
+/// While the host applies a map of its shadow-map set, a polyline of any kind belongs to the shadow pass: at every
+/// level that reaches the engine path, with draw order or without, it draws nothing and hands nothing to the host.
+TEST_P(Routing3D, DrawsNoPolylineWhileAShadowMapIsApplied) {
+    constexpr ZT_Point kTurn[] = {{6.5f, 20.5f, 0}, {58.5f, 20.5f, 0}, {58.5f, 40.5f, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kBlue), Rgb(kGreen)};
+    struct Kind {
+        const char* name;
+        std::function<void(ZT_Rendition&)> style;
+        enum { Plain, Gouraud, ColorList } colours = Plain;
+    };
+    const Kind kinds[] = {
+        {"thin", [](ZT_Rendition&) {}},
+        {"wide", [](ZT_Rendition& pen) { pen.set_line_weight(4); }},
+        {"selection", [](ZT_Rendition& pen) { pen.set_line_pattern(ZT_Line_Pattern::Selection); }},
+        {"dashed", [](ZT_Rendition& pen) { pen.set_line_pattern(ZT_Line_Pattern::Dashed); }},
+        {"glowing", [](ZT_Rendition& pen) { pen.set_material(ZT_Glow_Material({Rgb(kGreen), Rgb(kBlue), 2})); }},
+        {"shaded", [](ZT_Rendition&) {}, Kind::Gouraud},
+        {"colour list", [](ZT_Rendition&) {}, Kind::ColorList},
+    };
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool order : {false, true}) {
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            ZT_Shadow_Map_Set shadows;
+            shadows.index = 0;
+            view->set_option("Shadow Map Set", static_cast<const void*>(&shadows));
+            Reestablish(view);
+            for (const Kind& kind : kinds) {
+                SCOPED_TRACE(std::format("{}, draw order {}, {}", NameOf(level), order, kind.name));
+                ZT_Rendition pen = Pen(view, kBlack);
+                kind.style(pen);
+                const Picture picture =
+                    kind.colours == Kind::Gouraud
+                        ? Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 3, kTurn, colors)
+                    : kind.colours == Kind::ColorList
+                        ? Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, kTurn, colors, false)
+                        : Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, kTurn);
+                EXPECT_EQ(InkedPixels(picture), 0);
+                EXPECT_THAT(Routines(), testing::IsEmpty());
+            }
+            // Once the set is idle again, a line draws.
+            shadows.index = ZT_Shadow_Map_Set::kIdle;
+            EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kBlack), 3, kTurn)), 0);
+            view->set_option("Shadow Map Set", static_cast<const void*>(nullptr));
+            Reestablish(view);
+            Close(view);
+        }
+    }
 }
 
 /// Per-pixel lists are Advanced's: a driver established again at Basic keeps nothing of them, even before its first
