@@ -107,11 +107,12 @@ ZT_Line_Type_Set LineTypeOfRun(const ZT_Line_Type_Set& set, double before, doubl
     const double ends = type->end_length * scale;
     if (!(scale > 0) || !(pattern > 0) || !std::isfinite(pattern + start + ends + before + length + total))
         return set;
-    // A negative offset walks as none.
+    // A negative start length, like a negative offset, walks as none: the pattern starts where the arc does.
+    const double startsAt = std::max(start, 0.0);
     double offset = std::max(type->offset * scale, 0.0);
-    if (before > start)
-        offset = std::fmod(offset + (before - start), pattern);
-    const double startLeft = std::max(start - before, 0.0);
+    if (before > startsAt)
+        offset = std::fmod(offset + (before - startsAt), pattern);
+    const double startLeft = std::max(startsAt - before, 0.0);
     const double endLeft = std::max(ends - (total - before - length), 0.0);
     ZT_Line_Type_Set moved = set;
     moved.Detach().line_types = {
@@ -271,6 +272,13 @@ bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, 
     return rendition.complex_clip() && !hasClipTexture;
 }
 
+ZT_Rendition InArcColor(const ZT_Rendition& rendition, const ZT_RGB32* color) {
+    ZT_Rendition inItsColor = rendition;
+    if (color)
+        inItsColor.set_color(*color);
+    return inItsColor;
+}
+
 bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc) {
     const std::optional<ArcChord> chord = rendition.integer_coordinates() ? std::nullopt : ShallowArcChord(arc);
     if (chord)
@@ -316,9 +324,7 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     const double margin = GuardBand::kMargin + std::max(rendition.line_weight(), 1);
     const GuardBand band = GuardBand::AroundWindow(width, height, margin);
     const HostArcScope scope(device);
-    ZT_Rendition inPixels = HostArcRendition(device, rendition);
-    if (color)
-        inPixels.set_color(*color);
+    const ZT_Rendition inPixels = InArcColor(HostArcRendition(device, rendition), color);
     const bool laidAlong = IsLaidAlongTheArc(inPixels.line_type_set());
     std::vector<double> angles;
     std::vector<ZT_Point_D> outline = OutlineFineNearBand(band, arc.center, radii, arc.start, end, arc.rotation, coarse,
@@ -409,7 +415,7 @@ void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition,
         chord = SnapArcToPixels(snapped);
     }
     if (chord)
-        return DrawFlatArcAsSegment(device, inPixels, *chord);
+        return DrawFlatArcAsSegment(device, InArcColor(inPixels, color), *chord);
 
     const ZT_Point_D center{snapped.center.x, snapped.center.y, arc.centerZ};
     const ZT_Point_D radii{snapped.rx, snapped.ry, arc.radii.z};

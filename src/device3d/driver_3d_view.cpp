@@ -413,8 +413,11 @@ void VX_Driver::SetClipStencilWrite(bool write) {
 }
 
 bool VX_Driver::TakesHQClipPass() const {
+    // While the layer is bound the region goes into its stencil too, which only the engine's pass writes: what the
+    // engine path draws incrementally tests the layer's stencil, and the 2D pipeline's pass leaves it as it was.
     return Record().IsDirect3D12() && hostState.quibMode && m_hq2dAvailable && Global().IsHQ2DUsable() &&
-           !KeepsOffHQPath() && m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
+           !KeepsOffHQPath() && m_drawingLongTermData && m_colorTarget &&
+           Configuration().UsesLinkedListTransparency() && !IsLayerBound();
 }
 
 void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {

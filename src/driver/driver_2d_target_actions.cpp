@@ -165,9 +165,13 @@ void VX_Driver_2D::ClearWindowRegion(const PixelBox& box, const BGColor& color) 
     context.CommitChanges();
     m_dirty.Set(Dirty::Viewport);
 
+    // The clear program puts a whole coordinate on a pixel's centre, so the region's corners lie half a unit short of
+    // the window's edges, y upwards: corners on the centres of the pixels beside the window would take in the column
+    // on its left and the row above it, whose centres lie on the quad's left and upper edges.
+    constexpr float kHalf = 0.5f;
     const float height = float(m_window.deviceSize.height) * m_window.inverseScale;
-    const Rect4f region{float(box.left) - 1, height - float(box.top), float(box.right),
-                        height - (float(box.bottom) + 1)};
+    const Rect4f region{float(box.left) - kHalf, height - float(box.top) - kHalf, float(box.right) - kHalf,
+                        height - float(box.bottom) - kHalf};
     Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, HQ2D::HQClearBit::Color,
                                                             color, 1, {&region, 1}, Renderers().Table());
 }

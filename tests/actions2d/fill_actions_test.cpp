@@ -5,7 +5,9 @@
 #include <limits>
 #include <numbers>
 #include <ranges>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "action_fixture.h"
 #include "host/allocation_counter.h"
@@ -281,6 +283,42 @@ TEST_P(FillActions, OnlyConvexSolidPolygonsStayOnTheGpu) {
         EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), 6, ell, nullptr), expected));
         EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2D_Polygon"));
         EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), 0, nullptr, nullptr), Blank()));
+    });
+}
+
+// A polygon that the host draws is handed to it with the colours that the host gave, one for each point of the
+// outline: it is drawn as the host draws it in a pen of those colours.
+TEST_P(FillActions, HandsTheHostItsPolygonWithAColourForEachPoint) {
+    // An arrow head whose tip points back into it at (30, 20), and a square.
+    const ZT_Point arrow[] = {{10, 10}, {50, 10}, {50, 40}, {30, 20}, {10, 40}};
+    const ZT_Point square[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+    const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+    const auto pen = [&](uint32_t color, ZT_Face_Mode face) {
+        ZT_Rendition pen = Pen(color);
+        pen.set_face_mode(face);
+        return pen;
+    };
+    const struct {
+        const char* name;
+        ZT_Face_Mode face;
+        std::span<const ZT_Point> outline;
+        std::vector<std::pair<int, int>> inside;
+    } cases[] = {{"concave", ZT_Face_Mode::Solid, arrow, {{15, 15}, {30, 15}, {45, 15}, {12, 35}, {48, 35}}},
+                 {"hatched", ZT_Face_Mode{3}, square, {{15, 15}, {30, 25}, {45, 35}}}};
+    AtEveryLevel([&](Level) {
+        for (const auto& [name, face, outline, inside] : cases) {
+            SCOPED_TRACE(name);
+            const int count = int(outline.size());
+            const Picture listed = Drawn(Record::Polygon2D, pen(kRed, face), count, outline.data(), greens);
+            ASSERT_FALSE(HostRoutines().empty());
+            EXPECT_EQ(HostRoutines().front(), "ZD_Standard_Draw_2D_Polygon");
+            EXPECT_TRUE(
+                SamePicture(listed, Drawn(Record::Polygon2D, pen(kGreen, face), count, outline.data(), nullptr)));
+            for (const auto& [x, y] : inside)
+                EXPECT_EQ(listed.AtDevice(x, y), kGreen) << x << ", " << y;
+            EXPECT_EQ(listed.AtDevice(30, 35), face == ZT_Face_Mode::Solid ? kWindowColor : kGreen)
+                << "the notch of the arrow";
+        }
     });
 }
 

@@ -68,10 +68,29 @@ protected:
 };
 INSTANTIATE_ON_EVERY_API(TargetActions);
 
+// A clear of a part of the window takes the window's pixels and no others, as the other device's does, at every
+// backing scale: the cleared quad lay on the centres of the pixels beside it, and took in the column to its left and
+// the row above it ({9, 29, 5, 20} for {10, 29, 5, 19}), pixels of whatever lies beside the window there.
+TEST_P(TargetActions, APartialClearTakesTheWindowsPixelsAndNoOthers) {
+    for (const int scale : {1, 2}) {
+        Open({.backingScale = float(scale)});
+        Picture expected(64, 48, kBlue);
+        Fill(expected, {10, 29, 5, 19}, kGreen);
+        Fill(expected, {40, 44, 30, 34}, kRed);
+        ForEachLevel([&] {
+            const Picture picture = Render([](View& view) {
+                DrawBox(view, {0, 63, 0, 47}, kBlue);
+                ClearWindow(view, {10, 29, 5, 19}, kGreen);
+                DrawBox(view, {40, 44, 30, 34}, kRed);
+            });
+            EXPECT_TRUE(SamePicture(picture, expected.Enlarged(scale))) << "at " << scale << " device pixels a unit";
+        });
+    }
+}
+
 TEST_P(TargetActions, APartialClearNeedsNoPrimitiveBeforeIt) {
-    // The cleared quad begins on the centres of the pixels to its left and above, and so takes those in.
     Picture expected(64, 48, kWindowColor);
-    Fill(expected, {9, 29, 5, 20}, kGreen);
+    Fill(expected, {10, 29, 5, 19}, kGreen);
     Fill(expected, {40, 44, 30, 34}, kRed);
     ForEachLevel([&] {
         const Picture picture = Render([](View& view) {

@@ -204,7 +204,7 @@ void VX_Driver::LiftOverHostUnderlay(const ZT_Rendition& piece, int count, const
 
 template <class P>
 void VX_Driver::LiftHostStripsOverUnderlay(const ZT_Rendition& rendition, int count, const P* points) {
-    // A logical line is laid out in the pixels that the view maps it to.
+    // A logical line is lifted where it is handed over in the pixels that the view maps it to.
     if (!m_hostUnderlay || m_drawOrder.enabled || rendition.line_weight() < kWideLineWeight ||
         rendition.line_pattern() <= 0 || rendition.pattern_mode() != ZT_Pattern_Mode::Contrast ||
         IsLogicalHostLaidLine(rendition))

@@ -191,6 +191,8 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
     HandLogicalLineToHostInPixels(
         rendition, count, points, colors, single ? HostLineColors::One : HostLineColors::Whole, pieces,
         [&]<class Q>(const ZT_Rendition& inPixels, int n, const Q* pixels, const ZT_RGB32* at) {
+            const RestoreOnExit lift{m_dashDepthLift, m_dashDepthLift};
+            LiftHostStripsOverUnderlay(inPixels, n, pixels);
             TableOfPlaced<Q>(kStandardDraw2D).Colorized_Polyline(*this, inPixels, n, pixels, at, single);
         });
 }
@@ -493,6 +495,8 @@ void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, c
     HandLogicalLineToHostInPixels(
         rendition, count, points, colors, HostLineColors::EachPoint, pieces,
         [&]<class Q>(const ZT_Rendition& inPixels, int n, const Q* pixels, const ZT_RGB32* at) {
+            const RestoreOnExit lift{m_dashDepthLift, m_dashDepthLift};
+            LiftHostStripsOverUnderlay(inPixels, n, pixels);
             TableOfPlaced<Q>(kStandardDraw2D).Gouraud_Polyline(*this, inPixels, n, pixels, at);
         });
 }

@@ -294,8 +294,8 @@ TEST_P(Fallback3D, DrawsATranslucentConvexPolygonOnceOnTheEnginePath) {
     ExpectPolygonBlendedOnce(picture);
 
     // Fewer than three points make no strip: the host's polygon routine has them, unranked.
-    const ZT_RGB32 color = Rgb(0x80FF0000);
-    Drawn(view, ZT_Actions::Polygon2D, Pen(view, 0x80FF0000), 2, heptagon.data(), &color);
+    const ZT_RGB32 colors[] = {Rgb(0x80FF0000), Rgb(0x80FF0000)};
+    Drawn(view, ZT_Actions::Polygon2D, Pen(view, 0x80FF0000), 2, heptagon.data(), colors);
     EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
 }
 
@@ -309,11 +309,12 @@ TEST_P(Fallback3D, DrawsOnlyConvexPolygonsOfSolidOrStippledFacesAsStrips) {
     const ZT_Point arrow[] = {{10, 10}, {50, 10}, {50, 40}, {30, 20}, {10, 40}};
     ZT_Rendition hatched = Pen(view, kRed);
     hatched.set_face_mode(static_cast<ZT_Face_Mode>(3));
-    const ZT_RGB32 red = Rgb(kRed);
+    // The host's polygon routine reads a colour for each point of the outline.
+    const ZT_RGB32 reds[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
     for (const auto& [what, pen, points, count] :
          {std::tuple{"concave", Pen(view, kRed), arrow, 5}, std::tuple{"hatched", hatched, square, 4}}) {
         SCOPED_TRACE(what);
-        Drawn(view, ZT_Actions::Polygon2D, pen, count, points, &red);
+        Drawn(view, ZT_Actions::Polygon2D, pen, count, points, reds);
         ASSERT_FALSE(Routines().empty());
         EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2D_Polygon");
         ASSERT_FALSE(Entries().empty());

@@ -146,7 +146,11 @@ double LengthAlong(double rx, double ry, double from, double to, int steps) {
 // where the length of the arc before the run had no part. A circle of radius 1e9 pixels through the window position
 // (32, 24) at a slant of 3 in 4, and an ellipse of radii 2e9 and 5e8 whose top lies on row 24, in dashes and gaps of
 // 10 pixels: a pixel lies on the arc at the ellipse's length from the start to the angle of the pixel's centre, and is
-// inked where that length falls in a dash.
+// inked where that length falls in a dash. A start length that reaches from far off to past the window position is
+// drawn solid up to there and the pattern starts at its end, and an end length from before it on is solid; with end
+// dots both are left out but for a dot where the whole arc begins or ends. A start length below 0 is none, as the host
+// takes it; the runs took the pattern moved along by its size (2 to 43 pixels a picture inked in gaps or dash columns
+// left blank).
 TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
     constexpr double kTurn = 2 * std::numbers::pi;
     constexpr double kDash = 10;
@@ -172,6 +176,23 @@ TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
         // The whole ellipse from the window position itself: the pattern's start and end meet in the window.
         {"whole, closing in the window", 0, kTurn, false},
     };
+    // How far past the window position, along the arc from where the pattern is measured, the start length reaches,
+    // and how far before it the end length begins; none for a length left at 0.
+    constexpr double kPastWindow = 12.5;
+    struct Ends {
+        const char* name;
+        bool start, end;
+        ZT_End_Mode mode;
+        double below = 0;  ///< A start length below 0, which is none.
+    };
+    const Ends kEnds[] = {
+        {"pattern alone", false, false, ZT_End_Mode::Solid},
+        {"start length into the window", true, false, ZT_End_Mode::Solid},
+        {"end length into the window", false, true, ZT_End_Mode::Solid},
+        {"start length into the window, end dots", true, false, ZT_End_Mode::Dots},
+        {"end length into the window, end dots", false, true, ZT_End_Mode::Dots},
+        {"start length below 0", false, false, ZT_End_Mode::Solid, -7.5},
+    };
     for (const bool device3D : {true, false}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
             // Below Advanced the 3D device hands its arcs in pixels to the host as they come.
@@ -181,68 +202,90 @@ TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
             for (const Shape& shape : shapes) {
                 const PixelEllipse ellipse{double(shape.center.x), double(shape.center.y), double(shape.radii.x),
                                            double(shape.radii.y)};
+                const double rx = ellipse.rx;
+                const double ry = ellipse.ry;
                 for (const int weight : {1, 5}) {
-                    ZT_Rendition rendition = RenditionOf(*view, {"dashed", kRed, weight, false});
-                    rendition.set_line_type_set(
-                        ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({kDash, -kDash}))}));
                     for (const Sweep& sweep : sweeps) {
                         const double start = shape.through + sweep.before;
                         const double end = shape.through + sweep.after;
-                        rendition.set_arc_from_end(sweep.fromEnd);
-                        const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                            view->Draw(ZT_Actions::EllipticalArcDCI, rendition, shape.center, shape.radii, start, end,
-                                       0.0, nullptr);
-                        });
-                        const std::string name = std::format("{} device, {}, {}, weight {}, {}", device3D ? "3D" : "2D",
-                                                             NameOf(level), shape.name, weight, sweep.name);
-                        SCOPED_TRACE(name);
-                        // A dash inks pixels whose centres lie within half its weight and a pixel and a half, its
-                        // smooth edge, of its course and of its ends; inside its gap by more than that nothing is
-                        // inked, and within its middle every column that it crosses is.
-                        const double reach = weight / 2.0 + 1.5;
-                        const CourseMisses misses = MissesOfCourse(picture, kPaper, ellipse, reach, true, 4, 59);
-                        EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
-                        // Basic draws the pieces' polylines solid and thin, their weight and line type left out.
-                        if (!device3D && level == Level::Basic)
-                            continue;
-                        // Where the pattern stands at the pixel centre (x, y): the length along the arc to it from
-                        // where the pattern is measured, in patterns. The length to the window position is taken
-                        // once, finely; each pixel's angle lies within a hair of it. Just before the start of a
-                        // whole ellipse lies its end; where the two meet, a pixel is not held against either.
-                        const double rx = ellipse.rx;
-                        const double ry = ellipse.ry;
+                        // The lengths along the arc to the window position and of the whole arc, taken once, finely.
                         const double toWindow = LengthAlong(rx, ry, start, shape.through, 1 << 16);
                         const double total = LengthAlong(rx, ry, start, end, 1 << 16);
-                        constexpr double kNowhere = -1;
-                        const auto inPattern = [&](double x, double y) {
-                            const double angle = std::atan2((y - ellipse.cy) / ry, (x - ellipse.cx) / rx);
-                            const double closest = shape.through + std::remainder(angle - shape.through, kTurn);
-                            double along = toWindow + LengthAlong(rx, ry, shape.through, closest, 8);
-                            if (along < 0)
-                                along += total;
-                            if (along < reach || along > total - reach)
-                                return kNowhere;
-                            return std::fmod(sweep.fromEnd ? total - along : along, kPattern);
-                        };
-                        int inGaps = 0;
-                        int missedDashes = 0;
-                        for (int x = 4; x < 60; ++x) {
-                            int nearest = 0;
-                            bool inked = false;
-                            for (int y = 0; y < picture.Height(); ++y) {
-                                if (ellipse.FromCourse(x + 0.5, y + 0.5) < ellipse.FromCourse(x + 0.5, nearest + 0.5))
-                                    nearest = y;
-                                if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
-                                    continue;
-                                inked = true;
-                                const double at = inPattern(x + 0.5, y + 0.5);
-                                inGaps += at != kNowhere && at > kDash + reach && at < kPattern - reach;
+                        // The window position from where the pattern is measured; a whole ellipse's lies at both ends.
+                        const double measured = sweep.fromEnd ? total - toWindow : toWindow;
+                        const double endsAt = measured > 0 ? measured : total;
+                        for (const Ends& ends : kEnds) {
+                            const double startLength = ends.start ? measured + kPastWindow : 0;
+                            const double endLength = ends.end ? total - endsAt + kPastWindow : 0;
+                            ZT_Rendition rendition = RenditionOf(*view, {"dashed", kRed, weight, false});
+                            rendition.set_line_type_set(
+                                ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({kDash, -kDash}, ends.mode), 1,
+                                                               startLength + ends.below, endLength)}));
+                            rendition.set_arc_from_end(sweep.fromEnd);
+                            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                                view->Draw(ZT_Actions::EllipticalArcDCI, rendition, shape.center, shape.radii, start,
+                                           end, 0.0, nullptr);
+                            });
+                            const std::string name =
+                                std::format("{} device, {}, {}, weight {}, {}, {}", device3D ? "3D" : "2D",
+                                            NameOf(level), shape.name, weight, sweep.name, ends.name);
+                            SCOPED_TRACE(name);
+                            // A dash inks pixels whose centres lie within half its weight and a pixel and a half, its
+                            // smooth edge, of its course and of its ends; inside its gap by more than that nothing is
+                            // inked, and within its middle every column that it crosses is.
+                            const double reach = weight / 2.0 + 1.5;
+                            // An end dot may be a square of the line's weight, whose corners reach further.
+                            const double dotReach = weight * std::numbers::sqrt2 / 2 + 1.5;
+                            const CourseMisses misses =
+                                MissesOfCourse(picture, kPaper, ellipse,
+                                               ends.mode == ZT_End_Mode::Dots ? dotReach : reach, true, 4, 59);
+                            EXPECT_EQ(misses.strays, 0) << KeepPicture(picture, name);
+                            // Basic draws the pieces' polylines solid and thin, their weight and line type left out.
+                            if (!device3D && level == Level::Basic)
+                                continue;
+                            // What the line type lays at the pixel centre (x, y), by the length along the arc to it
+                            // from where the pattern is measured; nothing is held within `reach` of where that
+                            // changes. Each pixel's angle lies within a hair of the window position's. Just before the
+                            // start of a whole ellipse lies its end.
+                            enum class Laid { Dash, Gap, Either };
+                            const auto laidAt = [&](double x, double y) {
+                                const double angle = std::atan2((y - ellipse.cy) / ry, (x - ellipse.cx) / rx);
+                                const double closest = shape.through + std::remainder(angle - shape.through, kTurn);
+                                double along = toWindow + LengthAlong(rx, ry, shape.through, closest, 8);
+                                if (along < 0)
+                                    along += total;
+                                const double at = sweep.fromEnd ? total - along : along;
+                                const double bodyEnd = total - endLength;
+                                const auto closeTo = [&](double length) { return std::abs(at - length) <= reach; };
+                                if (closeTo(0) || closeTo(total) || closeTo(startLength) || closeTo(bodyEnd))
+                                    return Laid::Either;
+                                if (at < startLength || at > bodyEnd)
+                                    return ends.mode == ZT_End_Mode::Dots ? Laid::Gap : Laid::Dash;
+                                const double inPattern = std::fmod(at - startLength, kPattern);
+                                if (inPattern < reach || std::abs(inPattern - kDash) <= reach ||
+                                    inPattern > kPattern - reach)
+                                    return Laid::Either;
+                                return inPattern < kDash ? Laid::Dash : Laid::Gap;
+                            };
+                            int inGaps = 0;
+                            int missedDashes = 0;
+                            for (int x = 4; x < 60; ++x) {
+                                int nearest = 0;
+                                bool inked = false;
+                                for (int y = 0; y < picture.Height(); ++y) {
+                                    if (ellipse.FromCourse(x + 0.5, y + 0.5) <
+                                        ellipse.FromCourse(x + 0.5, nearest + 0.5))
+                                        nearest = y;
+                                    if (Host::ColorDistance(picture.AtDevice(x, y), kPaper) < 64)
+                                        continue;
+                                    inked = true;
+                                    inGaps += laidAt(x + 0.5, y + 0.5) == Laid::Gap;
+                                }
+                                missedDashes += !inked && laidAt(x + 0.5, nearest + 0.5) == Laid::Dash;
                             }
-                            const double at = inPattern(x + 0.5, nearest + 0.5);
-                            missedDashes += !inked && at != kNowhere && at > reach && at < kDash - reach;
+                            EXPECT_EQ(inGaps, 0) << KeepPicture(picture, name);
+                            EXPECT_EQ(missedDashes, 0) << KeepPicture(picture, name);
                         }
-                        EXPECT_EQ(inGaps, 0) << KeepPicture(picture, name);
-                        EXPECT_EQ(missedDashes, 0) << KeepPicture(picture, name);
                     }
                 }
             }

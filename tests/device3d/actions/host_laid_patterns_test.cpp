@@ -20,10 +20,14 @@ INSTANTIATE_ON_EVERY_SETUP(HostLaidPatterns);
 // polyline of the dashed pattern lost up to 13 of its dash pixels so). A wide line's dashes come back from the host as
 // strips of their own, whose caps reach past their ends at those ends' depths: they lost 73 to 253 pixels a picture.
 // So did a thin line whose near end lies at the nearest depth, with no room to lift its dashes (5 or 6 pixels).
+// A wide line of a colour list or shaded colours in logical coordinates, which the host lays out in the pixels that
+// the view maps it to, lost half its dashes to the contrast colour towards its deep end (834 and 874 pixels) where
+// its square caps reach past the dashes' ends and the line reaches the deepest depth.
 // Whatever the depths, a slanted line draws as it does at one depth, where each dash ties with the line beneath it
 // and, drawn after it, shows; so does a row, whose thin dashes of 8 pixels and gaps of 4 take the pixels whose centres
 // their ends lie on: nine black of every twelve, the gap's three red. Plain, colour-list and shaded lines, at each
-// level, outside draw order, where the primitives have no depth of their own and the engine path draws them.
+// level, outside draw order, where the primitives have no depth of their own and the engine path draws them. A line
+// in logical coordinates is drawn as the same line in pixels is.
 TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) {
     struct Depths {
         float first;
@@ -39,6 +43,7 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
         int weight;
         ZT_Line_Cap cap;
         Colors colors;
+        bool logical = false;  ///< In logical units of a hundredth of a pixel.
     };
     const Line kLines[] = {
         {"thin", ZT_Line_Pattern::Dashed, 0, ZT_Line_Cap::Butt, Colors::Pen},
@@ -46,17 +51,27 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
         {"wide with square caps", ZT_Line_Pattern::Dashed, 8, ZT_Line_Cap::Square, Colors::Pen},
         {"wide dash-dot of a colour a point", ZT_Line_Pattern::DashDot, 5, ZT_Line_Cap::Butt, Colors::List},
         {"wide shaded", ZT_Line_Pattern::Dashed, 5, ZT_Line_Cap::Butt, Colors::Shaded},
+        {"wide dash-dot of a colour a point with square caps", ZT_Line_Pattern::DashDot, 5, ZT_Line_Cap::Square,
+         Colors::List},
+        {"wide shaded with square caps", ZT_Line_Pattern::Dashed, 5, ZT_Line_Cap::Square, Colors::Shaded},
+        {"wide logical with square caps", ZT_Line_Pattern::Dashed, 5, ZT_Line_Cap::Square, Colors::Pen, true},
+        {"wide logical dash-dot of a colour a point with square caps", ZT_Line_Pattern::DashDot, 5, ZT_Line_Cap::Square,
+         Colors::List, true},
+        {"wide logical shaded with square caps", ZT_Line_Pattern::Dashed, 5, ZT_Line_Cap::Square, Colors::Shaded, true},
     };
+    // The host's shaded square caps come out a few units apart at other depths (blue 242 for 247); the contrast
+    // colour lies 255 away.
+    constexpr int kShadedCapTolerance = 8;
     const ZT_RGB32 colors[] = {Rgb(kBlack), Rgb(kBlue)};
     drawOrder = false;
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenAt(level, /*quibMode=*/false);
+        View3D& view = OpenMapped(level);
         view.SetSize(kWidth, kHeight);
         Reestablish(view);
         for (const Line& line : kLines) {
             SCOPED_TRACE(line.name);
-            const auto draw = [&](const Depths& depths) {
+            const auto draw = [&](const Depths& depths, bool logical) {
                 ZT_Rendition pen = Pen(view, kBlack);
                 pen.set_line_pattern(line.pattern);
                 pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
@@ -65,9 +80,16 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
                 if (line.weight != 0)
                     pen.set_line_weight(line.weight);
                 pen.set_line_caps(line.cap, line.cap);
-                const ZT_Point row[] = {{10.5f, 19.5f, depths.first}, {190.5f, 19.5f, depths.last}};
-                const ZT_Point slant[] = {{10.5f, 30.5f, depths.first}, {190.5f, 75.5f, depths.last}};
+                pen.set_integer_coordinates(logical);
+                // Logical 0 is the window's left or bottom edge.
+                const float unit = logical ? 100 : 1;
+                const ZT_Point row[] = {{10.5f * unit, 19.5f * unit, depths.first},
+                                        {190.5f * unit, 19.5f * unit, depths.last}};
+                const ZT_Point slant[] = {{10.5f * unit, 30.5f * unit, depths.first},
+                                          {190.5f * unit, 75.5f * unit, depths.last}};
                 view.Begin(kWhite);
+                view.Get(Options::SetLogicalBound)(&view.Device(), {0, 100 * kWidth, 0, 100 * kHeight},
+                                                   {0, kWidth, 0, kHeight});
                 for (const ZT_Point* points : {row, slant}) {
                     if (line.colors == Colors::Pen)
                         view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, points);
@@ -79,7 +101,13 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
                 view.EndAndShow();
                 return view.Read();
             };
-            const Picture flat = draw({8000000, 8000000});
+            const Picture flat = draw({8000000, 8000000}, line.logical);
+            if (line.logical) {
+                // It may lie a row apart from the line in pixels; its dashes and gaps are the same.
+                const Picture inPixels = draw({8000000, 8000000}, false);
+                ASSERT_EQ(flat.Count(kWhite), inPixels.Count(kWhite));
+                ASSERT_EQ(flat.Count(kRed), inPixels.Count(kRed));
+            }
             if (line.weight == 0) {
                 for (int x = 10; x < 190; ++x)
                     ASSERT_EQ(flat.At(x, kHeight - 1 - 20), (x - 10) % 12 < 9 ? kBlack : kRed)
@@ -87,7 +115,9 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
             }
             for (const Depths& depths : kDepths) {
                 SCOPED_TRACE(std::format("depths {} to {}", depths.first, depths.last));
-                EXPECT_TRUE(SamePicture(draw(depths), flat));
+                EXPECT_TRUE(SamePicture(
+                    draw(depths, line.logical), flat,
+                    line.colors == Colors::Shaded && line.cap == ZT_Line_Cap::Square ? kShadedCapTolerance : 0));
             }
         }
         Close(view);

@@ -2171,5 +2171,65 @@ TEST_P(IncrementalMerge, AWindowPaintedUnderAClipRegionComesBackInTheRegionOverW
         }
 }
 
+// The same window action within a long-term section, drawn incrementally or not, the per-pixel lists on or off: the
+// picture is the one drawn with no section about the calls. On Direct3D 12 in Quib mode at Fallback and Advanced,
+// drawing incrementally, the region went through the 2D pipeline's stencil pass into the window's stencil alone, and
+// the paint, which goes into the layer through the engine path, covered the whole window (2,514 pixels past the
+// region).
+TEST_P(IncrementalMerge, AWindowPaintedUnderAClipRegionWithinALongTermSectionIsPaintedAsOutsideIt) {
+    constexpr uint32_t kPaint = 0xFF4060A0;
+    const ZT_Contour_Set region({{{9.5f, 29.5f}, {40.5f, 29.5f}, {40.5f, 47.5f}, {9.5f, 47.5f}}});
+    for (const Level level : {Level::Basic, Level::Medium, Level::Fallback, Level::Advanced})
+        for (const bool quibMode : {false, true})
+            for (const bool lists : {false, true})
+                for (const bool incrementally : {false, true}) {
+                    const std::string label =
+                        std::format("{}{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "", lists ? ", lists" : "",
+                                    incrementally ? ", drawing incrementally" : "");
+                    SCOPED_TRACE(label);
+                    const auto draw = [&](bool section) {
+                        View3D& view = OpenAt(level, quibMode);
+                        if (lists)
+                            TurnOnLists(view);
+                        view.Begin(kBlack);
+                        ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+                        camera.set_depth_test(true);
+                        view->draw(ZT_Actions::Shell3D, camera, Plane(24.5f, 35.5f, 4.5f, 40.5f, 2));
+                        IntoTheLayer(view, [&] {
+                            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
+                        });
+                        view.InLongTermDataIf(section, [&] {
+                            if (incrementally)
+                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                            ZT_Rendition clipped = view.ViewOf(view.Bounds(), kPaint);
+                            clipped.set_complex_clip(region);
+                            view->draw(ZT_Actions::Window, clipped);
+                            if (incrementally)
+                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                        });
+                        view.MergeIncrementalData(kBlack);
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        KeepPicture(picture.Enlarged(4), label + (section ? ", in a section" : ", plain"));
+                        Close(view);
+                        return picture;
+                    };
+                    const Picture plain = draw(false);
+                    Picture expected(64, 48, kBlack);
+                    Fill(expected, {25, 35, 5, 40}, kRed);
+                    // Drawn incrementally the paint lies in the layer over its square; drawn into the picture, it lies
+                    // under the square that the merge brings back.
+                    if (incrementally) {
+                        Fill(expected, {6, 20, 36, 45}, kGreen);
+                        Fill(expected, {10, 40, 30, 47}, kPaint);
+                    } else {
+                        Fill(expected, {10, 40, 30, 47}, kPaint);
+                        Fill(expected, {6, 20, 36, 45}, kGreen);
+                    }
+                    EXPECT_TRUE(SamePicture(plain, expected)) << "plain";
+                    EXPECT_TRUE(SamePicture(draw(true), plain)) << "in a section";
+                }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

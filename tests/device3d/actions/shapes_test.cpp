@@ -5,6 +5,7 @@
 #include <format>
 #include <functional>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -954,7 +955,8 @@ TEST_P(Shapes3D, DrawsAConvexPolygonOfSeventyPointsAsOneStrip) {
         EXPECT_TRUE(Routines().empty());
         ExpectPolygonBlendedOnce(picture, kCorners);
 
-        const ZT_RGB32 color = Rgb(kRed);
+        // The host's polygon routine reads a colour for each point of the outline.
+        const std::vector<ZT_RGB32> colors(kCorners, Rgb(kRed));
         std::vector<ZT_Point> star = corners;
         for (size_t i = 1; i < star.size(); i += 2)
             star[i] = {(star[i].x + 32) / 2, (star[i].y + 24) / 2};
@@ -968,10 +970,49 @@ TEST_P(Shapes3D, DrawsAConvexPolygonOfSeventyPointsAsOneStrip) {
         const ZT_Rendition solid = Pen(view, kRed);
         for (const Case c : {Case{"concave", solid, star}, Case{"hatched", hatched, corners}}) {
             SCOPED_TRACE(c.name);
-            Drawn(view, ZT_Actions::Polygon2D, c.pen, kCorners, c.outline.data(), &color);
+            Drawn(view, ZT_Actions::Polygon2D, c.pen, kCorners, c.outline.data(), colors.data());
             // The host's pieces come back through the actions, and take their own ways.
             ASSERT_FALSE(Routines().empty());
             EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2D_Polygon");
+        }
+        Close(view);
+    }
+}
+
+/// A polygon that the host draws is handed to it with the colours that the host gave, one for each point of the
+/// outline, on every path: it is drawn as the host draws it in a pen of those colours.
+TEST_P(Shapes3D, HandsTheHostItsPolygonWithAColourForEachPoint) {
+    // An arrow head whose tip points back into it at (30, 20), and a square.
+    const ZT_Point arrow[] = {{10, 10}, {50, 10}, {50, 40}, {30, 20}, {10, 40}};
+    const ZT_Point square[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+    const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+    for (const StripPath c : kStripPathsAndFallback) {
+        View3D& view = OpenAt(c.level, c.quibMode);
+        const auto pen = [&](uint32_t color, ZT_Face_Mode face) {
+            ZT_Rendition pen = Pen(view, color);
+            pen.set_face_mode(face);
+            return pen;
+        };
+        const struct {
+            const char* name;
+            ZT_Face_Mode face;
+            std::span<const ZT_Point> outline;
+            std::vector<std::pair<int, int>> inside;
+        } cases[] = {{"concave", ZT_Face_Mode::Solid, arrow, {{15, 15}, {30, 15}, {45, 15}, {12, 35}, {48, 35}}},
+                     {"hatched", ZT_Face_Mode{3}, square, {{15, 15}, {30, 25}, {45, 35}}}};
+        for (const auto& [name, face, outline, inside] : cases) {
+            SCOPED_TRACE(std::format("{}, {}", c.name, name));
+            const int count = int(outline.size());
+            const Picture listed = Drawn(view, ZT_Actions::Polygon2D, pen(kRed, face), count, outline.data(), greens);
+            ASSERT_FALSE(Routines().empty());
+            EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2D_Polygon");
+            const Picture green = Drawn(view, ZT_Actions::Polygon2D, pen(kGreen, face), count, outline.data(), nullptr);
+            EXPECT_TRUE(SamePicture(listed, green));
+            // The paths that smooth thin lines draw the host's rows of a hatched polygon a little darker.
+            for (const auto& [x, y] : inside)
+                EXPECT_LE(Host::ColorDistance(listed.AtDevice(x, y), kGreen), 0x20) << x << ", " << y;
+            EXPECT_EQ(listed.AtDevice(30, 35), face == ZT_Face_Mode::Solid ? kWindowColor : listed.AtDevice(30, 25))
+                << "the notch of the arrow";
         }
         Close(view);
     }
