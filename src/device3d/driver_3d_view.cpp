@@ -60,15 +60,6 @@ void Refill(Ref<SharedMatrix>& world, const ADevMatrix& matrix) {
     world = Shared(matrix, world);
 }
 
-/// The edges that a viewport may have on both APIs.
-constexpr int32_t kViewportBoundsMin = -32768;
-constexpr int32_t kViewportBoundsMax = 32767;
-
-PixelBox WithinViewportBounds(const PixelBox& box) {
-    const auto held = [](int32_t edge) { return std::clamp(edge, kViewportBoundsMin, kViewportBoundsMax); };
-    return {held(box.left), held(box.top), held(box.right), held(box.bottom)};
-}
-
 }  // namespace
 
 // Matrices
