@@ -163,7 +163,11 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
 Rect4f WindowGeometry::Viewport() const {
     const PixelBox window{origin.x, origin.y, SaturateToInt(double(origin.x) + size.width),
                           SaturateToInt(double(origin.y) + size.height)};
-    return ScaleRect(ClampRect(window).ToRect4f());
+    // Held to the device, a window that reaches past it would have the host's pixels spread over the part that
+    // shows: its rows would count from the device's bottom edge in place of its own.
+    const Rect4f scaled = ScaleRect(window.ToRect4f());
+    const auto held = [](float edge) { return std::clamp(edge, float(kViewportBoundsMin), float(kViewportBoundsMax)); };
+    return {held(scaled.minX), held(scaled.minY), held(scaled.maxX), held(scaled.maxY)};
 }
 
 IntPoint LogicalMapping::Center() const {

@@ -49,6 +49,15 @@ inline PixelBox HeldAfterSave(const RegionCopy& copy, const PixelBox& before, bo
             std::max(before.right, written.right), std::max(before.bottom, written.bottom)};
 }
 
+/// The edges, in device pixels, that a viewport may have on both APIs.
+inline constexpr int32_t kViewportBoundsMin = -32768;
+inline constexpr int32_t kViewportBoundsMax = 32767;
+
+inline PixelBox WithinViewportBounds(const PixelBox& box) {
+    const auto held = [](int32_t edge) { return std::clamp(edge, kViewportBoundsMin, kViewportBoundsMax); };
+    return {held(box.left), held(box.top), held(box.right), held(box.bottom)};
+}
+
 struct WindowGeometry {
     IntSize size;
     IntPoint origin;  ///< The window rectangle's top left corner, in target coordinates.
@@ -109,7 +118,9 @@ struct WindowGeometry {
     RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, const ZT_Int_Rectangle& clip,
                              bool wholeDevice, IntPoint savedCorner, IntSize targetSize) const;
 
-    /// The part of the window rectangle that lies on the device, in device coordinates.
+    /// The window rectangle in device coordinates, reaching past the device where the window does, so that every
+    /// pixel of the window keeps its place on the target and the part off the device is cut there; only the edges
+    /// that a viewport may have on both APIs hold it.
     Rect4f Viewport() const;
     /// The same in target coordinates.
     Rect4f UnscaledViewport() const { return ScaleRectX(Viewport()); }

@@ -60,15 +60,6 @@ void Refill(Ref<SharedMatrix>& world, const ADevMatrix& matrix) {
     world = Shared(matrix, world);
 }
 
-/// The edges that a viewport may have on both APIs.
-constexpr int32_t kViewportBoundsMin = -32768;
-constexpr int32_t kViewportBoundsMax = 32767;
-
-PixelBox WithinViewportBounds(const PixelBox& box) {
-    const auto held = [](int32_t edge) { return std::clamp(edge, kViewportBoundsMin, kViewportBoundsMax); };
-    return {held(box.left), held(box.top), held(box.right), held(box.bottom)};
-}
-
 }  // namespace
 
 // Matrices
@@ -481,7 +472,10 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     RedrawIncremental();
     RenderStateBlock& state = Record().renderState;
     SyncDrawOrderFlag();
-    ChangeRenderState(state.depthTest, m_drawOrder.enabled || view.depth_test());
+    // The region is a mask of window pixels, whatever depths lie beneath it: tested against them, its triangles were
+    // lost from the section's mask where a camera's view had left the draw-order depth at 0, and its surfaces with
+    // them.
+    ChangeRenderState(state.depthTest, false);
     ChangeDepthBias(view.fading(), false);
     ComputeViewport(view);
     SetPixelProjection(view, /*force=*/true);

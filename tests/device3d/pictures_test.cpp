@@ -897,7 +897,7 @@ TEST_P(Pictures3D, AKeptTurnedEllipseUnderAViewOfUnequalScalesIsDrawnAsTheArcAct
     }
 }
 
-// A view moved within its target is smaller there, and a kept line added under logical coordinates that are the
+// A view moved within its target and made smaller there, and a kept line added under logical coordinates that are the
 // window's own lands where the view puts them: the mapping is the same as before the move, the viewport not. Drawing
 // incrementally switched on and off just before binds the layer's targets, which makes the whole target the engine's
 // viewport until the next primitive: the 3D device read its viewport from the engine where the draw thread is off,
@@ -913,12 +913,12 @@ TEST_P(Pictures3D, KeptLineAddedAfterDrawingIncrementallyLandsWhereTheMovedViewP
         view.Get(Options::Enable2DRetainMode)(true);
         RetainModeInterface& retained = view.Get(Options::RetainMode);
         // A line added under the window's own mapping while the view covers the window, and another under the same
-        // mapping once the view's top left corner has moved to (12, 6) of the target, whose right and bottom edges cut
-        // it to 52 x 42 there.
+        // mapping once the view's top left corner has moved to (12, 6) of the target and the view is 52 x 42, which
+        // the target holds whole.
         for (const bool moved : {false, true}) {
             if (moved) {
                 view.Get(Options::SetViewport)(&view.Device(),
-                                               {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {12, 6}});
+                                               {.size = {52, 42}, .hostOrigin = {}, .driverOrigin = {12, 6}});
             }
             view.Begin();
             view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());

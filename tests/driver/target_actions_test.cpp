@@ -522,6 +522,108 @@ TEST_P(TargetActions, AReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale) {
     }
 }
 
+/// A region read into memory and drawn back in the same picture as an image whose top left pixel is the region's, as a
+/// host puts back what it saved: its pixels are device pixels and an image's are window pixels, so at a backing scale
+/// of 2 device pixel (i, j) of the region comes back as window pixel (i, j) from that corner, 2 x 2 device pixels, and
+/// at 1 the picture is as it was. Every device pixel shows that, and the rest of the picture is untouched, at every
+/// level, as a DCI image and as a 2DI one, whose part beyond the window the host cuts off.
+TEST_P(TargetActions, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereTheyWereRead) {
+    // Columns 20 to 39 and rows 7 to 27 from the top, and a region whose image reaches past the window at scale 2.
+    const struct {
+        ZT_DCI_Point first, second;
+    } kRegions[] = {{{20, 7}, {39, 27}}, {{41, 30}, {56, 44}}};
+    for (const Level level : kLevels) {
+        for (const int scale : {1, 2}) {
+            Open({.level = level, .backingScale = float(scale)});
+            const Picture original = Render([](View& view) { DrawTiles(view); });
+            for (const auto& [first, second] : kRegions) {
+                for (const bool twoDI : {false, true}) {
+                    SCOPED_TRACE(std::format("level {} at scale {}, region from ({}, {}) as a {} image", int(level),
+                                             scale, first.x, first.y, twoDI ? "2DI" : "DCI"));
+                    ZT_Shared_Image pixels;
+                    const Picture restored = Render([&](View& view) {
+                        DrawTiles(view);
+                        pixels = Read(view, first, second, ZT_Raster_Format::RGB32);
+                        ASSERT_TRUE(pixels);
+                        view.Draw(twoDI ? ZT_Actions::Image2DI : ZT_Actions::ImageDCI, view.Pen(kRed),
+                                  {first.x, 47 - first.y}, pixels);
+                    });
+                    ASSERT_TRUE(pixels);
+                    ASSERT_EQ(pixels->width(), (second.x - first.x + 1) * scale);
+                    ASSERT_EQ(pixels->height(), (second.y - first.y + 1) * scale);
+                    int misplaced = 0;
+                    for (int y = 0; y < restored.Height(); ++y)
+                        for (int x = 0; x < restored.Width(); ++x) {
+                            // Texel (i, j) of the image lies on window pixel (first.x + i, first.y + j) from the top.
+                            const int i = x / scale - first.x, j = y / scale - first.y;
+                            const bool inImage = i >= 0 && i < pixels->width() && j >= 0 && j < pixels->height();
+                            const uint32_t expected =
+                                inImage ? original.At(first.x * scale + i, first.y * scale + j) : original.At(x, y);
+                            if (restored.At(x, y) != expected && ++misplaced <= 4)
+                                ADD_FAILURE()
+                                    << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
+                                                   restored.At(x, y), expected);
+                        }
+                    EXPECT_EQ(misplaced, 0);
+                }
+            }
+        }
+    }
+}
+
+/// A window placed on its target so that it reaches past the target's edges keeps each of its pixels in place: its
+/// rows count from its own bottom edge, not from the target's, and the part off the target is cut there. Tiles drawn
+/// in a window of 64 x 48 placed at (7, 1) on the target of 64 x 48, which it passes by a row at the bottom, lie as
+/// those drawn a row lower in the host's rows of a window of 64 x 47 placed there, which the target holds whole; one
+/// placed at (-5, -3), which passes its left and top edges, as those drawn 5 columns to the left in a window of
+/// 59 x 45 at the target's corner. A read-back into memory finds them in the same place. At every level, at backing
+/// scales 1 and 2.
+TEST_P(TargetActions, AWindowThatReachesPastItsTargetKeepsItsPixelsInPlace) {
+    const struct {
+        VX_Viewport reaching, held;
+        ZT_Int_XY shift;  ///< Of the host's pixels, from the first window to the second.
+    } kWindows[] = {
+        {{{64, 48}, {7, 1}, {7, 1}}, {{64, 47}, {7, 1}, {7, 1}}, {0, -1}},
+        {{{64, 48}, {-5, -3}, {-5, -3}}, {{59, 45}, {0, 0}, {0, 0}}, {-5, 0}},
+    };
+    // Columns 10 to 29 and rows 7 to 27 from the top of the target.
+    constexpr ZT_DCI_Point kFirst{10, 7}, kSecond{29, 27};
+    for (const Level level : kLevels) {
+        for (const int scale : {1, 2}) {
+            Open({.level = level, .backingScale = float(scale)});
+            for (const auto& [reaching, held, shift] : kWindows) {
+                SCOPED_TRACE(std::format("level {} at scale {}, a window at ({}, {})", int(level), scale,
+                                         reaching.driverOrigin.x, reaching.driverOrigin.y));
+                const auto picture = [&](const VX_Viewport& window, ZT_Int_XY moved, ZT_Shared_Image& pixels) {
+                    return Render([&](View& view) {
+                        view.Get(Options::SetViewport)(&view.Device(), window);
+                        for (int row = 0; row < 16; ++row)
+                            for (int column = 0; column < 22; ++column) {
+                                ZT_Rendition pen = view.Pen(TileColor(column, row));
+                                pen.set_clip_rectangle({0, window.size.x - 1, 0, window.size.y - 1});
+                                const float left = 3 * column + moved.x - 0.5f, right = left + 3;
+                                const float bottom = 3 * row + moved.y - 0.5f, top = bottom + 3;
+                                const ZT_Point strip[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+                                view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                            }
+                        // The same target pixels in both windows.
+                        pixels = Read(view, {kFirst.x - window.driverOrigin.x, kFirst.y - window.driverOrigin.y},
+                                      {kSecond.x - window.driverOrigin.x, kSecond.y - window.driverOrigin.y},
+                                      ZT_Raster_Format::RGB32);
+                        view.Get(Options::SetViewport)(&view.Device(), {{64, 48}, {0, 0}, {0, 0}});
+                    });
+                };
+                ZT_Shared_Image reachingPixels, heldPixels;
+                const Picture drawn = picture(reaching, {}, reachingPixels);
+                const Picture expected = picture(held, shift, heldPixels);
+                EXPECT_TRUE(SamePicture(drawn, expected));
+                ASSERT_TRUE(reachingPixels && heldPixels);
+                EXPECT_TRUE(SamePicture(PixelsOf(reachingPixels), PixelsOf(heldPixels))) << "the read-backs";
+            }
+        }
+    }
+}
+
 // Within a long-term section, what the section drew so far is in the copies taken of the window, and a region drawn
 // back lies over it.
 TEST_P(TargetActions, CopiesWithinALongTermSectionTakeWhatItDrewAndLieOverIt) {

@@ -1788,7 +1788,8 @@ TEST(ComparedPictures, DrawARetainedAddInALongTermSectionAfterAnIncrementalDrawi
 // merges the layer over a part of the window; then, within a long-term section, it draws an opaque strip
 // incrementally and merges the layer over the whole window. Direct3D 11 merged it into the section's targets, whose
 // resolve kept none of the quad's pixels, so the translucent strip beyond the first merge's part showed on Direct3D 12
-// alone (from column 24 of row 8 on). Both APIs now show it, and draw the same picture.
+// alone (from column 24 of row 15 of the target on: the window, of the target's size, lies at (9, 7) on it). Both APIs
+// now show it, and draw the same picture.
 TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
     const NarrowedSeed seed{
         .seed = 400459, .name = "merge-in-section", .calls = "67,69,71", .shadowsAndLayer = true, .records3D = true};
@@ -1797,7 +1798,7 @@ TEST(ComparedPictures, MergeTheIncrementalLayerWithinALongTermSection) {
     ASSERT_EQ(frame.level, Host::Level::Fallback);
     EXPECT_TRUE(FrameAgrees(frame));
     for (const auto& [name, picture] : {std::pair{"Direct3D 11", &frame.dx11}, std::pair{"Direct3D 12", &frame.dx12}})
-        EXPECT_NE(picture->At(30, 8), picture->At(0, 0)) << name << ": the strip beyond the first merge";
+        EXPECT_NE(picture->At(30, 15), picture->At(0, 0)) << name << ": the strip beyond the first merge";
 }
 
 // Compared seeds 401034 and 401119, narrowed: at Fallback, a colorized strip or polyline, and then a long-term section
@@ -1882,46 +1883,87 @@ TEST(ComparedPictures, DrawTheRestOfALongTermSectionOverItsStartAfterTheImageTar
     ExpectNarrowedFrameAgrees(seed, 1, Host::Level::Advanced);
 }
 
-// Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 at a backing scale of 2, holds a thin
-// polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top read into memory (40 x 136 device
-// pixels) and drawn back as a DCI image at (24, 69), the region's top left pixel. An image's pixels are window pixels,
-// so on each API the region comes back twice its size from that corner: texel (i, j), device pixel (48 + i, 6 + j) of
-// the picture before, covers window pixel (24 + i, 3 + j) from the top, and the rest of the picture stays. The APIs'
-// own thin lines differ by a device pixel here and there, so their pictures differ in blocks of 2 x 2 where such a
-// pixel comes back; each API's picture is its own picture before, drawn back so.
+// A region read into memory at a backing scale of 2 and drawn back as an image at the region's top left pixel: an
+// image's pixels are window pixels, so on each API the region comes back twice its size from that corner. With the
+// region's top left pixel at target pixel (left, top), counted from the target's top left corner, texel (i, j), device
+// pixel (2 x left + i, 2 x top + j) of the picture before, covers target pixel (left + i, top + j), and the rest of the
+// picture stays. The APIs' own thin lines differ by a device pixel here and there, so their pictures differ in blocks
+// of 2 x 2, two device pixels apart, where such a pixel comes back: beyond the rules of lines, which look a pixel
+// about each. Each API's picture is its own picture before, drawn back so.
+// - Compared seed 400317's fourth picture, at Advanced in a window of 55 x 73 from the target's corner, holds a thin
+//   polyline, and then the region of columns 24 to 43 and rows 3 to 70 from the top (40 x 136 device pixels), drawn
+//   back as a DCI image at (24, 69).
+// - Compared seed 410347's third picture, at Medium in a window of 60 x 54 placed at (7, 1) on its target of the same
+//   size, holds a thin polyline after a long-term section, and then the region of the window's columns 14 to 34 and
+//   rows 6 to 18 from the top (42 x 26 device pixels, from target pixel (21, 7)), drawn back at (14, 47) through the
+//   host's image routine.
 TEST(ComparedPictures, DrawARegionReadBackWhereItWasReadAsWindowPixelsOfItsPicture) {
-    constexpr int kScale = 2, kLeft = 24, kTop = 3, kWidth = 40, kHeight = 136;
-    FrameOnBothApis before;
-    FrameOnBothApis after;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(
-        {.seed = 400317, .name = "region-before-read-back", .calls = "83", .shadowsAndLayer = true, .records3D = true},
-        3, before));
-    // The blocks that differ lie beyond the rules of lines, which look a pixel about each: this frame is compared here.
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed({.seed = 400317,
-                                              .name = "region-drawn-back",
-                                              .calls = "83,85",
-                                              .shadowsAndLayer = true,
-                                              .records3D = true,
-                                              .tieInFrame = true},
-                                             3, after));
-    ASSERT_EQ(after.level, Host::Level::Advanced);
-    for (const auto& [api, was, is] :
-         {std::tuple{"Direct3D 11", &before.dx11, &after.dx11}, std::tuple{"Direct3D 12", &before.dx12, &after.dx12}}) {
-        SCOPED_TRACE(api);
-        ASSERT_EQ(was->Width(), 55 * kScale);
-        ASSERT_EQ(is->Height(), was->Height());
-        // At least one thin-line pixel of the region comes back, so the image is not all window colour.
-        int misplaced = 0, inked = 0;
-        for (int y = 0; y < is->Height(); ++y)
-            for (int x = 0; x < is->Width(); ++x) {
-                const int i = x / kScale - kLeft, j = y / kScale - kTop;
-                const bool inImage = i >= 0 && i < kWidth && j >= 0 && j < kHeight;
-                const uint32_t expected = inImage ? was->At(kLeft * kScale + i, kTop * kScale + j) : was->At(x, y);
-                misplaced += is->At(x, y) != expected;
-                inked += inImage && expected != was->At(x, y);
-            }
-        EXPECT_EQ(misplaced, 0);
-        EXPECT_GT(inked, 0) << "the image moves some of the line";
+    constexpr int kScale = 2;
+    const struct {
+        NarrowedSeed before, after;
+        int frame;
+        Host::Level level;
+        int windowWidth, left, top, width, height;
+    } kCases[] = {
+        {{.seed = 400317, .name = "region-before-read-back", .calls = "83", .shadowsAndLayer = true, .records3D = true},
+         {.seed = 400317,
+          .name = "region-drawn-back",
+          .calls = "83,85",
+          .shadowsAndLayer = true,
+          .records3D = true,
+          .tieInFrame = true},
+         3,
+         Host::Level::Advanced,
+         55,
+         24,
+         3,
+         40,
+         136},
+        {{.seed = 410347,
+          .name = "section-region-before-read-back",
+          .calls = "43-44",
+          .shadowsAndLayer = true,
+          .records3D = true},
+         {.seed = 410347,
+          .name = "section-region-drawn-back",
+          .calls = "43-44,56",
+          .shadowsAndLayer = true,
+          .records3D = true,
+          .tieInFrame = true},
+         2,
+         Host::Level::Medium,
+         60,
+         21,
+         7,
+         42,
+         26},
+    };
+    for (const auto& [beforeSeed, afterSeed, frame, level, windowWidth, left, top, width, height] : kCases) {
+        SCOPED_TRACE(std::format("seed {}", afterSeed.seed));
+        FrameOnBothApis before;
+        FrameOnBothApis after;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(beforeSeed, frame, before));
+        // The blocks that differ lie beyond the rules: the frame drawn back is compared here.
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(afterSeed, frame, after));
+        ASSERT_EQ(after.level, level);
+        for (const auto& [api, was, is] : {std::tuple{"Direct3D 11", &before.dx11, &after.dx11},
+                                           std::tuple{"Direct3D 12", &before.dx12, &after.dx12}}) {
+            SCOPED_TRACE(api);
+            ASSERT_EQ(was->Width(), windowWidth * kScale);
+            ASSERT_EQ(is->Height(), was->Height());
+            // At least one thin-line pixel of the region comes back, so the image is not all window colour.
+            int misplaced = 0, inked = 0;
+            for (int y = 0; y < is->Height(); ++y)
+                for (int x = 0; x < is->Width(); ++x) {
+                    const int i = x / kScale - left, j = y / kScale - top;
+                    const bool inImage = i >= 0 && i < width && j >= 0 && j < height;
+                    const uint32_t expected = inImage ? was->At(left * kScale + i, top * kScale + j) : was->At(x, y);
+                    misplaced += is->At(x, y) != expected;
+                    inked += inImage && expected != was->At(x, y);
+                }
+            EXPECT_EQ(misplaced, 0);
+            EXPECT_GT(inked, 0) << "the image moves some of the line";
+        }
     }
 }
 

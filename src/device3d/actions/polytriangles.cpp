@@ -1,15 +1,15 @@
 // Triangle strips of the engine path: in the rendition's colour, in colours given with the strip, shaded from vertex
 // to vertex, and textured.
 //
-// A strip with solid faces goes into the coloured triangle batches. One colour for the whole strip is drawn opaque
-// unless the rendition is transparent; colours given per vertex are drawn as they come, flat from the provoking
-// vertex or, for a Gouraud strip, shaded between the vertices. A stippled strip becomes a textured one whose texture
-// is the stipple (face_patterns.cpp). A textured strip samples its style's texture through the driver's host-texture
-// binding, with the texture coordinates it brings; one whose texture has no pixels is a plain strip. Strips of any
-// other face pattern, and those no writer takes, go to the host's routine of their space, with the host-fallback flag
-// raised so that what the host hands back meanwhile is drawn as the host meant it.
-// A strip of the glow kind is laid over the picture as a face overlay in the glow's fill colour, whatever colours or
-// texture it comes with.
+// A strip with solid faces goes into the coloured triangle batches. The rendition's colour is drawn opaque unless the
+// rendition is transparent; colours given with the strip, one for all of it or one per vertex, are drawn as they come,
+// flat from the provoking vertex or, for a Gouraud strip, shaded between the vertices. A stippled strip becomes a
+// textured one whose texture is the stipple (face_patterns.cpp). A textured strip samples its style's texture through
+// the driver's host-texture binding, with the texture coordinates it brings; one whose texture has no pixels is a plain
+// strip. Strips of any other face pattern, and those no writer takes, go to the host's routine of their space, with the
+// host-fallback flag raised so that what the host hands back meanwhile is drawn as the host meant it. A strip of the
+// glow kind is laid over the picture as a face overlay in the glow's fill colour, whatever colours or texture it comes
+// with.
 #include "base/restore_on_exit.h"
 #include "batches/glow_batch.h"
 #include "batches/triangle_batch.h"
@@ -92,17 +92,25 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
             return RunHostFallback(
                 [&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
     }
-    // Without colours the strip takes the rendition's, as the host's routine does.
-    const ZT_RGB32 renditionColor = rendition.color();
+    // Without colours the strip takes the rendition's, as the host's routine does, opaque unless the rendition is
+    // transparent.
     if (!colors) {
-        colors = &renditionColor;
-        single = true;
+        const ZT_RGB32 color = OneColor(rendition, rendition.color());
+        SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::OneColor}, count, points, &color, 0);
+        return;
     }
     if (single) {
-        // One colour for the whole strip. Its points are where the rendition says, as with a colour list: a convex
-        // polygon with a colour comes here, and in logical coordinates it must land where the view maps them.
-        const ZT_RGB32 color = OneColor(rendition, colors[0]);
-        SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::OneColor}, count, points, &color, 0);
+        // One colour handed with the strip for all of it. It blends by its own alpha whatever the pen, as the 2D
+        // pipeline draws it: a convex polygon with a colour comes here whenever the gate to the pipeline is closed,
+        // and was drawn opaque where the same polygon through the gate blended. Under a transparent pen it blends as
+        // the pen's colour does; under an opaque one a translucent colour blends as a colour list's. Its points are
+        // where the rendition says, as with a colour list: in logical coordinates it must land where the view maps
+        // them.
+        const bool blendsByList = !rendition.transparency() && !colors[0].is_opaque();
+        SyncAndEnqueueColorStrip(rendition,
+                                 {.blend = blendsByList ? BlendRule::ColorList : BlendRule::OneColor,
+                                  .ownColors = blendsByList ? std::span(colors, 1) : std::span<const ZT_RGB32>()},
+                                 count, points, colors, 0);
         return;
     }
     SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::ColorList}, count, points, colors, 1);

@@ -185,5 +185,61 @@ TEST_P(ClipRegionsAcrossPaths, ARegionKeepsThePixelsWhoseCentresItHoldsOnEveryPa
             }
 }
 
+// A camera's surface under a clip region within a long-term section is cut by the region as outside the section, the
+// per-pixel lists on or off, in Quib mode or not, after a camera's surface drawn elsewhere before the section. On
+// Direct3D 11 at Fallback and Advanced the surface was lost whole (336 pixels): the earlier camera left the draw-order
+// depth at 0, and the region's triangles, tested against the depths as they were drawn into the section's mask, left
+// it empty.
+TEST_P(ClipRegionsAcrossPaths, ASurfaceInASectionIsCutByItsRegionAsOutsideIt) {
+    const ZT_Contour_Set region({{{19.5f, 4.5f}, {40.5f, 4.5f}, {40.5f, 20.5f}, {19.5f, 20.5f}}});
+    const auto shellOf = [](std::vector<ZT_Point> corners) {
+        ZT_Shell shell(std::move(corners));
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    // Far beyond the window on every side, and a square right of the region.
+    const ZT_Shell cut = shellOf({{-10, -10}, {80, -10}, {-10, 60}, {80, 60}});
+    const ZT_Shell aside = shellOf({{50, 30}, {60, 30}, {50, 40}, {60, 40}});
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback})
+        for (const bool quibMode : {false, true})
+            for (const bool lists : {false, true}) {
+                SCOPED_TRACE(
+                    std::format("{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "", lists ? ", lists" : ""));
+                View3D& view = OpenAt(level, quibMode);
+                if (lists)
+                    TurnOnLists(view);
+                const auto drawn = [&](bool section) {
+                    view.Begin(kBlack);
+                    if (getenv("PROBE_STRIPASIDE")) {
+                        const ZT_Point st[] = {{50, 30}, {60, 30}, {50, 40}, {60, 40}};
+                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreen), 4, st);
+                    } else if (getenv("PROBE_CLIPASIDE")) {
+                        ZT_Rendition c = view.FrontCamera(kBlack, kGreen);
+                        c.set_complex_clip(region);
+                        view->draw(ZT_Actions::Shell3D, c, aside);
+                    } else if (getenv("PROBE_NODEPTH")) {
+                        ZT_Rendition c = view.FrontCamera(kBlack, kGreen);
+                        c.set_depth_test(false);
+                        view->draw(ZT_Actions::Shell3D, c, aside);
+                    } else if (!getenv("PROBE_NOASIDE"))
+                        view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), aside);
+                    fprintf(stderr, "PROBE picture %s\n", section ? "section" : "plain");
+                    view.InLongTermDataIf(section, [&] {
+                        ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+                        camera.set_complex_clip(region);
+                        view->draw(ZT_Actions::Shell3D, camera, cut);
+                    });
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture plain = drawn(false);
+                EXPECT_EQ(plain.Count(kRed), 21 * 16);
+                EXPECT_EQ(plain.AtDevice(30, 12), kRed);
+                EXPECT_EQ(plain.AtDevice(55, 35), kGreen);
+                EXPECT_TRUE(SamePicture(drawn(true), plain));
+                Close(view);
+            }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

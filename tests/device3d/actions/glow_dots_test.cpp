@@ -369,5 +369,58 @@ TEST_P(GlowDots3D, MoreThanABatchHoldsInOneListAreAllDrawn) {
     }
 }
 
+// A glow point's square follows its own width through what a host does to its views between frames: a resize and a
+// resize back, which make its batches anew, a new start of the view, and a second view of the process drawing glow
+// points of other widths between its frames. Each frame shows one square of 2w - 1 pixels about the core, in either
+// draw order (the core takes the row of a plain dot of the same point: 20 with draw order, 21 without).
+TEST_P(GlowDots3D, KeepTheirWidthAcrossResizesNewStartsAndAnotherViewsFrames) {
+    enum class Before { Nothing, Resize, ResizeBack, Reestablish };
+    struct Step {
+        Before before;
+        uint32_t width;       ///< Of this view's glow points.
+        uint32_t otherWidth;  ///< Of the other view's, drawn just before.
+    };
+    constexpr Step kSteps[] = {{Before::Nothing, 3, 5},     {Before::Resize, 3, 2},  {Before::ResizeBack, 4, 4},
+                               {Before::Reestablish, 4, 6}, {Before::Nothing, 2, 6}, {Before::Resize, 5, 3}};
+    const auto drawAndCheck = [this](View3D& view, uint32_t width, bool ordered) {
+        ZT_Rendition glow = Pen(view, kRed);
+        glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), width, 0}));
+        view.Begin();
+        for (const ZT_Point& at : {ZT_Point{20.5f, 20.5f, 0}, ZT_Point{40.5f, 30.5f, 0}})
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, at, nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        const int reach = int(width) - 1;
+        const int lift = ordered ? 0 : 1;
+        EXPECT_EQ(MisplacedDevicePixels(picture, 1,
+                                        [&](int x, int y) {
+                                            for (const auto& [cx, cy] : {std::pair{20, 20 + lift}, {40, 30 + lift}})
+                                                if (std::abs(x - cx) <= reach && std::abs(y - cy) <= reach)
+                                                    return x == cx && y == cy ? kRed : kBlue;
+                                            return kWindowColor;
+                                        }),
+                  0);
+    };
+    for (const bool ordered : {true, false}) {
+        drawOrder = ordered;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        View3D& other = OpenAt(Level::Medium, /*quibMode=*/false);
+        for (size_t i = 0; i < std::size(kSteps); ++i) {
+            const Step& step = kSteps[i];
+            SCOPED_TRACE(std::format("draw order {}, step {}", ordered ? "on" : "off", i));
+            if (step.before == Before::Resize)
+                view.SetSize(80, 60);
+            if (step.before == Before::ResizeBack)
+                view.SetSize(64, 48);
+            if (step.before == Before::Reestablish)
+                Reestablish(view);
+            drawAndCheck(other, step.otherWidth, ordered);
+            drawAndCheck(view, step.width, ordered);
+        }
+        Close(other);
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -5,10 +5,12 @@
 #include <format>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "support/colors.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -338,6 +340,51 @@ TEST_P(VertexColourAlpha3D, MarkersInTranslucentColoursOfAListBlendByTheirAlphaW
                     }
                 }
             }
+        }
+    }
+}
+
+// A strip in one colour handed with it, and a convex polygon with a colour, of alpha 128 under an opaque pen, blend by
+// that alpha over a green window as the 2D pipeline blends them: 128/255 of blue over green is (0, 127, 128). Where
+// the gate to the pipeline is closed (Quib mode off, draw order off, or the Quib long-term mode while no long-term
+// data is drawn at Fallback and Advanced) the engine path drew them opaque, pure blue. The pen's own colour stays
+// opaque under it, on both paths.
+TEST_P(VertexColourAlpha3D, OneColourHandedWithAStripOrPolygonBlendsByItsAlphaWhereverItIsDrawn) {
+    const ZT_Point window[] = {{0, 0}, {0, 47}, {63, 0}, {63, 47}};
+    const ZT_Point strip[] = {{4, 4}, {4, 20}, {28, 4}, {28, 20}};
+    const ZT_Point polygon[] = {{36, 4}, {56, 4}, {60, 12}, {56, 20}, {36, 20}};
+    const ZT_Point pen[] = {{4, 28}, {4, 44}, {28, 28}, {28, 44}};
+    const ZT_RGB32 halfBlue = ZT_RGB32::from_argb(0x800000FF);
+    const uint32_t blended = BlendOver(0x800000FF, kGreen);
+    enum class Gate { Open, QuibModeOff, DrawOrderOff, QuibLongTermMode };
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const auto& [gate, name] :
+             {std::pair{Gate::Open, "gate open"}, std::pair{Gate::QuibModeOff, "Quib mode off"},
+              std::pair{Gate::DrawOrderOff, "draw order off"},
+              std::pair{Gate::QuibLongTermMode, "Quib long-term mode"}}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), name));
+            drawOrder = gate != Gate::DrawOrderOff;
+            View3D& view = OpenAt(level, gate != Gate::QuibModeOff);
+            view.Begin(kWhite);
+            if (gate == Gate::QuibLongTermMode)
+                view.Get(Options::BeginQuibLongterm)(&view.Device());
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreen), 4, window);
+            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, Pen(view, kBlack), 4, strip, &halfBlue, true);
+            view->draw(ZT_Actions::Polygon2D, Pen(view, kBlack), 5, polygon, &halfBlue);
+            ZT_Rendition opaquePen = Pen(view, 0x800000FF);
+            opaquePen.set_transparency(false);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, opaquePen, 4, pen);
+            if (gate == Gate::QuibLongTermMode)
+                view.Get(Options::EndQuibLongterm)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            for (const auto& [x, y, want, what] :
+                 {std::tuple{16, 12, blended, "strip"}, std::tuple{46, 12, blended, "polygon"},
+                  std::tuple{16, 36, kBlue, "pen's colour"}, std::tuple{46, 36, kGreen, "window"}}) {
+                EXPECT_LE(ChannelDistance(picture.AtDevice(x, y), want), 2)
+                    << what << ": " << std::hex << picture.AtDevice(x, y) << " for " << want;
+            }
+            Close(view);
         }
     }
 }

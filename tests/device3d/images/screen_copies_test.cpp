@@ -1049,6 +1049,70 @@ TEST_P(ScreenCopies3D, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereT
     }
 }
 
+/// A window placed on its target so that it reaches past the target's edges keeps each of its pixels in place: its
+/// rows count from its own bottom edge, not from the target's, and the part off the target is cut there. Tiles drawn
+/// in a window of 64 x 48 placed at (7, 1) on the target of 64 x 48, which it passes by a row at the bottom, lie as
+/// those drawn a row lower in the host's rows of a window of 64 x 47 placed there, which the target holds whole; one
+/// placed at (-5, -3), which passes its left and top edges, as those drawn 5 columns to the left in a window of
+/// 59 x 45 at the target's corner. A read-back into memory finds them in the same place. On the 2D pipeline and on the
+/// engine path, at backing scales 1 and 2.
+TEST_P(ScreenCopies3D, AWindowThatReachesPastItsTargetKeepsItsPixelsInPlace) {
+    const struct {
+        VX_Viewport reaching, held;
+        ZT_Int_XY shift;  ///< Of the host's pixels, from the first window to the second.
+    } kWindows[] = {
+        {{.size = {64, 48}, .hostOrigin = {7, 1}, .driverOrigin = {7, 1}},
+         {.size = {64, 47}, .hostOrigin = {7, 1}, .driverOrigin = {7, 1}},
+         {0, -1}},
+        {{.size = {64, 48}, .hostOrigin = {-5, -3}, .driverOrigin = {-5, -3}},
+         {.size = {59, 45}, .hostOrigin = {}, .driverOrigin = {}},
+         {-5, 0}},
+    };
+    // Columns 10 to 29 and rows 7 to 27 from the top of the target.
+    constexpr ZT_DCI_Point kFirst{10, 7, 0}, kSecond{29, 27, 0};
+    for (const int scale : {1, 2}) {
+        for (const bool quibMode : kBothPaths) {
+            for (const auto& [reaching, held, shift] : kWindows) {
+                SCOPED_TRACE(std::format("{} at scale {}, a window at ({}, {})", PathName(quibMode), scale,
+                                         reaching.driverOrigin.x, reaching.driverOrigin.y));
+                View3D& view = OpenAt(Level::Advanced, quibMode, float(scale));
+                const auto picture = [&](const VX_Viewport& window, ZT_Int_XY moved, ZT_Shared_Image& pixels) {
+                    view.Begin();
+                    DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+                    view.Get(Options::SetViewport)(&view.Device(), window);
+                    for (int row = 0; row < 16; ++row)
+                        for (int column = 0; column < 22; ++column) {
+                            const auto color = static_cast<uint32_t>(0xFF000000 | column * 11 << 16 | row * 15 << 8 |
+                                                                     (row + column) * 5);
+                            ZT_Rendition pen = Pen(view, color);
+                            pen.set_clip_rectangle({0, window.size.x - 1, 0, window.size.y - 1});
+                            DrawBox(view, pen,
+                                    {3 * column + moved.x, 3 * column + 2 + moved.x, 3 * row + moved.y,
+                                     3 * row + 2 + moved.y});
+                        }
+                    // The same target pixels in both windows.
+                    const ZT_DCI_Point first{kFirst.x - window.driverOrigin.x, kFirst.y - window.driverOrigin.y, 0};
+                    const ZT_DCI_Point second{kSecond.x - window.driverOrigin.x, kSecond.y - window.driverOrigin.y, 0};
+                    pixels = Read(view, Pen(view, kBlack), first, second, ZT_Raster_Format::RGB32);
+                    view.Get(Options::SetViewport)(&view.Device(),
+                                                   {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}});
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                ZT_Shared_Image reachingPixels, heldPixels;
+                const Picture drawn = picture(reaching, {}, reachingPixels);
+                const Picture expected = picture(held, shift, heldPixels);
+                KeepPicture(drawn,
+                            std::format("reaching_{}_x{}_at_{}", PathName(quibMode), scale, reaching.driverOrigin.x));
+                EXPECT_TRUE(SamePicture(drawn, expected));
+                ASSERT_TRUE(reachingPixels && heldPixels);
+                EXPECT_TRUE(SamePicture(PixelsOf(reachingPixels), PixelsOf(heldPixels))) << "the read-backs";
+                Close(view);
+            }
+        }
+    }
+}
+
 /// With four samples a pixel, a region read into memory holds the resolved pixels of the picture, and the image target
 /// brings the whole picture back as it was, at backing scales 1 and 2, on the 2D pipeline and on the engine path.
 TEST_P(ScreenCopies3D, PixelsReadBackAndThePictureComeBackAtFourSamples) {
