@@ -22,15 +22,13 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
         return;
     if (arc->turnedByView || UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
         return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
-    // The shallow segment and the arc renderer draw in the rendition's colour.
-    const ZT_Rendition inItsColor = InArcColor(rendition, color);
-    if (DrawShallowArc(device, inItsColor, arc->shape))
+    if (DrawShallowArc(device, rendition, arc->shape))
         return;
     if (!device.Renderers().Find(HQ2D::HQFamily::EllipseArc))
         return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
 
-    HQ2D::HQBuildEllipticalArc(device, inItsColor, center, radii, start, end, rotation, arc->shape.isCircle,
-                               BeginPrimitive<Level>(device, inItsColor));
+    HQ2D::HQBuildEllipticalArc(device, rendition, center, radii, start, end, rotation, arc->shape.isCircle,
+                               BeginPrimitive<Level>(device, rendition));
 }
 
 VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQBasic, ZT_DCI_Point>)

@@ -272,13 +272,6 @@ bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, 
     return rendition.complex_clip() && !hasClipTexture;
 }
 
-ZT_Rendition InArcColor(const ZT_Rendition& rendition, const ZT_RGB32* color) {
-    ZT_Rendition inItsColor = rendition;
-    if (color)
-        inItsColor.set_color(*color);
-    return inItsColor;
-}
-
 bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc) {
     const std::optional<ArcChord> chord = rendition.integer_coordinates() ? std::nullopt : ShallowArcChord(arc);
     if (chord)
@@ -324,7 +317,9 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     const double margin = GuardBand::kMargin + std::max(rendition.line_weight(), 1);
     const GuardBand band = GuardBand::AroundWindow(width, height, margin);
     const HostArcScope scope(device);
-    const ZT_Rendition inPixels = InArcColor(HostArcRendition(device, rendition), color);
+    ZT_Rendition inPixels = HostArcRendition(device, rendition);
+    if (color)
+        inPixels.set_color(*color);
     const bool laidAlong = IsLaidAlongTheArc(inPixels.line_type_set());
     std::vector<double> angles;
     std::vector<ZT_Point_D> outline = OutlineFineNearBand(band, arc.center, radii, arc.start, end, arc.rotation, coarse,
@@ -415,7 +410,7 @@ void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition,
         chord = SnapArcToPixels(snapped);
     }
     if (chord)
-        return DrawFlatArcAsSegment(device, InArcColor(inPixels, color), *chord);
+        return DrawFlatArcAsSegment(device, inPixels, *chord);
 
     const ZT_Point_D center{snapped.center.x, snapped.center.y, arc.centerZ};
     const ZT_Point_D radii{snapped.rx, snapped.ry, arc.radii.z};

@@ -57,10 +57,6 @@ bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry);
 /// Whether an arc of these radii, in pixels, is one that the GPU arc renderer cannot draw well.
 bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle);
 
-/// `rendition` in the colour that an arc is given, or as it is where `color` is null: every path draws an arc given a
-/// colour of its own in that colour.
-ZT_Rendition InArcColor(const ZT_Rendition& rendition, const ZT_RGB32* color);
-
 /// Draws a circular arc that is too shallow to show its curve as one segment; false, with nothing drawn, for any other
 /// arc and for integer coordinates.
 bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc);

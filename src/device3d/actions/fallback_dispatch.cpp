@@ -155,7 +155,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
     // The 2D pipeline's arc draws an arc from far off as its pieces near the window; so must its shallow one.
     if (DrawFarArc(*this, rendition, ForPipelinePieces(rendition, *arc), color))
         return;
-    if (DrawShallowArc(*this, InArcColor(rendition, color), arc->shape))
+    if (DrawShallowArc(*this, rendition, arc->shape))
         return;
     EnterFallbackHQPath(rendition);
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);

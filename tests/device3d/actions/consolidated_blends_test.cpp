@@ -165,16 +165,6 @@ TEST_P(ConsolidatedBlends3D, BlendOverAStripThatConsolidationHoldsAsOverOneDrawn
              view.Get(Options::EndQuibLongterm)(&view.Device());
          },
          ZT_DCI_Point{25, 35}},
-        {"an arc of a translucent colour of its own",
-         [](View3D& view) {
-             ZT_Rendition pen = Pen(view, kBlack);
-             pen.set_line_weight(3);
-             pen.set_transparency(true);
-             const ZT_RGB32 color = Rgb(kFaintBlue);
-             view->draw(ZT_Actions::EllipticalArcDC, pen, ZT_Point{25, 35, 0}, ZT_Point{4, 4, 0}, 0.0,
-                        2 * std::numbers::pi, 0.0, &color);
-         },
-         ZT_DCI_Point{25, 39}},
         {"a point list of translucent colours",
          [](View3D& view) {
              const std::vector<ZT_Point> dots = DotsOverTheHeldStrip<ZT_Point>();

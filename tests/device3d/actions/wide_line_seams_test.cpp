@@ -42,21 +42,22 @@ std::vector<LinePoint> SquareWave(bool collapsed, const std::vector<uint32_t>& c
     std::vector<LinePoint> line =
         closed ? std::vector<LinePoint>{closing} : std::vector<LinePoint>{{-40, 2, colorAt(0)}, {-40, 8, colorAt(1)}};
     const auto park = [&](double x, size_t until, bool leftForTheWindow) {
-        // To and fro a pixel, so that no point repeats the one before, from and back to the parking point. Where the
-        // line goes on into the window, the collapsed run keeps the last step back, so that the segment into the
-        // window turns from the same direction as in the full run.
+        // To and fro two pixels, so that no point repeats the one before, in steps too long for the wide writer to
+        // take as a dense straight run (which it draws as one segment, a record fewer), from and back to the parking
+        // point. Where the line goes on into the window, the collapsed run keeps the last step back, so that the
+        // segment into the window turns from the same direction as in the full run.
         const double outwards = x < 0 ? -1 : 1;
         const size_t first = line.size();
         if (collapsed && leftForTheWindow)
-            line.insert(line.end(), {{x, 20, colorAt(2)}, {x + outwards, 20, colorAt(2)}, {x, 20, colorAt(2)}});
+            line.insert(line.end(), {{x, 20, colorAt(2)}, {x + 2 * outwards, 20, colorAt(2)}, {x, 20, colorAt(2)}});
         else if (collapsed)
             line.push_back({x, 20, colorAt(2)});
         else
             for (size_t k = 0; line.size() < until; ++k)
-                line.push_back({k % 2 == 0 ? x : x + outwards, 20, colorAt(2)});
+                line.push_back({k % 2 == 0 ? x : x + 2 * outwards, 20, colorAt(2)});
         const size_t run = line.size() - first;
         if (run >= 3 && run % 2 == 0) {
-            line[line.size() - 2].x = x + 2 * outwards;
+            line[line.size() - 2].x = x + 4 * outwards;
             line.back().x = x;
         }
     };
