@@ -12,6 +12,7 @@
 #include "action_fixture.h"
 #include "host/allocation_counter.h"
 #include "support/guarded_bytes.h"
+#include "support/host_polygons.h"
 #include "support/image_mosaic.h"
 #include "support/upward_rows.h"
 
@@ -289,22 +290,13 @@ TEST_P(FillActions, OnlyConvexSolidPolygonsStayOnTheGpu) {
 // A polygon that the host draws is handed to it with the colours that the host gave, one for each point of the
 // outline: it is drawn as the host draws it in a pen of those colours.
 TEST_P(FillActions, HandsTheHostItsPolygonWithAColourForEachPoint) {
-    // An arrow head whose tip points back into it at (30, 20), and a square.
-    const ZT_Point arrow[] = {{10, 10}, {50, 10}, {50, 40}, {30, 20}, {10, 40}};
-    const ZT_Point square[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
     const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
     const auto pen = [&](uint32_t color, ZT_Face_Mode face) {
         ZT_Rendition pen = Pen(color);
         pen.set_face_mode(face);
         return pen;
     };
-    const struct {
-        const char* name;
-        ZT_Face_Mode face;
-        std::span<const ZT_Point> outline;
-        std::vector<std::pair<int, int>> inside;
-    } cases[] = {{"concave", ZT_Face_Mode::Solid, arrow, {{15, 15}, {30, 15}, {45, 15}, {12, 35}, {48, 35}}},
-                 {"hatched", ZT_Face_Mode{3}, square, {{15, 15}, {30, 25}, {45, 35}}}};
+    const std::vector<HostPolygonCase> cases = PolygonsForTheHost();
     AtEveryLevel([&](Level) {
         for (const auto& [name, face, outline, inside] : cases) {
             SCOPED_TRACE(name);

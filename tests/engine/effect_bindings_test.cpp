@@ -1,6 +1,7 @@
 // What an effect binds for each draw: constants, textures, samplers and vertex streams that change between the draws of
 // one submission, on every back end, and with the draw thread recording them late.
 #include <random>
+#include <span>
 #include <vector>
 
 #include "device_fixture.h"
@@ -11,6 +12,21 @@ namespace {
 
 using EffectBindings = DeviceTest;
 INSTANTIATE_ON_EVERY_API_AND_THREAD(EffectBindings);
+
+/// A box drawn in one colour by one of several effects.
+struct EffectBox {
+    BGEffect* effect;
+    Rect4f box;
+    uint32_t color;
+};
+
+/// Draws each box in turn with its own effect, in one submission.
+void DrawEachWithItsEffect(Scene& scene, std::span<const EffectBox> draws) {
+    for (const EffectBox& draw : draws) {
+        scene.Use(BGSlot::Effect(), draw.effect);
+        scene.DrawBox(draw.box, draw.color);
+    }
+}
 
 // The variable gColor lies in a buffer of each stage, at other offsets, each stage beside a second buffer of its own.
 constexpr std::string_view kSplitVertex = R"(
@@ -66,18 +82,11 @@ TEST_P(EffectBindings, EffectsOfOneLayoutDrawnByTurnsEachDrawTheirOwnValues) {
     Scene scene(m_device);
     const GIAutoPtrT<BGEffect> first = scene.UseProgram(kBoxProgram);
     const GIAutoPtrT<BGEffect> second = scene.UseProgram(kBoxProgram);
-    const struct {
-        BGEffect* effect;
-        Rect4f box;
-        uint32_t color;
-    } draws[] = {
+    const EffectBox draws[] = {
         {first, {0, 0, 4, 4}, kRed},  {second, {4, 0, 8, 4}, kGreen}, {first, {0, 4, 4, 8}, kWhite},
         {second, {4, 4, 8, 8}, kRed}, {second, {6, 6, 8, 8}, kRed},   {first, {0, 0, 2, 2}, kGreen},
     };
-    for (const auto& draw : draws) {
-        scene.Use(BGSlot::Effect(), draw.effect);
-        scene.DrawBox(draw.box, draw.color);
-    }
+    DrawEachWithItsEffect(scene, draws);
     EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 4}, kRed},
                                              {{4, 0, 8, 4}, kGreen},
                                              {{0, 4, 4, 8}, kWhite},
@@ -104,18 +113,11 @@ TEST_P(EffectBindings, AnEffectThatGoesLeavesTheOthersOfItsLayoutTheirOwnValues)
         ASSERT_EQ(gone->RefCount(), 1);
     }
     const GIAutoPtrT<BGEffect> third = scene.UseProgram(kBoxProgram);
-    const struct {
-        BGEffect* effect;
-        Rect4f box;
-        uint32_t color;
-    } draws[] = {
+    const EffectBox draws[] = {
         {third, {0, 4, 4, 8}, kWhite},  {second, {4, 0, 8, 4}, kGreen}, {third, {4, 4, 8, 8}, kRed},
         {second, {6, 6, 8, 8}, kGreen}, {third, {0, 0, 2, 2}, kGreen},
     };
-    for (const auto& draw : draws) {
-        scene.Use(BGSlot::Effect(), draw.effect);
-        scene.DrawBox(draw.box, draw.color);
-    }
+    DrawEachWithItsEffect(scene, draws);
     EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 4}, kRed},
                                              {{4, 0, 8, 4}, kGreen},
                                              {{0, 4, 4, 8}, kWhite},

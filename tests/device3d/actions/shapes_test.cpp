@@ -15,6 +15,7 @@
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/triangle_renderer.h"
 #include "retained/retain_mode_interface.h"
+#include "support/host_polygons.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -982,9 +983,6 @@ TEST_P(Shapes3D, DrawsAConvexPolygonOfSeventyPointsAsOneStrip) {
 /// A polygon that the host draws is handed to it with the colours that the host gave, one for each point of the
 /// outline, on every path: it is drawn as the host draws it in a pen of those colours.
 TEST_P(Shapes3D, HandsTheHostItsPolygonWithAColourForEachPoint) {
-    // An arrow head whose tip points back into it at (30, 20), and a square.
-    const ZT_Point arrow[] = {{10, 10}, {50, 10}, {50, 40}, {30, 20}, {10, 40}};
-    const ZT_Point square[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
     const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
     for (const StripPath c : kStripPathsAndFallback) {
         View3D& view = OpenAt(c.level, c.quibMode);
@@ -993,13 +991,7 @@ TEST_P(Shapes3D, HandsTheHostItsPolygonWithAColourForEachPoint) {
             pen.set_face_mode(face);
             return pen;
         };
-        const struct {
-            const char* name;
-            ZT_Face_Mode face;
-            std::span<const ZT_Point> outline;
-            std::vector<std::pair<int, int>> inside;
-        } cases[] = {{"concave", ZT_Face_Mode::Solid, arrow, {{15, 15}, {30, 15}, {45, 15}, {12, 35}, {48, 35}}},
-                     {"hatched", ZT_Face_Mode{3}, square, {{15, 15}, {30, 25}, {45, 35}}}};
+        const std::vector<HostPolygonCase> cases = PolygonsForTheHost();
         for (const auto& [name, face, outline, inside] : cases) {
             SCOPED_TRACE(std::format("{}, {}", c.name, name));
             const int count = int(outline.size());
