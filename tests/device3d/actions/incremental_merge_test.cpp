@@ -38,6 +38,23 @@ protected:
     /// Merges the layer of `view` over its window on black, within a long-term section if `inSection`, ends the
     /// picture and reads it, kept as `label`.
     Picture MergedOnBlack(View3D& view, bool inSection, const std::string& label);
+
+    /// One run of `ForEachSectionRun`, and its label.
+    struct SectionRun {
+        Level level;
+        bool lists;
+        bool quibMode;
+        bool incrementally;
+        std::string label;
+    };
+    /// Runs `check` at each of `levels`, with the per-pixel lists off and on, outside Quib mode and in it, and with
+    /// the host drawing incrementally within the section or not, with the run's label traced. `check` is handed the
+    /// run and a routine that draws its picture, plainly or with a long-term section about some of its calls, on a view
+    /// of its own begun on black: `body` draws the picture's calls, then the layer is merged on black, and the picture
+    /// is read and kept, and its view closed.
+    void ForEachSectionRun(
+        std::initializer_list<Level> levels, const std::function<void(View3D&, const SectionRun&, bool section)>& body,
+        const std::function<void(const SectionRun&, const std::function<Picture(bool)>& draw)>& check);
 };
 INSTANTIATE_ON_EVERY_SETUP(IncrementalMerge);
 
@@ -69,6 +86,34 @@ Picture IncrementalMerge::MergedOnBlack(View3D& view, bool inSection, const std:
     const Picture picture = view.Read();
     KeepPicture(picture.Enlarged(4), label);
     return picture;
+}
+
+void IncrementalMerge::ForEachSectionRun(
+    std::initializer_list<Level> levels, const std::function<void(View3D&, const SectionRun&, bool section)>& body,
+    const std::function<void(const SectionRun&, const std::function<Picture(bool)>& draw)>& check) {
+    for (const Level level : levels)
+        for (const bool lists : {false, true})
+            for (const bool quibMode : {false, true})
+                for (const bool incrementally : {false, true}) {
+                    const SectionRun run{
+                        level, lists, quibMode, incrementally,
+                        std::format("{}{}{}{}", NameOf(level), lists ? ", lists" : "", quibMode ? ", Quib mode" : "",
+                                    incrementally ? ", drawing incrementally" : "")};
+                    SCOPED_TRACE(run.label);
+                    check(run, [&](bool section) {
+                        View3D& view = OpenAt(level, quibMode);
+                        if (lists)
+                            TurnOnLists(view);
+                        view.Begin(kBlack);
+                        body(view, run, section);
+                        view.MergeIncrementalData(kBlack);
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        KeepPicture(picture.Enlarged(4), run.label + (section ? ", in a section" : ", plain"));
+                        Close(view);
+                        return picture;
+                    });
+                }
 }
 
 /// A 15 x 10 square of the plane z, at window pixels 5..20 and 35..45.
@@ -1427,47 +1472,31 @@ TEST_P(IncrementalMerge, WhatALongTermSectionDrawsAfterAClearOfTheLayerShowsAsWi
     // about them. The clear binds the layer on its own for a moment, which must leave the section's targets bound for
     // what the section draws next.
     constexpr uint32_t kYellow = 0xFFFFFF00;
-    for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool lists : {false, true})
-            for (const bool quibMode : {false, true})
-                for (const bool incrementally : {false, true}) {
-                    const std::string label =
-                        std::format("{}{}{}{}", NameOf(level), lists ? ", lists" : "", quibMode ? ", Quib mode" : "",
-                                    incrementally ? ", drawing incrementally" : "");
-                    SCOPED_TRACE(label);
-                    const auto draw = [&](bool section) {
-                        View3D& view = OpenAt(level, quibMode);
-                        if (lists)
-                            TurnOnLists(view);
-                        view.Begin(kBlack);
-                        IntoTheLayer(view, [&] {
-                            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
-                        });
-                        view.InLongTermDataIf(section, [&] {
-                            if (incrementally)
-                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                            view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kRed),
-                                                                         ZT_Int_Rectangle{0, 12, 0, 47});
-                            DrawStrip(view, kBlue, 30.5f, 45.5f, 5.5f, 15.5f);
-                            if (incrementally)
-                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                            DrawStrip(view, kYellow, 50.5f, 60.5f, 5.5f, 15.5f);
-                        });
-                        view.MergeIncrementalData(kBlack);
-                        view.EndAndShow();
-                        const Picture picture = view.Read();
-                        KeepPicture(picture.Enlarged(4), label + (section ? ", in a section" : ", plain"));
-                        Close(view);
-                        return picture;
-                    };
-                    const Picture plain = draw(false);
-                    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
-                    EXPECT_EQ(at(plain, 38, 10), kBlue & kRgb);
-                    EXPECT_EQ(at(plain, 55, 10), kYellow & kRgb);
-                    EXPECT_EQ(at(plain, 16, 40), kGreen & kRgb);
-                    EXPECT_EQ(at(plain, 8, 40), 0u);
-                    EXPECT_EQ(Differences(plain, draw(true)), 0);
-                }
+    ForEachSectionRun(
+        {Level::Fallback, Level::Advanced},
+        [&](View3D& view, const SectionRun& run, bool section) {
+            IntoTheLayer(view,
+                         [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+            view.InLongTermDataIf(section, [&] {
+                if (run.incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                view.Get(Options::ClearIncrementalRendering)(&view.Device(), SolidPen(view, kRed),
+                                                             ZT_Int_Rectangle{0, 12, 0, 47});
+                DrawStrip(view, kBlue, 30.5f, 45.5f, 5.5f, 15.5f);
+                if (run.incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                DrawStrip(view, kYellow, 50.5f, 60.5f, 5.5f, 15.5f);
+            });
+        },
+        [&](const SectionRun&, const std::function<Picture(bool)>& draw) {
+            const Picture plain = draw(false);
+            const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+            EXPECT_EQ(at(plain, 38, 10), kBlue & kRgb);
+            EXPECT_EQ(at(plain, 55, 10), kYellow & kRgb);
+            EXPECT_EQ(at(plain, 16, 40), kGreen & kRgb);
+            EXPECT_EQ(at(plain, 8, 40), 0u);
+            EXPECT_EQ(Differences(plain, draw(true)), 0);
+        });
 }
 
 TEST_P(IncrementalMerge, ACameraViewAppliedBeforeAMergeWithinALongTermSectionDrawsAfterItAsOutsideTheSection) {
@@ -2179,56 +2208,40 @@ TEST_P(IncrementalMerge, AWindowPaintedUnderAClipRegionComesBackInTheRegionOverW
 TEST_P(IncrementalMerge, AWindowPaintedUnderAClipRegionWithinALongTermSectionIsPaintedAsOutsideIt) {
     constexpr uint32_t kPaint = 0xFF4060A0;
     const ZT_Contour_Set region({{{9.5f, 29.5f}, {40.5f, 29.5f}, {40.5f, 47.5f}, {9.5f, 47.5f}}});
-    for (const Level level : {Level::Basic, Level::Medium, Level::Fallback, Level::Advanced})
-        for (const bool quibMode : {false, true})
-            for (const bool lists : {false, true})
-                for (const bool incrementally : {false, true}) {
-                    const std::string label =
-                        std::format("{}{}{}{}", NameOf(level), quibMode ? ", Quib mode" : "", lists ? ", lists" : "",
-                                    incrementally ? ", drawing incrementally" : "");
-                    SCOPED_TRACE(label);
-                    const auto draw = [&](bool section) {
-                        View3D& view = OpenAt(level, quibMode);
-                        if (lists)
-                            TurnOnLists(view);
-                        view.Begin(kBlack);
-                        ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
-                        camera.set_depth_test(true);
-                        view->draw(ZT_Actions::Shell3D, camera, Plane(24.5f, 35.5f, 4.5f, 40.5f, 2));
-                        IntoTheLayer(view, [&] {
-                            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
-                        });
-                        view.InLongTermDataIf(section, [&] {
-                            if (incrementally)
-                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                            ZT_Rendition clipped = view.ViewOf(view.Bounds(), kPaint);
-                            clipped.set_complex_clip(region);
-                            view->draw(ZT_Actions::Window, clipped);
-                            if (incrementally)
-                                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                        });
-                        view.MergeIncrementalData(kBlack);
-                        view.EndAndShow();
-                        const Picture picture = view.Read();
-                        KeepPicture(picture.Enlarged(4), label + (section ? ", in a section" : ", plain"));
-                        Close(view);
-                        return picture;
-                    };
-                    const Picture plain = draw(false);
-                    Picture expected(64, 48, kBlack);
-                    Fill(expected, {25, 35, 5, 40}, kRed);
-                    // Drawn incrementally the paint lies in the layer over its square; drawn into the picture, it lies
-                    // under the square that the merge brings back.
-                    if (incrementally) {
-                        Fill(expected, {6, 20, 36, 45}, kGreen);
-                        Fill(expected, {10, 40, 30, 47}, kPaint);
-                    } else {
-                        Fill(expected, {10, 40, 30, 47}, kPaint);
-                        Fill(expected, {6, 20, 36, 45}, kGreen);
-                    }
-                    EXPECT_TRUE(SamePicture(plain, expected)) << "plain";
-                    EXPECT_TRUE(SamePicture(draw(true), plain)) << "in a section";
-                }
+    ForEachSectionRun(
+        {Level::Basic, Level::Medium, Level::Fallback, Level::Advanced},
+        [&](View3D& view, const SectionRun& run, bool section) {
+            ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+            camera.set_depth_test(true);
+            view->draw(ZT_Actions::Shell3D, camera, Plane(24.5f, 35.5f, 4.5f, 40.5f, 2));
+            IntoTheLayer(view,
+                         [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
+            view.InLongTermDataIf(section, [&] {
+                if (run.incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                ZT_Rendition clipped = view.ViewOf(view.Bounds(), kPaint);
+                clipped.set_complex_clip(region);
+                view->draw(ZT_Actions::Window, clipped);
+                if (run.incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            });
+        },
+        [&](const SectionRun& run, const std::function<Picture(bool)>& draw) {
+            const Picture plain = draw(false);
+            Picture expected(64, 48, kBlack);
+            Fill(expected, {25, 35, 5, 40}, kRed);
+            // Drawn incrementally the paint lies in the layer over its square; drawn into the picture, it lies
+            // under the square that the merge brings back.
+            if (run.incrementally) {
+                Fill(expected, {6, 20, 36, 45}, kGreen);
+                Fill(expected, {10, 40, 30, 47}, kPaint);
+            } else {
+                Fill(expected, {10, 40, 30, 47}, kPaint);
+                Fill(expected, {6, 20, 36, 45}, kGreen);
+            }
+            EXPECT_TRUE(SamePicture(plain, expected)) << "plain";
+            EXPECT_TRUE(SamePicture(draw(true), plain)) << "in a section";
+        });
 }
 
 }  // namespace
