@@ -920,10 +920,13 @@ private:
     /// long-term section where the engine path writes into the section's lists and targets as the pipeline does
     /// (Direct3D 11), the lists sort translucent fragments alone, and an opaque one overwrites the targets as it is
     /// drawn: an opaque line of the engine path drawn after the pipeline's records came out over the pipeline's
-    /// opaque strip drawn after it. Elsewhere in a section the engine path draws into the window, around the section.
-    /// True when it drew.
+    /// opaque strip drawn after it. Elsewhere in a section with lists the engine path draws into the window, around
+    /// the section. Long-term data without the lists (the Basic and Medium levels) goes into the window on both paths,
+    /// as outside it: there an engine primitive queued between two of the pipeline's was drawn after the second, and
+    /// lost where that one covered it. True when it drew.
     bool DrawEngineQueueBeforePipeline() {
-        if (!m_drawOrder.enabled || m_bufferSets.Pending() == 0 || (IsDrawingLongTermData() && !WritesFragmentLists()))
+        if (!m_drawOrder.enabled || m_bufferSets.Pending() == 0 ||
+            (Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() && !WritesFragmentLists()))
             return false;
         flush(false);
         return true;

@@ -4,12 +4,16 @@
 
 #include <zarvo/actions.h>
 #include <zarvo/geometry.h>
+#include <zarvo/image.h>
 #include <zarvo/material.h>
+#include <zarvo/texture.h>
 
 #include <format>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device3d/actions/actions_3d_fixture.h"
@@ -319,6 +323,64 @@ void DrawPens(Host::View& view, float x) {
 // The 2D pipeline's state is the process's, each view bringing its own into it as it draws: a view's picture drawn
 // while another's is open, between two of that one's primitives, leaves each picture as it is drawn alone, whatever
 // the size, scale, clip and window colour of the other and whichever device each is.
+// At the Basic and Medium levels long-term data goes into the window on both paths, as outside it. An engine-path
+// primitive (a glowing fill, a textured strip) between two translucent strips of the 2D pipeline lies between them in
+// every picture: under draw order the engine's queue was drawn after the second strip, and failed the depth test
+// wherever that one covered it, from a view's second picture on (the first drew it in time by the frame state it
+// brought).
+TEST_P(InterleavedState3D, AnEnginePrimitiveLiesBetweenTranslucentStripsInLongTermDataWithoutTheLists) {
+    constexpr uint32_t kFaintBlue = 0x800000FF;
+    const std::vector<std::pair<const char*, std::function<void(View3D&)>>> middles = {
+        {"glowing fill",
+         [](View3D& view) {
+             ZT_Rendition pen = Pen(view, kFaintRed);
+             pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kFaintRed), 0, 0}));
+             view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{20, 20, 0}, ZT_DCI_Point{7, 7, 0}, 0.0,
+                        2 * std::numbers::pi, 0.0, nullptr);
+         }},
+        {"textured strip", [](View3D& view) {
+             const uint32_t texels[] = {kFaintRed, kFaintRed};
+             ZT_Rendition imaged = Pen(view, kBlack);
+             imaged.set_transparency(true);
+             imaged.set_material(ZT_Basic_Textured_Material(
+                 ZT_Simple_Image_Texture(ZT_Shared_Image(2, 1, ZT_Raster_Format::RGB32, 0, texels))));
+             const ZT_Point strip[] = {{12, 12, 0}, {28, 12, 0}, {12, 28, 0}, {28, 28, 0}};
+             const ZT_Parameter across[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+             view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, across, 1,
+                        nullptr, nullptr);
+         }}};
+    const uint32_t expected = BlendOver(kFaintBlue, BlendOver(kFaintRed, BlendOver(kFaintBlue, kWhite)));
+    for (const Level level : {Level::Basic, Level::Medium}) {
+        for (const bool order : {true, false}) {
+            for (const auto& [what, middle] : middles) {
+                drawOrder = order;
+                View3D& view = OpenAt(level);
+                TurnOnLists(view);
+                for (int picture = 0; picture < 3; ++picture) {
+                    SCOPED_TRACE(std::format("{}{}, {}, picture {}", NameOf(level), order ? ", draw order" : "", what,
+                                             picture));
+                    view.Begin(kWhite);
+                    view.InLongTermDataIf(true, [&] {
+                        const ZT_RGB32 blue = Rgb(kFaintBlue);
+                        const ZT_Point strip[] = {{10, 10, 0}, {30, 10, 0}, {10, 30, 0}, {30, 30, 0}};
+                        view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, Pen(view, kFaintBlue), 4, strip,
+                                   &blue, true);
+                        middle(view);
+                        view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, Pen(view, kFaintBlue), 4, strip,
+                                   &blue, true);
+                    });
+                    view.EndAndShow();
+                    const uint32_t pixel = view.Read().AtDevice(20, 20);
+                    EXPECT_LE(ChannelDistance(pixel, expected), 3)
+                        << std::format("{:08X} where {:08X} is due", pixel, expected);
+                }
+                Close(view);
+            }
+        }
+    }
+    drawOrder = true;
+}
+
 TEST_P(InterleavedState3D, DrawEachViewsPicturesAsAloneWithAnotherViewsPictureWithinThem) {
     for (const Level level : {Level::Advanced, Level::Medium, Level::Basic}) {
         for (const bool inner3D : {true, false}) {
