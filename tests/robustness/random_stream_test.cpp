@@ -1200,6 +1200,22 @@ TEST(ComparedPictures, DrawAMixedViewAloneUnderTheSwitchesThatItsLevelBringsBack
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Mixed compared seed 404430 (`records3D`), narrowed: its 3D view at Fallback, 13 x 98 at backing scale 2, draws an
+// opaque textured strip, keeps a region of the window for the next long-term section, copies the long-term image,
+// and then begins a section with a translucent strip over the first. The copy clears the section's targets, and with
+// them the region that was kept in them: Direct3D 11 composites the section over its cleared background, Direct3D 12
+// over the picture, through which the textured strip shows. The pictures that mark where it shows painted the region
+// as one that the section gets back, and so marked nothing: 144 pixels failed.
+TEST(ComparedPictures, PassWhatShowsThroughASectionAfterACopyOfTheLongTermImageClearedTheRegionKeptForIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404430, "kept-then-copied", "0-5", "1:none/2:19-20,23,27-28", 3, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_GT(std::ranges::count(frame.underLongTermData.Pixels(), kLine), 100);
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the translucent strip blended over the textured strip on Direct3D 12 alone");
+}
+
 // Mixed compared seed 404258 (`records3D`), narrowed: its 3D view at Fallback retains 84 segments of a translucent pen
 // in a long-term section of its fourth picture, and begins its fifth, the seed's tenth, within a picture of a 2D view
 // whose change between pictures lowered the process's retained-mode level. That clears the retained content of every
