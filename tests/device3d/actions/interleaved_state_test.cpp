@@ -346,8 +346,8 @@ TEST_P(InterleavedState3D, AnEnginePrimitiveLiesBetweenTranslucentStripsInLongTe
                  ZT_Simple_Image_Texture(ZT_Shared_Image(2, 1, ZT_Raster_Format::RGB32, 0, texels))));
              const ZT_Point strip[] = {{12, 12, 0}, {28, 12, 0}, {12, 28, 0}, {28, 28, 0}};
              const ZT_Parameter across[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-             view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, across, 1,
-                        nullptr, nullptr);
+             view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, across, 1, nullptr,
+                        nullptr);
          }}};
     const uint32_t expected = BlendOver(kFaintBlue, BlendOver(kFaintRed, BlendOver(kFaintBlue, kWhite)));
     for (const Level level : {Level::Basic, Level::Medium}) {
@@ -357,8 +357,8 @@ TEST_P(InterleavedState3D, AnEnginePrimitiveLiesBetweenTranslucentStripsInLongTe
                 View3D& view = OpenAt(level);
                 TurnOnLists(view);
                 for (int picture = 0; picture < 3; ++picture) {
-                    SCOPED_TRACE(std::format("{}{}, {}, picture {}", NameOf(level), order ? ", draw order" : "", what,
-                                             picture));
+                    SCOPED_TRACE(
+                        std::format("{}{}, {}, picture {}", NameOf(level), order ? ", draw order" : "", what, picture));
                     view.Begin(kWhite);
                     view.InLongTermDataIf(true, [&] {
                         const ZT_RGB32 blue = Rgb(kFaintBlue);
