@@ -103,8 +103,8 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
 TEST_P(SeparateDevices, AViewPastTheLargestTargetDrawsWhatFitsAndTheOthersDrawOn) {
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
     for (const Pair pair : {Pair{false, false}, Pair{true, false}, Pair{false, true}, Pair{true, true}}) {
-        SCOPED_TRACE(std::format("the wide view {}, the other {}", pair.first3D ? "3D" : "2D",
-                                 pair.second3D ? "3D" : "2D"));
+        SCOPED_TRACE(
+            std::format("the wide view {}, the other {}", pair.first3D ? "3D" : "2D", pair.second3D ? "3D" : "2D"));
         View wide(m_module, {.virtualDevice = api, .device3D = pair.first3D});
         View other(m_module, {.width = 80, .height = 60, .virtualDevice = api, .device3D = pair.second3D});
         EXPECT_TRUE(HasTheLine(RenderLine(wide, kRed), kRed));
