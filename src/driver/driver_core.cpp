@@ -187,9 +187,9 @@ void VX_Driver_Core::resize(uint8_t&) {
     const bool given = requested.x != 0 && requested.y != 0;
     const IntSize size = m_window.ScaleSize(given ? IntSize{requested.x, requested.y} : m_window.size);
     // A minimised window has no client area, and a wide window at a backing scale of 2 can reach past the largest
-    // texture that a device makes. Its targets keep between one pixel and that largest side a side: the device makes
-    // no target outside those, and a refused target would reset the device of every view of the process. A window
-    // larger than the device draws the part of its picture that its targets hold, from its top left corner.
+    // texture that a device makes. Each side of its targets is held between one pixel and that largest side: no target
+    // can be made outside those, and a refused target would reset the device of every view of the process. A window
+    // larger than its targets draws the part of its picture that they hold, from its top left corner.
     const auto side = [](int32_t pixels) { return std::clamp(pixels, kSmallestDeviceSide, kLargestDeviceSide); };
     m_window.deviceSize = {side(size.width), side(size.height)};
 }
