@@ -967,6 +967,51 @@ TEST_P(ShadowPass, ATranslucentLineOfThePictureIsBlendedOnceAcrossItsShadowingPa
     (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
 }
 
+// The shadowed scene drawn inside a long-term section, where the per-pixel lists take the surfaces on Direct3D 11, is
+// the picture drawn outside one, at every level, in and out of Quib mode: the shadow is as dark and the occluder as
+// lit.
+TEST_P(ShadowPass, AShadowedSceneInALongTermSectionLooksAsOutsideIt) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    ZT_Device_Data& device = Driver();
+    static const bool kDrawOrder = true;
+    const auto picture = [&](bool inSection) {
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        if (inSection)
+            (*Options::BeginDrawQuibLongTermData.In(device.current_options()))(&device,
+                                                                               {0, kWidth - 1, 0, kHeight - 1});
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            device.draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            device.draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+        }
+        if (inSection)
+            (*Options::EndDrawQuibLongTermData.In(device.current_options()))(&device);
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        Picture drawn = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        return drawn;
+    };
+    (*Options::SetOITEnabled.In(device.current_options()))(true);
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quibMode));
+            device.set_option("Use Draw Order Z Address", quibMode ? static_cast<const void*>(&kDrawOrder) : nullptr);
+            (*Options::SetQuibMode.In(device.offered_options()))(quibMode, &device);
+            (*Options::SetConfigLevel.In(device.current_options()))(static_cast<int32_t>(level));
+            ASSERT_EQ(device.establish_all(), kEstablished);
+            const Picture outside = picture(false);
+            const Picture inside = picture(true);
+            KeepPicture(inside, std::format("{} {}", NameOf(level), quibMode ? "Quib mode" : "plain"));
+            ASSERT_LT(Red(At(outside, 70, 45)), Red(At(outside, 150, 45))) << "the floor is shadowed";
+            EXPECT_TRUE(SamePicture(inside, outside, 1));
+        }
+    }
+    (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
+}
+
 // The shadowed scene drawn incrementally, then merged over the white window at opacity 1: the layer keeps the floor
 // covered where the shadow darkens it, so the merge shows the shadow as dark as the picture drawn straight does,
 // without the window showing through.
