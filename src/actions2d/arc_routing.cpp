@@ -19,6 +19,7 @@
 #include "base/coordinates.h"
 #include "base/guard_band.h"
 #include "base/standard_draw_table.h"
+#include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
@@ -107,9 +108,10 @@ ZT_Line_Type_Set LineTypeOfRun(const ZT_Line_Type_Set& set, double before, doubl
     const double ends = type->end_length * scale;
     if (!(scale > 0) || !(pattern > 0) || !std::isfinite(pattern + start + ends + before + length + total))
         return set;
-    // A negative start length, like a negative offset, walks as none: the pattern starts where the arc does.
+    // A negative start length walks as none: the pattern starts where the arc does. A negative offset starts it
+    // further along, as the walk takes it; one without end, as none.
     const double startsAt = std::max(start, 0.0);
-    double offset = std::max(type->offset * scale, 0.0);
+    double offset = std::max(HQ2D::StartingPhase(type->offset * scale, pattern), 0.0);
     if (before > startsAt)
         offset = std::fmod(offset + (before - startsAt), pattern);
     const double startLeft = std::max(startsAt - before, 0.0);

@@ -461,12 +461,12 @@ void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_P
         return Actions::BlitImageRowsDown(*this, rendition, start, end, image->pixels(), rowBytes,
                                           rendition.transparency());
 
-    // In a transparency section an image of one colour is a strip of that colour, on the quad of the textured one; its
-    // alpha counts under a translucent pen only, as the texels' does.
+    // In a transparency section an image of one colour is a strip of that colour, on the quad of the textured one. The
+    // strip keeps the colour's alpha whatever the pen, as every one colour handed with a strip does, on the 2D device's
+    // one-colour images and on textured strips of such an image alike.
     if (IsLongTermTransparency(*this) && image->has(ZT_Image_Flag::OneColor)) {
-        ZT_RGB32 first;
-        std::memcpy(&first, image->pixels(), sizeof first);
-        const ZT_RGB32 color = rendition.effective(first);
+        ZT_RGB32 color;
+        std::memcpy(&color, image->pixels(), sizeof color);
         if (rendition.integer_coordinates()) {
             if (!IntegerImageQuadFits(end))
                 return;

@@ -70,9 +70,8 @@ void HQDrawingDriver<Level>::Start(Engine::BGDeviceInterface* device) {
     VX_Global_Core& global = Global();
     if (!device || !global.SupportsHQ2D() || global.Renderers().IsStarted())
         return;
-    global.Renderers().Start(
-        Level::kLevel, *device,
-        std::make_unique<Engine::VX_EffectGenerator>(device, ModuleInstance(), global.shaderFolder));
+    global.Renderers().Start(Level::kLevel, *device,
+                             std::make_unique<Engine::VX_EffectGenerator>(device, ModuleInstance()));
 }
 
 template <class Level>

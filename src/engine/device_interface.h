@@ -262,7 +262,8 @@ public:
     virtual BGMappedResource MapResource(BGDeviceResource* resource, int32_t subresource, BGMapKind kind,
                                          uint32_t byteOffset = 0, uint32_t byteCount = 0) = 0;
     virtual void UnmapResource(BGDeviceResource* resource, int32_t subresource) = 0;
-    /// Between buffers. False for other kinds and for a range that passes the destination's end.
+    /// Between buffers. False for other kinds, for a range that passes the destination's end, and for a whole copy
+    /// between buffers of different sizes.
     virtual bool CopyResource(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
                               uint32_t sourceSubresource, uint32_t destinationOffset, uint32_t sourceOffset,
                               uint32_t byteCount) = 0;

@@ -123,12 +123,11 @@ bool BGEffectGenerator::GetSourceBytes(GIName source, BGBytes& bytes) {
     return true;
 }
 
-VX_EffectGenerator::VX_EffectGenerator(BGDeviceInterface* device, void* module, std::wstring shaderFolder)
-    : BGEffectGenerator(device), m_module(module), m_shaderFolder(std::move(shaderFolder)) {}
+VX_EffectGenerator::VX_EffectGenerator(BGDeviceInterface* device, void* module)
+    : BGEffectGenerator(device), m_module(module) {}
 
 BGBytes VX_EffectGenerator::FindShaderResource(GIName source) const {
-    const bool usesShaderFolder = !m_shaderFolder.empty() && !m_shaderFolder.starts_with(L'-');
-    if (usesShaderFolder || !source)
+    if (!source)
         return {};
 
     size_t size = 0;

@@ -51,12 +51,13 @@ private:
 };
 
 /// Finds the source "wideline6ps" in the module's `VX_SHADER` resource of that name followed by the API's name:
-/// "WIDELINE6PSDX11".
+/// "WIDELINE6PSDX11". The programs come from the module whatever shader folder the host names: a folder holds the
+/// sources of engine effects (the text effect among them), never the 2D pipeline's compiled programs, so refusing the
+/// resources while one is named would leave every 2D pipeline pass without its programs.
 class VX_EffectGenerator final : public BGEffectGenerator {
 public:
-    /// `module` is the handle of the module that holds the resources. While a `shaderFolder` is set for development,
-    /// and not switched off by a leading "-", the resources are refused.
-    VX_EffectGenerator(BGDeviceInterface* device, void* module, std::wstring shaderFolder = {});
+    /// `module` is the handle of the module that holds the resources.
+    VX_EffectGenerator(BGDeviceInterface* device, void* module);
 
     bool GetSourceText(GIName source, std::string& text) override;
     bool GetSourceBytes(GIName source, BGBytes& bytes) override;
@@ -66,7 +67,6 @@ private:
     BGBytes FindShaderResource(GIName source) const;
 
     void* m_module;
-    std::wstring m_shaderFolder;
 };
 
 }  // namespace Brivant::Graphics::Engine

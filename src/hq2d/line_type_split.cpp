@@ -126,6 +126,7 @@ public:
         }
         for (const double entry : m_entries)
             m_patternLength += LengthOf(entry);
+        m_phase = StartingPhase(m_phase, m_patternLength);
     }
 
     void WalkLineTypeSegment(const Point& a, const Point& b) {
@@ -349,6 +350,14 @@ void SplitSegmentsByLineType(const ZT_Line_Type_Set_Data& set, std::span<const P
 }
 
 }  // namespace
+
+double StartingPhase(double offset, double patternLength) {
+    if (!(offset < 0) || !std::isfinite(offset) || !(patternLength > 0))
+        return offset;
+    // A remainder a rounding below 0 comes up to the pattern's length itself, which is its start.
+    const double phase = std::fmod(offset, patternLength) + patternLength;
+    return phase < patternLength ? phase : 0;
+}
 
 template <class Point>
 void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* points,

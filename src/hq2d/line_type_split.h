@@ -21,6 +21,11 @@ bool IsDotRun(int count, const Point* points) {
     return count == 2 && points[0] == points[1];
 }
 
+/// How far into its pattern, `patternLength` long, a line type whose offset is `offset` (both as scaled) starts. An
+/// offset below 0 puts the pattern's start that far along the line, as the line-type programs and the host lay it: it
+/// starts at the offset's remainder taken upward. Any other offset is the phase as it stands.
+double StartingPhase(double offset, double patternLength);
+
 /// Cuts a polyline into the runs that the rendition's line-type set draws, and hands them over in order, each with a
 /// copy of the rendition that has no line types. Pieces that touch form one run.
 ///

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <format>
+#include <iterator>
+#include <utility>
 
+#include "host/allocation_counter.h"
 #include "support/child_process.h"
 #include "support/colors.h"
 #include "support/driver_fixture.h"
@@ -63,6 +66,41 @@ TEST_P(FirstPolyline, SurvivesEstablishResizeAndLevelChanges) {
         view.SetLevel(Level::Basic);
         EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
     }
+}
+
+// Each size makes new targets, a long-term picture a section and every read-back an image: what a size, a picture or a
+// read-back makes goes with it. Watched together, since the host frees the images that the module makes.
+TEST_P(FirstPolyline, ResizesPicturesAndReadBacksLeaveTheHeapAsTheyFoundIt) {
+    constexpr int kRounds = 36;
+    constexpr int kSettledRound = 6;
+    // Well below one block a round, above what the device's own threads may still hold for a moment.
+    constexpr int64_t kSlackBlocks = 8;
+    View& view = CurrentView();
+    const HMODULE watched[] = {Module().Library().Handle(), GetModuleHandleW(L"zarvo16.dll"),
+                               GetModuleHandleW(L"BrPal.dll"), GetModuleHandleW(nullptr)};
+    const Host::AllocationCounter allocations(watched);
+    const std::pair<int, int> sizes[] = {{64, 48}, {100, 70}, {57, 23}, {51, 90}, {64, 48}, {128, 30}};
+    int64_t settled = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto [width, height] = sizes[round % std::size(sizes)];
+        view.Resize(width, height);
+        for (const bool longTerm : {false, true}) {
+            view.BeginPicture(kWindowColor);
+            if (longTerm)
+                view.BeginLongTermData();
+            DrawLine(view);
+            if (longTerm)
+                view.EndLongTermData();
+            const Picture picture = view.ReadPicture();
+            view.EndPicture();
+            ASSERT_TRUE(SamePicture(picture, WithLine(kRed, 20, width, height)))
+                << std::format("round {}, {} x {}{}", round, width, height, longTerm ? ", long-term" : "");
+        }
+        if (round == kSettledRound)
+            settled = allocations.LiveBlocks();
+    }
+    EXPECT_LE(allocations.LiveBlocks(), settled + kSlackBlocks)
+        << "blocks held after " << kRounds - kSettledRound - 1 << " more rounds";
 }
 
 TEST_P(FirstPolyline, TheFirstPictureAfterEveryLevelChangeHasItsLine) {

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "support/colors.h"
 #include "support/driver_fixture.h"
@@ -268,68 +270,119 @@ TEST(Options, EstablishHandsOverTheStatusCallbackAndTheScale) {
     EXPECT_EQ(callback(nullptr, &command), 0);
 }
 
-TEST(ForeignSwapChain, TakesThePlaceOfTheWindowAndSetsTheFormat) {
-    const Host::Window window(64, 48);
-    DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc = {.Width = 64,
-                       .Height = 48,
-                       .RefreshRate = {},
-                       .Format = DXGI_FORMAT_B8G8R8A8_UNORM,
-                       .ScanlineOrdering = {},
-                       .Scaling = {}};
-    desc.SampleDesc.Count = 1;
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window.Handle();
-    desc.Windowed = TRUE;
-    desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
-    ComPtr<IDXGISwapChain> swapChain;
-    ComPtr<ID3D11Device> native;
-    ComPtr<ID3D11DeviceContext> context;
-    ASSERT_HRESULT_SUCCEEDED(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
-                                                           D3D11_SDK_VERSION, &desc, &swapChain, &native, nullptr,
-                                                           &context));
+/// A host that draws into a swap chain of its own, made on its own device for its window, and a 2D device that it
+/// hands both to.
+class ForeignSwapChain : public ::testing::Test {
+protected:
+    ForeignSwapChain() {
+        DXGI_SWAP_CHAIN_DESC desc{};
+        desc.BufferDesc = {.Width = 64,
+                           .Height = 48,
+                           .RefreshRate = {},
+                           .Format = DXGI_FORMAT_B8G8R8A8_UNORM,
+                           .ScanlineOrdering = {},
+                           .Scaling = {}};
+        desc.SampleDesc.Count = 1;
+        desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+        desc.BufferCount = 1;
+        desc.OutputWindow = m_window.Handle();
+        desc.Windowed = TRUE;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+        if (FAILED(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                                 D3D11_SDK_VERSION, &desc, &m_swapChain, &m_native, nullptr,
+                                                 &m_context)))
+            throw std::runtime_error("no device with a swap chain");
 
-    const Host::DriverModule module;
-    const Host::DevicePtr device = module.Create2DDevice();
-    device->set_option("Window ID", native.Get());
-    device->set_option("Context ID", swapChain.Get());
-    device->set_option("Device Size", ZT_Int_XY{});
-    device->current_renderer_options().set_window_size({64, 48});
-    Options::SetConfigLevel.In(device->offered_options())(1);
-    ASSERT_EQ(device->establish_all(), kEstablished);
+        m_device->set_option("Window ID", m_native.Get());
+        m_device->set_option("Context ID", m_swapChain.Get());
+        m_device->set_option("Device Size", ZT_Int_XY{});
+        m_device->current_renderer_options().set_window_size({64, 48});
+        Options::SetConfigLevel.In(m_device->offered_options())(1);
+    }
 
-    ZT_Rendition pen(*device);
-    pen.set_window_color(ZT_RGB32::from_argb(kWindowColor));
-    pen.set_color(ZT_RGB32::from_argb(kRed));
-    device->begin_picture_all();
-    device->draw(ZT_Actions::Window, pen);
-    device->draw(ZT_Actions::Background, pen);
-    device->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
-    device->end_picture_all();
-    device->update_all({0, 63, 0, 47});
+    /// A picture of the line in `color` on `kWindowColor`, shown; `kLine` in the window's size.
+    void DrawAndShow(int width, int height, uint32_t color) {
+        ZT_Rendition pen(*m_device);
+        pen.set_window_color(ZT_RGB32::from_argb(kWindowColor));
+        pen.set_color(ZT_RGB32::from_argb(color));
+        m_device->begin_picture_all();
+        m_device->draw(ZT_Actions::Window, pen);
+        m_device->draw(ZT_Actions::Background, pen);
+        m_device->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+        m_device->end_picture_all();
+        m_device->update_all({0, width - 1, 0, height - 1});
+    }
 
-    Picture expected(64, 48, kWindowColor);
-    Fill(expected, {10, 50, 20, 20}, kRed);
-    ZT_Shared_Image image;
-    device->draw(ZT_Actions::ReadColorImageDCI, pen, {0, 47}, {63, 0}, ZT_Raster_Format::RGB32, image);
-    EXPECT_TRUE(SamePicture(Picture::FromBgra(image->pixels(), 64, 48, image->row_bytes()), expected));
+    static Picture WithLine(int width, int height, uint32_t color) {
+        Picture picture(width, height, kWindowColor);
+        Fill(picture, {10, 50, 20, 20}, color);
+        return picture;
+    }
 
+    Picture ReadBack(int width, int height) {
+        const ZT_Rendition pen(*m_device);
+        ZT_Shared_Image image;
+        m_device->draw(ZT_Actions::ReadColorImageDCI, pen, {0, height - 1}, {width - 1, 0}, ZT_Raster_Format::RGB32,
+                       image);
+        return image ? Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes())
+                     : Picture(0, 0, 0);
+    }
+
+    /// What the application's own buffer holds.
+    Picture HostBuffer() {
+        ComPtr<ID3D11Texture2D> buffer;
+        ComPtr<ID3D11Texture2D> staging;
+        D3D11_TEXTURE2D_DESC texture{};
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        if (FAILED(m_swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer))))
+            return Picture(0, 0, 0);
+        buffer->GetDesc(&texture);
+        texture.Usage = D3D11_USAGE_STAGING;
+        texture.BindFlags = 0;
+        texture.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        if (FAILED(m_native->CreateTexture2D(&texture, nullptr, &staging)))
+            return Picture(0, 0, 0);
+        m_context->CopyResource(staging.Get(), buffer.Get());
+        if (FAILED(m_context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped)))
+            return Picture(0, 0, 0);
+        Picture picture = Picture::FromBgra(mapped.pData, int(texture.Width), int(texture.Height), mapped.RowPitch);
+        m_context->Unmap(staging.Get(), 0);
+        return picture;
+    }
+
+    const Host::Window m_window{64, 48};
+    ComPtr<IDXGISwapChain> m_swapChain;
+    ComPtr<ID3D11Device> m_native;
+    ComPtr<ID3D11DeviceContext> m_context;
+    const Host::DriverModule m_module;
+    const Host::DevicePtr m_device = m_module.Create2DDevice();
+};
+
+TEST_F(ForeignSwapChain, TakesThePlaceOfTheWindowAndSetsTheFormat) {
+    ASSERT_EQ(m_device->establish_all(), kEstablished);
+    DrawAndShow(64, 48, kRed);
+    EXPECT_TRUE(SamePicture(ReadBack(64, 48), WithLine(64, 48, kRed)));
     // The update drew the pending line and brought it to the application's own buffer.
-    ComPtr<ID3D11Texture2D> buffer;
-    ComPtr<ID3D11Texture2D> staging;
-    ASSERT_HRESULT_SUCCEEDED(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)));
-    D3D11_TEXTURE2D_DESC texture{};
-    buffer->GetDesc(&texture);
-    texture.Usage = D3D11_USAGE_STAGING;
-    texture.BindFlags = 0;
-    texture.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ASSERT_HRESULT_SUCCEEDED(native->CreateTexture2D(&texture, nullptr, &staging));
-    context->CopyResource(staging.Get(), buffer.Get());
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    ASSERT_HRESULT_SUCCEEDED(context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped));
-    EXPECT_TRUE(SamePicture(Picture::FromBgra(mapped.pData, 64, 48, mapped.RowPitch), expected));
-    context->Unmap(staging.Get(), 0);
+    EXPECT_TRUE(SamePicture(HostBuffer(), WithLine(64, 48, kRed)));
+}
+
+// The host tells the driver of its window's new size, and the driver fits the host's swap chain to it (the chain's
+// first buffer is the driver's to hold, so the host cannot), in the format that the host chose.
+TEST_F(ForeignSwapChain, FollowsTheWindowThatItsHostResizes) {
+    ASSERT_EQ(m_device->establish_all(), kEstablished);
+    DrawAndShow(64, 48, kRed);
+    for (const auto& [width, height] : {std::pair{96, 64}, std::pair{70, 40}, std::pair{64, 48}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetWindowPos(m_window.Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+        m_device->current_renderer_options().set_window_size({width, height});
+        ASSERT_EQ(m_device->establish_all(), kEstablished);
+        DrawAndShow(width, height, kGreen);
+        EXPECT_TRUE(SamePicture(ReadBack(width, height), WithLine(width, height, kGreen)));
+        EXPECT_TRUE(SamePicture(HostBuffer(), WithLine(width, height, kGreen)));
+        DXGI_SWAP_CHAIN_DESC desc{};
+        ASSERT_HRESULT_SUCCEEDED(m_swapChain->GetDesc(&desc));
+        EXPECT_EQ(desc.BufferDesc.Format, DXGI_FORMAT_B8G8R8A8_UNORM);
+    }
 }
 
 /// The 2D device's frame-rate line, for a host that shows each picture after ending it, as hosts do: the picture is

@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/draw_thread_queue.h"
@@ -22,6 +24,8 @@
 #include "device3d/global.h"
 #include "device3d/host_interface_3d.h"
 #include "effects/material.h"
+#include "host/text_effect.h"
+#include "host/view.h"
 #include "support/colors.h"
 
 namespace Brivant::Graphics::Testing {
@@ -213,6 +217,55 @@ TEST_P(EffectsOfEveryView, FollowTheShaderFolderThatTheHostNames) {
     EXPECT_EQ(normals[1], 0xFF0000FFu) << "the view that drew last";
     nameFolder(L"");
     EXPECT_EQ(draw(), tones);
+}
+
+// A host that draws distance-field text names a folder that holds the text effect, and the renderers of the 2D
+// pipeline start again at the next level. Their programs still come from the module: a wide red line across host row
+// 20, which at Advanced only the 2D pipeline's polyline renderer draws (on the 3D device in Quib mode with the draw
+// order on), is drawn as before the folder was named, on the 3D view and on a 2D view beside it.
+TEST_P(EffectsOfEveryView, The2DPipelineKeepsItsProgramsWhenTheHostNamesAFolderOfEffects) {
+    View3D& view = Create();
+    static constexpr bool kDrawOrder = true;
+    view->set_option("Use Draw Order Z Address", &kDrawOrder);
+    view.Get(Options::SetQuibMode)(true, &view.Device());
+    const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
+    Host::View sheet(Module(), {.virtualDevice = api});
+    const auto setLevel = [&](Level level) {
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(view.Establish());
+        sheet.SetLevel(level);
+    };
+    const ZT_Point line[] = {{10, 20, 0}, {50, 20, 0}};
+    // The 3D view's picture and the 2D view's, each with the line.
+    const auto draw = [&] {
+        view.Begin();
+        ZT_Rendition pen = view.ViewOf(view.Bounds(), kWindowColor);
+        pen.set_color(ZT_RGB32::from_argb(kRed));
+        pen.set_line_weight(5);
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+        view.EndAndShow();
+        sheet.BeginPicture(kWindowColor);
+        ZT_Rendition sheetPen = sheet.Pen(kRed);
+        sheetPen.set_line_weight(5);
+        sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, sheetPen, 2, line);
+        Picture sheetPicture = sheet.ReadPicture();
+        sheet.EndPicture();
+        return std::pair{view.Read(), std::move(sheetPicture)};
+    };
+
+    setLevel(Level::Advanced);
+    const auto [before, sheetBefore] = draw();
+    ASSERT_EQ(before.AtDevice(30, 20), kRed);
+    ASSERT_EQ(sheetBefore.AtDevice(30, 20), kRed);
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    VX_StatusRequest request{.pointer = folder.c_str()};
+    view.Status(VX_Status::SetShaderFolder, request);
+    setLevel(Level::Medium);
+    setLevel(Level::Advanced);
+    const auto [after, sheetAfter] = draw();
+    EXPECT_TRUE(SamePicture(after, before)) << "the 3D view";
+    EXPECT_TRUE(SamePicture(sheetAfter, sheetBefore)) << "the 2D view";
 }
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -166,10 +166,44 @@ TEST_P(DeviceResources, CopiesTakeOnlyTheirOwnKindsAndStayInside) {
     EXPECT_FALSE(m_device->MapResource(scene.table.Get<BGSamplerState>("Sampler"_name), 0, BGMapKind::Read));
 }
 
-// A whole copy between two targets or textures that differ in extent answers false and copies nothing, as a whole
-// copy between buffers of different sizes does; between two of one extent it copies everything. Direct3D 12 copied
-// the overlap and Direct3D 11 nothing, and both answered true.
+// A whole copy between two buffers of different sizes, or two targets or textures that differ in extent, answers
+// false and copies nothing; between two of one extent it copies everything. Direct3D 12 copied the overlap of
+// textures and Direct3D 11 nothing, and both answered true; Direct3D 11 answered true for buffers too.
 TEST_P(DeviceResources, AWholeCopyBetweenResourcesOfDifferentExtentsIsRefused) {
+    const uint32_t words[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const auto filledBuffer = [&](uint32_t byteWidth) {
+        const BGVertexBufferDesc desc({.byteWidth = byteWidth, .stride = 4});
+        GIAutoPtrT<BGVertexBuffer> buffer;
+        EXPECT_TRUE(m_device->CreateVertexBuffer(&desc, buffer, nullptr, AsBytes(words, byteWidth)));
+        return buffer;
+    };
+    const auto firstWords = [&](BGVertexBuffer* buffer) {
+        const BGVertexBufferDesc desc({.byteWidth = 16, .usage = BGUsage::Readback, .cpuAccess = BGCpuAccess::Read});
+        GIAutoPtrT<BGVertexBuffer> readback;
+        EXPECT_TRUE(m_device->CreateVertexBuffer(&desc, readback));
+        EXPECT_TRUE(m_device->CopyResource(readback, 0, buffer, 0, 0, 0, 16));
+        m_device->Finish();
+        const auto* mapped =
+            reinterpret_cast<const uint32_t*>(m_device->MapResource(readback, 0, BGMapKind::Read).data);
+        std::vector<uint32_t> seen;
+        if (mapped)
+            seen.assign(mapped, mapped + 4);
+        m_device->UnmapResource(readback, 0);
+        return seen;
+    };
+    const uint32_t zeros[4] = {};
+    const BGVertexBufferDesc bufferDesc({.byteWidth = 16, .stride = 4});
+    GIAutoPtrT<BGVertexBuffer> buffer;
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&bufferDesc, buffer, nullptr, AsBytes(zeros, 16)));
+    for (const uint32_t byteWidth : {32u, 12u}) {
+        EXPECT_FALSE(m_device->CopyResource(buffer, kWholeResource, filledBuffer(byteWidth), kWholeResource, 0, 0,
+                                            std::min(byteWidth, 16u)))
+            << byteWidth << " bytes";
+        EXPECT_THAT(firstWords(buffer), ::testing::ElementsAre(0, 0, 0, 0)) << byteWidth << " bytes";
+    }
+    EXPECT_TRUE(m_device->CopyResource(buffer, kWholeResource, filledBuffer(16), kWholeResource, 0, 0, 16));
+    EXPECT_THAT(firstWords(buffer), ::testing::ElementsAre(1, 2, 3, 4));
+
     const auto filledTarget = [&](uint32_t width, uint32_t height, uint32_t colour) {
         const BGTargetDesc desc({.width = width, .height = height});
         GIAutoPtrT<BGTarget> target;

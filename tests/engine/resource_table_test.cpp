@@ -124,18 +124,16 @@ TEST_F(ResourceTable, ProgramsAreMadeOncePerNameAndFailuresAreNotCached) {
     EXPECT_FALSE(generator.CreateEffect(&general, effect)) << "the device said yes but made nothing";
 }
 
-TEST_F(ResourceTable, TheModuleGeneratorLoadsResourcesUnlessAShaderFolderIsInUse) {
+TEST_F(ResourceTable, TheModuleGeneratorLoadsTheModulesResources) {
     const Host::LoadedModule module;
-    const auto load = [&](GIName source, std::wstring folder) {
+    const auto load = [&](GIName source) {
         std::string text;
-        VX_EffectGenerator(device, module.Handle(), std::move(folder)).GetSourceText(source, text);
+        VX_EffectGenerator(device, module.Handle()).GetSourceText(source, text);
         return text;
     };
-    EXPECT_THAT(load("trianglelist0vs"_name, L""), testing::StartsWith("DXBC"));
-    EXPECT_EQ(load("trianglelist0vs"_name, L"").find('\0'), std::string::npos);
-    EXPECT_THAT(load("trianglelist0vs"_name, L"-C:\\shaders"), testing::StartsWith("DXBC"));
-    EXPECT_EQ(load("trianglelist0vs"_name, L"C:\\shaders"), "");
-    EXPECT_EQ(load("nosuch0vs"_name, L""), "");
+    EXPECT_THAT(load("trianglelist0vs"_name), testing::StartsWith("DXBC"));
+    EXPECT_EQ(load("trianglelist0vs"_name).find('\0'), std::string::npos);
+    EXPECT_EQ(load("nosuch0vs"_name), "");
 }
 
 TEST(WorkerPools, StartUrgentJobsFirstAndEachQueueInOrder) {

@@ -113,6 +113,9 @@ bool CopyBufferRange(ID3D11DeviceContext& context, const GIDeviceBufferD3D11& de
     if (!destination.Contains(destinationOffset, byteCount))
         return false;
     if (destinationSubresource == kWholeResource && sourceSubresource == kWholeResource) {
+        // The runtime drops a whole copy between buffers of different sizes without a word.
+        if (destination.ByteWidth() != source.ByteWidth())
+            return false;
         context.CopyResource(destination.Native(), source.Native());
         return true;
     }

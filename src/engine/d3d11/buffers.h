@@ -84,7 +84,8 @@ inline GIDeviceBufferD3D11* DeviceBufferOf(const BGDeviceResource* resource) {
     return GetOrNull(BackendAs<GIBufferD3D11>(resource), &GIBufferD3D11::DeviceBuffer);
 }
 
-/// Copies everything when both sub-resources are `kWholeResource`. False for a range that passes either buffer's end.
+/// Copies everything when both sub-resources are `kWholeResource`, between buffers of one size only. False for a range
+/// that passes either buffer's end.
 bool CopyBufferRange(ID3D11DeviceContext& context, const GIDeviceBufferD3D11& destination,
                      uint32_t destinationSubresource, const GIDeviceBufferD3D11& source, uint32_t sourceSubresource,
                      uint32_t destinationOffset, uint32_t sourceOffset, uint32_t byteCount);

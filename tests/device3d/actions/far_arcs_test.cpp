@@ -149,7 +149,8 @@ double LengthAlong(double rx, double ry, double from, double to, int steps) {
 // drawn solid up to there and the pattern starts at its end, and an end length from before it on is solid; with end
 // dots both are left out but for a dot where the whole arc begins or ends. A start length below 0 is none, as the host
 // takes it; the runs took the pattern moved along by its size (2 to 43 pixels a picture inked in gaps or dash columns
-// left blank).
+// left blank). An offset below 0 starts the pattern that far along the arc, as the host lays it along an arc drawn
+// near; the runs took it as none.
 TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
     constexpr double kTurn = 2 * std::numbers::pi;
     constexpr double kDash = 10;
@@ -182,7 +183,8 @@ TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
         const char* name;
         bool start, end;
         ZT_End_Mode mode;
-        double below = 0;  ///< A start length below 0, which is none.
+        double below = 0;   ///< A start length below 0, which is none.
+        double offset = 0;  ///< An offset below 0, which starts the pattern that far along the arc.
     };
     const Ends kEnds[] = {
         {"pattern alone", false, false, ZT_End_Mode::Solid},
@@ -191,6 +193,7 @@ TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
         {"start length into the window, end dots", true, false, ZT_End_Mode::Dots},
         {"end length into the window, end dots", false, true, ZT_End_Mode::Dots},
         {"start length below 0", false, false, ZT_End_Mode::Solid, -7.5},
+        {"offset below 0", false, false, ZT_End_Mode::Solid, 0, -7.5},
     };
     for (const bool device3D : {true, false}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
@@ -219,7 +222,7 @@ TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
                             ZT_Rendition rendition = RenditionOf(*view, {"dashed", kRed, weight, false});
                             rendition.set_line_type_set(
                                 ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({kDash, -kDash}, ends.mode), 1,
-                                                               startLength + ends.below, endLength)}));
+                                                               startLength + ends.below, endLength, ends.offset)}));
                             rendition.set_arc_from_end(sweep.fromEnd);
                             const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
                                 view->Draw(ZT_Actions::EllipticalArcDCI, rendition, shape.center, shape.radii, start,
@@ -260,7 +263,7 @@ TEST_P(FarArcs3D, LineTypesRunOnFromTheArcsStart) {
                                     return Laid::Either;
                                 if (at < startLength || at > bodyEnd)
                                     return ends.mode == ZT_End_Mode::Dots ? Laid::Gap : Laid::Dash;
-                                const double inPattern = std::fmod(at - startLength, kPattern);
+                                const double inPattern = std::fmod(at - startLength + ends.offset + kPattern, kPattern);
                                 if (inPattern < reach || std::abs(inPattern - kDash) <= reach ||
                                     inPattern > kPattern - reach)
                                     return Laid::Either;

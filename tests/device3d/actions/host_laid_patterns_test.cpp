@@ -59,8 +59,10 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
          Colors::List, true},
         {"wide logical shaded with square caps", ZT_Line_Pattern::Dashed, 5, ZT_Line_Cap::Square, Colors::Shaded, true},
     };
-    // The host's shaded square caps come out a few units apart at other depths (blue 242 for 247); the contrast
-    // colour lies 255 away.
+    // The square caps of two dashes reach 2.5 pixels past their ends into a gap of 4, and overlap by a pixel, where a
+    // shaded line shows the colour of one dash's end or of the next one's start, 4 pixels apart along its blend: at one
+    // depth the later dash, which ties with the earlier; with the depth growing along the line, the earlier, nearer one
+    // (blue 242 for 247). The contrast colour lies 255 away.
     constexpr int kShadedCapTolerance = 8;
     const ZT_RGB32 colors[] = {Rgb(kBlack), Rgb(kBlue)};
     drawOrder = false;
@@ -103,7 +105,9 @@ TEST_P(HostLaidPatterns, KeepTheDashesOverTheContrastLineWhateverTheLinesDepth) 
             };
             const Picture flat = draw({8000000, 8000000}, line.logical);
             if (line.logical) {
-                // It may lie a row apart from the line in pixels; its dashes and gaps are the same.
+                // Its points lie on pixel centres, where the view maps them; those of the line in pixels lie half a
+                // pixel off, between two rows, and the engine path's placement takes the upper: a row apart, its
+                // dashes and gaps the same.
                 const Picture inPixels = draw({8000000, 8000000}, false);
                 ASSERT_EQ(flat.Count(kWhite), inPixels.Count(kWhite));
                 ASSERT_EQ(flat.Count(kRed), inPixels.Count(kRed));

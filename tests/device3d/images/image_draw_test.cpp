@@ -587,23 +587,25 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
     }
 }
 
-/// Under an opaque pen the alpha of an image's pixels does not count, as it does not elsewhere: an image that says it
-/// is one colour, drawn in long-term data, covers its pixels in that colour made opaque, with the per-pixel lists and
-/// without them, whatever alpha its pixels hold.
-TEST_P(ImageDraw3D, AOneColorImageInLongTermDataUnderAnOpaquePenIsOpaque) {
+/// An image that says it is one colour, drawn in long-term data with the per-pixel lists, is a strip of that colour,
+/// which keeps its alpha under an opaque pen as any one colour handed with a strip does: it blends over the window by
+/// its alpha, and one of alpha 0 leaves the window as it is. Without the lists the image is drawn by its texels, whose
+/// alpha counts only under a translucent pen, and so covers its pixels opaque.
+TEST_P(ImageDraw3D, AOneColorImageInLongTermDataBlendsByItsAlphaWithTheListsAndIsOpaqueWithout) {
     constexpr uint32_t kColor = 0x2060A0;
     for (const bool lists : {true, false}) {
         for (const uint32_t alpha : {0x00u, 0x80u}) {
             SCOPED_TRACE(std::string(lists ? "lists, " : "") + "alpha " + std::to_string(alpha));
             View3D& view = OpenAt(Level::Advanced);
-            if (lists)
-                TurnOnLists(view);
+            view.Get(Options::SetOITEnabled)(lists);
+            Reestablish(view);
             const std::vector<uint32_t> pixels(4 * 3, alpha << 24 | kColor);
             ZT_Shared_Image image(4, 3, ZT_Raster_Format::RGB32, 4 * 4, pixels.data());
             image->set_flag(ZT_Image_Flag::Cacheable);
             image->set_flag(ZT_Image_Flag::OneColor);
             const Picture picture = DrawImageInLongTermData(view, Pen(view, kBlack), image);
-            EXPECT_EQ(MisplacedInTheImages(picture, 1, [](int, int) { return 0xFF000000 | kColor; }), 0);
+            const uint32_t due = lists ? BlendOver(alpha << 24 | kColor, kWindowColor) : 0xFF000000 | kColor;
+            EXPECT_EQ(MisplacedInTheImages(picture, 1, [&](int, int) { return due; }), 0);
             KeepPicture(picture, "one_color_opaque_pen");
             Close(view);
         }
