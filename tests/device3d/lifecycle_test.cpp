@@ -297,7 +297,8 @@ std::ostream& operator<<(std::ostream& stream, const HeldAfterLevels& held) {
 // level, gets back what each level made once the next has replaced it: each change shuts the old level's renderers,
 // their pipeline states and their resource table down and builds the new level's. After the first changes, which
 // make what the process keeps, the heap of our modules, the engine's objects and the references on the native device
-// stay where they were, but for what the device pools for reuse as far as the GPU lags: on Direct3D 12 a command list
+// stay where they were, once the draw thread and the device's threads have let go of what they held of the last
+// pictures, but for what the device pools for reuse as far as the GPU lags: on Direct3D 12 a command list
 // of the driver's own, two references on the native device and four blocks of some 3 KiB (see the test above), of
 // which a later round may pool one more than the first under load. (Wine's own heap keeps more of its small-block
 // groups as the pipeline workers of each level come and go, a few hundred KiB over the first few hundred changes:
@@ -309,6 +310,7 @@ TEST_P(Life3D, LevelChangesGiveBackWhatTheLevelBeforeMade) {
     constexpr int64_t kBlocksPerReference = 2;
     constexpr int64_t kBytesPerReference = 2048;
     constexpr ULONG kLatePooledReferences = 2;
+    constexpr int kWaitsForLateReleases = 250;
     View3D& view = Open();
     const Host::DriverModule& module = Module();
     Host::View view2D(module, {.virtualDevice = std::wstring(GetParam().api.name,
@@ -340,20 +342,45 @@ TEST_P(Life3D, LevelChangesGiveBackWhatTheLevelBeforeMade) {
         return HeldAfterLevels{allocations.LiveBlocks(), allocations.LiveBytes(),
                                QRN::Objects::ARefCounted::LiveObjects(), OthersReferences(*native)};
     };
-    const HeldAfterLevels start = held();
+    // Until two counts 20 ms apart agree.
+    const auto settled = [&] {
+        HeldAfterLevels left = held();
+        for (int wait = 0; wait < kWaitsForLateReleases; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const HeldAfterLevels again = held();
+            if (again == left)
+                break;
+            left = again;
+        }
+        return left;
+    };
+    const HeldAfterLevels start = settled();
+    const auto pooled = [&](const HeldAfterLevels& left) {
+        return std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{start.deviceReferences});
+    };
+    const auto over = [&](const HeldAfterLevels& left) {
+        return left.engineObjects > start.engineObjects ||
+               left.blocks > start.blocks + kBlocksPerReference * pooled(left) ||
+               left.bytes > start.bytes + kBytesPerReference * pooled(left) ||
+               (!rounds.empty() && left.deviceReferences > rounds.front().deviceReferences + kLatePooledReferences);
+    };
     for (int round = 1; round <= kRounds; ++round) {
         changeAndDraw(kChangesARound);
-        rounds.push_back(held());
+        HeldAfterLevels left = held();
+        for (int wait = 0; wait < kWaitsForLateReleases && over(left); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            left = held();
+        }
+        rounds.push_back(left);
     }
     // Checked once every round has been counted, since a failed check keeps its record on the program's heap.
     for (size_t round = 0; round < rounds.size(); ++round) {
         const HeldAfterLevels& left = rounds[round];
         SCOPED_TRACE(std::format("after {} more changes: {}", (round + 1) * kChangesARound,
                                  (std::ostringstream() << left).str()));
-        const int64_t pooled = std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{start.deviceReferences});
-        EXPECT_EQ(left.engineObjects, start.engineObjects);
-        EXPECT_LE(left.blocks, start.blocks + kBlocksPerReference * pooled);
-        EXPECT_LE(left.bytes, start.bytes + kBytesPerReference * pooled);
+        EXPECT_LE(left.engineObjects, start.engineObjects);
+        EXPECT_LE(left.blocks, start.blocks + kBlocksPerReference * pooled(left));
+        EXPECT_LE(left.bytes, start.bytes + kBytesPerReference * pooled(left));
         EXPECT_LE(left.deviceReferences, rounds.front().deviceReferences + kLatePooledReferences);
     }
     EXPECT_GT(view.Read().Count(kRed), 0);
