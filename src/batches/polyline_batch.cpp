@@ -361,12 +361,13 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     // A translucent end lies over the last segment as each segment lies over the one before.
     if (open && depths && translucent)
         depths->Next();
+    const ZT_RGB32& endColor = LastPixelColor(colors, count, colorStride, facts.smoothShading);
     if (open && logical && joinsRun)
-        EnqueueLogicalRunEnd(driver, *set, points[count - 1], colorOf(count - 1), continuesRun);
+        EnqueueLogicalRunEnd(driver, *set, points[count - 1], endColor, continuesRun);
     else if (open && logical)
-        EnqueueDot(driver, points[count - 1], colorOf(count - 1), true, true);
+        EnqueueDot(driver, points[count - 1], endColor, true, true);
     else if (open)
-        WriteOpenEnd(driver, *set, points[count - 1], colorOf(count - 1), translucent);
+        WriteOpenEnd(driver, *set, points[count - 1], endColor, translucent);
     else if (continuesRun)
         // A closed line of the run's colour, such as a dash of no length, has no last pixel and stays in the run.
         driver.BufferSets().LogicalRun().lineVertices = set->NextVertexIndex();

@@ -40,6 +40,16 @@ constexpr uint32_t ChunkSegments(uint32_t points, int32_t vertexRoom, uint32_t i
 /// (`BatchFacts::PerPointAlphaCounts`).
 bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool perPointAlphaCounts);
 
+/// The colour in which a line of `count` points, each with the colour at `colors` advanced by `colorStride`, reaches
+/// its last point: the colour of its last pixel, which completes the last segment. Shaded, that is the last point's
+/// own; flat, each segment keeps its first point's colour to its end, so a list of a colour for each segment ends in
+/// the last segment's, as the host's routine ends such a line.
+inline const ZT_RGB32& LastPixelColor(const ZT_RGB32* colors, uint32_t count, int32_t colorStride, bool smoothShading) {
+    if (colorStride == 0 || count < 2)
+        return colors[0];
+    return colors[smoothShading ? count - 1 : count - 2];
+}
+
 /// The centre of the device pixel that holds `point` once the placement's offsets have moved it, in the point's own
 /// terms, so that the vertex lies on it as written. Under the pixel projection's offsets a whole-numbered point lies on
 /// a pixel corner, and so, where a window unit is two device pixels, does the centre of a window pixel: a point

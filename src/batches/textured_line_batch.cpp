@@ -223,7 +223,7 @@ void WriteTexAAPolyline(BatchDriver& driver, LineAABuffer* set, uint32_t count, 
     const bool open =
         facts.projection == ProjectionKind::Pixel && !Plane::ClosesOnItsFirstPoint(std::span<const P>(points, count));
     if (open) {
-        const ZT_RGB32& color = colorOf(count - 1);
+        const ZT_RGB32& color = LastPixelColor(colors, count, colorStride, facts.smoothShading);
         if (color.is_opaque())
             EnqueueDot(driver, last, color, false, true);
         else

@@ -34,7 +34,9 @@ class EnginePolylines : public EnginePathTest {
 protected:
     /// Draws a line of a colour at each point under a black pen in a driver made anew, in a plain picture or in the
     /// host's long-term data with the per-pixel lists, and reads the picture back.
-    Picture DrawColourList(bool lists, std::span<const ZT_Point> line, std::span<const ZT_RGB32> colors) {
+    /// A line of a colour for each segment, or with `shaded`, shaded from point to point.
+    Picture DrawColourList(bool lists, std::span<const ZT_Point> line, std::span<const ZT_RGB32> colors,
+                           bool shaded = false) {
         ReplaceDriver();
         if (lists)
             BeginLongTermDataWithLists();
@@ -42,8 +44,11 @@ protected:
             Begin();
         ZT_Rendition pen(Driver());
         pen.set_color(Rgb(kBlack));
-        Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data(),
-                      colors.data(), false);
+        const int count = static_cast<int>(line.size());
+        if (shaded)
+            Driver().draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, count, line.data(), colors.data());
+        else
+            Driver().draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, count, line.data(), colors.data(), false);
         return lists ? EndLongTermDataAndRead() : EndAndRead();
     }
 };
@@ -168,25 +173,28 @@ TEST_P(EnginePolylines, BlendATranslucentSegmentOverAnOpaqueOneOfTheSameLineInLo
     }
 }
 
-// The translucent end of an opaque segment, one more segment in the colour of the line's last point, blends over the
-// pixel that the segment takes there, in the lists as outside them.
-TEST_P(EnginePolylines, BlendTheTranslucentEndOfAnOpaqueSegmentOverItInLongTermData) {
-    std::vector<uint32_t> ends;
-    for (const bool lists : {false, true}) {
-        // The last point lies on the edge between two pixels of row 81, both of which the segment takes.
-        const ZT_Point line[] = {{162.5f, 80, 0}, {143, 80.5f, 0}};
-        const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xFF3BA433), ZT_RGB32::from_argb(0x40634AD5)};
-        const Picture picture = DrawColourList(lists, line, colors);
-        ends.push_back(picture.AtDevice(143, 81));
-    }
-    // 64/255 of the end's colour over the segment's.
-    const auto over = [](int end, int segment) {
-        return static_cast<int>(std::lround(segment + (end - segment) * 64 / 255.0));
+// The end of a shaded line whose last point is translucent, one more segment in that point's colour, blends over the
+// pixel that the segment takes there, in the lists as outside them. A line of a colour for each segment ends in its
+// last segment's colour, here opaque: the last point's entry colours nothing.
+TEST_P(EnginePolylines, BlendTheTranslucentEndOfAShadedLineOverItsSegmentInLongTermData) {
+    // The last point lies on the edge between two pixels of row 81, both of which the segment takes.
+    const ZT_Point line[] = {{162.5f, 80, 0}, {143, 80.5f, 0}};
+    const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xFF3BA433), ZT_RGB32::from_argb(0x40634AD5)};
+    // At the centre of pixel 143, 19 / 19.5 of the way along, the shaded segment has nearly the end's colour and
+    // alpha, which it blends over white; the end's colour blends over that by 64/255.
+    const double along = 19 / 19.5;
+    const auto shaded = [&](int first, int last) {
+        const double alpha = (255 + (64 - 255) * along) / 255;
+        const double segment = 255 + (first + (last - first) * along - 255) * alpha;
+        return static_cast<int>(std::lround(segment + (last - segment) * 64 / 255.0));
     };
-    for (const uint32_t pixel : ends) {
-        EXPECT_LE(std::abs(Red(pixel) - over(0x63, 0x3B)), 1) << std::hex << pixel;
-        EXPECT_LE(std::abs(Green(pixel) - over(0x4A, 0xA4)), 1) << std::hex << pixel;
-        EXPECT_LE(std::abs(Blue(pixel) - over(0xD5, 0x33)), 1) << std::hex << pixel;
+    for (const bool lists : {false, true}) {
+        SCOPED_TRACE(lists ? "in long-term data" : "outside it");
+        const uint32_t end = DrawColourList(lists, line, colors, /*shaded=*/true).AtDevice(143, 81);
+        EXPECT_LE(std::abs(Red(end) - shaded(0x3B, 0x63)), 3) << std::hex << end;
+        EXPECT_LE(std::abs(Green(end) - shaded(0xA4, 0x4A)), 3) << std::hex << end;
+        EXPECT_LE(std::abs(Blue(end) - shaded(0x33, 0xD5)), 3) << std::hex << end;
+        EXPECT_EQ(DrawColourList(lists, line, colors).AtDevice(143, 81), 0xFF3BA433u);
     }
 }
 

@@ -329,8 +329,9 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTa
 }
 
 /// A depth-tested shell over host pixels `part` at depth `z` (the front camera looks down from z = 10), unlit in
-/// `color`.
-void DrawDepthTestedShellOver(View3D& view, const ZT_Int_Rectangle& part, float z, uint32_t color) {
+/// `color`; `blended`, it blends by the colour's alpha.
+void DrawDepthTestedShellOver(View3D& view, const ZT_Int_Rectangle& part, float z, uint32_t color,
+                              bool blended = false) {
     std::vector<ZT_Point> corners = CornersOver(part);
     for (ZT_Point& corner : corners)
         corner.z = z;
@@ -338,6 +339,7 @@ void DrawDepthTestedShellOver(View3D& view, const ZT_Int_Rectangle& part, float 
     shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
     ZT_Rendition camera = view.FrontCamera(kWindowColor, color);
     camera.set_depth_test(true);
+    camera.set_transparency(blended);
     view->draw(ZT_Actions::Shell3D, camera, shell);
 }
 
@@ -412,6 +414,89 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepTheOuterDepth) {
         EXPECT_TRUE(SamePicture(outer.Read(), expected));
     }
     EXPECT_TRUE(SamePicture(inner.Read(), Expected(kOuterPart, kGreen)));
+}
+
+// The host's depth options choose which of two overlapping shells shows: a near red one drawn first and a far green one
+// drawn after it, over a depth cleared to the farthest value. "ZBuffer Test" takes the host's comparison (0 never,
+// 1 less, 2 less or equal, 3 equal, 4 greater or equal, 5 greater, 6 not equal, 7 always; any other number less or
+// equal); "ZBuffer Write" off leaves the near shell's depths out of the buffer.
+TEST_P(Pictures3D, TheDepthOptionsDecideWhichOfTwoOverlappingShellsShows) {
+    constexpr ZT_Int_Rectangle kNear{10, 29, 5, 14};
+    constexpr ZT_Int_Rectangle kFar{20, 39, 10, 19};
+    constexpr ZT_Int_Rectangle kOverlap{20, 29, 10, 14};
+    struct Case {
+        int32_t comparison;
+        bool depthWrite;
+        bool drawn;  ///< Whether a shell nearer than the cleared depth passes at all.
+        bool farOverNear;
+    };
+    View3D& view = Open();
+    for (const Case& c :
+         {Case{2, true, true, false}, Case{1, true, true, false}, Case{9, true, true, false}, Case{7, true, true, true},
+          Case{6, true, true, true}, Case{2, false, true, true}, Case{0, true, false, false},
+          Case{3, true, false, false}, Case{4, true, false, false}, Case{5, true, false, false}}) {
+        const std::string label = std::format("comparison {}, depth write {}", c.comparison, c.depthWrite);
+        SCOPED_TRACE(label);
+        view.Get(Options::ZBufferTest)(&view.Device(), c.comparison);
+        view.Get(Options::ZBufferWrite)(&view.Device(), c.depthWrite);
+        view.Begin();
+        DrawDepthTestedShellOver(view, kNear, 2, kRed);
+        DrawDepthTestedShellOver(view, kFar, 0, kGreen);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, label);
+
+        Picture expected(64, 48, kWindowColor);
+        if (c.drawn) {
+            Fill(expected, kFar, kGreen);
+            Fill(expected, kNear, kRed);
+            Fill(expected, kOverlap, c.farOverNear ? kGreen : kRed);
+        }
+        EXPECT_TRUE(SamePicture(picture, expected));
+    }
+}
+
+// The alpha test and the depth comparison hold at every level, for shells drawn at once and in a long-term section
+// (at the Advanced level through the per-pixel lists): a translucent shell is blended with the alpha test off and
+// discarded where its alpha fails the test, and under the comparison "always" a far shell drawn last covers a near one.
+TEST_P(Pictures3D, TheAlphaTestAndTheDepthComparisonHoldAtEveryLevelAndInLongTermData) {
+    constexpr uint32_t kHalfRed = 0x80FF0000;
+    constexpr ZT_Int_Rectangle kUntested{2, 12, 2, 12};
+    constexpr ZT_Int_Rectangle kTested{20, 30, 2, 12};
+    constexpr ZT_Int_Rectangle kNear{36, 50, 20, 30};
+    constexpr ZT_Int_Rectangle kFar{44, 60, 25, 35};
+    // The comparison that passes an alpha above the reference.
+    constexpr int32_t kGreater = 5;
+    constexpr int32_t kAlways = 7;
+    constexpr int32_t kLessOrEqual = 2;
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        for (const bool longTerm : {false, true}) {
+            const std::string label = std::format("{}{}", NameOf(level), longTerm ? ", long-term" : "");
+            SCOPED_TRACE(label);
+            view.Begin();
+            view.InLongTermDataIf(longTerm, [&] {
+                view.Get(Options::AlphaTest)(&view.Device(), false, kGreater, 0.6f);
+                DrawDepthTestedShellOver(view, kUntested, 0, kHalfRed, /*blended=*/true);
+                view.Get(Options::AlphaTest)(&view.Device(), true, kGreater, 0.6f);
+                DrawDepthTestedShellOver(view, kTested, 0, kHalfRed, /*blended=*/true);
+                view.Get(Options::AlphaTest)(&view.Device(), false, kGreater, 0.6f);
+                view.Get(Options::ZBufferTest)(&view.Device(), kAlways);
+                DrawDepthTestedShellOver(view, kNear, 2, kRed);
+                DrawDepthTestedShellOver(view, kFar, 0, kGreen);
+                view.Get(Options::ZBufferTest)(&view.Device(), kLessOrEqual);
+            });
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, label);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(7, 7), BlendOver(kHalfRed, kWindowColor)), 1)
+                << std::hex << picture.AtDevice(7, 7);
+            EXPECT_EQ(picture.AtDevice(25, 7), kWindowColor);
+            EXPECT_EQ(picture.AtDevice(40, 22), kRed);
+            EXPECT_EQ(picture.AtDevice(47, 27), kGreen);
+        }
+    }
 }
 
 // Without the 2D pipeline, a view whose targets cannot be made at first gives up the targets of the other views and

@@ -327,10 +327,13 @@ public:
     bool InLongTermData() const { return m_inLongTermData; }
     void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
     /// The call being made clears the targets of long-term data ("BeginCopyQuibLongTermImage", "ClearQuibTargets"):
-    /// noted for the section that holds it, if one does.
+    /// noted for the section that holds it, if one does. Outside a section it clears what the regions kept so far
+    /// copied into those targets, so the next section gets none of them back.
     void NoteTargetsCleared() {
         if (m_inLongTermData)
             m_sectionClear = m_calls - 1;
+        else
+            m_keptFrom = m_calls;
     }
     /// What the stream has added and still holds a handle of, across its pictures.
     std::vector<RetainedEntry>& RetainedEntries() { return m_retained; }

@@ -269,6 +269,18 @@ void MixedStream::PrepareView(MixedView& view) {
     }
 }
 
+void MixedStream::BeginPicture(MixedView& view) {
+    view.retainedContentLost = false;
+    if (RetainModeInterface* retained = RetainedOf(*view.view); retained && !view.stream->RetainedEntries().empty()) {
+        uint64_t reserved = 0;
+        uint64_t bufferBytes = 0;
+        uint64_t handles = 0;
+        retained->QueryStatistics(reserved, bufferBytes, handles);
+        view.retainedContentLost = handles == 0;
+    }
+    view.stream->BeginPicture(*view.view);
+}
+
 void MixedStream::KeepReadBack(MixedView& view) {
     if (!IsHostile() || !m_random.OneIn(3))
         return;
@@ -292,7 +304,7 @@ void MixedStream::DrawOn(size_t index) {
     Note(std::format("a picture on {}", NameOf(m_views[index])));
     MixedView& view = m_views[index];
     PrepareView(view);
-    view.stream->BeginPicture(*view.view);
+    BeginPicture(view);
     DrawPictureCalls(view, view.stream->PictureCallsLeft());
     KeepReadBack(view);
     EndPicture(view);
@@ -305,9 +317,9 @@ void MixedStream::Nest(size_t outer, size_t inner) {
     m_drawnUnder.reset();
     PrepareView(around);
     PrepareView(within);
-    around.stream->BeginPicture(*around.view);
+    BeginPicture(around);
     DrawPictureCalls(around, m_random.Between(0, around.stream->PictureCallsLeft()));
-    within.stream->BeginPicture(*within.view);
+    BeginPicture(within);
     EndPicture(within);
     if (within.stream->CurrentLevel() != around.stream->CurrentLevel())
         m_drawnUnder = NestedLevel{.device3D = within.device3D, .level = within.stream->CurrentLevel()};
@@ -320,7 +332,7 @@ void MixedStream::DrawForeign(size_t index) {
     MixedView& view = m_views[index];
     Host::View& host = *view.view;
     PrepareView(view);
-    view.stream->BeginPicture(*view.view);
+    BeginPicture(view);
     DrawPictureCalls(view, m_random.Between(0, view.stream->PictureCallsLeft()));
 
     // Handles of the other views, live ones first, then stale ones, and a null one.

@@ -53,6 +53,10 @@ struct MixedView {
     std::unique_ptr<Host::View> view;
     std::unique_ptr<CallStream> stream;
     int pictures = 0;
+    /// Whether the view's retained content was gone as its last picture began, though its stream still held handles:
+    /// a switch of the whole process that any view set, such as a lowered retained-mode level, clears that of every
+    /// driver, and the host then draws and adds again what it had retained.
+    bool retainedContentLost = false;
 };
 
 class MixedStream {
@@ -122,6 +126,9 @@ private:
     /// Between two pictures of a view: what its stream changes, and the level that the view last drew at, which the
     /// other views may have changed for the process.
     void PrepareView(MixedView& view);
+    /// Begins a picture of `view`, noting first whether its retained content is gone
+    /// (`MixedView::retainedContentLost`).
+    void BeginPicture(MixedView& view);
     /// Now and then keeps a read-back of the view's picture, on the GPU or in memory, for other views to draw.
     void KeepReadBack(MixedView& view);
     /// Names the turn, and the views that it draws on by their numbers.

@@ -1200,6 +1200,40 @@ TEST(ComparedPictures, DrawAMixedViewAloneUnderTheSwitchesThatItsLevelBringsBack
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Mixed compared seed 404430 (`records3D`), narrowed: its 3D view at Fallback, 13 x 98 at backing scale 2, draws an
+// opaque textured strip, keeps a region of the window for the next long-term section, copies the long-term image,
+// and then begins a section with a translucent strip over the first. The copy clears the section's targets, and with
+// them the region that was kept in them: Direct3D 11 composites the section over its cleared background, Direct3D 12
+// over the picture, through which the textured strip shows. The pictures that mark where it shows painted the region
+// as one that the section gets back, and so marked nothing: 144 pixels failed.
+TEST(ComparedPictures, PassWhatShowsThroughASectionAfterACopyOfTheLongTermImageClearedTheRegionKeptForIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404430, "kept-then-copied", "0-5", "1:none/2:19-20,23,27-28", 3, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_GT(std::ranges::count(frame.underLongTermData.Pixels(), kLine), 100);
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
+                       "the translucent strip blended over the textured strip on Direct3D 12 alone");
+}
+
+// Mixed compared seed 404258 (`records3D`), narrowed: its 3D view at Fallback retains 84 segments of a translucent pen
+// in a long-term section of its fourth picture, and begins its fifth, the seed's tenth, within a picture of a 2D view
+// whose change between pictures lowered the process's retained-mode level. That clears the retained content of every
+// driver, so the host's handle is refused and it draws the segments at once in the fifth picture's pen, a translucent
+// line pattern over its contrast colour. The 3D view's stream drawn again alone kept its handle and drew the segments
+// by it, in the colour they were added with and without the pattern: the pictures of the lines showed other pixels
+// than the picture's, and 3 pixels where the two APIs end the pattern's dashes apart failed. Drawn again alone, the
+// picture now begins with the view's retained content cleared, as the seed's did.
+TEST(ComparedPictures, DrawAMixedViewAloneWithoutTheRetainedContentThatAnotherViewsSwitchCleared) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404258, "retained-cleared-by-another", "0-9", "2:none/3:none/1:109,110", 9, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_EQ(Host::CountDifferences(frame.strokes.dx11Colors, frame.dx11), 0)
+        << "the picture holds the segments alone, and their lines drawn again alone are those of the picture";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
 // which draws it as a polyline of its pen, and so as strips of that pen, which the 2D pipeline's gate leaves to the

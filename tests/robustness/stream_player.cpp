@@ -27,6 +27,7 @@
 #include <string_view>
 #include <thread>
 
+#include "driver/host_interface.h"
 #include "host/driver_module.h"
 #include "host/typeface.h"
 #include "mixed_stream.h"
@@ -559,6 +560,8 @@ private:
                     own.device3D = view.device3D;
                     if (under)
                         own.nestedUnder[static_cast<int>(own.pictures.size())] = *under;
+                    if (view.retainedContentLost)
+                        own.retainedContentLost.insert(static_cast<int>(own.pictures.size()));
                     Append(MixedViewsPath(m_job.folder, seed),
                            std::format("{} {} {}", view.device3D ? "3d" : "2d", view.number, own.pictures.size()));
                     own.pictures.push_back(picture++);
@@ -636,6 +639,9 @@ private:
         std::vector<int> pictures;
         /// By the view's own picture number: the level that a view nested within the picture set for the process.
         std::map<int, NestedLevel> nestedUnder;
+        /// The view's own numbers of the pictures that began with its retained content gone
+        /// (`MixedView::retainedContentLost`).
+        std::set<int> retainedContentLost;
     };
 
     /// Each view's stream of an ordinary mixed seed drawn again alone, on a view of its kind, for the pictures of the
@@ -655,8 +661,15 @@ private:
             view.Get(Options::Enable2DRetainMode)(true);
             const auto keep = viewCalls.find(number);
             // Where another view's picture nested within one of this view's, a view of that kind sets the process's
-            // level again just before the picture is drawn again, after the view's own, as the seed did.
-            const auto beforePicture = [&drawn, &helpers, &module, this](Host::View&, int picture) {
+            // level again just before the picture is drawn again, after the view's own, as the seed did. Where the
+            // switches that other views set cleared the view's retained content before one of its pictures, the
+            // picture drawn again begins with it cleared too, so that the host draws and adds again what it had
+            // retained, as in the seed, and not by the handles that the view alone would still hold.
+            const auto beforePicture = [&drawn, &helpers, &module, this](Host::View& alone, int picture) {
+                if (drawn.retainedContentLost.contains(picture)) {
+                    if (RetainModeInterface* retained = Options::RetainMode.In(alone.Device().offered_options()))
+                        retained->ClearAll();
+                }
                 const auto under = drawn.nestedUnder.find(picture);
                 if (under == drawn.nestedUnder.end())
                     return;
@@ -685,7 +698,7 @@ private:
                                         return PlayedPicturePath(m_job.folder, seed,
                                                                  drawn.pictures.at(static_cast<size_t>(picture)), kind);
                                     },
-                                .beforePicture = drawn.nestedUnder.empty()
+                                .beforePicture = drawn.nestedUnder.empty() && drawn.retainedContentLost.empty()
                                                      ? std::function<void(Host::View&, int)>{}
                                                      : std::function<void(Host::View&, int)>(beforePicture),
                                 .underBasic = std::move(underBasic)};

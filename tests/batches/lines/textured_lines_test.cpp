@@ -103,12 +103,13 @@ TEST_P(TexturedLines, WriteFourCornersASegmentAndOnePairAPoint) {
     EXPECT_THAT(CornerCodes(*set), ElementsAre(0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2));
     EXPECT_THAT(Indices(*set), ElementsAre(0, 2, 3, 0, 3, 1, 4, 6, 7, 4, 7, 5, 8, 10, 11, 8, 11, 9));
     EXPECT_THAT(Pairs(Driver(), *set), ElementsAre(10, 20, 60, 20, 60, 40, 60.95f, 40));
-    // Each end takes its own point's depth and colour; the tail the last point's.
+    // Each end takes its own point's depth and colour; the tail the last point's depth and, the colours flat from
+    // each segment's first point, the colour in which the last segment ends: its own.
     const std::vector<TexturedCornerRecord> corners = Corners(*set);
     const float scale = Driver().Placement().depthScale;
     const float depths[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3};
     const uint32_t words[] = {0x80FF0000, 0x80FF0000, 0x8000FF00, 0x8000FF00, 0x8000FF00, 0x8000FF00,
-                              0x800000FF, 0x800000FF, 0x800000FF, 0x800000FF, 0x800000FF, 0x800000FF};
+                              0x800000FF, 0x800000FF, 0x8000FF00, 0x8000FF00, 0x8000FF00, 0x8000FF00};
     for (size_t i = 0; i < corners.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(corners[i].depth, depths[i] * scale);

@@ -118,7 +118,8 @@ std::vector<LineDraw> Lines() {
                               ZT_RGB32::from_argb(0xFF0000FF)};
         v->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, r, 3, p.data(), c);
     });
-    // A colour for each segment: the list holds an entry for every point, the last one's for the line's last pixel.
+    // A colour for each segment: the list holds an entry for every point, as the host's lists do; the line ends in
+    // its last segment's colour.
     lines.push_back([=](View3D& v, float y) {
         const auto p = three(y);
         const ZT_RGB32 c[] = {ZT_RGB32::from_argb(0xFFFF00FF), ZT_RGB32::from_argb(0xFF008080),

@@ -610,9 +610,9 @@ TEST_P(LogicalPolylines3D, GlowLinesGlowAboutTheirMappedPixels) {
 }
 
 // Colour lists and Gouraud lines take the writers of thin lines: plain, smooth, or, while smooth lines are textured,
-// plain through the logical material. Each lies on its mapped pixels: a colour list flat in its first end's colour
-// (red), but for the last pixel that a plain line adds in the last end's (blue); a Gouraud line from red to blue, so
-// that its middle, column 30, has both.
+// plain through the logical material. Each lies on its mapped pixels: a colour list flat in its one segment's colour
+// (red), the last pixel that a plain line adds too, since it completes that segment; a Gouraud line from red to blue,
+// so that its middle, column 30, has both.
 TEST_P(LogicalPolylines3D, ColourListsAndGouraudLinesCoverTheirMappedPixels) {
     const ZT_RGB32 ends[] = {Rgb(kRed), Rgb(kBlue)};
     const auto red = [](uint32_t pixel) { return (pixel >> 16) & 0xFF; };
@@ -632,8 +632,10 @@ TEST_P(LogicalPolylines3D, ColourListsAndGouraudLinesCoverTheirMappedPixels) {
                         for (int x = kFirst; x <= kLast; ++x)
                             EXPECT_NE(picture.AtDevice(x, kRow), kWindowColor) << "column " << x;
                         EXPECT_GT(red(picture.AtDevice(kFirst, kRow)), blue(picture.AtDevice(kFirst, kRow)));
-                        if (gouraud || !instanced) {
+                        if (gouraud) {
                             EXPECT_GT(blue(picture.AtDevice(kLast, kRow)), red(picture.AtDevice(kLast, kRow)));
+                        } else if (!instanced) {
+                            EXPECT_EQ(picture.AtDevice(kLast, kRow), kRed) << "the last pixel";
                         }
                         const uint32_t middle = picture.AtDevice((kFirst + kLast) / 2, kRow);
                         if (gouraud) {
