@@ -12,6 +12,7 @@
 #include "base/draw_thread_queue.h"
 #include "driver/drawing_level.h"
 #include "driver/option_table.h"
+#include "engine/device_caps.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
 #include "hq2d/renderer_set.h"
@@ -21,6 +22,8 @@ namespace {
 
 /// Pixels a side of the targets of a window with no client area.
 constexpr int32_t kSmallestDeviceSide = 1;
+/// Pixels a side of the largest targets that a device makes.
+constexpr auto kLargestDeviceSide = static_cast<int32_t>(Engine::BGDeviceCaps::kMaxTextureExtent);
 
 /// A run of action records, both ends included.
 struct RecordRange {
@@ -183,9 +186,12 @@ void VX_Driver_Core::resize(uint8_t&) {
     const ZT_Int_XY requested = OptionValue(current_options(), "Device Size").as_int_pair();
     const bool given = requested.x != 0 && requested.y != 0;
     const IntSize size = m_window.ScaleSize(given ? IntSize{requested.x, requested.y} : m_window.size);
-    // A minimised window has no client area. Its targets keep one pixel a side: no target can be made of none, and a
-    // refused target would reset the device of every view of the process.
-    m_window.deviceSize = {std::max(size.width, kSmallestDeviceSide), std::max(size.height, kSmallestDeviceSide)};
+    // A minimised window has no client area, and a wide window at a backing scale of 2 can reach past the largest
+    // texture that a device makes. Each side of its targets is held between one pixel and that largest side: no target
+    // can be made outside those, and a refused target would reset the device of every view of the process. A window
+    // larger than its targets draws the part of its picture that they hold, from its top left corner.
+    const auto side = [](int32_t pixels) { return std::clamp(pixels, kSmallestDeviceSide, kLargestDeviceSide); };
+    m_window.deviceSize = {side(size.width), side(size.height)};
 }
 
 void VX_Driver_Core::reset() {

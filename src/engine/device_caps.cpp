@@ -35,10 +35,10 @@ struct TextureLimits {
 TextureLimits LimitsOf(BGTextureKind kind) {
     switch (kind) {
         case BGTextureKind::Texture1D:
-        case BGTextureKind::Texture2D: return {16384, 2048, 1};
+        case BGTextureKind::Texture2D: return {BGDeviceCaps::kMaxTextureExtent, 2048, 1};
         case BGTextureKind::Texture1DArray:
-        case BGTextureKind::Texture2DArray: return {16384, 2048, 2048};
-        case BGTextureKind::Cube: return {16384, 1, 1};
+        case BGTextureKind::Texture2DArray: return {BGDeviceCaps::kMaxTextureExtent, 2048, 2048};
+        case BGTextureKind::Cube: return {BGDeviceCaps::kMaxTextureExtent, 1, 1};
         case BGTextureKind::Texture3D: return {2048, 2048, 1};
     }
     return {};

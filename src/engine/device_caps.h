@@ -32,6 +32,8 @@ enum class BGFormatUsage : uint32_t {
 class BGDeviceCaps : public virtual GIRefCounted {
 public:
     static constexpr uint32_t kNoAdapter = 0xFFFFFFFF;
+    /// Texels a side of a 1D, 2D or cube texture, and so of a target or a swap chain's buffers.
+    static constexpr uint32_t kMaxTextureExtent = 16384;
 
     /// The adapter's place among those of its DXGI factory, or `kNoAdapter`.
     virtual uint32_t GetAdapterIndex() const = 0;

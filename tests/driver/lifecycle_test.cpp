@@ -155,12 +155,15 @@ TEST(Unestablished, ADeviceDoesNothingUntilItHasALevelAndAWindow) {
     RunPicture(*device);
 }
 
-TEST(Unestablished, TargetsThatCannotBeMadeFailTheEstablish) {
+// A device size past the largest target that a device makes gets targets of that largest size, as a minimised
+// window gets them of one pixel: a target refused there would reset every device of the process.
+TEST(Unestablished, ADeviceSizePastTheLargestTargetEstablishesAtThatSize) {
     const Host::DriverModule module;
     View view(module, {});
-    view.Device().set_option("Device Size", ZT_Int_XY{100'000, 8});
-    EXPECT_EQ(view.Device().establish_all(), kEstablishFailed);
+    view.Device().set_option("Device Size", ZT_Int_XY{8, 100'000});
+    EXPECT_EQ(view.Device().establish_all(), kEstablished);
     RunPicture(view.Device());
+    EXPECT_NO_THROW(view.Resize(64, 48));
 }
 
 TEST(Unestablished, ALegacyDeviceClearsAndReadsBackButDrawsNothing) {

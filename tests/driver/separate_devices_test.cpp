@@ -95,6 +95,40 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
         }
 }
 
+// A window can reach past the largest target that a device makes, 16,384 device pixels a side, as a wide one does at a
+// backing scale of 2. Its view draws into targets of that largest size, which hold its picture from the top left
+// corner; and no view of the process loses its drawing, the view resized back included. Refused, those targets reset
+// the device of every view: the other view's pictures held the window colour alone, or none was read back, and every
+// later establish failed.
+TEST_P(SeparateDevices, AViewPastTheLargestTargetDrawsWhatFitsAndTheOthersDrawOn) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    for (const Pair pair : {Pair{false, false}, Pair{true, false}, Pair{false, true}, Pair{true, true}}) {
+        SCOPED_TRACE(
+            std::format("the wide view {}, the other {}", pair.first3D ? "3D" : "2D", pair.second3D ? "3D" : "2D"));
+        View wide(m_module, {.virtualDevice = api, .device3D = pair.first3D});
+        View other(m_module, {.width = 80, .height = 60, .virtualDevice = api, .device3D = pair.second3D});
+        EXPECT_TRUE(HasTheLine(RenderLine(wide, kRed), kRed));
+
+        ASSERT_NO_THROW(wide.Resize(17000, 48));
+        wide.BeginPicture(kWindowColor);
+        const ZT_Point across[] = {{10, 20}, {float(wide.Width() - 1), 20}};
+        wide.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide.Pen(kRed), 2, across);
+        const Picture picture = wide.ReadPicture();
+        wide.EndPicture();
+        // Wine's Direct3D 11 holds a viewport to 16,384 pixels a side, so there the window's pixels are spread over the
+        // target's, each at 16,384 / 17,000 of its place. Both columns lie on the line either way.
+        for (const int x : {30, 15000}) {
+            EXPECT_EQ(std::max(Host::Red(picture.AtDevice(x, 20)), Host::Red(picture.AtDevice(x, 21))), 255)
+                << "column " << x;
+        }
+
+        EXPECT_TRUE(HasTheLine(RenderLine(other, kGreen), kGreen));
+        ASSERT_NO_THROW(wide.Resize(64, 48));
+        EXPECT_TRUE(HasTheLine(RenderLine(wide, kRed), kRed));
+        EXPECT_TRUE(HasTheLine(RenderLine(other, kGreen), kGreen));
+    }
+}
+
 /// A level taken down through another view, seen by a 2D view that still runs the level before.
 struct LevelDrop {
     Level from;

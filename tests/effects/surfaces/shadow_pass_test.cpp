@@ -266,6 +266,25 @@ protected:
         return merged;
     }
 
+    /// Runs `draw` at every level, with Quib mode (and the host's draw order beside it) off and on, the view
+    /// established anew for each, and leaves Quib mode off.
+    void ForEachLevelAndQuibMode(const std::function<void(Level, bool)>& draw) {
+        ZT_Device_Data& device = Driver();
+        static const bool kDrawOrder = true;
+        for (const Level level : kLevels) {
+            for (const bool quibMode : {false, true}) {
+                SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quibMode));
+                device.set_option("Use Draw Order Z Address",
+                                  quibMode ? static_cast<const void*>(&kDrawOrder) : nullptr);
+                (*Options::SetQuibMode.In(device.offered_options()))(quibMode, &device);
+                (*Options::SetConfigLevel.In(device.current_options()))(static_cast<int32_t>(level));
+                ASSERT_EQ(device.establish_all(), kEstablished);
+                draw(level, quibMode);
+            }
+        }
+        (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
+    }
+
     /// Pointers to each of `shells`, for the scenes above.
     static std::vector<const ZT_Shell*> Each(std::span<const ZT_Shell> shells) {
         std::vector<const ZT_Shell*> each;
@@ -931,40 +950,66 @@ TEST_P(ShadowPass, ASetThatCastsNoShadowDarkensNothingAfterOneThatDid) {
 TEST_P(ShadowPass, ATranslucentLineOfThePictureIsBlendedOnceAcrossItsShadowingPass) {
     VX_Global::Current()->materialFloat = 2;
     DrawDepthMap();
-    ZT_Device_Data& device = Driver();
-    static const bool kDrawOrder = true;
     ZT_Rendition pen(Driver());
     pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
     pen.set_transparency(true);
     const ZT_Point line[] = {Centre(0, 20), Centre(199, 20)};
-    for (const Level level : kLevels) {
-        for (const bool quibMode : {false, true}) {
-            SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quibMode));
-            device.set_option("Use Draw Order Z Address", quibMode ? static_cast<const void*>(&kDrawOrder) : nullptr);
-            (*Options::SetQuibMode.In(device.offered_options()))(quibMode, &device);
-            (*Options::SetConfigLevel.In(device.current_options()))(static_cast<int32_t>(level));
-            ASSERT_EQ(device.establish_all(), kEstablished);
-            ZT_Shadow_Map_Set set{.maps = {m_map}};
-            SetOption("Shadow Map Set", &set);
-            Begin();
-            for (const bool shadows : {false, true}) {
-                set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-                Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
-                Driver().draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
-            }
-            set.index = ZT_Shadow_Map_Set::kIdle;
-            const Picture picture = EndAndRead();
-            SetOption("Shadow Map Set", nullptr);
-            KeepPicture(picture, std::format("{} {}", NameOf(level), quibMode ? "Quib mode" : "plain"));
-
-            // Half red over the white window: 0x80 of red's complement is taken from green and blue, once.
-            const uint32_t pixel = At(picture, 10, 20);
-            EXPECT_EQ(Red(pixel), 0xFF);
-            EXPECT_NEAR(Green(pixel), 0x7F, 1);
-            EXPECT_NEAR(Blue(pixel), 0x7F, 1);
+    ForEachLevelAndQuibMode([&](Level level, bool quibMode) {
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            Driver().draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
         }
-    }
-    (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, std::format("{} {}", NameOf(level), quibMode ? "Quib mode" : "plain"));
+
+        // Half red over the white window: 0x80 of red's complement is taken from green and blue, once.
+        const uint32_t pixel = At(picture, 10, 20);
+        EXPECT_EQ(Red(pixel), 0xFF);
+        EXPECT_NEAR(Green(pixel), 0x7F, 1);
+        EXPECT_NEAR(Blue(pixel), 0x7F, 1);
+    });
+}
+
+// The shadowed scene drawn inside a long-term section, where the per-pixel lists take the surfaces on Direct3D 11, is
+// the picture drawn outside one, at every level, in and out of Quib mode: the shadow is as dark and the occluder as
+// lit.
+TEST_P(ShadowPass, AShadowedSceneInALongTermSectionLooksAsOutsideIt) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    ZT_Device_Data& device = Driver();
+    const auto picture = [&](bool inSection) {
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        if (inSection)
+            (*Options::BeginDrawQuibLongTermData.In(device.current_options()))(&device,
+                                                                               {0, kWidth - 1, 0, kHeight - 1});
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            device.draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            device.draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+        }
+        if (inSection)
+            (*Options::EndDrawQuibLongTermData.In(device.current_options()))(&device);
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        Picture drawn = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        return drawn;
+    };
+    (*Options::SetOITEnabled.In(device.current_options()))(true);
+    ForEachLevelAndQuibMode([&](Level level, bool quibMode) {
+        const Picture outside = picture(false);
+        const Picture inside = picture(true);
+        KeepPicture(inside, std::format("{} {}", NameOf(level), quibMode ? "Quib mode" : "plain"));
+        ASSERT_LT(Red(At(outside, 70, 45)), Red(At(outside, 150, 45))) << "the floor is shadowed";
+        EXPECT_TRUE(SamePicture(inside, outside, 1));
+    });
 }
 
 // The shadowed scene drawn incrementally, then merged over the white window at opacity 1: the layer keeps the floor
