@@ -103,6 +103,8 @@ public:
 
     bool setup_device(bool createDevice) override;
     bool create_screen_targets() override;
+    /// The next picture makes the screen targets anew; the picture under way goes on into those it bound.
+    void RemakeTargetsAtNextPicture() { m_targetsStale = true; }
     /// Mode 0 gives up the swap chain alone, on Direct3D 12, and the next update makes it again.
     void recreate_swap_chain(int32_t mode) override;
     bool create_offscreen_target(int32_t width, int32_t height) override;

@@ -139,6 +139,12 @@ bool SetSampleCount(VX_Global& global, uint32_t sampleCount) {
         // A driver that was never established has no window to make targets for.
         if (!driver->IsEstablished())
             continue;
+        // A picture under way goes on into the targets that it bound, which hold what it drew so far: its next
+        // picture makes them at the new count, as after a resize within a picture.
+        if (auto* view = dynamic_cast<VX_Driver*>(driver); view && view->HasOpenPicture()) {
+            view->RemakeTargetsAtNextPicture();
+            continue;
+        }
         driver->recreate_swap_chain(SwapChainRelease::kTargets);
         if (!driver->create_screen_targets())
             return false;

@@ -332,6 +332,41 @@ TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
     EXPECT_TRUE(SamePicture(view.Read(), Expected(kPart, kGreen)));
 }
 
+// A sample count changed within a picture keeps that picture whole, as a resize within one does: it goes on into the
+// targets that it bound, and the next picture makes them at the new count. Before, the picture's targets were made anew
+// under it, and it showed the window colour alone, what it drew before the change and after it lost.
+TEST_P(Sequences3D, SampleCountChangedWithinAPictureKeepsWhatThePictureDraws) {
+    View3D& view = Open();
+    View3D& other = Open();
+    Picture whole = Expected(kPart, kRed);
+    Fill(whole, kOtherPart, kGreen);
+    for (const uint32_t count : {4u, 1u}) {
+        SCOPED_TRACE(count);
+        view.Begin();
+        DrawShellOver(view, kOtherPart, kGreen);
+        VX_StatusRequest request{.value = count};
+        EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
+        DrawShellOver(view, kPart, kRed);
+        view.EndAndShow();
+        EXPECT_TRUE(SamePicture(view.Read(), whole));
+        // The next picture draws at the new count, as the other view, whose targets were made at once: a thin row is
+        // smoothed across two rows at four samples and lies on one at one sample.
+        std::vector<Picture> next;
+        for (View3D* each : {&other, &view}) {
+            each->Begin();
+            DrawShellOver(*each, kPart, kGreen);
+            DrawRow(*each, kRed);
+            each->EndAndShow();
+            next.push_back(each->Read());
+        }
+        EXPECT_TRUE(SamePicture(next[1], next[0]));
+        int rowsTouched = 0;
+        for (int y = 0; y < next[0].Height(); ++y)
+            rowsTouched += next[0].At(0, y) != kWindowColor;
+        EXPECT_EQ(rowsTouched, count > 1 ? 2 : 1);
+    }
+}
+
 // A sample count that no card makes (three, none, or more than Direct3D's 32) leaves every view drawing with one sample
 // a pixel, as a refused presentable target does. On Direct3D 12 the device layer's swap chain takes no samples, and
 // every view's picture was lost: the screen targets were refused at that count, and the next picture reset the process.

@@ -16,10 +16,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <format>
 #include <functional>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <ranges>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -272,6 +275,116 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     EXPECT_LE(pairs.back().deviceReferences, early + kLatePooledReferences)
         << "references on the native device after " << pairCount << " pairs, against the highest of pairs 5 to "
         << kEarlyPairs;
+}
+
+/// What our modules hold on the heap beyond what they held at the start of the count, the engine's live objects and
+/// the references that others keep on the native device.
+struct HeldAfterLevels {
+    int64_t blocks = 0;
+    int64_t bytes = 0;
+    size_t engineObjects = 0;
+    ULONG deviceReferences = 0;
+
+    bool operator==(const HeldAfterLevels&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& stream, const HeldAfterLevels& held) {
+    return stream << held.blocks << " blocks of " << held.bytes << " bytes, " << held.engineObjects
+                  << " engine objects, " << held.deviceReferences << " references on the native device";
+}
+
+// A host that switches the drawing level to and fro, a picture in a 3D view and in a 2D view beside it at each
+// level, gets back what each level made once the next has replaced it: each change shuts the old level's renderers,
+// their pipeline states and their resource table down and builds the new level's. After the first changes, which
+// make what the process keeps, the heap of our modules, the engine's objects and the references on the native device
+// stay where they were, once the draw thread and the device's threads have let go of what they held of the last
+// pictures, but for what the device pools for reuse as far as the GPU lags: on Direct3D 12 a command list
+// of the driver's own, two references on the native device and four blocks of some 3 KiB (see the test above), of
+// which a later round may pool one more than the first under load. (Wine's own heap keeps more of its small-block
+// groups as the pipeline workers of each level come and go, a few hundred KiB over the first few hundred changes:
+// not ours, and out of this count.)
+TEST_P(Life3D, LevelChangesGiveBackWhatTheLevelBeforeMade) {
+    constexpr int kWarmingChanges = 20;
+    constexpr int kRounds = 4;
+    constexpr int kChangesARound = 40;
+    constexpr int64_t kBlocksPerReference = 2;
+    constexpr int64_t kBytesPerReference = 2048;
+    constexpr ULONG kLatePooledReferences = 2;
+    constexpr int kWaitsForLateReleases = 250;
+    View3D& view = Open();
+    const Host::DriverModule& module = Module();
+    Host::View view2D(module, {.virtualDevice = std::wstring(GetParam().api.name,
+                                                             GetParam().api.name + std::strlen(GetParam().api.name))});
+    const ZT_Point line[] = {{4, 8}, {40, 30}};
+    const auto changeAndDraw = [&](int changes) {
+        for (int change = 0; change < changes; ++change) {
+            const Level level = change % 2 == 0 ? Level::Medium : Level::Basic;
+            view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+            ASSERT_TRUE(view.Establish());
+            view2D.SetLevel(level);
+            view.Begin(kWindowColor);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.FrontCamera(kWindowColor, kRed), 2, line);
+            view.EndAndShow();
+            view2D.BeginPicture(kWindowColor);
+            view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view2D.Pen(kBlue), 2, line);
+            view2D.EndPicture();
+        }
+    };
+    changeAndDraw(kWarmingChanges);
+    auto* native = static_cast<IUnknown*>(view.Get(Options::GetGPUDevice)());
+    ASSERT_NE(native, nullptr);
+    const HMODULE ours[] = {module.Library().Handle(), GetModuleHandleW(L"QRN.dll"), GetModuleHandleW(L"zarvo16.dll"),
+                            GetModuleHandleW(L"BrPal.dll")};
+    std::vector<HeldAfterLevels> rounds;
+    rounds.reserve(kRounds);
+    const Host::AllocationCounter allocations(ours);
+    const auto held = [&] {
+        return HeldAfterLevels{allocations.LiveBlocks(), allocations.LiveBytes(),
+                               QRN::Objects::ARefCounted::LiveObjects(), OthersReferences(*native)};
+    };
+    // Until two counts 20 ms apart agree.
+    const auto settled = [&] {
+        HeldAfterLevels left = held();
+        for (int wait = 0; wait < kWaitsForLateReleases; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const HeldAfterLevels again = held();
+            if (again == left)
+                break;
+            left = again;
+        }
+        return left;
+    };
+    const HeldAfterLevels start = settled();
+    const auto pooled = [&](const HeldAfterLevels& left) {
+        return std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{start.deviceReferences});
+    };
+    const auto over = [&](const HeldAfterLevels& left) {
+        return left.engineObjects > start.engineObjects ||
+               left.blocks > start.blocks + kBlocksPerReference * pooled(left) ||
+               left.bytes > start.bytes + kBytesPerReference * pooled(left) ||
+               (!rounds.empty() && left.deviceReferences > rounds.front().deviceReferences + kLatePooledReferences);
+    };
+    for (int round = 1; round <= kRounds; ++round) {
+        changeAndDraw(kChangesARound);
+        HeldAfterLevels left = held();
+        for (int wait = 0; wait < kWaitsForLateReleases && over(left); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            left = held();
+        }
+        rounds.push_back(left);
+    }
+    // Checked once every round has been counted, since a failed check keeps its record on the program's heap.
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        const HeldAfterLevels& left = rounds[round];
+        SCOPED_TRACE(std::format("after {} more changes: {}", (round + 1) * kChangesARound,
+                                 (std::ostringstream() << left).str()));
+        EXPECT_LE(left.engineObjects, start.engineObjects);
+        EXPECT_LE(left.blocks, start.blocks + kBlocksPerReference * pooled(left));
+        EXPECT_LE(left.bytes, start.bytes + kBytesPerReference * pooled(left));
+        EXPECT_LE(left.deviceReferences, rounds.front().deviceReferences + kLatePooledReferences);
+    }
+    EXPECT_GT(view.Read().Count(kRed), 0);
+    EXPECT_GT(view2D.ReadPicture().Count(kBlue), 0);
 }
 
 TEST_P(Life3D, LostDeviceEndsInAResetThatStopsEveryDriver) {

@@ -88,6 +88,13 @@ static const float kMitreLimitTan = 11.4300523;
 /// nothing.
 static const float kEndLineTie = 1.0 / 512.0;
 
+/// A pixel whose centre lies h - 0.5 from a segment's centre line, as the edge rows of an odd width along a row or a
+/// column do, is on the smoothing's step from 1 to its rise of 1.1. Its distance comes out a few last bits either side
+/// of that, by the rounding of the segment's direction, which varies with the segment's length: within this share of
+/// the distance below it the pixel counts as on it, so that a translucent line's edge is not at 1 in one segment and at
+/// 1.1 in the next. Far below the grid of 1/128 pixel on which the program places pixels.
+static const float kEdgeTie = 1.0 / 65536.0;
+
 /// A quad reaches at least this far beyond its segment and its sides, however little of that the window shows, so that
 /// lines of all but the widest weights keep the quad they always had.
 static const float kLeastQuadReach = 2048.0;
@@ -545,10 +552,17 @@ bool OnHardBody(float2 p, float2 a, float2 b, float h)
 }
 #endif
 
+/// Whether a pixel t pixels from the centre line of a stroke w pixels wide lies in its core, where the smoothing is 1.
+bool InCore(float t, float w)
+{
+    const float core = w * 0.5 - 0.5;
+    return t < core - core * kEdgeTie;
+}
+
 /// The smoothing curve of an edge at t pixels, for a stroke w pixels wide.
 float Edge(float t, float w)
 {
-    if (t < w * 0.5 - 0.5)
+    if (InCore(t, w))
         return 1.0;
     const float value = SmoothingKernel(max(0.0, t - (w - 1.0) * 0.5));
     return w <= 1.0 ? 0.8 * value : value;
@@ -852,7 +866,7 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
             return -1.0;
 #ifdef LINEAA_ENABLED
         const float t = LineDistance(p, n, s);
-        return t >= h - 0.5 ? Edge(t, 2.0 * h) : 1.0;
+        return InCore(t, 2.0 * h) ? 1.0 : Edge(t, 2.0 * h);
 #else
         return OnHardBody(p, s, next, h) ? 1.0 : -1.0;
 #endif
@@ -1437,7 +1451,7 @@ LayerOutput PS_VertexColor(VS_Output input)
             // nearer the line.
             if (nearest < own)
             {
-                if (nearest < h - 0.5)
+                if (InCore(nearest, 2.0 * h))
                     value = 1.0;
                 else if (value != 1.0)
                     value = max(value, Edge(nearest, 2.0 * h));
@@ -1544,15 +1558,15 @@ LayerOutput PS_VertexColor(VS_Output input)
                 if (t > max(h, tNext) + kJoinTie)
                     discard;
                 const float nearer = min(t, tNext);
-                if (nearer >= h - 0.5)
+                if (!InCore(nearer, 2.0 * h))
                     color.a *= Edge(nearer, 2.0 * h);
             }
-            else if (t >= h - 0.5)
+            else if (!InCore(t, 2.0 * h))
             {
                 color.a *= Edge(t, 2.0 * h);
             }
 #else
-            if (t >= h - 0.5)
+            if (!InCore(t, 2.0 * h))
                 color.a *= Edge(t, 2.0 * h);
 #endif
         }
@@ -1573,7 +1587,7 @@ LayerOutput PS_VertexColor(VS_Output input)
             nearest = min(nearest, neighbour);
         if (nearest < own)
         {
-            if (nearest < h - 0.5)
+            if (InCore(nearest, 2.0 * h))
                 color.a = alpha;
             else if (color.a != alpha)
                 color.a = max(color.a, alpha * Edge(nearest, 2.0 * h));

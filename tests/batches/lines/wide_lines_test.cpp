@@ -663,6 +663,65 @@ TEST_P(WideLines, SmoothEachPixelOfACurveOrShallowTurnByItsDistanceFromTheLine) 
         }
     }
 }
+
+TEST_P(WideLines, SmoothTheEdgeOfEachSegmentOfAStraightTranslucentLineAlike) {
+    // A translucent line along a row's centre, of an odd width W, has its edge rows exactly h - 0.5 from its centre
+    // line, where the smoothing takes its rise to 1.1: half black over white gives 127 inside and 114 on those rows,
+    // whatever the length of the segment that draws them. Rows of collinear segments of many lengths, and two-point
+    // lines of the same lengths beside them, at weights 2 and 6, away from the joints and ends.
+    const std::vector<std::vector<int>> rows = {{55, 54, 56},     {21, 22, 23, 24, 25, 26}, {27, 28, 29, 30, 31},
+                                                {32, 33, 34, 35}, {36, 37, 38, 39},         {40, 41, 42, 43}};
+    constexpr int kFromX = 10, kFirstRow = 10, kRowStep = 15;
+    constexpr double kAlpha = 128.0 / 255;
+    for (const int weight : {2, 6}) {
+        const double width = WideLinePixelWidth(weight);
+        for (const bool polyline : {true, false}) {
+            SCOPED_TRACE(std::format("weight {}, {}", weight, polyline ? "polylines" : "two-point lines"));
+            Begin();
+            ZT_Rendition pen = Pen(Driver(), weight);
+            pen.set_color(ZT_RGB32::from_argb(0x80000000));
+            pen.set_transparency(true);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const int y = kFirstRow + kRowStep * static_cast<int>(r);
+                std::vector<ZT_Point> points = {Centre(kFromX, y)};
+                for (const int length : rows[r])
+                    points.push_back(Centre(static_cast<int>(points.back().x) + length, y));
+                if (polyline) {
+                    Driver().DrawPolyline(pen, static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+                } else {
+                    // Each segment on its own, a row apart from the next so that they do not meet.
+                    for (size_t i = 0; i + 1 < points.size(); ++i) {
+                        const ZT_Point line[] = {points[i], points[i + 1]};
+                        Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+                    }
+                }
+            }
+            const Picture picture = EndReadAndKeep(std::format("translucent_rows_w{}", weight), 4);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const int y = kFirstRow + kRowStep * static_cast<int>(r);
+                // The line lies a row lower under the host's draw order: (W - 1) / 2 rows above the first of its
+                // whole rows from below.
+                int first = y - 6;
+                while (first < y + 6 && (picture.AtDevice(kFromX + rows[r][0] / 2, first) & 0xFF) > 129)
+                    ++first;
+                const int centre = first + static_cast<int>(width - 1) / 2;
+                ASSERT_LE(std::abs(centre - y), 1);
+                int x0 = kFromX;
+                for (const int length : rows[r]) {
+                    for (int x = x0 + static_cast<int>(width); x <= x0 + length - static_cast<int>(width); x += 3) {
+                        for (int dy = -5; dy <= 5; ++dy) {
+                            const int expected = static_cast<int>(
+                                std::lround(255 * (1 - std::min(1.0, kAlpha * Smoothing(std::abs(dy), width)))));
+                            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, centre + dy) & 0xFF), expected, 2)
+                                << "segment of " << length << " at " << x << ", " << dy << " rows from its centre";
+                        }
+                    }
+                    x0 += length;
+                }
+            }
+        }
+    }
+}
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 
