@@ -478,8 +478,9 @@ TEST_P(FillActions, ALogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCe
     });
 }
 
-/// The image record reads the host's rows where the stride puts them, and no further: each image's bytes end where
-/// readable memory ends. Rows shorter than the image's width, and no pixels, are refused at every level.
+/// The image record, and the GPU copy of a host image, read the host's rows where the stride puts them, and no further:
+/// each image's bytes end where readable memory ends. Rows shorter than the image's width, and no pixels, are refused
+/// at every level.
 TEST_P(FillActions, AnImageRecordReadsNoFurtherThanTheHostsLastRow) {
     constexpr int kWidth = 3, kHeight = 2;
     constexpr uint32_t kPadded = 4 * kWidth + 8;
@@ -503,6 +504,12 @@ TEST_P(FillActions, AnImageRecordReadsNoFurtherThanTheHostsLastRow) {
                          nullptr);
         };
         EXPECT_TRUE(SamePicture(image(kPadded, padded.data()), expected));
+        // The same rows borrowed by a host image that the driver keeps on the GPU: its texture takes the rows with
+        // their stride and reads no further than the last row's pixels.
+        const ZT_Shared_Image kept(kWidth, kHeight, ZT_Raster_Format::RGB32, kPadded, padded.data(), false);
+        kept->set_flag(ZT_Image_Flag::Cacheable);
+        for (int draw = 0; draw < 2; ++draw)
+            EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, kept), expected)) << draw;
         EXPECT_TRUE(SamePicture(image(4 * (kWidth - 1), shortRows.data()), Blank()));
         EXPECT_TRUE(SamePicture(image(4 * kWidth, nullptr), Blank()));
         EXPECT_THAT(HostRoutines(), IsEmpty());

@@ -225,6 +225,33 @@ TEST_P(TextPixelTest, TurningToAnotherGlyphPageDrawsThePendingTextFirst) {
     EXPECT_TRUE(SamePicture(RenderLongTerm(draw), expected, 3));
 }
 
+/// Translucent or opaque, one word or two over each other, text blends as often in a long-term section as outside it,
+/// at both levels that draw it. An empty string, or a negative count, without a font draws nothing and leaves the text
+/// after it as it was.
+TEST_P(TextPixelTest, TextBlendsInALongTermSectionAsOutsideAndAnEmptyStringDrawsNothing) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View& view = Open({.level = level});
+        for (const uint32_t color : {0x80FFFFFFu, 0x40FF0000u, kWhite}) {
+            SCOPED_TRACE(std::format("{:08X}", color));
+            const auto word = [&](View&) { sans.Draw(view, view.Pen(color), kWord, 2, 14, {.size = 24}); };
+            const auto twice = [&](View& drawn) { word(drawn), word(drawn); };
+            const Picture once = Render(word);
+            ASSERT_GT(Ink(once), 20);
+            EXPECT_TRUE(SamePicture(RenderLongTerm(word), once, 3));
+            EXPECT_TRUE(SamePicture(RenderLongTerm(twice), Render(twice), 3));
+
+            const ZT_DCI_Point none[6] = {};
+            EXPECT_TRUE(SamePicture(Render([&](View& drawn) {
+                                        view.Draw(ZT_Actions::Text, view.Pen(color), nullptr, none, L"", 0, true);
+                                        view.Draw(ZT_Actions::Text, view.Pen(color), nullptr, none, L"A", -3, true);
+                                        word(drawn);
+                                    }),
+                                    once));
+        }
+    }
+}
+
 TEST_P(TextPixelTest, AnotherFontEngineDrawsNoText) {
     envVars().setString(L"FONTENGINETYPE", L"two");
     EXPECT_EQ(Ink(RenderWord(Open({.level = Level::Advanced}).Pen(kWhite))), 0);
