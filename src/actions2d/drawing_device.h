@@ -90,6 +90,8 @@ public:
     /// The depth of the next primitive, drawn in `rendition`'s view: with ordering off, the one that
     /// `DepthOutsideDrawOrder` gives. Flushes when the range of depths is used up.
     float StepDrawOrder(const ZT_Rendition& rendition);
+    /// Whether each primitive gets a depth of its own, nearer than the one before.
+    bool IsDrawOrdered() const { return m_drawOrder.enabled; }
     /// The depth of the next primitive with ordering off: 0, where the primitives are drawn in the order they come.
     virtual float DepthOutsideDrawOrder() { return 0; }
     /// Before the depths start again from the far end in `view`: what was drawn at the used ones is drawn first.
