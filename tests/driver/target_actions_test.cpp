@@ -551,20 +551,9 @@ TEST_P(TargetActions, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereTh
                     ASSERT_TRUE(pixels);
                     ASSERT_EQ(pixels->width(), (second.x - first.x + 1) * scale);
                     ASSERT_EQ(pixels->height(), (second.y - first.y + 1) * scale);
-                    int misplaced = 0;
-                    for (int y = 0; y < restored.Height(); ++y)
-                        for (int x = 0; x < restored.Width(); ++x) {
-                            // Texel (i, j) of the image lies on window pixel (first.x + i, first.y + j) from the top.
-                            const int i = x / scale - first.x, j = y / scale - first.y;
-                            const bool inImage = i >= 0 && i < pixels->width() && j >= 0 && j < pixels->height();
-                            const uint32_t expected =
-                                inImage ? original.At(first.x * scale + i, first.y * scale + j) : original.At(x, y);
-                            if (restored.At(x, y) != expected && ++misplaced <= 4)
-                                ADD_FAILURE()
-                                    << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
-                                                   restored.At(x, y), expected);
-                        }
-                    EXPECT_EQ(misplaced, 0);
+                    EXPECT_EQ(MisplacedDrawnBackPixels(restored, original, first.x, first.y, pixels->width(),
+                                                       pixels->height(), scale),
+                              0);
                 }
             }
         }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <format>
 
 #include "base/rect.h"
 #include "host/picture.h"
@@ -87,6 +88,26 @@ inline Host::Picture ShiftedBack(const Host::Picture& original, int shift, float
             if (x >= left && x < right && y >= top && y < bottom)
                 shifted.At(x, y) = original.At(x + device(shift), y + device(shift));
     return shifted;
+}
+
+/// The device pixels of `restored` that are not where an image of `width` x `height` texels read back at backing scale
+/// `scale` from `original`, from window pixel (`firstX`, `firstY`) from the top, puts them when it is drawn back at
+/// that corner: a read-back holds device pixels and an image's texels are window pixels, so texel (i, j), read from
+/// device pixel (firstX x scale + i, firstY x scale + j), covers window pixel (firstX + i, firstY + j); every pixel
+/// beyond the image shows what `original` showed there. The first four are reported as failures.
+inline int MisplacedDrawnBackPixels(const Host::Picture& restored, const Host::Picture& original, int firstX,
+                                    int firstY, int width, int height, int scale) {
+    int misplaced = 0;
+    for (int y = 0; y < restored.Height(); ++y)
+        for (int x = 0; x < restored.Width(); ++x) {
+            const int i = x / scale - firstX, j = y / scale - firstY;
+            const bool inImage = i >= 0 && i < width && j >= 0 && j < height;
+            const uint32_t expected = inImage ? original.At(firstX * scale + i, firstY * scale + j) : original.At(x, y);
+            if (restored.At(x, y) != expected && ++misplaced <= 4)
+                ADD_FAILURE() << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
+                                             restored.At(x, y), expected);
+        }
+    return misplaced;
 }
 
 /// Where a window lies on its target, in target pixels: its size, and its top left corner.

@@ -1028,19 +1028,9 @@ TEST_P(ScreenCopies3D, PixelsReadBackComeBackAsWindowPixelsOfTheImageDrawnWhereT
             const Picture restored = view.Read();
             KeepPicture(restored.Enlarged(4), "drawn_back_" + PathName(quibMode) + "_x" + std::to_string(scale));
 
-            int misplaced = 0;
-            for (int y = 0; y < restored.Height(); ++y)
-                for (int x = 0; x < restored.Width(); ++x) {
-                    // Texel (i, j) of the image lies on window pixel (20 + i, 7 + j) from the top.
-                    const int i = x / scale - kFirst.x, j = y / scale - kFirst.y;
-                    const bool inImage = i >= 0 && i < pixels->width() && j >= 0 && j < pixels->height();
-                    const uint32_t expected =
-                        inImage ? original.At(kFirst.x * scale + i, kFirst.y * scale + j) : original.At(x, y);
-                    if (restored.At(x, y) != expected && ++misplaced <= 4)
-                        ADD_FAILURE() << std::format("device pixel ({}, {}) from the top shows {:08x} for {:08x}", x, y,
-                                                     restored.At(x, y), expected);
-                }
-            EXPECT_EQ(misplaced, 0);
+            EXPECT_EQ(MisplacedDrawnBackPixels(restored, original, kFirst.x, kFirst.y, pixels->width(),
+                                               pixels->height(), scale),
+                      0);
             if (scale == 1) {
                 EXPECT_TRUE(SamePicture(restored, original));
             }
