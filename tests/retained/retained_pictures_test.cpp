@@ -497,11 +497,11 @@ TEST_P(RetainedPictures, AKeptTurnedEllipseUnderAViewOfUnequalScalesMatchesImmed
     });
 }
 
-// The turned ellipse of the test above goes into one bucket with an ellipse that the view does not turn, which the frame
-// of their adds draws once more by its handle. The turned one, drawn at once by its add, is not queued, so the bucket
-// queued as many datums as it had handles, and took that for every handle queued in the order of its add: it drew all
-// its records in order, the turned ellipse among them, in the shape that its programs give it (20 by 12 pixels turned
-// by half a radian), over the one drawn at once.
+// The turned ellipse of the test above goes into one bucket with an ellipse that the view does not turn, which the
+// frame of their adds draws once more by its handle. The turned one, drawn at once by its add, is not queued, so the
+// bucket queued as many datums as it had handles, and took that for every handle queued in the order of its add: it
+// drew all its records in order, the turned ellipse among them, in the shape that its programs give it (20 by 12 pixels
+// turned by half a radian), over the one drawn at once.
 TEST_P(RetainedPictures, AKeptEllipseDrawnAtOnceIsNotDrawnFromItsBucketAsWell) {
     constexpr RMLogicalRect kStretched{0, 6300, 0, 2350};
     const RMPoint turnedCenter{3150, 1175};
