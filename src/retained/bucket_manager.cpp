@@ -398,22 +398,23 @@ void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
     m_busy = false;
 }
 
-void RMBucketManager::Enqueue(RMDrawBucket& bucket, uint64_t datum, float depth, const ZT_Rendition& rendition) {
+bool RMBucketManager::Enqueue(RMDrawBucket& bucket, uint64_t datum, float depth, const ZT_Rendition& rendition) {
     if (bucket.DrawAtOnce(datum, depth, rendition)) {
         // Its records are not drawn from the bucket in this frame, so the bucket can no longer draw all its records
         // in the order of their adds once as many datums are queued as it has handles.
         bucket.fresh = false;
-        return;
+        return false;
     }
     // The lists have a fixed size: what would not fit is drawn in a batch of its own.
     if (!bucket.ListsHaveRoomFor(datum, 1) && bucket.HasQueued() && !m_busy)
         DrawBucket(bucket);
     bucket.Queue(datum, depth);
+    return true;
 }
 
 void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket, const ZT_Rendition& rendition) {
-    Enqueue(bucket, handle.datum, m_driver.StepDrawOrder(rendition), rendition);
-    m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
+    if (Enqueue(bucket, handle.datum, m_driver.StepDrawOrder(rendition), rendition))
+        m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
 }
 
 bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Rendition& rendition) {
