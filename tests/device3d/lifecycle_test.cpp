@@ -464,6 +464,40 @@ TEST_P(Life3D, RefusedTargetIsAskedForOnceMoreAndThenResets) {
     EXPECT_EQ(Sys::VirtualDevices().at(0)->Caches().Targets().Count(), 0u);
 }
 
+// An engine may make textures and targets of fewer than 16,384 texels a side. A view wider than that engine's largest
+// draws into targets of the largest size, as a view wider than 16,384 does everywhere, and no view loses its drawing:
+// refused, its targets reset the driver and stopped every view of the process.
+TEST_P(Life3D, AViewPastTheEnginesLargestTargetDrawsWhatFitsAndTheOthersDrawOn) {
+    constexpr uint32_t kLargest = 4096;
+    Diagnostics::SetFaults({.maxTextureSize = kLargest});
+    // The first view of the process is sized before the engine's device exists; a later one after.
+    for (const bool wideFirst : {true, false}) {
+        SCOPED_TRACE(wideFirst ? "the wide view first" : "the wide view after another");
+        View3D* other = wideFirst ? nullptr : &Open();
+        View3D& wide = Create();
+        wide.SetSize(5000, 48);
+        ASSERT_TRUE(wide.Establish());
+        if (!other)
+            other = &Open();
+        wide.Begin(kWhite);
+        ZT_Rendition pen = wide.ViewOf(wide.Bounds(), kWhite);
+        pen.set_color(ZT_RGB32::from_argb(kRed));
+        const ZT_Point across[] = {{10, 20.5f, 0}, {4990, 20.5f, 0}};
+        wide->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across);
+        wide.EndAndShow();
+        const Picture picture = wide.Read();
+        EXPECT_FALSE(HasReset(wide));
+        EXPECT_EQ(picture.Width(), int(kLargest));
+        for (const int x : {30, 4000})
+            EXPECT_TRUE(picture.AtDevice(x, 20) == kRed || picture.AtDevice(x, 21) == kRed) << "column " << x;
+        EXPECT_TRUE(Shows(*other, kGreen));
+        wide.SetSize(64, 48);
+        ASSERT_TRUE(wide.Establish());
+        EXPECT_TRUE(Shows(wide, kBlue));
+        EXPECT_TRUE(Shows(*other, kGreen));
+    }
+}
+
 TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
     SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
     View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
