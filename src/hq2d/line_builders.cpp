@@ -85,10 +85,14 @@ void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
     if (count > std::ssize(properties) + 1)
         properties = buffer.Resize(count - 1);
 
-    if (kind == PatternKind::Line)
+    const bool wide = context.lineStyle.flags.IsWide();
+    if (kind == PatternKind::Line) {
+        context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WideLineTypedPolyline : HQPrimitiveKind::LineTypedPolyline);
         HQSubmitPatternedPolyline(context.Renderers(), count, points, properties.data(), context.lineStyle);
-    else
+    } else {
+        context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WideHatchline : HQPrimitiveKind::Hatchline);
         HQSubmitHatchline(context.Renderers(), count, points, properties.data(), context.lineStyle);
+    }
 }
 
 /// Kept out of line, so that the path of two-point lines does not pay for its large frame. A line to be cut to `band`

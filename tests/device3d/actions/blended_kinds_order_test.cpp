@@ -2,8 +2,11 @@
 // is batched: the later one lies over the earlier one and both blend, as they do in a long-term section, where the
 // per-pixel lists sort them, and as they do when the pens differ. The renderers submit strips before lines, so under
 // the draw order a line batched before a strip must not be hidden by the strip's nearer depth.
+#include <cstdlib>
 #include <format>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 #include "support/colors.h"
@@ -78,6 +81,114 @@ TEST_P(BlendedKindsOrder, AStripOverAGouraudStripBlendsOverItAfterALongTermSecti
                 EXPECT_LE(ChannelDistance(drawn.AtDevice(10, 20), BlendOver(kHalfRed, BlendOver(kHalfGreen, kPaper))),
                           2);
             }
+        }
+    }
+}
+
+// A dashed or hatched line is drawn by passes after every strip and solid line of a flush, so one batched after a strip
+// must not be hidden by the nearer depth of a strip or a solid line batched after it.
+TEST_P(BlendedKindsOrder, ALineTypedLineBetweenAStripAndALaterCoverLiesBetweenThem) {
+    struct Cover {
+        const char* name;
+        std::function<void(Host::View&, ZT_Rendition)> draw;
+    };
+    const Cover covers[] = {
+        {"strip",
+         [](Host::View& view, const ZT_Rendition& pen) {
+             const ZT_Point strip[] = {{34, 2, 0}, {62, 2, 0}, {34, 46, 0}, {62, 46, 0}};
+             view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+         }},
+        {"solid wide line",
+         [](Host::View& view, ZT_Rendition pen) {
+             pen.set_line_weight(14);
+             const ZT_Point line[] = {{34, 24, 0}, {62, 24, 0}};
+             view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+    };
+    for (const ZT_Pattern_Class pattern : {ZT_Pattern_Class::Line, ZT_Pattern_Class::Hatch}) {
+        for (const Cover& cover : covers) {
+            for (const Level level : {Level::Advanced, Level::Fallback}) {
+                for (const bool device3D : {false, true}) {
+                    SCOPED_TRACE(std::format("{}, {}, level {}, {} device",
+                                             pattern == ZT_Pattern_Class::Hatch ? "hatch" : "dashed", cover.name,
+                                             int(level), device3D ? "3D" : "2D"));
+                    const std::unique_ptr<Host::View> view =
+                        OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+                    ZT_Rendition pen = view->Pen(kHalfRed);
+                    pen.set_transparency(true);
+                    const auto stripThenDashes = [&] {
+                        const ZT_Point strip[] = {{1, 2, 0}, {8, 2, 0}, {1, 46, 0}, {8, 46, 0}};
+                        view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                        ZT_Rendition dashed = pen;
+                        dashed.set_line_weight(6);
+                        dashed.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(
+                            ZT_Line_Type_Pattern(std::vector<double>{10, -4}, ZT_End_Mode::Solid, pattern))}));
+                        const ZT_Point line[] = {{12, 24, 0}, {60, 24, 0}};
+                        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, dashed, 2, line);
+                    };
+                    const Picture alone = PictureOnEither(*view, device3D, kPaper, {}, stripThenDashes);
+                    const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                        stripThenDashes();
+                        cover.draw(*view, pen);
+                    });
+
+                    // Where the cover lies whole over the dashes, it blends over what they left.
+                    int inked = 0;
+                    int apart = 0;
+                    for (int y = 19; y <= 29; ++y) {
+                        for (int x = 36; x <= 58; ++x) {
+                            const uint32_t dashes = alone.AtDevice(x, y);
+                            if (ChannelDistance(dashes, kPaper) <= 8)
+                                continue;
+                            ++inked;
+                            apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, dashes)) > 2;
+                        }
+                    }
+                    EXPECT_GT(inked, 40);
+                    EXPECT_EQ(apart, 0) << KeepPicture(
+                        picture,
+                        std::format("{}-{}-level{}-{}", int(pattern), cover.name, int(level), device3D ? "3D" : "2D"));
+                }
+            }
+        }
+    }
+}
+
+// The thin polylines' pass comes before the segments' within one flush, so a thin polyline batched after a two-point
+// line of its pen must not be hidden where they overlap: each pixel there keeps the share of the paper that each left.
+TEST_P(BlendedKindsOrder, AThinPolylineOverASegmentOfItsPenBlendsOverIt) {
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            SCOPED_TRACE(std::format("level {}, {} device", int(level), device3D ? "3D" : "2D"));
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            const ZT_Point segment[] = {{10, 10, 0}, {50, 10, 0}};
+            const ZT_Point polyline[] = {{20, 10, 0}, {40, 10, 0}, {40, 30, 0}};
+            const auto drawSegment = [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment); };
+            const auto drawPolyline = [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, polyline); };
+            const Picture segmentAlone = PictureOnEither(*view, device3D, kPaper, {}, drawSegment);
+            const Picture polylineAlone = PictureOnEither(*view, device3D, kPaper, {}, drawPolyline);
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                drawSegment();
+                drawPolyline();
+            });
+
+            int inked = 0;
+            int apart = 0;
+            for (int y = 7; y <= 13; ++y) {
+                for (int x = 23; x <= 37; ++x) {
+                    const int first = Host::Green(segmentAlone.AtDevice(x, y));
+                    const int second = Host::Green(polylineAlone.AtDevice(x, y));
+                    if (first > 0xF0 || second > 0xF0)
+                        continue;
+                    ++inked;
+                    apart += std::abs(Host::Green(picture.AtDevice(x, y)) - first * second / 0xFF) > 3;
+                }
+            }
+            EXPECT_GE(inked, 15);
+            EXPECT_EQ(apart, 0) << KeepPicture(picture,
+                                               std::format("thin-level{}-{}", int(level), device3D ? "3D" : "2D"));
         }
     }
 }
