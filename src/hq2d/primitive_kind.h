@@ -23,18 +23,20 @@ enum class HQPrimitiveKind : uint32_t {
     ThinPolyline = 16,
     GradientPolyline = 17,
     WidePolyline = 18,
-    Triangle = 19,  ///< Text too.
+    Triangle = 19,
     TriangleStrip = 20,
     GouraudTriangle = 21,
     GouraudStrip = 22,
     TexturedTriangle = 23,
     TexturedStrip = 24,
+    /// The text renderer is submitted after every other family of a flush, so text ranks after all of them.
+    Text = 25,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
 /// they came in, so one that ranks below its predecessor has to wait for the next flush.
-inline constexpr std::array<uint32_t, 25> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8, 10,
-                                                              13,         13, 13, 13, 13, 12, 2, 3, 5, 6, 7, 8};
+inline constexpr std::array<uint32_t, 26> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8, 10,
+                                                              13,         13, 13, 13, 13, 12, 2, 3, 5, 6, 7, 8, 14};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

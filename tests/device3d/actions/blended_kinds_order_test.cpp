@@ -2,11 +2,15 @@
 // is batched: the later one lies over the earlier one and both blend, as they do in a long-term section, where the
 // per-pixel lists sort them, and as they do when the pens differ. The renderers submit strips before lines, so under
 // the draw order a line batched before a strip must not be hidden by the strip's nearer depth.
+#include <cmath>
 #include <format>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
-#include "actions_3d_fixture.h"
 #include "support/colors.h"
+#include "text_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -46,6 +50,91 @@ TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
                 }
                 EXPECT_EQ(apart, 0) << KeepPicture(
                     picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", longTerm));
+            }
+        }
+    }
+}
+
+/// Translucent text and a translucent fill or wide line over each other, in both orders. The text renderer is
+/// submitted after every other family of a flush, so under the draw order a string batched before a fill or a line
+/// must not be hidden by their nearer depth, and one batched after them must blend over them.
+using BlendedTextOrder = Text3DTest;
+INSTANTIATE_ON_TEXT_SETUPS(BlendedTextOrder);
+
+/// What a translucent string over the paper leaves, laid over `beneath` instead: the paper's share of `alone` is the
+/// share of `beneath` that shows through. The string is red, so its green channel over white is the share left.
+uint32_t TextOver(uint32_t alone, uint32_t beneath) {
+    const double through = ((alone >> 8) & 0xFF) / 255.0;
+    uint32_t pixel = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double paper = (kPaper >> shift) & 0xFF;
+        const double under = (beneath >> shift) & 0xFF;
+        pixel |= uint32_t(std::lround(((alone >> shift) & 0xFF) + (under - paper) * through)) << shift;
+    }
+    return pixel;
+}
+
+TEST_P(BlendedTextOrder, TextAndAFillOrAWideLineBlendInTheOrderTheyCame) {
+    struct Cover {
+        const char* name;
+        int top, bottom;  ///< The rows that it covers whole.
+        std::function<void(Host::View&, const ZT_Rendition&)> draw;
+    };
+    const Cover covers[] = {
+        {"strip", 12, 36,
+         [](Host::View& view, const ZT_Rendition& pen) {
+             const ZT_Point strip[] = {{20, 10, 0}, {62, 10, 0}, {20, 38, 0}, {62, 38, 0}};
+             view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+         }},
+        {"wide line", 21, 27,
+         [](Host::View& view, ZT_Rendition pen) {
+             pen.set_line_weight(10);
+             const ZT_Point line[] = {{14, 24, 0}, {70, 24, 0}};
+             view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+    };
+    // The 3D device draws text at Advanced alone.
+    constexpr std::pair<Level, bool> kLevelsAndDevices[] = {
+        {Level::Advanced, false}, {Level::Fallback, false}, {Level::Advanced, true}};
+    for (const auto& [level, device3D] : kLevelsAndDevices) {
+        for (const bool longTerm : {false, true}) {
+            for (const Cover& cover : covers) {
+                for (const bool textFirst : {true, false}) {
+                    const std::string label = std::format("level{}-{}-{}-{}-{}", int(level), device3D ? "3D" : "2D",
+                                                          longTerm ? "longterm" : "plain", cover.name,
+                                                          textFirst ? "text first" : "text last");
+                    SCOPED_TRACE(label);
+                    const std::unique_ptr<Host::View> view =
+                        OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+                    ZT_Rendition pen = view->Pen(kHalfRed);
+                    pen.set_transparency(true);
+                    const auto word = [&] { sans.Draw(*view, pen, L"Fig 7", 4, 16, {.size = 24}); };
+                    const Picture alone = PictureOnEither(*view, device3D, kPaper, {.longTerm = longTerm}, word);
+                    const Picture both = PictureOnEither(*view, device3D, kPaper, {.longTerm = longTerm}, [&] {
+                        if (textFirst)
+                            word();
+                        cover.draw(*view, pen);
+                        if (!textFirst)
+                            word();
+                    });
+
+                    const uint32_t coverAlone = BlendOver(kHalfRed, kPaper);
+                    int inked = 0;
+                    int apart = 0;
+                    for (int y = cover.top; y <= cover.bottom; ++y) {
+                        for (int x = 22; x <= 60; ++x) {
+                            const uint32_t text = alone.AtDevice(x, y);
+                            if (ChannelDistance(text, kPaper) <= 8)
+                                continue;
+                            ++inked;
+                            const uint32_t expected =
+                                textFirst ? BlendOver(kHalfRed, text) : TextOver(text, coverAlone);
+                            apart += ChannelDistance(both.AtDevice(x, y), expected) > 3;
+                        }
+                    }
+                    EXPECT_GT(inked, 20);
+                    EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+                }
             }
         }
     }
