@@ -29,14 +29,16 @@ enum class HQPrimitiveKind : uint32_t {
     GouraudStrip = 22,
     TexturedTriangle = 23,
     TexturedStrip = 24,
-    /// The text renderer is submitted after every other family of a flush, so text ranks after all of them.
+    /// The arc renderer is submitted after the line renderers, and the text renderer after every other family of a
+    /// flush, so arcs rank after every line and text after all.
     Text = 25,
+    EllipticalArc = 26,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
 /// they came in, so one that ranks below its predecessor has to wait for the next flush.
-inline constexpr std::array<uint32_t, 26> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8, 10,
-                                                              13,         13, 13, 13, 13, 12, 2, 3, 5, 6, 7, 8, 14};
+inline constexpr std::array<uint32_t, 27> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8,  10, 13,
+                                                              13,         13, 13, 13, 12, 2,  3, 5, 6, 7, 8, 15, 14};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

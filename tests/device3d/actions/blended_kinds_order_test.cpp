@@ -6,6 +6,7 @@
 #include <format>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -55,9 +56,52 @@ TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
     }
 }
 
-/// Translucent text and a translucent fill or wide line over each other, in both orders. The text renderer is
-/// submitted after every other family of a flush, so under the draw order a string batched before a fill or a line
-/// must not be hidden by their nearer depth, and one batched after them must blend over them.
+// The arcs' renderer is submitted after the strips', so an arc batched after one strip must not be hidden by the nearer
+// depth of the next.
+TEST_P(BlendedKindsOrder, AnArcBetweenTwoStripsOfItsPenLiesBetweenThem) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            SCOPED_TRACE(std::format("level {}, {} device", int(level), device3D ? "3D" : "2D"));
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            const auto stripAcross = [&](float left, float right) {
+                const ZT_Point strip[] = {{left, 2, 0}, {right, 2, 0}, {left, 46, 0}, {right, 46, 0}};
+                view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+            };
+            const auto stripThenArc = [&] {
+                stripAcross(1, 8);
+                ZT_Rendition wide = pen;
+                wide.set_line_weight(6);
+                view->Draw(ZT_Actions::EllipticalArcDC, wide, ZT_Point{30, 24, 0}, ZT_Point{14, 14, 0}, 1.0, 0.0,
+                           2 * std::numbers::pi, nullptr);
+            };
+            const Picture alone = PictureOnEither(*view, device3D, kPaper, {}, stripThenArc);
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                stripThenArc();
+                stripAcross(34, 62);
+            });
+
+            int inked = 0;
+            int apart = 0;
+            for (int y = 4; y <= 44; ++y) {
+                for (int x = 36; x <= 60; ++x) {
+                    const uint32_t arc = alone.AtDevice(x, y);
+                    if (ChannelDistance(arc, kPaper) <= 8)
+                        continue;
+                    ++inked;
+                    apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, arc)) > 2;
+                }
+            }
+            EXPECT_GT(inked, 40);
+            EXPECT_EQ(apart, 0) << KeepPicture(picture, std::format("level{}-{}", int(level), device3D ? "3D" : "2D"));
+        }
+    }
+}
+
+/// Translucent text and a translucent fill, wide line or wide arc over each other, in both orders. The text renderer
+/// is submitted after every other family of a flush, so under the draw order a string batched before them must not be
+/// hidden by their nearer depth, and one batched after them must blend over them.
 using BlendedTextOrder = Text3DTest;
 INSTANTIATE_ON_TEXT_SETUPS(BlendedTextOrder);
 
@@ -74,24 +118,33 @@ uint32_t TextOver(uint32_t alone, uint32_t beneath) {
     return pixel;
 }
 
-TEST_P(BlendedTextOrder, TextAndAFillOrAWideLineBlendInTheOrderTheyCame) {
+TEST_P(BlendedTextOrder, TextAndAFillALineOrAnArcBlendInTheOrderTheyCame) {
     struct Cover {
         const char* name;
-        int top, bottom;  ///< The rows that it covers whole.
-        std::function<void(Host::View&, const ZT_Rendition&)> draw;
+        std::function<void(Host::View&, ZT_Rendition)> draw;
+        std::function<bool(int x, int y)> coversWhole;
     };
     const Cover covers[] = {
-        {"strip", 12, 36,
+        {"strip",
          [](Host::View& view, const ZT_Rendition& pen) {
              const ZT_Point strip[] = {{20, 10, 0}, {62, 10, 0}, {20, 38, 0}, {62, 38, 0}};
              view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
-         }},
-        {"wide line", 21, 27,
+         },
+         [](int x, int y) { return x >= 22 && x <= 60 && y >= 12 && y <= 36; }},
+        {"wide line",
          [](Host::View& view, ZT_Rendition pen) {
              pen.set_line_weight(10);
              const ZT_Point line[] = {{14, 24, 0}, {70, 24, 0}};
              view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
-         }},
+         },
+         [](int x, int y) { return x >= 16 && x <= 62 && y >= 21 && y <= 27; }},
+        {"wide circle",
+         [](Host::View& view, ZT_Rendition pen) {
+             pen.set_line_weight(10);
+             view.Draw(ZT_Actions::EllipticalArcDC, pen, ZT_Point{36, 24, 0}, ZT_Point{12, 12, 0}, 1.0, 0.0,
+                       2 * std::numbers::pi, nullptr);
+         },
+         [](int x, int y) { return std::abs(std::hypot(x - 36, y - 24) - 12) <= 2.5; }},
     };
     // The 3D device draws text at Advanced alone.
     constexpr std::pair<Level, bool> kLevelsAndDevices[] = {
@@ -121,10 +174,10 @@ TEST_P(BlendedTextOrder, TextAndAFillOrAWideLineBlendInTheOrderTheyCame) {
                     const uint32_t coverAlone = BlendOver(kHalfRed, kPaper);
                     int inked = 0;
                     int apart = 0;
-                    for (int y = cover.top; y <= cover.bottom; ++y) {
-                        for (int x = 22; x <= 60; ++x) {
+                    for (int y = 0; y < 48; ++y) {
+                        for (int x = 0; x < 64; ++x) {
                             const uint32_t text = alone.AtDevice(x, y);
-                            if (ChannelDistance(text, kPaper) <= 8)
+                            if (!cover.coversWhole(x, y) || ChannelDistance(text, kPaper) <= 8)
                                 continue;
                             ++inked;
                             const uint32_t expected =
