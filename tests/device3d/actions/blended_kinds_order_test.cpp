@@ -123,8 +123,7 @@ TEST_P(BlendedKindsOrder, AHatchLineOverAStripBlendsOverItWhenThePatternTableFil
                 const double share = (255.0 - Host::Green(lineAlone)) / 255.0;
                 const auto overStrip = static_cast<uint32_t>(std::lround(127.5 * (1 - share)));
                 EXPECT_LE(ChannelDistance(picture.AtDevice(40, 10), 0xFFFF0000 | overStrip << 8 | overStrip), 3)
-                    << KeepPicture(picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D",
-                                                        longTerm));
+                    << KeepPicture(picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", longTerm));
             }
         }
     }
