@@ -1,6 +1,7 @@
 // A thin line of one point given more than once, as a host hands it when a view is zoomed out so far that a short
 // line's points fall on one spot: the 3D device's engine path draws it as the dot at that point, as the 2D pipeline
-// of both devices does, and not as a closed line, whose first segment would take its end pixel.
+// of both devices does, and not as a closed line, whose first segment would take its end pixel, nor as a smooth
+// segment of no length.
 #include <format>
 #include <memory>
 #include <optional>
@@ -24,10 +25,12 @@ struct EngineWay {
     bool drawOrder;
 };
 
-/// The thin lines of the engine path: plain, or smooth of the textured kind.
+/// The thin lines of the engine path: plain, or smooth of the textured or the instanced kind.
 struct ThinKind {
     const char* name;
     bool smooth;
+    int32_t geometry;        ///< "HQGEOM".
+    bool smoothTranslucent;  ///< Whether a translucent end is a short smooth piece.
 };
 
 /// The device pixels of `picture` that are not the paper.
@@ -46,12 +49,15 @@ TEST_P(RepeatedPointLines, DrawTheDotAtTheirPointOnTheEnginePath) {
     constexpr ZT_Point kSpot{20, 20, 0};
     for (const EngineWay way : {EngineWay{"Quib mode off", false, true}, EngineWay{"draw order off", true, false}}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const ThinKind kind : {ThinKind{"plain", false}, ThinKind{"textured smooth", true}}) {
+            for (const ThinKind kind :
+                 {ThinKind{"plain", false, static_cast<int32_t>(HQGeom::TexturedLines), false},
+                  ThinKind{"textured smooth", true, static_cast<int32_t>(HQGeom::TexturedLines), true},
+                  ThinKind{"instanced smooth", true, 0, false}}) {
                 const std::unique_ptr<Host::View> view =
                     OpenGatedView(Module(), GetParam(), level, /*device3D=*/true, kWidth, kHeight, 1, way.drawOrder);
                 view->Get(Options::SetQuibMode)(way.quibMode, &view->Device());
                 ZT_Option_Table parameters;
-                parameters.add({"HQGEOM", static_cast<int32_t>(HQGeom::TexturedLines)});
+                parameters.add({"HQGEOM", kind.geometry});
                 view->Get(Options::DebuggingParameters)(parameters);
                 view->Establish();
                 const auto drawn = [&](const ZT_Rendition& pen, const std::vector<ZT_Point>& line) {
@@ -76,7 +82,7 @@ TEST_P(RepeatedPointLines, DrawTheDotAtTheirPointOnTheEnginePath) {
                         const std::vector<std::pair<int, int>> inked = InkedAt(picture);
                         // A smooth translucent end is a short smooth piece: it softens the pixels about the point,
                         // and no further.
-                        if (kind.smooth && color != kBlack && level != Level::Basic) {
+                        if (kind.smoothTranslucent && color != kBlack && level != Level::Basic) {
                             EXPECT_GE(inked.size(), 1u);
                             for (const auto& [x, y] : inked) {
                                 EXPECT_LE(std::abs(x - spot.first), 1) << x << ", " << y;
