@@ -18,13 +18,6 @@ INSTANTIATE_ON_EVERY_SETUP(RepeatedPointLines);
 
 constexpr int kWidth = 64, kHeight = 48;
 
-/// The ways to the engine path's thin lines: Quib mode off, or on with the draw-order byte clear.
-struct EngineWay {
-    const char* name;
-    bool quibMode;
-    bool drawOrder;
-};
-
 /// The thin lines of the engine path: plain, or smooth of the textured or the instanced kind.
 struct ThinKind {
     const char* name;
@@ -47,19 +40,15 @@ std::vector<std::pair<int, int>> InkedAt(const Picture& picture) {
 
 TEST_P(RepeatedPointLines, DrawTheDotAtTheirPointOnTheEnginePath) {
     constexpr ZT_Point kSpot{20, 20, 0};
-    for (const EngineWay way : {EngineWay{"Quib mode off", false, true}, EngineWay{"draw order off", true, false}}) {
+    for (const EngineLineWay& way :
+         {EngineLineWay{"Quib mode off", false, true}, EngineLineWay{"draw order off", true, false}}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
             for (const ThinKind kind :
                  {ThinKind{"plain", false, static_cast<int32_t>(HQGeom::TexturedLines), false},
                   ThinKind{"textured smooth", true, static_cast<int32_t>(HQGeom::TexturedLines), true},
                   ThinKind{"instanced smooth", true, 0, false}}) {
                 const std::unique_ptr<Host::View> view =
-                    OpenGatedView(Module(), GetParam(), level, /*device3D=*/true, kWidth, kHeight, 1, way.drawOrder);
-                view->Get(Options::SetQuibMode)(way.quibMode, &view->Device());
-                ZT_Option_Table parameters;
-                parameters.add({"HQGEOM", kind.geometry});
-                view->Get(Options::DebuggingParameters)(parameters);
-                view->Establish();
+                    OpenEngineLineView(Module(), GetParam(), level, kWidth, kHeight, way, kind.geometry);
                 const auto drawn = [&](const ZT_Rendition& pen, const std::vector<ZT_Point>& line) {
                     return PictureOnEither(*view, true, kPaper, {}, [&] {
                         view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, int(line.size()), line.data());

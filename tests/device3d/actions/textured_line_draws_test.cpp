@@ -22,12 +22,6 @@ INSTANTIATE_ON_EVERY_SETUP(TexturedLineDraws);
 
 constexpr int kWidth = 200, kHeight = 120;
 
-/// The ways to the engine path without draw order: Quib mode off, or on with the draw-order byte clear.
-struct EngineWay {
-    const char* name;
-    bool quibMode;
-};
-
 /// Draws counted and the picture of what `draw` draws in one picture.
 struct CountedPicture {
     int draws = 0;
@@ -62,20 +56,16 @@ TEST_P(TexturedLineDraws, ADashedLineOfOneOpaqueColourTakesTwoDrawsAndLooksAsEac
         dashes.push_back({ZT_Point{x, y, 0}, ZT_Point{x + 2, y - 1, 0}});
     }
     ASSERT_EQ(dashes.size(), 510u);
-    for (const EngineWay way : {EngineWay{"Quib mode off", false}, EngineWay{"draw order off", true}}) {
+    for (const EngineLineWay& way :
+         {EngineLineWay{"Quib mode off", false, false}, EngineLineWay{"draw order off", true, false}}) {
         // One colour, or every other dash of a second: a dash of another colour may cover the last pixels before
         // it, so it draws them first.
         for (const auto& [color, second] :
              {std::pair{kBlack, kBlack}, std::pair{0xFF2060A0u, 0xFF2060A0u}, std::pair{0xFF2060A0u, 0xFFA02060u}}) {
             SCOPED_TRACE(std::format("{}, dashes of {:08X} and {:08X}", way.name, color, second));
-            static const bool kOff = false;
             const std::unique_ptr<Host::View> view =
-                OpenGatedView(Module(), GetParam(), Level::Advanced, /*device3D=*/true, kWidth, kHeight, 1, kOff);
-            view->Get(Options::SetQuibMode)(way.quibMode, &view->Device());
-            ZT_Option_Table parameters;
-            parameters.add({"HQGEOM", static_cast<int32_t>(HQGeom::TexturedLines)});
-            view->Get(Options::DebuggingParameters)(parameters);
-            view->Establish();
+                OpenEngineLineView(Module(), GetParam(), Level::Advanced, kWidth, kHeight, way,
+                                   static_cast<int32_t>(HQGeom::TexturedLines));
             ZT_Rendition pen = view->Pen(color);
             pen.set_anti_aliasing(true);
             ZT_Rendition other = view->Pen(second);
