@@ -115,7 +115,7 @@ void VX_Driver_Core::RestoreKeptRegions() {
 }
 
 void VX_Driver_Core::EndLongTermTransparency() {
-    kindOrder.enabled = false;
+    // The kind order stays on: what blends after the section keeps the host's order, as in a view's first picture.
     if (Configuration().UsesLinkedListTransparency() && m_colorTarget) {
         flush(true);
         {

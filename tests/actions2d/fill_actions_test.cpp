@@ -254,6 +254,42 @@ TEST_P(FillActions, ATexturedStripShowsItsImageOnceAtTheNearestTexelWhateverTheA
     });
 }
 
+/// A textured strip's pixel is its texel times its tint, channel by channel with alpha, blended over the window by
+/// that alpha, and left out where the alpha falls below a hundredth: at every level, whatever the pen's transparency
+/// switch. Four texels of a 2 x 2 image fill the quarters of a 32 x 32 quad.
+TEST_P(FillActions, ATexturedStripIsItsTexelsTimesItsTintBlendedByTheirAlpha) {
+    constexpr uint32_t kTexels[] = {0x80FF0000, 0x00FF0000, 0xFF00FF00, 0x400000FF};
+    // Opaque white, half alpha, a grey, and an alpha that leaves every product below a hundredth.
+    constexpr uint32_t kTints[] = {0xFFFFFFFF, 0x80FFFFFF, 0xFF808080, 0x02FFFFFF};
+    const auto product = [](uint32_t texel, uint32_t tint) {
+        uint32_t color = 0;
+        for (const int shift : {0, 8, 16, 24})
+            color |= uint32_t(std::lround((texel >> shift & 0xFF) * (tint >> shift & 0xFF) / 255.0)) << shift;
+        return color;
+    };
+    constexpr ZT_Point kSquare[] = {{8, 4}, {40, 4}, {8, 36}, {40, 36}};
+    const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 0, kTexels);
+    AtEveryLevel([&](Level) {
+        ZT_Rendition pen = Pen(kBlue);
+        pen.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+        for (const bool transparency : {false, true}) {
+            pen.set_transparency(transparency);
+            for (const uint32_t tint : kTints) {
+                SCOPED_TRACE(std::format("tint {:08X}, transparency {}", tint, transparency));
+                const ZT_RGB32 tintColor = Rgb(tint);
+                const Picture picture = Drawn(Record::TexturedPolytriangle<ZT_Space::kDC>, pen, 4, kSquare, &tintColor,
+                                              kQuadParameters, 2, nullptr, nullptr);
+                for (int i = 0; i < 4; ++i) {
+                    const uint32_t color = product(kTexels[i], tint);
+                    const uint32_t expected = Host::Alpha(color) < 0.01 * 255 ? kWindowColor : OverWindow(color);
+                    EXPECT_LE(Host::ColorDistance(picture.AtDevice(16 + 16 * (i % 2), 28 - 16 * (i / 2)), expected), 2)
+                        << "texel " << i;
+                }
+            }
+        }
+    });
+}
+
 TEST_P(FillActions, OnlyConvexSolidPolygonsStayOnTheGpu) {
     AtEveryLevel([&](Level) {
         // Translucent, so that a triangle drawn twice shows.
@@ -573,6 +609,41 @@ TEST_P(FillActions, AOneColourImageIsAFlatQuadOfItsFirstPixel) {
             EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image), expected, 1));
             EXPECT_EQ(image->cached_data(), nullptr);
         }
+    });
+}
+
+/// Each pixel of an image blends by its own alpha, whatever the pen's transparency switch, and one whose alpha is below
+/// a hundredth of full (2 of 255) is left out, while 3 is drawn: from the host's pixels and from an image's GPU copy.
+TEST_P(FillActions, AnImageBlendsEachPixelByItsAlphaAndLeavesOutThoseBelowAHundredth) {
+    constexpr uint32_t kTexels[] = {0x02FF0000, 0x03FF0000, 0x80FF0000, kGreen};
+    const ZT_Shared_Image kept(4, 1, ZT_Raster_Format::RGB32, 0, kTexels);
+    kept->set_flag(ZT_Image_Flag::Cacheable);
+    Picture expected = Blank();
+    for (int i = 1; i < 4; ++i)
+        Fill(expected, {10 + i, 10 + i, 20, 20}, OverWindow(kTexels[i]));
+    AtEveryLevel([&](Level) {
+        for (const bool translucentPen : {false, true}) {
+            SCOPED_TRACE(translucentPen ? "translucent pen" : "opaque pen");
+            const ZT_Rendition pen = Pen(translucentPen ? 0x80FF0000 : kRed);
+            EXPECT_TRUE(SamePicture(Drawn(Record::Image, pen, {10, 20}, {13, 20}, 16u, kTexels, nullptr), expected, 1));
+            // At Fallback the host draws the host image, and gives its pixels back through the image record.
+            EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, pen, {10, 20}, kept), expected, 1));
+        }
+    });
+}
+
+/// A glowing pen draws an image's rectangle flat in its highlight colour, textured or of one colour.
+TEST_P(FillActions, AGlowingPenDrawsAnImageFlatInItsHighlightColour) {
+    constexpr uint32_t kTexels[] = {kRed, 0x80FF0000, kBlue, 0x02FFFFFF};
+    const ZT_Shared_Image oneColor(2, 2, ZT_Raster_Format::RGB32, 0, kTexels);
+    oneColor->set_flag(ZT_Image_Flag::Cacheable);
+    oneColor->set_flag(ZT_Image_Flag::OneColor);
+    const Picture expected = WithRectangle({10, 11, 19, 20}, kGreen);
+    AtEveryLevel([&](Level) {
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kGreen), 2}));
+        EXPECT_TRUE(SamePicture(Drawn(Record::Image, pen, {10, 20}, {11, 19}, 8u, kTexels, nullptr), expected));
+        EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, pen, {10, 20}, oneColor), expected));
     });
 }
 

@@ -51,5 +51,36 @@ TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
     }
 }
 
+// A section of long-term data leaves the order of the pictures after it as it was: a translucent one-colour strip over
+// a translucent Gouraud strip drawn just before it blends over that strip, in the first picture of a view and in those
+// after a section alike. (The strips' pass comes before the Gouraud strips' within one batch, so without the order the
+// later, nearer strip was drawn first and hid the earlier one from the depth test.)
+TEST_P(BlendedKindsOrder, AStripOverAGouraudStripBlendsOverItAfterALongTermSection) {
+    constexpr uint32_t kHalfGreen = 0x8000FF00;
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            const ZT_RGB32 greens[] = {Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen)};
+            const auto draw = [&] {
+                const ZT_Point left[] = {{4, 4, 0}, {34, 4, 0}, {4, 36, 0}, {34, 36, 0}};
+                view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, left, greens);
+                const ZT_Point band[] = {{4, 16, 0}, {60, 16, 0}, {4, 24, 0}, {60, 24, 0}};
+                view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, band);
+            };
+            for (const char* picture : {"first", "long-term", "after it"}) {
+                SCOPED_TRACE(
+                    std::format("level {}, {} device, {} picture", int(level), device3D ? "3D" : "2D", picture));
+                const Picture drawn = PictureOnEither(*view, device3D, kPaper, {.longTerm = picture[0] == 'l'}, draw);
+                EXPECT_LE(ChannelDistance(drawn.AtDevice(10, 30), BlendOver(kHalfGreen, kPaper)), 2);
+                EXPECT_LE(ChannelDistance(drawn.AtDevice(50, 20), BlendOver(kHalfRed, kPaper)), 2);
+                EXPECT_LE(ChannelDistance(drawn.AtDevice(10, 20), BlendOver(kHalfRed, BlendOver(kHalfGreen, kPaper))),
+                          2);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
