@@ -392,7 +392,7 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     else if (open)
         WriteOpenEnd(driver, *set, points[count - 1], endColor, translucent);
     else if (continuesRun)
-        // A closed line of the run's colour, such as a dash of no length, has no last pixel and stays in the run.
+        // A closed line of the run's colour has no last pixel and stays in the run.
         driver.BufferSets().LineRun().lineVertices = set->NextVertexIndex();
     ReportUsageOnce(g_polylineUsage, facts);
 }
