@@ -82,6 +82,12 @@ TEST_P(FillActions, StripsOfEveryKind) {
         EXPECT_TRUE(SamePicture(Drawn(Record::Polytriangle<S>, pen, 4, kQuad<S>), WithRectangle(kQuadPixels, kRed)));
         EXPECT_TRUE(SamePicture(Drawn(Record::ColorizedPolytriangle<S>, pen, 4, kQuad<S>, colors, true),
                                 WithRectangle(kQuadPixels, kGreen)));
+        // Without a colour list, the pen's colour as the plain strip takes it.
+        for (const bool single : {true, false}) {
+            EXPECT_TRUE(SamePicture(Drawn(Record::ColorizedPolytriangle<S>, pen, 4, kQuad<S>, nullptr, single),
+                                    WithRectangle(kQuadPixels, kRed)))
+                << "no colours, single " << single;
+        }
 
         Picture ramp = Blank();
         for (int x = 8; x < 40; ++x)
