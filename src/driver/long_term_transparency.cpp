@@ -49,7 +49,6 @@ void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
     if (IsInTransparencySection())
         BeginLongTermTransparency(changing);
     m_dirty.Set(Dirty::LongTerm);
-    kindOrder.enabled = true;
 }
 
 Rect4f VX_Driver_Core::ScaledPixelBox(const ZT_Int_Rectangle& changing) const {
@@ -115,7 +114,6 @@ void VX_Driver_Core::RestoreKeptRegions() {
 }
 
 void VX_Driver_Core::EndLongTermTransparency() {
-    kindOrder.enabled = false;
     if (Configuration().UsesLinkedListTransparency() && m_colorTarget) {
         flush(true);
         {
