@@ -120,6 +120,18 @@ TEST_P(DotActions, APatternedGlyphIsStippledByDevicePixel) {
     EXPECT_EQ(fine.Count(kRed), 6);
 }
 
+/// Fallback keeps the glyph blit of the level that ran before it, which draws there as well as at its own level.
+TEST_P(DotActions, AtFallbackTheGlyphBlitOfTheLevelBeforeStillDraws) {
+    const uint8_t coverage[] = {255, 255, 0, 255};
+    Picture expected = WithRectangle({10, 11, 20, 20}, kGreen);
+    Fill(expected, {11, 11, 19, 19}, kGreen);
+    for (const Level before : {Level::Basic, Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(before));
+        Open({.level = before}).SetLevel(Level::Fallback);
+        EXPECT_TRUE(SamePicture(Blitted(Pen(kRed), {10, 20}, kGreen, {2, 2}, 2, coverage), expected));
+    }
+}
+
 // Markers with a symbol go to the host's routine, which draws their strokes in each marker's colour. Colours of alpha
 // 128 in a list, under an opaque pen, must blend by their own alpha over the window, as markers without a symbol do,
 // at every level. The strokes were drawn opaque.

@@ -576,6 +576,41 @@ TEST_P(FillActions, AOneColourImageIsAFlatQuadOfItsFirstPixel) {
     });
 }
 
+/// Each pixel of an image blends by its own alpha, whatever the pen's transparency switch, and one whose alpha is below
+/// a hundredth of full (2 of 255) is left out, while 3 is drawn: from the host's pixels and from an image's GPU copy.
+TEST_P(FillActions, AnImageBlendsEachPixelByItsAlphaAndLeavesOutThoseBelowAHundredth) {
+    constexpr uint32_t kTexels[] = {0x02FF0000, 0x03FF0000, 0x80FF0000, kGreen};
+    const ZT_Shared_Image kept(4, 1, ZT_Raster_Format::RGB32, 0, kTexels);
+    kept->set_flag(ZT_Image_Flag::Cacheable);
+    Picture expected = Blank();
+    for (int i = 1; i < 4; ++i)
+        Fill(expected, {10 + i, 10 + i, 20, 20}, OverWindow(kTexels[i]));
+    AtEveryLevel([&](Level) {
+        for (const bool translucentPen : {false, true}) {
+            SCOPED_TRACE(translucentPen ? "translucent pen" : "opaque pen");
+            const ZT_Rendition pen = Pen(translucentPen ? 0x80FF0000 : kRed);
+            EXPECT_TRUE(SamePicture(Drawn(Record::Image, pen, {10, 20}, {13, 20}, 16u, kTexels, nullptr), expected, 1));
+            // At Fallback the host draws the host image, and gives its pixels back through the image record.
+            EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, pen, {10, 20}, kept), expected, 1));
+        }
+    });
+}
+
+/// A glowing pen draws an image's rectangle flat in its highlight colour, textured or of one colour.
+TEST_P(FillActions, AGlowingPenDrawsAnImageFlatInItsHighlightColour) {
+    constexpr uint32_t kTexels[] = {kRed, 0x80FF0000, kBlue, 0x02FFFFFF};
+    const ZT_Shared_Image oneColor(2, 2, ZT_Raster_Format::RGB32, 0, kTexels);
+    oneColor->set_flag(ZT_Image_Flag::Cacheable);
+    oneColor->set_flag(ZT_Image_Flag::OneColor);
+    const Picture expected = WithRectangle({10, 11, 19, 20}, kGreen);
+    AtEveryLevel([&](Level) {
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kGreen), 2}));
+        EXPECT_TRUE(SamePicture(Drawn(Record::Image, pen, {10, 20}, {11, 19}, 8u, kTexels, nullptr), expected));
+        EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, pen, {10, 20}, oneColor), expected));
+    });
+}
+
 // A quad whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of a 64 x 48 window covers all of
 // it, in one colour and shaded between the colours of its corners: near the window the corners (-R, -R) and (R, R)
 // weigh nothing, so a quad in red and blue at the other two is purple there.
