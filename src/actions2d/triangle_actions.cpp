@@ -36,8 +36,9 @@ void BuildGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
 template <class Level, class Point>
 void BuildColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                                 const ZT_RGB32* colors, bool singleColor) {
-    // Without colours the strip takes the rendition's, as the host's routine and the 3D device's engine path do.
-    const ZT_RGB32 renditionColor = rendition.color();
+    // Without colours the strip takes the rendition's, as the host's routine and the 3D device's engine path do: opaque
+    // unless the rendition's transparency is on.
+    const ZT_RGB32 renditionColor = rendition.effective(rendition.color());
     if (!colors) {
         colors = &renditionColor;
         singleColor = true;

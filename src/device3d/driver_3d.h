@@ -884,6 +884,10 @@ private:
     void ReleaseScreenTargets();
     void ReleaseDrawContext();
     bool HasScreenTargets() const;
+    /// Holds each side of the device size to the largest target that the engine's device makes, which may be smaller
+    /// than the largest of the device layer: a target it refuses would reset the device of every view. A view larger
+    /// than its targets draws the part of its picture that they hold, from its top left corner.
+    void HoldDeviceSizeToTheEngine();
     /// The screen targets, unless they are bound; a return from the long-term transparency section keeps their depth.
     void BindScreenTargets();
     bool HasSwapChain() const { return m_enginePresentable || m_presentableTarget; }

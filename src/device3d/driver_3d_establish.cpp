@@ -173,6 +173,7 @@ void* VX_Driver::create_dummy_view() {
 
 void VX_Driver::resize(uint8_t& changes) {
     VX_Driver_Core::resize(changes);
+    HoldDeviceSizeToTheEngine();
     m_renderOffscreen = OptionValue(current_options(), "Render Offscreen").as_bool();
     m_plotting = OptionValue(current_options(), "Plotting").as_bool();
 

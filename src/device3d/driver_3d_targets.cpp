@@ -320,12 +320,27 @@ bool VX_Driver::HasScreenTargets() const {
     return m_engineColor && m_engineDepth && m_targetSize == m_window.deviceSize;
 }
 
+void VX_Driver::HoldDeviceSizeToTheEngine() {
+    const VX_DeviceRecord& record = Record();
+    if (!record.engine)
+        return;
+    const DeviceCapabilities& capabilities = record.Capabilities();
+    const auto hold = [](int32_t& side, uint32_t largest) {
+        if (largest != 0)
+            side = static_cast<int32_t>(std::min<int64_t>(side, largest));
+    };
+    hold(m_window.deviceSize.width, capabilities.maxTextureWidth);
+    hold(m_window.deviceSize.height, capabilities.maxTextureHeight);
+}
+
 bool VX_Driver::create_screen_targets() {
     VX_DeviceRecord& record = Record();
     if (!VX_Global::IsEnabled() || !record.engine)
         return false;
     if (m_engineColor)
         recreate_swap_chain(SwapChainRelease::kTargets);
+    // The first view of a process is sized before the engine's device exists.
+    HoldDeviceSizeToTheEngine();
     if (!CreatePresentableTarget(m_window.deviceSize))
         return false;
 

@@ -115,6 +115,8 @@ void HQDrawingDriver<Level>::ReleaseTransparencyBuffers() {
 template <class Level>
 void HQDrawingDriver<Level>::SwitchPrimitiveKind(VX_Driver_Core& driver, HQPrimitiveKind kind) {
     VX_Driver_Core::KindOrder& order = driver.kindOrder;
+    if (!order.enabled)
+        return;
     // Advanced and Fallback leave the order of opaque primitives to the depth test, and the per-pixel lists sort what
     // blends. Outside them, a primitive that blends and writes its nearer depth before an earlier one is submitted
     // would hide that one as if it were opaque, so the kinds are kept in order as at the other levels.

@@ -72,10 +72,9 @@ public:
     const DrawingConfiguration& Configuration() const final { return Global().configuration; }
     GuardedImageRegistry CachedImages() final { return Global().SharedBlock(); }
 
-    /// Orders the blended primitives of one flush interval, at the levels without per-pixel transparency. The order
-    /// holds in and out of long-term data alike: outside it, a translucent primitive drawn over an earlier one of a
-    /// lower rank would otherwise be submitted first and hide that one behind its nearer depth.
+    /// Orders the blended primitives of one flush interval, at the levels without per-pixel transparency.
     struct KindOrder {
+        bool enabled = true;
         HQ2D::HQPrimitiveKind current = HQ2D::HQPrimitiveKind::None;
     } kindOrder;
 

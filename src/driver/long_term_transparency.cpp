@@ -49,6 +49,7 @@ void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
     if (IsInTransparencySection())
         BeginLongTermTransparency(changing);
     m_dirty.Set(Dirty::LongTerm);
+    kindOrder.enabled = true;
 }
 
 Rect4f VX_Driver_Core::ScaledPixelBox(const ZT_Int_Rectangle& changing) const {
@@ -114,6 +115,7 @@ void VX_Driver_Core::RestoreKeptRegions() {
 }
 
 void VX_Driver_Core::EndLongTermTransparency() {
+    // The kind order stays on: what blends after the section keeps the host's order, as in a view's first picture.
     if (Configuration().UsesLinkedListTransparency() && m_colorTarget) {
         flush(true);
         {

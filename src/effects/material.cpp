@@ -52,8 +52,11 @@ void VX_Material::Prepare() {
 
     DrawThreadQueue& queue = GetDrawThreadQueue();
     if (queue.IsRunning()) {
-        // The effect is the draw thread's while it runs: a material that knows its layout does not stop it.
-        if (const uint32_t flags = RequiredVertexFlags()) {
+        // The effect is the draw thread's while it runs: a material that knows its layout does not stop it, and
+        // neither does one whose effect has answered once. A draw marks the material for preparing again, and text
+        // comes in runs between other drawing: asking at each run would make the host's thread wait at each.
+        const uint32_t known = RequiredVertexFlags();
+        if (const uint32_t flags = known ? known : m_effectVertexFlags) {
             m_vertexFlags = flags;
             return;
         }
@@ -68,6 +71,7 @@ void VX_Material::Prepare() {
         return;
     }
     QueryVertexFlags(*format);
+    m_effectVertexFlags = m_vertexFlags;
 }
 
 void VX_Material::ApplyFragmentState(FragmentOperator& op) const {

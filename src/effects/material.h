@@ -155,8 +155,8 @@ public:
     /// The components the material's vertices carry, known without asking the effect; 0 when it must be asked.
     virtual uint32_t RequiredVertexFlags() const { return 0; }
 
-    /// Fixes the vertex layout: sets the parameters and asks the effect for its format. Does nothing once prepared,
-    /// until a draw clears the mark.
+    /// Fixes the vertex layout: sets the parameters and asks the effect for its format (while the draw thread runs,
+    /// only the first time). Does nothing once prepared, until a draw clears the mark.
     void Prepare();
     void ClearPrepared() { m_prepared = false; }
     bool IsPrepared() const { return m_prepared; }
@@ -181,6 +181,9 @@ protected:
     void SetKind(uint32_t kind) { m_kind = kind; }
     /// For a material that finds, once its batch is attached, that it cannot draw it.
     void MarkUnusable() { m_unusable = true; }
+    /// The vertex flags of the format that the effect gave the last time it was asked; 0 before. The material's
+    /// instance, and the effect that it belongs to, are fixed for the material's life, and so is that format.
+    uint32_t EffectVertexFlags() const { return m_effectVertexFlags; }
 
     /// Prepares the material for a batch of its format, and answers whether one may be made: the engine device is
     /// there and the material can draw.
@@ -221,6 +224,7 @@ private:
     uint32_t m_kind = MaterialKind::kByName;
     bool m_unusable = true;
     uint32_t m_vertexFlags = 0;
+    uint32_t m_effectVertexFlags = 0;
     bool m_prepared = false;
 };
 

@@ -183,9 +183,4 @@ void VX_ZebraMaterial::SetParameters() {
     });
 }
 
-void VX_SorvaneMaterial::QueryVertexFlags(const Devices::VertexFormat& format) {
-    VX_Material::QueryVertexFlags(format);
-    m_effectFlags = VertexFlags();
-}
-
 }  // namespace Brivant::Graphics

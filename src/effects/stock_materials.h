@@ -87,12 +87,7 @@ public:
     /// colour and tangent frames carrying texture coordinates; 0 before, and without an instance or a format. Asking
     /// the effect makes its variants, and the draw thread chooses among them as it draws, so the effect is asked only
     /// once the thread has run what was queued; the translated instance's values, and so its format, do not change.
-    uint32_t RequiredVertexFlags() const override { return m_effectFlags; }
-    /// Keeps the flags of the format for the later preparations.
-    void QueryVertexFlags(const Devices::VertexFormat& format) override;
-
-private:
-    uint32_t m_effectFlags = 0;
+    uint32_t RequiredVertexFlags() const override { return EffectVertexFlags(); }
 };
 
 }  // namespace Brivant::Graphics

@@ -398,15 +398,23 @@ void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
     m_busy = false;
 }
 
-void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket, const ZT_Rendition& rendition) {
-    const float depth = m_driver.StepDrawOrder(rendition);
-    if (bucket.DrawAtOnce(handle.datum, depth, rendition))
-        return;
+bool RMBucketManager::Enqueue(RMDrawBucket& bucket, uint64_t datum, float depth, const ZT_Rendition& rendition) {
+    if (bucket.DrawAtOnce(datum, depth, rendition)) {
+        // Its records are not drawn from the bucket in this frame, so the bucket can no longer draw all its records
+        // in the order of their adds once as many datums are queued as it has handles.
+        bucket.fresh = false;
+        return false;
+    }
     // The lists have a fixed size: what would not fit is drawn in a batch of its own.
-    if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
+    if (!bucket.ListsHaveRoomFor(datum, 1) && bucket.HasQueued() && !m_busy)
         DrawBucket(bucket);
-    bucket.Queue(handle.datum, depth);
-    m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
+    bucket.Queue(datum, depth);
+    return true;
+}
+
+void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket, const ZT_Rendition& rendition) {
+    if (Enqueue(bucket, handle.datum, m_driver.StepDrawOrder(rendition), rendition))
+        m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
 }
 
 bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Rendition& rendition) {
@@ -426,13 +434,8 @@ bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Re
     if (std::ranges::all_of(buckets, [&](const RMDrawBucket* bucket) { return bucket == buckets.front(); })) {
         RMDrawBucket& bucket = *buckets.front();
         const float depth = m_driver.StepDrawOrder(rendition);
-        for (const RMHandle& handle : handles) {
-            if (bucket.DrawAtOnce(handle.datum, depth, rendition))
-                continue;
-            if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
-                DrawBucket(bucket);
-            bucket.Queue(handle.datum, depth);
-        }
+        for (const RMHandle& handle : handles)
+            Enqueue(bucket, handle.datum, depth, rendition);
         m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
         return true;
     }

@@ -122,6 +122,8 @@ private:
     RMHandle AddLinePoints(const ZT_Rendition& rendition, RMPoints points, uint32_t segments, Add add);
     RMHandle MakeHandle(const RMDrawBucket& bucket, uint64_t datum) const;
 
+    /// Queues a datum of `bucket` at `depth`, or draws it at once where the bucket cannot draw it soundly: then false.
+    bool Enqueue(RMDrawBucket& bucket, uint64_t datum, float depth, const ZT_Rendition& rendition);
     /// Draws one bucket now, and stamps it.
     void DrawBucket(RMDrawBucket& bucket);
     void StampFrame();

@@ -51,8 +51,9 @@ void VXRetainModeImp::Enable(bool on) {
         m_enabled = true;
         return;
     }
-    if (std::exchange(m_enabled, false) && m_manager)
-        m_manager->ClearAll();
+    // The buckets go as at a clear, and with them what the frame has queued so far: that is drawn first.
+    ClearAll();
+    m_enabled = false;
 }
 
 bool VXRetainModeImp::UpdateLogicalCoordinates(const RMLogicalRect& from, const RMLogicalRect& to) {

@@ -82,6 +82,12 @@ TEST_P(FillActions, StripsOfEveryKind) {
         EXPECT_TRUE(SamePicture(Drawn(Record::Polytriangle<S>, pen, 4, kQuad<S>), WithRectangle(kQuadPixels, kRed)));
         EXPECT_TRUE(SamePicture(Drawn(Record::ColorizedPolytriangle<S>, pen, 4, kQuad<S>, colors, true),
                                 WithRectangle(kQuadPixels, kGreen)));
+        // Without a colour list, the pen's colour as the plain strip takes it.
+        for (const bool single : {true, false}) {
+            EXPECT_TRUE(SamePicture(Drawn(Record::ColorizedPolytriangle<S>, pen, 4, kQuad<S>, nullptr, single),
+                                    WithRectangle(kQuadPixels, kRed)))
+                << "no colours, single " << single;
+        }
 
         Picture ramp = Blank();
         for (int x = 8; x < 40; ++x)
@@ -250,6 +256,42 @@ TEST_P(FillActions, ATexturedStripShowsItsImageOnceAtTheNearestTexelWhateverTheA
             }
             EXPECT_EQ(blended, 0) << "pixels of the image that are no texel of it";
             EXPECT_EQ(beyond, 0) << "pixels past the image's right edge that are not the window's";
+        }
+    });
+}
+
+/// A textured strip's pixel is its texel times its tint, channel by channel with alpha, blended over the window by
+/// that alpha, and left out where the alpha falls below a hundredth: at every level, whatever the pen's transparency
+/// switch. Four texels of a 2 x 2 image fill the quarters of a 32 x 32 quad.
+TEST_P(FillActions, ATexturedStripIsItsTexelsTimesItsTintBlendedByTheirAlpha) {
+    constexpr uint32_t kTexels[] = {0x80FF0000, 0x00FF0000, 0xFF00FF00, 0x400000FF};
+    // Opaque white, half alpha, a grey, and an alpha that leaves every product below a hundredth.
+    constexpr uint32_t kTints[] = {0xFFFFFFFF, 0x80FFFFFF, 0xFF808080, 0x02FFFFFF};
+    const auto product = [](uint32_t texel, uint32_t tint) {
+        uint32_t color = 0;
+        for (const int shift : {0, 8, 16, 24})
+            color |= uint32_t(std::lround((texel >> shift & 0xFF) * (tint >> shift & 0xFF) / 255.0)) << shift;
+        return color;
+    };
+    constexpr ZT_Point kSquare[] = {{8, 4}, {40, 4}, {8, 36}, {40, 36}};
+    const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 0, kTexels);
+    AtEveryLevel([&](Level) {
+        ZT_Rendition pen = Pen(kBlue);
+        pen.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+        for (const bool transparency : {false, true}) {
+            pen.set_transparency(transparency);
+            for (const uint32_t tint : kTints) {
+                SCOPED_TRACE(std::format("tint {:08X}, transparency {}", tint, transparency));
+                const ZT_RGB32 tintColor = Rgb(tint);
+                const Picture picture = Drawn(Record::TexturedPolytriangle<ZT_Space::kDC>, pen, 4, kSquare, &tintColor,
+                                              kQuadParameters, 2, nullptr, nullptr);
+                for (int i = 0; i < 4; ++i) {
+                    const uint32_t color = product(kTexels[i], tint);
+                    const uint32_t expected = Host::Alpha(color) < 0.01 * 255 ? kWindowColor : OverWindow(color);
+                    EXPECT_LE(Host::ColorDistance(picture.AtDevice(16 + 16 * (i % 2), 28 - 16 * (i / 2)), expected), 2)
+                        << "texel " << i;
+                }
+            }
         }
     });
 }

@@ -131,10 +131,17 @@ struct LeftAfterViews {
 // A host that opens and closes drawings all day, a 2D view beside each 3D one, gets back what each pair made once it
 // has ended: after the first pairs, which make what the process keeps while its state lives, neither the engine's
 // objects nor what holds the native device grow. The device's threads make and let go of some objects a moment after
-// the views, so the references are given a while to come down into the band of the first pairs; what one pair leaves
-// for good takes later ones out of it.
+// the views, so the references are given a while to come down into the band of the first pairs. On Direct3D 12 the
+// driver's own command lists stay pooled, each a command allocator and a list, two references on the native device:
+// a list is made only while the GPU still holds every list submitted before, so the pool holds as many as the GPU has
+// ever held at once, and under load a later pair may find the GPU one submission further behind than the first pairs
+// did. The later pairs run long enough that what one pair leaves for good, a single reference, takes them out of the
+// band even so.
 TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFoundThem) {
     constexpr ULONG kLateReleases = 2;
+    constexpr ULONG kLatePooledReferences = 2;
+    constexpr int kBandPairs = 4;
+    constexpr int kPairs = kBandPairs + kLateReleases + kLatePooledReferences + 1;
     constexpr int kWaitsForLateReleases = 250;
     std::optional<ULONG> bound;
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
@@ -154,10 +161,10 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFo
     // The band within which the next pairs leave the device, as far as what its threads release late can tell.
     const LeftAfterViews first = openDrawAndEnd();
     ULONG highest = first.deviceReferences;
-    for (int pair = 3; pair <= 4; ++pair)
+    for (int pair = 3; pair <= kBandPairs; ++pair)
         highest = std::max(highest, openDrawAndEnd().deviceReferences);
-    bound = highest + kLateReleases;
-    for (int pair = 5; pair <= 7; ++pair) {
+    bound = highest + kLateReleases + kLatePooledReferences;
+    for (int pair = kBandPairs + 1; pair <= kPairs; ++pair) {
         const LeftAfterViews left = openDrawAndEnd();
         EXPECT_EQ(left.engineObjects, first.engineObjects) << "after pair " << pair;
         EXPECT_LE(left.deviceReferences, *bound) << "after pair " << pair;
@@ -462,6 +469,40 @@ TEST_P(Life3D, RefusedTargetIsAskedForOnceMoreAndThenResets) {
     EXPECT_FALSE(view.Establish());
     EXPECT_TRUE(HasReset(view));
     EXPECT_EQ(Sys::VirtualDevices().at(0)->Caches().Targets().Count(), 0u);
+}
+
+// An engine may make textures and targets of fewer than 16,384 texels a side. A view wider than that engine's largest
+// draws into targets of the largest size, as a view wider than 16,384 does everywhere, and no view loses its drawing:
+// refused, its targets reset the driver and stopped every view of the process.
+TEST_P(Life3D, AViewPastTheEnginesLargestTargetDrawsWhatFitsAndTheOthersDrawOn) {
+    constexpr uint32_t kLargest = 4096;
+    Diagnostics::SetFaults({.maxTextureSize = kLargest});
+    // The first view of the process is sized before the engine's device exists; a later one after.
+    for (const bool wideFirst : {true, false}) {
+        SCOPED_TRACE(wideFirst ? "the wide view first" : "the wide view after another");
+        View3D* other = wideFirst ? nullptr : &Open();
+        View3D& wide = Create();
+        wide.SetSize(5000, 48);
+        ASSERT_TRUE(wide.Establish());
+        if (!other)
+            other = &Open();
+        wide.Begin(kWhite);
+        ZT_Rendition pen = wide.ViewOf(wide.Bounds(), kWhite);
+        pen.set_color(ZT_RGB32::from_argb(kRed));
+        const ZT_Point across[] = {{10, 20.5f, 0}, {4990, 20.5f, 0}};
+        wide->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across);
+        wide.EndAndShow();
+        const Picture picture = wide.Read();
+        EXPECT_FALSE(HasReset(wide));
+        EXPECT_EQ(picture.Width(), int(kLargest));
+        for (const int x : {30, 4000})
+            EXPECT_TRUE(picture.AtDevice(x, 20) == kRed || picture.AtDevice(x, 21) == kRed) << "column " << x;
+        EXPECT_TRUE(Shows(*other, kGreen));
+        wide.SetSize(64, 48);
+        ASSERT_TRUE(wide.Establish());
+        EXPECT_TRUE(Shows(wide, kBlue));
+        EXPECT_TRUE(Shows(*other, kGreen));
+    }
 }
 
 TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {

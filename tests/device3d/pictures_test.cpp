@@ -684,6 +684,30 @@ TEST_P(Pictures3D, AKeptCircleOfALineTypeLetGoWithinItsSectionKeepsItsGaps) {
     }
 }
 
+// Dots that the retained mode keeps in a long-term section are drawn in the picture of their add, though the host
+// switches the retained mode off before the section ends: the buckets go with the switch, and draw what they had
+// queued first.
+TEST_P(Pictures3D, KeptDotsAreDrawnThoughTheRetainedModeIsSwitchedOffWithinTheirSection) {
+    View3D& view = Open();
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        RetainModeInterface& retained = RetainedAtAdvanced(view);
+        SetLevel(view, level);
+        // A row of twenty dots, on the centres of the pixels of columns 10 to 29 in row 20 from the bottom.
+        std::vector<RMPoint> row;
+        for (int32_t x = 10; x < 30; ++x)
+            row.push_back({10 * x + 5, 205});
+        ASSERT_NO_FATAL_FAILURE(BeginSectionInTenths(view, retained));
+        ZT_Rendition pen = DevicePen(view, kRed);
+        pen.set_integer_coordinates(true);
+        EXPECT_TRUE(retained.AddDots(pen, uint32_t(row.size()), row.data()));
+        view.Get(Options::Enable2DRetainMode)(false);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        EXPECT_TRUE(SamePicture(view.Read(), Expected({10, 29, 20, 20}, kRed)));
+    }
+}
+
 // Outside draw order, in a long-term section at Advanced with the Quib mode off, the retained mode keeps an opaque
 // strip and then a translucent one over part of it, with a strip drawn at once on the engine path between them, away
 // from both. The first strip was drawn by the flush that the engine path's strip brought, outside the per-pixel lists,

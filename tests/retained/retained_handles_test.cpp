@@ -162,9 +162,10 @@ TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
     });
 }
 
-// A primitive added or drawn in a frame is drawn in it, though the host lets its handle go, or clears all, before the
-// frame's flush: the bucket that goes with its last handle, or with the clear, draws what it has queued first, and with
-// its line type, though the frame's flush has not yet handed the line type's new pattern to the GPU.
+// A primitive added or drawn in a frame is drawn in it, though the host lets its handle go, clears all or switches the
+// retained mode off before the frame's flush: the bucket that goes with its last handle, or with the clear, draws what
+// it has queued first, and with its line type, though the frame's flush has not yet handed the line type's new pattern
+// to the GPU.
 TEST_P(RetainedHandles, DrawWhatTheFrameQueuedBeforeTheirBucketGoes) {
     // Dashes and gaps of 6 pixels, of a pattern new to the process each time.
     const auto lineType = [] { return ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -6}), 100)}); };
@@ -222,12 +223,18 @@ TEST_P(RetainedHandles, DrawWhatTheFrameQueuedBeforeTheirBucketGoes) {
                      add(retained);
                      retained.ClearAll();
                  }},
+                {"added, then the retained mode switched off",
+                 [&](RetainModeInterface& retained) {
+                     add(retained);
+                     CurrentView().Get(Options::Enable2DRetainMode)(false);
+                 }},
             };
             for (const auto& [what, draw] : cases) {
                 SCOPED_TRACE(what);
                 // Each adds into a bucket of its own, which its last handle takes with it.
                 Retained().ClearAll();
                 EXPECT_EQ(RetainedPicture(kAddWindow, draw), added);
+                CurrentView().Get(Options::Enable2DRetainMode)(true);
                 if (primitive.lineType)
                     pen.set_line_type_set(lineType());
             }

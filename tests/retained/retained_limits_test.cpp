@@ -64,6 +64,46 @@ TEST_P(RetainedLimits, HandlesKeepTheirOrderAcrossKindsAndAcrossFullBuckets) {
     });
 }
 
+// Flat triangles that fill bucket after bucket over two frames: each full bucket hands its writable copy, which still
+// holds its own records, to the next, which writes its records over them from the start. Every square keeps its own.
+TEST_P(RetainedLimits, FullBucketsOfTrianglesOverFramesKeepTheirSquares) {
+    // Four squares, eight triangles, fill a bucket.
+    SetEnvironment(L"MAXRMTriangleVERTEXCOUNT", L"8");
+    ForEachConfiguration([&](const Configuration&) {
+        std::vector<std::vector<RMPoint>> squares;
+        std::vector<uint32_t> colors;
+        for (int i = 0; i < 12; ++i) {
+            // Three pixels wide, each in a colour of its own.
+            const int32_t x = 100 * (5 * (i % 6) + 2), y = 100 * (5 * (i / 6) + 2);
+            squares.push_back({{x, y}, {x + 300, y}, {x, y + 300}, {x + 300, y + 300}});
+            colors.push_back(0xFF000040 | uint32_t(0x15 * (i + 1)) << 16 | uint32_t(0xF0 - 0x11 * i) << 8);
+        }
+        std::vector<RMHandle> handles;
+        for (int frame = 0; frame < 2; ++frame) {
+            RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+                for (int i = 6 * frame; i < 6 * frame + 6; ++i) {
+                    handles.push_back(retained.AddTriangleStrip(LogicalPen(colors[i]), 4, squares[i].data(), nullptr));
+                    EXPECT_TRUE(handles.back());
+                }
+            });
+        }
+        EXPECT_NE(handles[4].key, handles[0].key) << "the fifth square needed a bucket of its own";
+        const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
+            for (size_t i = 0; i < handles.size(); ++i)
+                EXPECT_TRUE(retained.DrawHandle(handles[i], LogicalPen(colors[i])));
+        });
+        EXPECT_TRUE(SamePicture(again, ImmediatePicture(kLaterWindow, [&](View& view) {
+                                    for (size_t i = 0; i < squares.size(); ++i) {
+                                        const std::vector<ZT_DCI_Point> host = ToHostPoints(squares[i]);
+                                        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(colors[i]), 4,
+                                                  host.data());
+                                    }
+                                })));
+        for (const RMHandle& handle : handles)
+            Retained().ReleaseHandle(handle);
+    });
+}
+
 TEST_P(RetainedLimits, AHandleDrawnMoreOftenThanTheListsHoldIsDrawnInSeveralBatches) {
     SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"1024");
     OpenAt(Level::Advanced, false);

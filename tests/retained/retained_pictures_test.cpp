@@ -497,6 +497,43 @@ TEST_P(RetainedPictures, AKeptTurnedEllipseUnderAViewOfUnequalScalesMatchesImmed
     });
 }
 
+// The turned ellipse of the test above goes into one bucket with an ellipse that the view does not turn, which the
+// frame of their adds draws once more by its handle. The turned one, drawn at once by its add, is not queued, so the
+// bucket queued as many datums as it had handles, and took that for every handle queued in the order of its add: it
+// drew all its records in order, the turned ellipse among them, in the shape that its programs give it (20 by 12 pixels
+// turned by half a radian), over the one drawn at once.
+TEST_P(RetainedPictures, AKeptEllipseDrawnAtOnceIsNotDrawnFromItsBucketAsWell) {
+    constexpr RMLogicalRect kStretched{0, 6300, 0, 2350};
+    const RMPoint turnedCenter{3150, 1175};
+    const RMPoint turnedRadii{2000, 600};
+    const RMPoint center{1000, 700};
+    const RMPoint radii{800, 300};
+    constexpr double kWhole = 2 * std::numbers::pi;
+    ForEachConfiguration([&](const Configuration& configuration) {
+        // Medium keeps no arcs.
+        if (configuration.level == Level::Medium)
+            return;
+        const ZT_Rendition pen = LogicalPen(kRed);
+        RMHandle turned, plain;
+        const Picture added = RetainedPicture(kStretched, [&](RetainModeInterface& retained) {
+            turned = retained.AddEllipticalArc(pen, &turnedCenter, &turnedRadii, 0, float(kWhole), 0.5f);
+            plain = retained.AddEllipticalArc(pen, &center, &radii, 0, float(kWhole), 0);
+            EXPECT_TRUE(retained.DrawHandle(plain, pen));
+        });
+        EXPECT_EQ(turned.key, plain.key) << "one bucket";
+        const Picture immediate = ImmediatePicture(kStretched, [&](View& view) {
+            view.Draw(ZT_Actions::EllipticalArcDCI, pen, {turnedCenter.x, turnedCenter.y, 0},
+                      {turnedRadii.x, turnedRadii.y, 0}, 0.0, kWhole, 0.5, nullptr);
+            for (int time = 0; time < 2; ++time)
+                view.Draw(ZT_Actions::EllipticalArcDCI, pen, {center.x, center.y, 0}, {radii.x, radii.y, 0}, 0.0,
+                          kWhole, 0.0, nullptr);
+        });
+        EXPECT_TRUE(SamePicture(added, immediate, 2));
+        Retained().ReleaseHandle(turned);
+        Retained().ReleaseHandle(plain);
+    });
+}
+
 TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration& configuration) {
         if (configuration.level != Level::Advanced)

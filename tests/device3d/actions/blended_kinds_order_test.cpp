@@ -1,8 +1,7 @@
 // Translucent primitives of two kinds drawn one after the other with one pen, so that nothing between them draws what
 // is batched: the later one lies over the earlier one and both blend, as they do in a long-term section, where the
 // per-pixel lists sort them, and as they do when the pens differ. The renderers submit strips before lines, so under
-// the draw order a line batched before a strip must not be hidden by the strip's nearer depth: outside long-term data
-// too once a section has ended, which hosts that keep long-term data draw in every picture.
+// the draw order a line batched before a strip must not be hidden by the strip's nearer depth.
 #include <format>
 #include <memory>
 
@@ -17,34 +16,22 @@ INSTANTIATE_ON_EVERY_SETUP(BlendedKindsOrder);
 
 constexpr uint32_t kHalfRed = 0x80FF0000;
 
-/// Where the primitives are drawn: in a picture of their own, or after a picture that held a section of long-term data.
-constexpr struct {
-    const char* name;
-    const char* label;  ///< Of the kept picture.
-    bool longTerm;
-    bool afterASection;
-} kSections[] = {{"", "plain", false, false},
-                 {", long-term", "long-term", true, false},
-                 {", after a section", "after-section", false, true}};
-
 TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool device3D : {false, true}) {
-            for (const auto& section : kSections) {
-                SCOPED_TRACE(std::format("level {}, {} device{}", int(level), device3D ? "3D" : "2D", section.name));
+            for (const bool longTerm : {false, true}) {
+                SCOPED_TRACE(std::format("level {}, {} device{}", int(level), device3D ? "3D" : "2D",
+                                         longTerm ? ", long-term" : ""));
                 const std::unique_ptr<Host::View> view =
                     OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
-                const auto draw = [&] {
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {.longTerm = longTerm}, [&] {
                     ZT_Rendition pen = view->Pen(kHalfRed);
                     pen.set_transparency(true);
                     const ZT_Point line[] = {{20, 10, 0}, {50, 10, 0}};
                     view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
                     const ZT_Point strip[] = {{30, 2, 0}, {60, 2, 0}, {30, 20, 0}, {60, 20, 0}};
                     view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
-                };
-                if (section.afterASection)
-                    PictureOnEither(*view, device3D, kPaper, {.longTerm = true}, draw);
-                const Picture picture = PictureOnEither(*view, device3D, kPaper, {.longTerm = section.longTerm}, draw);
+                });
 
                 // The line alone, left of the strip, is inked on its own row.
                 EXPECT_NE(picture.AtDevice(25, 10), kPaper);
@@ -58,7 +45,38 @@ TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
                         apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, lineAlone)) > 2;
                 }
                 EXPECT_EQ(apart, 0) << KeepPicture(
-                    picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", section.label));
+                    picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", longTerm));
+            }
+        }
+    }
+}
+
+// A section of long-term data leaves the order of the pictures after it as it was: a translucent one-colour strip over
+// a translucent Gouraud strip drawn just before it blends over that strip, in the first picture of a view and in those
+// after a section alike. (The strips' pass comes before the Gouraud strips' within one batch, so without the order the
+// later, nearer strip was drawn first and hid the earlier one from the depth test.)
+TEST_P(BlendedKindsOrder, AStripOverAGouraudStripBlendsOverItAfterALongTermSection) {
+    constexpr uint32_t kHalfGreen = 0x8000FF00;
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            const ZT_RGB32 greens[] = {Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen)};
+            const auto draw = [&] {
+                const ZT_Point left[] = {{4, 4, 0}, {34, 4, 0}, {4, 36, 0}, {34, 36, 0}};
+                view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, left, greens);
+                const ZT_Point band[] = {{4, 16, 0}, {60, 16, 0}, {4, 24, 0}, {60, 24, 0}};
+                view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, band);
+            };
+            for (const char* picture : {"first", "long-term", "after it"}) {
+                SCOPED_TRACE(
+                    std::format("level {}, {} device, {} picture", int(level), device3D ? "3D" : "2D", picture));
+                const Picture drawn = PictureOnEither(*view, device3D, kPaper, {.longTerm = picture[0] == 'l'}, draw);
+                EXPECT_LE(ChannelDistance(drawn.AtDevice(10, 30), BlendOver(kHalfGreen, kPaper)), 2);
+                EXPECT_LE(ChannelDistance(drawn.AtDevice(50, 20), BlendOver(kHalfRed, kPaper)), 2);
+                EXPECT_LE(ChannelDistance(drawn.AtDevice(10, 20), BlendOver(kHalfRed, BlendOver(kHalfGreen, kPaper))),
+                          2);
             }
         }
     }

@@ -267,6 +267,29 @@ TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
     ExpectPolygonBlendedOnce(picture);
 }
 
+/// A colorized strip handed no colour list takes its pen's colour as the plain strip does, opaque under a pen without
+/// transparency whatever the colour's alpha: at every level, through the 2D pipeline in Quib mode and on the engine
+/// path outside it. Through the pipeline it was blended by the colour's alpha.
+TEST_P(Shapes3D, DrawsAColorizedStripWithoutColoursAsThePlainStripOfItsPen) {
+    constexpr ZT_Point kStrip[] = {{8, 4, 0}, {40, 4, 0}, {8, 36, 0}, {40, 36, 0}};
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {true, false}) {
+            SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quibMode));
+            View3D& view = OpenAt(level, quibMode);
+            ZT_Rendition pen = Pen(view, 0x80FF0000);
+            pen.set_transparency(false);
+            const Picture plain = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, kStrip);
+            EXPECT_LE(ChannelDistance(plain.AtDevice(20, 20), kRed), 1);
+            for (const bool single : {true, false}) {
+                const Picture colorized =
+                    Drawn(view, ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, kStrip, nullptr, single);
+                EXPECT_LE(ChannelDistance(colorized.AtDevice(20, 20), kRed), 1) << "single " << single;
+            }
+            Close(view);
+        }
+    }
+}
+
 /// A translucent wide line that the host draws, of weight 20 (half weight 10) from pixel (12, 14) to (30, 14), turning
 /// left there up to (30, 30): each pixel of its outline is blended once, also where its segments overlap, its join
 /// fills the notch [30, 40] x [4, 14] outside the turn by its style (a mitre to the tip (40, 4), a bevel up to the

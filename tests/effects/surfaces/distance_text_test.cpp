@@ -29,6 +29,7 @@
 #include "device3d/device_3d_fixture.h"
 #include "device3d/font_map_pages.h"
 #include "device3d/host_interface_3d.h"
+#include "effects/engine_work.h"
 #include "effects/program_misses.h"
 #include "effects/surfaces/surface_fixture.h"
 #include "host/text_effect.h"
@@ -706,6 +707,51 @@ TEST_P(DistanceText, GlyphsDrawnBeforeTheHostNamesTheFolderOfTheTextEffectDoNotK
         // A field of 255 lies wholly inside the outline: the glyph's pixels take the ink, and the others stay white.
         EXPECT_EQ(picture.Count(kInk), 8 * 8);
         EXPECT_EQ(HostPixel(picture, 13, 33), kInk);
+    }
+}
+
+// Host text comes in runs between other drawing, and each run's draw marks the text material for preparing again. The
+// material's vertices are what its effect asks for, and the effect is the draw thread's while that runs: the host's
+// thread waits for the thread only to ask it the first time. Ten runs of a glyph, each followed by a line, wait for it
+// no more once the first picture has asked, and every glyph and line is drawn.
+TEST_P(DistanceText, RunsOfGlyphsBetweenLinesAskTheEffectForTheirVerticesOnce) {
+    View3D& view = OpenWithTextEffect();
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    const ZT_Rendition paper = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    ZT_Rendition pen = paper;
+    pen.set_color(ZT_RGB32::from_argb(kRed));
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, paper, 'a', inside, 8, 8, 10, 17, 30, 37);
+    view.EndAndShow();
+
+    // The module's count of preparations that waited for the draw thread.
+    const auto waits = [this] {
+        std::array<uint64_t, kEngineWorkCountCount> counts{};
+        const auto read = Module().Library().Find<void(uint64_t*)>("VX_EngineWorkCounts");
+        EXPECT_NE(read, nullptr);
+        if (read)
+            read(counts.data());
+        return counts[1];
+    };
+    constexpr int kRuns = 10;
+    const uint64_t waitsBefore = waits();
+    view.Begin(0xFFFFFFFF);
+    for (int run = 0; run < kRuns; ++run) {
+        const int x0 = 2 + 9 * run;
+        Glyph(view, paper, 'a', inside, 8, 8, x0, x0 + 7, 30, 37);
+        const ZT_Point ends[] = {{float(x0), 10.5f, 0}, {float(x0 + 7), 10.5f, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
+    }
+    view.EndAndShow();
+    EXPECT_EQ(waits() - waitsBefore, 0u);
+
+    const Picture picture = view.Read();
+    KeepPicture(picture, "runs_between_lines");
+    for (int run = 0; run < kRuns; ++run) {
+        const int x0 = 2 + 9 * run;
+        EXPECT_EQ(HostPixel(picture, x0 + 3, 33), kInk) << "glyph " << run;
+        const auto red = [&](int y) { return HostPixel(picture, x0 + 3, y) == kRed; };
+        EXPECT_TRUE(red(9) || red(10) || red(11)) << "line " << run;
     }
 }
 
