@@ -23,26 +23,31 @@ enum class HQPrimitiveKind : uint32_t {
     ThinPolyline = 16,
     GradientPolyline = 17,
     WidePolyline = 18,
-    Triangle = 19,  ///< Text too.
+    Triangle = 19,
     TriangleStrip = 20,
     GouraudTriangle = 21,
     GouraudStrip = 22,
     TexturedTriangle = 23,
     TexturedStrip = 24,
+    /// The arc renderer is submitted after the line renderers, and the text renderer after every other family of a
+    /// flush, so arcs rank after every line and text after all.
+    Text = 25,
+    EllipticalArc = 26,
     /// Lines with a line type are drawn by passes of their own: the wide ones' right after the wide solid lines', the
     /// thin ones' after every other pass of the line renderer, and hatch lines by the renderer that follows it.
-    LineTypedPolyline = 25,
-    WideLineTypedPolyline = 26,
-    Hatchline = 27,
-    WideHatchline = 28,
+    LineTypedPolyline = 27,
+    WideLineTypedPolyline = 28,
+    Hatchline = 29,
+    WideHatchline = 30,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
 /// they came in, so one that ranks below its predecessor has to wait for the next flush. The line renderer's passes
 /// run wide lines, wide line-typed lines, thin lines, gradient lines, segments and thin line-typed lines in that order,
 /// so each of those kinds has a rank of its own.
-inline constexpr std::array<uint32_t, 29> HQPrimitiveOrder = {
-    0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8, 10, 16, 16, 16, 14, 15, 12, 2, 3, 5, 6, 7, 8, 17, 13, 18, 19};
+inline constexpr std::array<uint32_t, 31> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2,  3,  5, 6, 7,
+                                                              8,          10, 16, 16, 16, 14, 15, 12, 2, 3, 5,
+                                                              6,          7,  8,  21, 20, 17, 13, 18, 19};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];
