@@ -1216,6 +1216,22 @@ TEST(ComparedPictures, PassWhatShowsThroughASectionAfterACopyOfTheLongTermImageC
                        "the translucent strip blended over the textured strip on Direct3D 12 alone");
 }
 
+// Mixed compared seed 404577 (`records3D`), narrowed: its 3D view at Fallback, 118 x 105 at backing scale 2, begins a
+// long-term section, draws a Gouraud polyline in it and copies the long-term image, which clears the section's
+// targets: Direct3D 11 loses the polyline with the per-pixel lists, Direct3D 12 keeps it on the picture. After the
+// section the host keeps a region of the window for a next section. The pictures that mark where the lines drawn
+// before the clear show were drawn again with that region painted in the window colour, in both of the pair they
+// compare, and so marked none of the polyline within it: 82 pixels of its lines on Direct3D 12 alone failed.
+TEST(ComparedPictures, PassTheLinesThatACopyOfTheLongTermImageClearedWithinARegionKeptAfterTheSection) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404577, "lines-cleared-then-kept", "0-7", "2:none/1:118,125,126,141", 11, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 600);
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::clearedLinesInLongTermData,
+                       "the lines of the Gouraud polyline that the copy cleared on Direct3D 11 alone");
+}
+
 // Mixed compared seed 404258 (`records3D`), narrowed: its 3D view at Fallback retains 84 segments of a translucent pen
 // in a long-term section of its fourth picture, and begins its fifth, the seed's tenth, within a picture of a 2D view
 // whose change between pictures lowered the process's retained-mode level. That clears the retained content of every

@@ -1150,7 +1150,10 @@ private:
     /// clears its targets is drawn again whole without its calls before the last clear (`MarkWhereClearedDataShows`),
     /// and without each of them alone (`MarkWhereCallShows`), each with its kept regions as played, since it is
     /// compared with the played picture: painted, a kept region would differ from it there whatever was left out, and
-    /// so be marked on both APIs, hiding what shows there on Direct3D 12 alone. Where the per-pixel lists keep a
+    /// so be marked on both APIs, hiding what shows there on Direct3D 12 alone. Its lines alone are drawn again so too,
+    /// whole and without those calls, with the kept regions as played, as the pictures of where the lines lie keep
+    /// them: painted in both, a region kept after the section would hide there the lines that the clear wiped on
+    /// Direct3D 11 alone. Where the per-pixel lists keep a
     /// translucent call's data over an opaque one's that the clear wiped, the translucent call shows on both APIs, and
     /// the opaque one beneath it only where it was drawn straight onto the picture.
     void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, const Replay& replay,
@@ -1201,10 +1204,13 @@ private:
                                                         true, false, false, KeptRegions::AsPlayed)
                                               .picture,
                                           cleared.at(picture));
-                MarkWhereClearedDataShows(
-                    DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, true, true).picture,
-                    DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear, true, true).picture,
-                    clearedLines.at(picture));
+                MarkWhereClearedDataShows(DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, true,
+                                                        true, false, KeptRegions::AsPlayed)
+                                              .picture,
+                                          DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear,
+                                                        true, true, false, KeptRegions::AsPlayed)
+                                              .picture,
+                                          clearedLines.at(picture));
                 for (int64_t call = beforeClear.first; call <= beforeClear.second; ++call) {
                     if (replay.keep && !replay.keep(call))
                         continue;
