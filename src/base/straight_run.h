@@ -40,19 +40,16 @@ bool SameSpot(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y;
 }
 
-/// Whether a line closes on its first point as it lies on the screen: it comes back to that point exactly, or its
-/// last point lies on the spot of its first at another depth and the line leaves that spot somewhere. Its first segment
-/// then takes the pixel there, which an end would blend again. A line that moves only in depth has no segment to close
-/// on.
+/// Whether a line closes on its first point as it lies on the screen: its last point lies on the spot of its first, at
+/// that depth or another, and the line leaves that spot somewhere. Its first segment that moves then takes the pixel
+/// there, which an end would blend again. A line that never leaves its first point's spot, such as one point given
+/// twice, has no segment to close on: its end is all that shows of it.
 template <class P>
 bool ClosesOnItsFirstPoint(std::span<const P> line) {
     if (line.empty())
         return false;
     const P& first = line.front();
-    const P& last = line.back();
-    if (SameSpot(first, last) && first.z == last.z)
-        return true;
-    return SameSpot(first, last) &&
+    return SameSpot(first, line.back()) &&
            std::any_of(line.begin(), line.end(), [&](const P& point) { return !SameSpot(point, first); });
 }
 

@@ -1052,13 +1052,22 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
                                bool integerCoordinates, int32_t colorStride) {
     if (count < 2)
         return;
+    const std::span<const P> line(points, count);
+    // A line in pixels that never leaves its first point's spot gives the program no direction to widen it along, and
+    // its quad would cover no pixel: it is the dot at that point, as a textured smooth line's last pixel is. The
+    // program makes a dot of such a line in logical integers itself.
+    const BatchFacts facts = driver.Facts();
+    if (!integerCoordinates && facts.projection == ProjectionKind::Pixel &&
+        std::ranges::all_of(line, [&](const P& point) { return Plane::SameSpot(point, line.front()); })) {
+        EnqueueDot(driver, line.back(), LastPixelColor(colors, count, colorStride, facts.smoothShading), false, true);
+        return;
+    }
     InstancedLineBuffer* set = AcquireSmoothBatch(driver);
     if (!set)
         return;
     const VertexPlacement place = driver.Placement();
     // Lines in pixels with a point far beyond the window are cut to the band around it first, each piece a line of
     // its own; logical coordinates are the view's to map.
-    const std::span<const P> line(points, count);
     const IntSize device = driver.DeviceSize();
     if (driver.Facts().projection == ProjectionKind::Pixel && !integerCoordinates &&
         !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line)) {

@@ -70,8 +70,8 @@ void PendingBufferTable::RemovePendingBuffers(Mask bit) {
     if (!set)
         return;
     Forget(set);
-    if ((m_logicalRun.lines | m_logicalRun.dots) & bit)
-        m_logicalRun = {};
+    if ((m_lineRun.lines | m_lineRun.dots) & bit)
+        m_lineRun = {};
     for (Mask* mask : {&m_pending, &m_transparent, &m_overlay, &m_textured, &m_ordered, &m_fading})
         *mask &= ~bit;
     m_sets[EntryOf(bit)] = nullptr;
@@ -138,7 +138,7 @@ void PendingBufferTable::ClearCaches() {
     m_lastKey = kNoKey;
     m_lastSet = nullptr;
     m_caches.fill(nullptr);
-    m_logicalRun = {};
+    m_lineRun = {};
 }
 
 void PendingBufferTable::Forget(const BufferSet* set) {

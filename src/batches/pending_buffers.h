@@ -131,17 +131,17 @@ public:
 
     BufferSet*& Cached(BatchCacheEntry entry) { return m_caches[static_cast<size_t>(entry)]; }
 
-    /// What the logical line and point batches hold after a run of opaque logical polylines of one colour, each with
-    /// its last pixel in the point batch: their bits, the colour, and the vertices each had staged after the run's
-    /// last polyline, by which the next one tells that nothing else has been written into them since.
-    struct LogicalLineRun {
+    /// What two batches hold after a run of opaque polylines of one colour whose lines lie in one and whose last
+    /// pixels lie in the other: their bits, the colour, and the vertices each had staged after the run's last
+    /// polyline, by which the next one tells that nothing else has been written into them since.
+    struct ColorRun {
         Mask lines = 0;
         Mask dots = 0;
         uint32_t color = 0;
         uint32_t lineVertices = 0;
         uint32_t dotVertices = 0;
     };
-    LogicalLineRun& LogicalRun() { return m_logicalRun; }
+    ColorRun& LineRun() { return m_lineRun; }
     /// Forgets the last key and every writer's cache, as when the sets lose their engine resources.
     void ClearCaches();
 
@@ -163,7 +163,7 @@ private:
     BatchKey m_lastKey = kNoKey;
     BufferSet* m_lastSet = nullptr;
     std::array<BufferSet*, static_cast<size_t>(BatchCacheEntry::Count)> m_caches{};
-    LogicalLineRun m_logicalRun;
+    ColorRun m_lineRun;
 };
 
 }  // namespace Brivant::Graphics

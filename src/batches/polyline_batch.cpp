@@ -111,6 +111,28 @@ ZT_Point_D MovedBack(const P& point, const Plane::Vec& along, const VertexPlacem
     return {double(point.x) - along.x * distance, double(point.y) - along.y * distance, double(point.z)};
 }
 
+/// A dot as a one-pixel line to x + 1 in the line batch `set`, or one device pixel on the device grid. Filling the
+/// batch empties the others too when `flushOthers`.
+template <class P>
+void WriteDotAsLine(BatchDriver& driver, VX_Buffers& set, const P& point, const ZT_RGB32& color, bool flushOthers,
+                    DotGrid grid) {
+    const VertexPlacement place = driver.Placement();
+    if (set.VertexRoom() < 2 || set.IndexRoom() < 2)
+        driver.FlushBuffers(set, flushOthers);
+    const uint32_t base = set.NextVertexIndex();
+    if (grid == DotGrid::Device) {
+        // From the device pixel's centre to the next one's: the line fills its first pixel only.
+        const ZT_Point_D centre = OnDevicePixelCentre(point, place);
+        WritePointVertex(set, place, centre, color, false);
+        WritePointVertex(set, place, ZT_Point_D{centre.x + double(place.pixelStep), centre.y, centre.z}, color, false);
+    } else {
+        WritePointVertex(set, place, point, color, false);
+        WritePointVertex(set, place, OnePixelRight(point), color, false);
+    }
+    set.AppendIndex(static_cast<uint16_t>(base));
+    set.AppendIndex(static_cast<uint16_t>(base + 1));
+}
+
 }  // namespace
 
 bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool perPointAlphaCounts) {
@@ -166,20 +188,7 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
     if (!set)
         return;
-    if (set->VertexRoom() < 2 || set->IndexRoom() < 2)
-        driver.FlushBuffers(*set, allowTranslucent);
-    const uint32_t base = set->NextVertexIndex();
-    if (grid == DotGrid::Device) {
-        // From the device pixel's centre to the next one's: the line fills its first pixel only.
-        const ZT_Point_D centre = OnDevicePixelCentre(point, place);
-        WritePointVertex(*set, place, centre, color, false);
-        WritePointVertex(*set, place, ZT_Point_D{centre.x + double(place.pixelStep), centre.y, centre.z}, color, false);
-    } else {
-        WritePointVertex(*set, place, point, color, false);
-        WritePointVertex(*set, place, OnePixelRight(point), color, false);
-    }
-    set->AppendIndex(static_cast<uint16_t>(base));
-    set->AppendIndex(static_cast<uint16_t>(base + 1));
+    WriteDotAsLine(driver, *set, point, color, allowTranslucent, grid);
     ReportUsageOnce(g_dotUsage, facts);
 }
 
@@ -207,13 +216,16 @@ void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_
     set.AppendIndex(static_cast<uint16_t>(start + 1));
 }
 
+}  // namespace
+
 // A logical line's last pixel goes to the logical point batch, so a host's dashes of a logical line would take turns
 // between the two batches, each drawing the other first: two draws a dash, and on Direct3D 12 two waits for a buffer
-// of the rings, which made a long dashed line take minutes. Opaque pixels of one colour look alike in whatever order
-// they are drawn, so a run of opaque logical lines of one colour keeps its lines and last pixels pending side by side,
-// as long as nothing else is written into either batch.
+// of the rings, which made a long dashed line take minutes. A smooth line of the textured kind without draw order
+// ends in a one-pixel line of the solid material, and its dashes took turns alike. Opaque pixels of one colour look
+// alike in whatever order they are drawn, and so does a smooth line's fringe of that colour over them, so a run of
+// opaque lines of one colour keeps its lines and last pixels pending side by side, as long as nothing else is written
+// into either batch.
 
-/// The colour of all the line's points, when they have one and it is opaque.
 std::optional<uint32_t> OneOpaqueColor(const ZT_RGB32* colors, uint32_t count, bool perPoint) {
     if (!colors[0].is_opaque())
         return std::nullopt;
@@ -224,44 +236,56 @@ std::optional<uint32_t> OneOpaqueColor(const ZT_RGB32* colors, uint32_t count, b
     return colors[0].argb();
 }
 
-/// Whether the logical line and point batches hold the run of `color` as the table noted it last, and no other
-/// ordered batch waits to be drawn.
-bool ContinuesLogicalRun(PendingBufferTable& table, uint32_t color) {
-    const PendingBufferTable::LogicalLineRun& run = table.LogicalRun();
+RunBatches RunBatchesOf(RunEnds ends, const BatchFacts& facts) {
+    if (ends == RunEnds::LogicalPoints)
+        return {LineEntry(MaterialKind::kVertexColorLogical, false),
+                PointEntry(MaterialKind::kVertexColorLogical, false)};
+    return {BatchCacheEntry::TexturedSmoothLines, LineEntry(LineMaterialKind(facts), false)};
+}
+
+bool ContinuesRun(PendingBufferTable& table, uint32_t color, const RunBatches& batches) {
+    const PendingBufferTable::ColorRun& run = table.LineRun();
     const auto* lines = static_cast<const VX_Buffers*>(table.At(run.lines));
     const auto* dots = static_cast<const VX_Buffers*>(table.At(run.dots));
     const PendingBufferTable::Mask pending = table.Pending();
     return lines && dots && run.color == color && (pending & run.lines) != 0 && (pending & run.dots) != 0 &&
-           (pending & table.Ordered() & ~(run.lines | run.dots)) == 0 &&
-           table.Cached(LineEntry(MaterialKind::kVertexColorLogical, false)) == lines &&
-           table.Cached(PointEntry(MaterialKind::kVertexColorLogical, false)) == dots &&
-           lines->NextVertexIndex() == run.lineVertices && dots->NextVertexIndex() == run.dotVertices;
+           (pending & table.Ordered() & ~(run.lines | run.dots)) == 0 && table.Cached(batches.lines) == lines &&
+           table.Cached(batches.ends) == dots && lines->NextVertexIndex() == run.lineVertices &&
+           dots->NextVertexIndex() == run.dotVertices;
 }
 
-/// The last pixel of an opaque logical line of one colour, written in `lines`, as a logical dot beside the lines of
-/// its run (`continues`), or as the first of a run when nothing else waits to be drawn; otherwise as any dot.
 template <class P>
-void EnqueueLogicalRunEnd(BatchDriver& driver, VX_Buffers& lines, const P& last, const ZT_RGB32& color,
-                          bool continues) {
+void EnqueueRunEnd(BatchDriver& driver, VX_Buffers& lines, const P& last, const ZT_RGB32& color, bool continues,
+                   RunEnds ends) {
     PendingBufferTable& table = driver.BufferSets();
-    PendingBufferTable::LogicalLineRun& run = table.LogicalRun();
+    PendingBufferTable::ColorRun& run = table.LineRun();
+    const bool logical = ends == RunEnds::LogicalPoints;
     const bool starts = (table.Pending() & table.Ordered() & ~lines.BatchBit()) == 0;
     if (!continues && !starts) {
         run = {};
-        EnqueueDot(driver, last, color, true, true);
+        EnqueueDot(driver, last, color, logical, true);
         return;
     }
     const BatchFacts facts = driver.Facts();
-    BufferSet*& cache = table.Cached(PointEntry(MaterialKind::kVertexColorLogical, false));
-    VX_Buffers* dots = AcquireSlotBatch(driver, cache, BatchType::Dots, MaterialKind::kVertexColorLogical,
-                                        /*transparent=*/false, /*ordered=*/false);
+    VX_Buffers* dots = nullptr;
+    if (logical) {
+        BufferSet*& cache = table.Cached(PointEntry(MaterialKind::kVertexColorLogical, false));
+        dots = AcquireSlotBatch(driver, cache, BatchType::Dots, MaterialKind::kVertexColorLogical,
+                                /*transparent=*/false, /*ordered=*/false);
+    } else {
+        dots = AcquireLineBatch(driver, facts, /*translucent=*/false, /*logical=*/false, /*ordered=*/false);
+    }
     if (!dots) {
         run = {};
         return;
     }
-    if (dots->VertexRoom() < 1)
-        driver.FlushBuffers(*dots, true);
-    WritePointVertex(*dots, driver.Placement(), last, color, true);
+    if (logical) {
+        if (dots->VertexRoom() < 1)
+            driver.FlushBuffers(*dots, true);
+        WritePointVertex(*dots, driver.Placement(), last, color, true);
+    } else {
+        WriteDotAsLine(driver, *dots, last, color, true, DotGrid::Window);
+    }
     ReportUsageOnce(g_dotUsage, facts);
     run = {.lines = lines.BatchBit(),
            .dots = dots->BatchBit(),
@@ -269,8 +293,6 @@ void EnqueueLogicalRunEnd(BatchDriver& driver, VX_Buffers& lines, const P& last,
            .lineVertices = lines.NextVertexIndex(),
            .dotVertices = dots->NextVertexIndex()};
 }
-
-}  // namespace
 
 template <class P>
 void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
@@ -285,7 +307,8 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     const bool logical = integerCoordinates && static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
                          facts.projection == ProjectionKind::Pixel;
     const std::optional<uint32_t> runColor = logical ? OneOpaqueColor(colors, count, perPoint) : std::nullopt;
-    const bool continuesRun = runColor && ContinuesLogicalRun(driver.BufferSets(), *runColor);
+    const bool continuesRun =
+        runColor && ContinuesRun(driver.BufferSets(), *runColor, RunBatchesOf(RunEnds::LogicalPoints, facts));
     VX_Buffers* set = AcquireLineBatch(driver, facts, translucent, logical, /*ordered=*/!continuesRun);
     if (!set)
         return;
@@ -363,14 +386,14 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
         depths->Next();
     const ZT_RGB32& endColor = LastPixelColor(colors, count, colorStride, facts.smoothShading);
     if (open && logical && joinsRun)
-        EnqueueLogicalRunEnd(driver, *set, points[count - 1], endColor, continuesRun);
+        EnqueueRunEnd(driver, *set, points[count - 1], endColor, continuesRun, RunEnds::LogicalPoints);
     else if (open && logical)
         EnqueueDot(driver, points[count - 1], endColor, true, true);
     else if (open)
         WriteOpenEnd(driver, *set, points[count - 1], endColor, translucent);
     else if (continuesRun)
-        // A closed line of the run's colour, such as a dash of no length, has no last pixel and stays in the run.
-        driver.BufferSets().LogicalRun().lineVertices = set->NextVertexIndex();
+        // A closed line of the run's colour has no last pixel and stays in the run.
+        driver.BufferSets().LineRun().lineVertices = set->NextVertexIndex();
     ReportUsageOnce(g_polylineUsage, facts);
 }
 
@@ -490,8 +513,9 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         [on](uint32_t i) { return (i % 2 == 0) == on; });
 }
 
-#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                                       \
-    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool, DotGrid); \
+#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                                                 \
+    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool, DotGrid);           \
+    template void EnqueueRunEnd<P>(BatchDriver&, VX_Buffers&, const P&, const ZT_RGB32&, bool, RunEnds); \
     template void EnqueuePolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t, bool);
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_DCI_Point)
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point)

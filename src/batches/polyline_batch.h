@@ -21,6 +21,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "batches/batch_acquisition.h"
@@ -121,6 +122,33 @@ void WriteLineRun(VX_Buffers& set, uint32_t count, Vertex vertex, Drawn drawn) {
 template <class P>
 void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
                 bool allowTranslucent, DotGrid grid = DotGrid::Window);
+
+/// The colour of all of a line's `count` points (`colors` holds one for each when `perPoint`), when they have one
+/// and it is opaque.
+std::optional<uint32_t> OneOpaqueColor(const ZT_RGB32* colors, uint32_t count, bool perPoint);
+
+/// Where the last pixels of a run of opaque lines of one colour go, beside the run's lines.
+enum class RunEnds : uint8_t {
+    LogicalPoints,  ///< Logical dots beside the logical line batch: the ends of lines in logical coordinates.
+    PixelLines,     ///< One-pixel lines of the solid material beside the textured smooth lines, without draw order.
+};
+
+/// The cache entries of the batches of a run: its lines' and its last pixels'.
+struct RunBatches {
+    BatchCacheEntry lines;
+    BatchCacheEntry ends;
+};
+RunBatches RunBatchesOf(RunEnds ends, const BatchFacts& facts);
+
+/// Whether the two batches of a run hold the run of `color` as the table noted it last, and no other ordered batch
+/// waits to be drawn: a line of that colour then joins them without drawing either first.
+bool ContinuesRun(PendingBufferTable& table, uint32_t color, const RunBatches& batches);
+
+/// The last pixel of an opaque line of one colour, written in `lines`, as a dot beside the lines of its run
+/// (`continues`), or as the first of a run when nothing else waits to be drawn; otherwise as any dot.
+template <class P>
+void EnqueueRunEnd(BatchDriver& driver, VX_Buffers& lines, const P& last, const ZT_RGB32& color, bool continues,
+                   RunEnds ends);
 
 /// A polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) per point. With
 /// `integerCoordinates` (logical coordinates, in the pixel projection) its lines and its last pixel take the logical

@@ -44,10 +44,11 @@ constexpr float kTriangleCorner = 1;
 /// A strip chunk starts only with room for three positions in the vertex texture.
 constexpr uint32_t kStripPairFloats = 6;
 
-LineAABuffer* AcquireTexturedBatch(BatchDriver& driver) {
+/// `ordered` false takes the batch without drawing the other ordered batches first.
+LineAABuffer* AcquireTexturedBatch(BatchDriver& driver, bool ordered = true) {
     BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::TexturedSmoothLines);
     return static_cast<LineAABuffer*>(AcquireSlotBatch(driver, cache, BatchType::TexturedAALines, MaterialKind::kLineAA,
-                                                       /*transparent=*/true, /*ordered=*/true));
+                                                       /*transparent=*/true, ordered));
 }
 
 /// The position of a point in the vertex texture, with the logical offsets: a double point is placed in double and
@@ -192,10 +193,17 @@ void WriteTexAACorners(VX_Buffers& set, float endpointCode, decltype(P::z) z, co
 
 namespace {
 
+/// How an opaque open line's last pixel is drawn: as any dot, or beside the lines of a run of its colour
+/// (`EnqueueRunEnd`), which it `continues` or may start.
+struct OpaqueEnd {
+    bool joinsRun = false;
+    bool continues = false;
+};
+
 /// Writes a textured smooth polyline of `count` points (at least 2) into `set` as it stands.
 template <class P>
 void WriteTexAAPolyline(BatchDriver& driver, LineAABuffer* set, uint32_t count, const P* points, const ZT_RGB32* colors,
-                        int32_t colorStride) {
+                        int32_t colorStride, OpaqueEnd opaqueEnd = {}) {
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[i * static_cast<uint32_t>(colorStride)]; };
@@ -224,10 +232,15 @@ void WriteTexAAPolyline(BatchDriver& driver, LineAABuffer* set, uint32_t count, 
         facts.projection == ProjectionKind::Pixel && !Plane::ClosesOnItsFirstPoint(std::span<const P>(points, count));
     if (open) {
         const ZT_RGB32& color = LastPixelColor(colors, count, colorStride, facts.smoothShading);
-        if (color.is_opaque())
+        if (color.is_opaque() && opaqueEnd.joinsRun)
+            EnqueueRunEnd(driver, *set, last, color, opaqueEnd.continues, RunEnds::PixelLines);
+        else if (color.is_opaque())
             EnqueueDot(driver, last, color, false, true);
         else
             WriteTail(*set, last, color, place);
+    } else if (opaqueEnd.continues) {
+        // A closed line of the run's colour has no last pixel and stays in the run.
+        driver.BufferSets().LineRun().lineVertices = set->NextVertexIndex();
     }
 }
 
@@ -238,21 +251,32 @@ void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, 
                           int32_t colorStride) {
     if (count < 2)
         return;
-    LineAABuffer* set = AcquireTexturedBatch(driver);
-    if (!set)
-        return;
+    const BatchFacts facts = driver.Facts();
     // Lines with a point far beyond the window are cut to the band around it first, each piece a line of its own,
     // as the instanced smooth lines are.
     const std::span<const P> line(points, count);
     const IntSize device = driver.DeviceSize();
-    if (driver.Facts().projection == ProjectionKind::Pixel &&
-        !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line)) {
+    const bool cut = facts.projection == ProjectionKind::Pixel &&
+                     !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line);
+    // Without draw order an opaque line's last pixel is a one-pixel line of another batch, which taking either batch
+    // would draw first: lines of one opaque colour keep both pending instead (`EnqueueRunEnd`).
+    const std::optional<uint32_t> runColor = !cut && !facts.drawOrder && facts.projection == ProjectionKind::Pixel
+                                                 ? OneOpaqueColor(colors, count, colorStride != 0)
+                                                 : std::nullopt;
+    const bool continuesRun =
+        runColor && ContinuesRun(driver.BufferSets(), *runColor, RunBatchesOf(RunEnds::PixelLines, facts));
+    LineAABuffer* set = AcquireTexturedBatch(driver, /*ordered=*/!continuesRun);
+    if (!set)
+        return;
+    if (cut) {
         const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height), line, colors, colorStride);
         pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
             WriteTexAAPolyline(driver, set, n, piece, pieceColors, 1);
         });
     } else {
-        WriteTexAAPolyline(driver, set, count, points, colors, colorStride);
+        // A run starts only in a batch that holds nothing of other lines.
+        const bool joinsRun = continuesRun || (runColor && (driver.BufferSets().Pending() & set->BatchBit()) == 0);
+        WriteTexAAPolyline(driver, set, count, points, colors, colorStride, {joinsRun, continuesRun});
     }
     ReportUsageOnce(g_texAAPolylineUsage, driver.Facts());
 }

@@ -48,12 +48,14 @@ uint32_t HQRendererSet::AcquireLineTypeIndex(uint32_t key, std::span<const doubl
     if (retained || row != LineTypeManager::kTableFull)
         return row;
 
-    // The hatch lines written so far name rows that are about to be given away.
+    // The hatch lines written so far name rows that are about to be given away, so they are drawn now, and with all
+    // that was batched before them, as a flush draws it: where blended batches keep the host's order, hatch lines
+    // drawn alone would lie under a translucent strip batched before them and hide it from the depth test.
     if (m_pending.Any()) {
         m_context->PrepareFrame(*m_table);
-        DrawPending(RendererBit::HatchLine, HQSubmitOrder::ByFamily);
+        DrawPending(kAllRenderers, HQSubmitOrder::ByFamily);
     }
-    ClearPending(RendererBit::HatchLine);
+    ClearPending(kAllRenderers);
     patterns->Clear();
     return patterns->FindOrAddPattern(key, elements, length);
 }

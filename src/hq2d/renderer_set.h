@@ -104,8 +104,9 @@ public:
         geometry.WriteTo(Find(family), *m_table);
     }
 
-    /// The row of a hatch pattern; 0 at a level without pattern tables. A full immediate table is emptied, once the
-    /// lines that use it have been drawn. A full retained table answers `LineTypeManager::kTableFull`.
+    /// The row of a hatch pattern; 0 at a level without pattern tables. A full immediate table is emptied, once all
+    /// that is pending, the lines that use it among it, has been drawn. A full retained table answers
+    /// `LineTypeManager::kTableFull`.
     uint32_t AcquireLineTypeIndex(uint32_t key, std::span<const double> elements, double length, bool retained);
 
     // ---- Drawing ----

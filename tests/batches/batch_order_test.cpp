@@ -183,7 +183,7 @@ TEST_P(BatchOrder, KeepsTheDashesOfAnOpaqueLogicalLineAndTheirLastPixelsPendingS
     };
     for (int32_t x = 0; x < 800; x += 8)
         dash(x, red);
-    // A dash of no length, as a dot entry of the pattern makes, has no last pixel and keeps the run.
+    // A dash of no length, as a dot entry of the pattern makes, is its last pixel alone, and keeps the run.
     dash(800, red, 0);
     dash(808, red);
     EXPECT_TRUE(m_order.flushes.empty());
@@ -192,7 +192,7 @@ TEST_P(BatchOrder, KeepsTheDashesOfAnOpaqueLogicalLineAndTheirLastPixelsPendingS
     for (const auto& [key, batch] : table.Batches()) {
         const auto* set = static_cast<const VX_Buffers*>(batch);
         EXPECT_EQ(set->MaterialKind(), MaterialKind::kVertexColorLogical);
-        EXPECT_EQ(set->NextVertexIndex(), set->Primitive() == Devices::PrimitiveKind::kPointList ? 101u : 204u);
+        EXPECT_EQ(set->NextVertexIndex(), set->Primitive() == Devices::PrimitiveKind::kPointList ? 102u : 204u);
     }
 
     // A dash of another colour could cover a pixel of the run, so the run is drawn before it, and it starts a run of

@@ -123,7 +123,8 @@ TEST_P(RendererSetTest, AFullHatchTableIsEmptiedAfterItsLinesAreDrawn) {
     drawHatchLine(4, 0);
     HQSubmitSinglePoint(set, ZT_Point{}, kWhite, {});
     EXPECT_EQ(set.AcquireLineTypeIndex(256, kGapThenDash, 64, false), 0u);
-    EXPECT_EQ(set.Pending(), RendererMask(RendererBit::Point));
+    // What was batched before the lines is drawn with them, as a flush draws it.
+    EXPECT_EQ(set.Pending(), RendererMask{});
     drawHatchLine(12, 0);
 
     const Picture picture = scene.Read();

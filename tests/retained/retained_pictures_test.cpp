@@ -59,6 +59,29 @@ Primitive Segments(ZT_Rendition pen, std::vector<RMPoint> points) {
             }};
 }
 
+/// Polylines one after another in one add; each of a line-typed set's takes the entries from its first segment's on.
+Primitive PolylineSet(ZT_Rendition pen, std::vector<int32_t> counts, std::vector<RMPoint> points) {
+    return {pen,
+            [=](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddPolylines(pen, int32_t(counts.size()), counts.data(), points.data());
+            },
+            [=](View& view, const ZT_Rendition& pen) {
+                const std::vector<ZT_DCI_Point> host = ToHostPoints(points);
+                const ZT_Line_Type_Set& set = pen.line_type_set();
+                size_t first = 0;
+                size_t segment = 0;
+                for (const int32_t count : counts) {
+                    ZT_Rendition piece = pen;
+                    if (set != ZT_Line_Type_Set::None)
+                        piece.set_line_type_set(ZT_Line_Type_Set(std::vector<ZT_Line_Type>(
+                            set->line_types.begin() + segment, set->line_types.begin() + segment + count - 1)));
+                    view.Draw(ZT_Actions::Polyline<kDCI>, piece, count, host.data() + first);
+                    first += size_t(count);
+                    segment += size_t(count - 1);
+                }
+            }};
+}
+
 Primitive Dots(ZT_Rendition pen, std::vector<RMPoint> points) {
     return {pen,
             [points](RetainModeInterface& retained, const ZT_Rendition& pen) {
@@ -553,6 +576,42 @@ TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
             Arc(wideArc, {1500, 1800}, {700, 700}, 0.5f, 4.0f),
             Arc(LogicalPen(kGreen), {4800, 3400}, {900, 600}, -1.0f, 2.0f),
         });
+    });
+}
+
+// Sets of polylines in each kind of line bucket, a closed one among them, and hatches wide enough for caps.
+TEST_P(RetainedPictures, PolylineSetsAndWideHatchesMatchImmediateDrawing) {
+    const std::vector<int32_t> counts{3, 5, 2};
+    const std::vector<RMPoint> points{{500, 500},  {2500, 900}, {3000, 2200},                             // open
+                                      {3500, 600}, {5500, 600}, {5500, 2200}, {3500, 2200}, {3500, 600},  // closed
+                                      {800, 3600}, {5600, 4100}};
+    ForEachConfiguration([&](const Configuration& configuration) {
+        const bool lineTypes = configuration.level == Level::Advanced;
+        // Entries of two kinds, so that each polyline shows which entries it took.
+        std::vector<ZT_Line_Type> entries;
+        for (int i = 0; i < 7; ++i)
+            entries.push_back(Dashes(i % 3 == 0 ? 100 : 40));
+        ZT_Rendition dashed = LogicalPen(kGreen);
+        dashed.set_line_type_set(ZT_Line_Type_Set(entries));
+        ZT_Rendition wideDashed = LogicalPen(kGreen, 4);
+        wideDashed.set_line_type_set(ZT_Line_Type_Set(entries));
+        ZT_Rendition wideHatch = LogicalPen(0xFFFF00FF, 3);
+        wideHatch.set_line_type_set(Set(Dashes(50, ZT_Pattern_Class::Hatch), 3));
+        const std::vector<RMPoint> hatches{{400, 3000},  {2400, 3000}, {400, 3600},
+                                           {2400, 4000}, {3000, 2600}, {3000, 4400}};
+        const std::pair<const char*, Primitive> cases[] = {
+            {"thin", PolylineSet(LogicalPen(kGreen), counts, points)},
+            {"wide", PolylineSet(LogicalPen(kGreen, 4), counts, points)},
+            {"line-typed", PolylineSet(dashed, counts, points)},
+            {"wide line-typed", PolylineSet(wideDashed, counts, points)},
+            {"wide hatches", Segments(wideHatch, hatches)},
+        };
+        for (const auto& [name, primitive] : cases) {
+            if (primitive.pen.line_type_set() != ZT_Line_Type_Set::None && !lineTypes)
+                continue;
+            SCOPED_TRACE(name);
+            ExpectSameAsImmediate({primitive});
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -127,8 +128,6 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
         {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001}},
         {"closed, first point repeated", {a, a, b, c, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
         {"closed on a repeated last point", {a, b, c, a, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
-        // A point given any number of times is that point given twice: one segment of no length, its dot.
-        {"a point and nothing else", {a, a, a}, {0x100000}},
         {"there and back, which closes", {a, b, a}, {0xD00000, 0x1500001}},
     };
     for (const Case& line : cases) {
@@ -146,6 +145,20 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
                   line.words);
         EndAndRead();
     }
+
+    // A point given any number of times gives the program no direction to widen a segment along: no segment, but
+    // the dot at the point, black on white.
+    Begin();
+    const InstancedLineBuffer* before = SmoothBatch(Driver());
+    const size_t wordsBefore = before ? Words(*before).size() : 0;
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point spot[] = {a, a, a};
+    EnqueueInstanceAAPolyline(Driver(), 3, spot, &black, false, 0);
+    const InstancedLineBuffer* after = SmoothBatch(Driver());
+    EXPECT_EQ(after ? Words(*after).size() : 0, wordsBefore);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(std::ranges::count(picture.Pixels(), kBlack), 1);
+    EXPECT_EQ(std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kWhite; }), 1);
 }
 
 /// The vertex of a turn and the angle the line turns by there, coming in along x.

@@ -315,8 +315,8 @@ TEST_P(TexturedLines, BlendATranslucentLineOnceWhereItTurnsOnAPixelCentreWhichev
 }
 
 // A point given twice adds a segment of no length, which has no direction of its own: it draws nothing, so that the
-// line is the line with the point once, and a line of two equal points, which is closed and has no end dot, is
-// nothing at all.
+// line is the line with the point once. A line of two equal points, which never leaves its point, is all end: its
+// translucent end at the point, and no stray pixel below it.
 TEST_P(TexturedLines, DrawNothingOfASegmentOfNoLength) {
     const auto draw = [&](bool repeated) {
         Begin();
@@ -326,9 +326,9 @@ TEST_P(TexturedLines, DrawNothingOfASegmentOfNoLength) {
         if (repeated) {
             turn.insert(turn.begin() + 1, turn[1]);
             straight.insert(straight.begin() + 1, straight[1]);
-            const ZT_Point twice[] = {Centre(150, 20), Centre(150, 20)};
-            Driver().DrawPolyline(pen, 2, twice, kStandardDrawDC);
         }
+        const ZT_Point twice[] = {Centre(150, 20), Centre(150, 20)};
+        Driver().DrawPolyline(pen, 2, twice, kStandardDrawDC);
         Driver().DrawPolyline(pen, static_cast<int>(turn.size()), turn.data(), kStandardDrawDC);
         Driver().DrawPolyline(pen, static_cast<int>(straight.size()), straight.data(), kStandardDrawDC);
         return EndReadAndKeep(repeated ? "repeated" : "once", 4);
@@ -336,12 +336,18 @@ TEST_P(TexturedLines, DrawNothingOfASegmentOfNoLength) {
     const Picture once = draw(false);
     const Picture repeated = draw(true);
     EXPECT_TRUE(SamePicture(repeated, once));
-    // Below the turn's point and about the two equal points nothing is inked.
+    // Below the turn's point nothing is inked. The two equal points ink their own pixel most, and the pixels above and
+    // below it alike by the smoothing: none a pixel below their place.
     EXPECT_EQ(repeated.AtDevice(100, 19), kWhite);
     for (int y = 17; y <= 23; ++y) {
-        for (int x = 147; x <= 153; ++x)
-            EXPECT_EQ(repeated.AtDevice(x, y), kWhite) << x << ", " << y;
+        for (int x = 147; x <= 153; ++x) {
+            if (x != 150 || std::abs(y - 20) > 1) {
+                EXPECT_EQ(repeated.AtDevice(x, y), kWhite) << x << ", " << y;
+            }
+        }
     }
+    EXPECT_EQ(repeated.AtDevice(150, 19), repeated.AtDevice(150, 21));
+    EXPECT_LT(Host::Green(repeated.AtDevice(150, 20)), Host::Green(repeated.AtDevice(150, 19)));
 }
 
 TEST_P(TexturedLines, GiveEachPointOfAColourListItsOwnColour) {

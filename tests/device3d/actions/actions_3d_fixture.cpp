@@ -241,6 +241,19 @@ std::unique_ptr<Host::View> OpenGatedView(const Host::DriverModule& module, cons
     return view;
 }
 
+std::unique_ptr<Host::View> OpenEngineLineView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
+                                               int width, int height, const EngineLineWay& way, int32_t geometry) {
+    static const bool kDrawOrderClear = false;
+    std::unique_ptr<Host::View> view = OpenGatedView(module, setup, level, /*device3D=*/true, width, height, 1,
+                                                     way.drawOrder ? kDrawOrderSet : kDrawOrderClear);
+    view->Get(Options::SetQuibMode)(way.quibMode, &view->Device());
+    ZT_Option_Table parameters;
+    parameters.add({"HQGEOM", geometry});
+    view->Get(Options::DebuggingParameters)(parameters);
+    view->Establish();
+    return view;
+}
+
 Picture PictureOnEither(Host::View& view, bool device3D, uint32_t paper, const PictureSection& section,
                         const std::function<void()>& draw) {
     view.BeginPicture(paper);

@@ -181,6 +181,18 @@ std::unique_ptr<Host::View> OpenGatedView(const Host::DriverModule& module, cons
                                           bool device3D, int width, int height, float scale,
                                           const bool& drawOrder = kDrawOrderSet);
 
+/// A way for a 3D device's thin lines to the engine path: Quib mode off, or on with the draw-order byte clear.
+struct EngineLineWay {
+    const char* name;
+    bool quibMode;
+    bool drawOrder;  ///< The draw-order byte.
+};
+
+/// A 3D device of `width` x `height` pixels at `level` whose thin lines take the engine path by `way`, its smooth
+/// lines smoothed, with the geometry bit set `geometry` ("HQGEOM").
+std::unique_ptr<Host::View> OpenEngineLineView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
+                                               int width, int height, const EngineLineWay& way, int32_t geometry);
+
 /// One way of drawing a picture on both devices to compare them: plain, in a long-term section, on a device of more
 /// pixels, or in the host's logical units.
 struct PictureVariant {

@@ -2,6 +2,7 @@
 // is batched: the later one lies over the earlier one and both blend, as they do in a long-term section, where the
 // per-pixel lists sort them, and as they do when the pens differ. The renderers submit strips before lines, so under
 // the draw order a line batched before a strip must not be hidden by the strip's nearer depth.
+#include <cmath>
 #include <format>
 #include <memory>
 
@@ -77,6 +78,52 @@ TEST_P(BlendedKindsOrder, AStripOverAGouraudStripBlendsOverItAfterALongTermSecti
                 EXPECT_LE(ChannelDistance(drawn.AtDevice(50, 20), BlendOver(kHalfRed, kPaper)), 2);
                 EXPECT_LE(ChannelDistance(drawn.AtDevice(10, 20), BlendOver(kHalfRed, BlendOver(kHalfGreen, kPaper))),
                           2);
+            }
+        }
+    }
+}
+
+// The table of hatch patterns holds 256 rows. The pattern after those draws the lines batched so far, which name rows
+// that are about to be given away, with all that was batched before them: drawn alone, a translucent hatch line over a
+// translucent strip batched before it lay under the strip's later draw and hid it by its nearer depth.
+TEST_P(BlendedKindsOrder, AHatchLineOverAStripBlendsOverItWhenThePatternTableFills) {
+    const auto hatchType = [] {
+        return ZT_Line_Type_Set(
+            {ZT_Line_Type(ZT_Line_Type_Pattern({100, -1}, ZT_End_Mode::Solid, ZT_Pattern_Class::Hatch))});
+    };
+    // Only these levels have pattern tables.
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            for (const bool longTerm : {false, true}) {
+                SCOPED_TRACE(std::format("level {}, {} device{}", int(level), device3D ? "3D" : "2D",
+                                         longTerm ? ", long-term" : ""));
+                const std::unique_ptr<Host::View> view =
+                    OpenGatedView(Module(), GetParam(), level, device3D, 100, 100, 1);
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {.longTerm = longTerm}, [&] {
+                    ZT_Rendition pen = view->Pen(kHalfRed);
+                    pen.set_transparency(true);
+                    const ZT_Point strip[] = {{30, 2, 0}, {60, 2, 0}, {30, 20, 0}, {60, 20, 0}};
+                    view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+                    pen.set_line_type_set(hatchType());
+                    const ZT_Point line[] = {{20, 10, 0}, {50, 10, 0}};
+                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+                    // Each with a pattern of its own, away from the strip: the table fills.
+                    for (int i = 0; i < 300; ++i) {
+                        pen.set_line_type_set(hatchType());
+                        const float x = 9.0f * float(i / 30) + 1, y = 36.0f + 2.0f * float(i % 30);
+                        const ZT_Point other[] = {{x, y, 0}, {x + 7, y, 0}};
+                        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, other);
+                    }
+                });
+
+                EXPECT_LE(ChannelDistance(picture.AtDevice(55, 10), BlendOver(kHalfRed, kPaper)), 2);
+                // The line covers a share of each pixel of its row, which it blends over the paper left of the strip
+                // and over the strip's blend within it.
+                const uint32_t lineAlone = picture.AtDevice(25, 10);
+                const double share = (255.0 - Host::Green(lineAlone)) / 255.0;
+                const auto overStrip = static_cast<uint32_t>(std::lround(127.5 * (1 - share)));
+                EXPECT_LE(ChannelDistance(picture.AtDevice(40, 10), 0xFFFF0000 | overStrip << 8 | overStrip), 3)
+                    << KeepPicture(picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", longTerm));
             }
         }
     }
