@@ -217,6 +217,12 @@ bool VX_Driver::SelectApiAndWaitForDevice() {
 bool VX_Driver::options_changed(uint8_t& changes) {
     NoteOptionChanges(changes);
     if (m_level && Record().DeviceLayer()) {
+        // A 2D view opened before any 3D device started the renderers on a device of its own, where this view's
+        // targets are out of their reach: at the same level as that view, every primitive that this view gave the 2D
+        // pipeline was lost. They are built anew on the engine's device, as at another level, and the 2D views follow.
+        const RMRendererSet& renderers = Global().Renderers();
+        if (renderers.IsStarted() && &renderers.Device() != Record().DeviceLayer())
+            Global().levelChanged = true;
         ShutDownChangedLevel();
         if (!m_shaderCachePath.empty())
             Record().SetPipelineLibraryDirectory(m_shaderCachePath);

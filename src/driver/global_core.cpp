@@ -89,6 +89,8 @@ void VX_Global_Core::SetConfigurationLevel(int32_t level) {
     configuration.level = SupportsHQ2D() ? ConfigurationLevel{requested} : ConfigurationLevel::Unsupported;
     configuration.geometry = GeometryOf(configuration.level);
     m_transparencyWanted.reset();
+    // The running level draws on until the next establish, under the new flags.
+    MarkTransparencyChanged();
 }
 
 void VX_Global_Core::SetTransparencyEnabled(bool on) {
@@ -97,6 +99,15 @@ void VX_Global_Core::SetTransparencyEnabled(bool on) {
         configuration.geometry.Clear(HQGeom::NoTransparency);
     else
         configuration.geometry.Set(HQGeom::NoTransparency);
+    MarkTransparencyChanged();
+}
+
+void VX_Global_Core::MarkTransparencyChanged() {
+    // A driver keeps the answer from its last synchronisation. Kept past a change between pictures, a section that
+    // no longer went through the lists drew into them all the same and showed nothing, and one that went through them
+    // again drew beside them and blended twice.
+    for (VX_Driver_Core* driver : m_liveDrivers)
+        driver->MarkDirty(Dirty::TransparencyAllowed);
 }
 
 void VX_Global_Core::ReadGpuAdoption() {

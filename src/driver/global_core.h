@@ -100,6 +100,8 @@ public:
     /// Positive levels count round 1, 2, 3; the others stand as they are.
     void SetConfigurationLevel(int32_t level);
     void SetTransparencyEnabled(bool on);
+    /// Has every driver take in again, at its next primitive, whether long-term data goes through the per-pixel lists.
+    void MarkTransparencyChanged();
     /// Takes the geometry flags from `2D_GPU_ADOPTION`, or from the drawing level when it is unset.
     void ReadGpuAdoption();
 

@@ -275,8 +275,7 @@ VX_Redraw VX_Driver_Core::CheckOITMemory() {
 
     Vornhelm::Brivant::PAL::Settings::envVars().setString(L"BRIVVX_OIT_FALLBACK", L"1");
     global.configuration.transparencyOverflow = true;
-    for (VX_Driver_Core* driver : global.LiveDrivers())
-        driver->MarkDirty(Dirty::TransparencyAllowed);
+    global.MarkTransparencyChanged();
 
     if (!global.configuration.RequiresFallback())
         return VX_Redraw::NotNeeded;

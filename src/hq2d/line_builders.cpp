@@ -254,6 +254,7 @@ void HQBuildEllipticalArc(HQBuildContext& context, const ZT_Rendition& rendition
                           float depth) {
     HQRendererSet& set = context.Renderers();
     set.SetRenderMode(HQFamily::EllipseArc, context.renderMode);
+    context.SwitchPrimitiveKind(HQPrimitiveKind::EllipticalArc);
 
     HQArcStyle style;
     HQMakeArcStyle(context, rendition, static_cast<float>(startAngle), static_cast<float>(endAngle),

@@ -20,7 +20,7 @@ void HQSubmitText(HQBuildContext& context, const ZT_Rendition& rendition, TextOb
         .key = HQDrawKey::Of(depth, rendition.integer_coordinates()),
         .highlighted = context.highlighting,
         .opaque = !context.highlighting && !context.renderMode.HasPerPixelTransparency() && IsOpaque(color)};
-    context.SwitchPrimitiveKind(HQPrimitiveKind::Triangle);
+    context.SwitchPrimitiveKind(HQPrimitiveKind::Text);
     set.MarkPending(RendererBit::Text);
 
     if (text)

@@ -460,10 +460,36 @@ struct MoveCase {
     Level level3D;
     /// The level at which the 2D view is established again before its next picture, if it is.
     std::optional<Level> establishAgain;
-    /// Whether the 3D view, at another level, starts the renderers again on the engine's device, so that the 2D view
-    /// follows them there.
-    bool moves;
 };
+
+// A 3D view opened after a 2D view at the same level, with its gate to the 2D pipeline open (Quib mode and the
+// draw-order byte), draws what it hands the pipeline: the renderers that the 2D view started on a device of its own are
+// built anew on the engine's device, where the 3D view's targets are, and the 2D view follows them there. Left on the
+// 2D view's device, they drew the 3D view's strips nowhere on Direct3D 11.
+TEST_P(ViewsBeforeThe3DDevice, AGated3DViewAtTheLevelOfThe2DViewDrawsThroughThePipeline) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    static constexpr bool kDrawOrder = true;
+    const auto stripPicture = [](View& view, uint32_t color) {
+        view.BeginPicture(kWindowColor);
+        const ZT_Point corners[] = {{30, 20}, {60, 20}, {30, 40}, {60, 40}};
+        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(color), 4, corners);
+        Picture picture = view.ReadPicture();
+        view.EndPicture();
+        return picture;
+    };
+    for (const Level level : kLevels) {
+        SCOPED_TRACE(NameOf(level));
+        const Host::DriverModule module;
+        View first(module, {.level = level, .virtualDevice = api});
+        View threeD(module, {.level = level, .virtualDevice = api, .device3D = true});
+        threeD.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+        threeD.Get(Options::SetQuibMode)(true, &threeD.Device());
+        threeD.Establish();
+        const Picture drawn3D = stripPicture(threeD, kBlue);
+        EXPECT_EQ(drawn3D.AtDevice(45, 30), kBlue) << KeepPicture(drawn3D, std::format("3D-{}", NameOf(level)));
+        EXPECT_EQ(stripPicture(first, kRed).AtDevice(45, 30), kRed);
+    }
+}
 
 // The 2D view opened before any 3D device draws an image and saves a region on a device of its own. After the 3D view
 // has been opened, the 2D view draws both again, and so does a view opened after it has closed. A copy of an image that
@@ -471,10 +497,10 @@ struct MoveCase {
 TEST_P(ViewsBeforeThe3DDevice, DrawWhatTheyKeptOnTheirOwnDeviceAgainOnThe3DViewsDevice) {
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
     constexpr MoveCase kCases[] = {
-        {"3D view at Fallback, drawn at once", Level::Fallback, std::nullopt, true},
-        {"3D view at Fallback, established again at Basic", Level::Fallback, Level::Basic, true},
-        {"3D view at Fallback, established again at Fallback", Level::Fallback, Level::Fallback, true},
-        {"3D view at Basic, drawn at once", Level::Basic, std::nullopt, false}};
+        {"3D view at Fallback, drawn at once", Level::Fallback, std::nullopt},
+        {"3D view at Fallback, established again at Basic", Level::Fallback, Level::Basic},
+        {"3D view at Fallback, established again at Fallback", Level::Fallback, Level::Fallback},
+        {"3D view at Basic, drawn at once", Level::Basic, std::nullopt}};
     for (const MoveCase& move : kCases) {
         SCOPED_TRACE(move.name);
         const Host::DriverModule module;
@@ -501,9 +527,9 @@ TEST_P(ViewsBeforeThe3DDevice, DrawWhatTheyKeptOnTheirOwnDeviceAgainOnThe3DViews
         Picture savedImage(first->Width(), first->Height(), kWindowColor);
         Paint(savedImage, KeptOnTheGpu::kImage, kGreen);
         EXPECT_TRUE(SamePicture(kept.RenderSavedImage(*first), savedImage));
-        if (move.moves) {
-            EXPECT_EQ(drawnOnce->cached_data(), nullptr) << "a copy on the device that the 2D view left";
-        }
+        // The 3D view, at another level or at the same one, starts the renderers again on the engine's device, and
+        // the 2D view follows them there.
+        EXPECT_EQ(drawnOnce->cached_data(), nullptr) << "a copy on the device that the 2D view left";
         first.reset();
 
         EXPECT_TRUE(HasTheLine(RenderLine(threeD, kRed), kRed));

@@ -197,7 +197,7 @@ TEST_P(Compared3DCases, DrawTheTrianglesOfAStripOfOpaqueAndTranslucentPointsInTh
 
 /// `layers`, in the order drawn, as the per-pixel lists' resolve composites them over the opaque `beneath`: the
 /// nearest fragment is the last drawn, the four nearest are kept, and where more lie on the pixel the farthest kept one
-/// stands in for the rest, as count - 4 layers of the mean alpha of all of them (at most 16 walked).
+/// stands for itself and the rest, as count - 3 layers of the mean alpha of all of them (at most 16 walked).
 uint32_t ResolvedOver(uint32_t beneath, const std::vector<uint32_t>& layers) {
     const size_t count = std::min<size_t>(layers.size(), 16);
     const std::vector<uint32_t> walked(layers.end() - static_cast<ptrdiff_t>(count), layers.end());
@@ -207,7 +207,7 @@ uint32_t ResolvedOver(uint32_t beneath, const std::vector<uint32_t>& layers) {
         for (const uint32_t layer : walked)
             alpha += layer >> 24;
         const uint32_t farthest = walked[count - 4];
-        const double kept = std::pow(1.0 - alpha / double(count) / 255.0, double(count - 4));
+        const double kept = std::pow(1.0 - alpha / double(count) / 255.0, double(count - 3));
         uint32_t tail = 0xFF000000;
         for (const int shift : {0, 8, 16}) {
             const double under = (beneath >> shift) & 0xFF;
@@ -224,12 +224,12 @@ uint32_t ResolvedOver(uint32_t beneath, const std::vector<uint32_t>& layers) {
 
 // More than four translucent layers at a pixel in long-term data on the engine path. Direct3D 12 blends every one
 // straight, as every API does outside long-term data. Direct3D 11 draws them into the per-pixel lists, whose resolve
-// blends the four nearest fragments exactly and stands the farthest of those in for the rest, as count - 4 layers of
-// the mean alpha of all of them (`ResolvedOver`). Six strips: three of blue at alpha 0x80, then three of red at alpha
-// 0x20 over them, the blue kept as two layers of (3 x 0x80 + 3 x 0x20) / 6 = 0x50 in place of three of 0x80. And one
-// thin Gouraud polyline that runs up and down one column five times, as compared seed 401842 drew one of 139 points:
-// each of its segments is a layer of its own. So the two APIs' pictures differ there, each as its own way of drawing
-// long-term data asks.
+// blends the four nearest fragments exactly and stands the farthest of those in for itself and the rest, as count - 3
+// layers of the mean alpha of all of them (`ResolvedOver`). Six strips: three of blue at alpha 0x80, then three of red
+// at alpha 0x20 over them, the blue kept as three layers of (3 x 0x80 + 3 x 0x20) / 6 = 0x50 in place of three of 0x80.
+// So the two APIs' pictures differ there, each as its own way of drawing long-term data asks. And one thin Gouraud
+// polyline that runs up and down one column five times, as compared seed 401842 drew one of 139 points: each of its
+// segments is a layer of its own, all of one colour and alpha, which the resolve gives exactly, as a straight blend.
 TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachApiDrawsThem) {
     View3D& view = OpenWithLists();
     constexpr uint32_t kBlue = 0x800000FF;
@@ -240,6 +240,7 @@ TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachAp
         std::vector<uint32_t> layers;
         std::function<void()> draw;
         ZT_Int_XY pixel;
+        bool listsBlendOtherwise;
     } cases[] = {
         {"six strips",
          {kBlue, kBlue, kBlue, kRed, kRed, kRed},
@@ -247,7 +248,8 @@ TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachAp
              for (const uint32_t color : {kBlue, kBlue, kBlue, kRed, kRed, kRed})
                  view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, color), 4, kSquare);
          },
-         {25, 25}},
+         {25, 25},
+         true},
         {"a thin line over itself five times",
          std::vector<uint32_t>(5, kLineColor),
          [&] {
@@ -261,7 +263,8 @@ TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachAp
              view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, int(points.size()), points.data(),
                         colors.data());
          },
-         {20, 20}},
+         {20, 20},
+         false},
     };
     for (const auto& drawn : cases) {
         SCOPED_TRACE(drawn.name);
@@ -269,7 +272,10 @@ TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachAp
         for (const uint32_t layer : drawn.layers)
             straight = BlendOver(layer, straight);
         const uint32_t resolved = ResolvedOver(kWindowColor, drawn.layers);
-        ASSERT_GT(ChannelDistance(straight, resolved), 16) << "the two ways of blending give clearly other colours";
+        if (drawn.listsBlendOtherwise)
+            ASSERT_GT(ChannelDistance(straight, resolved), 16) << "the two ways of blending give clearly other colours";
+        else
+            ASSERT_LE(ChannelDistance(straight, resolved), 1) << "layers of one colour resolve as they blend";
 
         const Picture outside = DrawnOnTheEnginePath(view, Place::Outside, drawn.draw, [] {});
         const uint32_t plain = outside.AtDevice(drawn.pixel.x, drawn.pixel.y);

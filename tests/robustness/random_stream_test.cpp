@@ -1393,8 +1393,10 @@ TEST(ComparedPictures, PassTheColoursOfALineThatRunsOverItselfMoreOftenThanTheLi
 // The mixed compared seed 7 with the 3D device's own records, narrowed to the picture of a 3D view at Advanced with
 // the Quib mode off whose long-term section holds two translucent triangle strips, each three layers deep where they
 // overlap. Direct3D 11 draws them into the per-pixel lists: the resolve blends the four nearest fragments exactly, and
-// stands the farthest of them in for the other two, as two layers of the mean alpha of all six. Direct3D 12's engine
-// path blends all six straight. The picture passes only where more lies on a pixel than the lists keep.
+// stands the farthest of them in for itself and the other two, as three layers of the mean alpha of all six; Direct3D
+// 12's engine path blends all six straight. The three farthest are of one strip, so the resolve comes within the rules
+// of the straight blend even where more lies on a pixel than the lists keep, and the frame passes without the marks of
+// those pixels.
 TEST(ComparedPictures, PassTheCrowdedSectionOfTheMixedStreamsCiSeed) {
     const auto job = [](Api api) {
         return PlayerJob{.api = api,
@@ -1413,8 +1415,9 @@ TEST(ComparedPictures, PassTheCrowdedSectionOfTheMixedStreamsCiSeed) {
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, 7, 0, true, frame));
     ASSERT_EQ(frame.level, Host::Level::Advanced);
     EXPECT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
-    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::crowdedInLongTermData,
-                       "the six layers blended straight on Direct3D 12 alone");
+    FrameOnBothApis unmarked = frame;
+    unmarked.crowdedInLongTermData = {};
+    EXPECT_TRUE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked));
 }
 
 // Mixed compared seed 403108, narrowed: a picture of its second view, 2D at Fallback, 64 x 100, nests one of its

@@ -31,7 +31,8 @@ struct Layers
     uint4 keys;
     uint4 colors;
     uint count;      // Fragments walked, hidden ones included.
-    uint alphaSum;   // Of their alpha bytes.
+    uint shown;      // Those of them in front of the opaque surface.
+    uint alphaSum;   // Of the alpha bytes of those shown.
     bool truncated;  // The list goes on beyond them.
 };
 
@@ -72,7 +73,9 @@ Layers WalkList(uint index, uint backKey)
         layers.keys = Insert(layers.keys, fragment.depth, behind);
         layers.colors = Insert(layers.colors, fragment.color, behind);
 
-        layers.alphaSum += fragment.color >> 24;
+        bool shown = fragment.depth < backKey;
+        layers.alphaSum += shown ? fragment.color >> 24 : 0;
+        layers.shown += shown ? 1 : 0;
         layers.count += 1;
         index = fragment.next & OIT_FRAG_OFFSET_MASK;
     }
@@ -91,10 +94,13 @@ float4 Opacities(Layers layers)
     // A fading power above 1 raises the opacity of what lies behind the nearest: at most to hide what lies behind it,
     // never to blend past its own colour.
     float4 opacities = saturate(float4(layers.colors >> 24) / 255.0 * float4(1.0, fade, fade, fade));
-    if (layers.count > kKeptFragments)
+    // The farthest kept layer stands for itself and for the shown layers behind it that were not kept, as that many
+    // layers of the mean alpha of all those shown: five equal layers must not look like four, and what the opaque
+    // surface hides adds nothing.
+    if (layers.truncated || layers.shown > kKeptFragments)
     {
-        float meanAlpha = float(layers.alphaSum) / float(layers.count) / 255.0;
-        uint depthOfTail = layers.truncated ? kMaxWalkedFragments : layers.count - kKeptFragments;
+        float meanAlpha = float(layers.alphaSum) / float(max(layers.shown, 1u)) / 255.0;
+        uint depthOfTail = layers.truncated ? kMaxWalkedFragments : layers.shown - (kKeptFragments - 1);
         opacities.w = 1.0 - pow(saturate(1.0 - meanAlpha * fade), float(depthOfTail));
     }
     return opacities;

@@ -4,10 +4,14 @@
 // the draw order a line batched before a strip must not be hidden by the strip's nearer depth.
 #include <cmath>
 #include <format>
+#include <functional>
 #include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
 
-#include "actions_3d_fixture.h"
 #include "support/colors.h"
+#include "text_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -47,6 +51,143 @@ TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
                 }
                 EXPECT_EQ(apart, 0) << KeepPicture(
                     picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", longTerm));
+            }
+        }
+    }
+}
+
+// The arcs' renderer is submitted after the strips', so an arc batched after one strip must not be hidden by the nearer
+// depth of the next.
+TEST_P(BlendedKindsOrder, AnArcBetweenTwoStripsOfItsPenLiesBetweenThem) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            SCOPED_TRACE(std::format("level {}, {} device", int(level), device3D ? "3D" : "2D"));
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            const auto stripAcross = [&](float left, float right) {
+                const ZT_Point strip[] = {{left, 2, 0}, {right, 2, 0}, {left, 46, 0}, {right, 46, 0}};
+                view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+            };
+            const auto stripThenArc = [&] {
+                stripAcross(1, 8);
+                ZT_Rendition wide = pen;
+                wide.set_line_weight(6);
+                view->Draw(ZT_Actions::EllipticalArcDC, wide, ZT_Point{30, 24, 0}, ZT_Point{14, 14, 0}, 1.0, 0.0,
+                           2 * std::numbers::pi, nullptr);
+            };
+            const Picture alone = PictureOnEither(*view, device3D, kPaper, {}, stripThenArc);
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                stripThenArc();
+                stripAcross(34, 62);
+            });
+
+            int inked = 0;
+            int apart = 0;
+            for (int y = 4; y <= 44; ++y) {
+                for (int x = 36; x <= 60; ++x) {
+                    const uint32_t arc = alone.AtDevice(x, y);
+                    if (ChannelDistance(arc, kPaper) <= 8)
+                        continue;
+                    ++inked;
+                    apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, arc)) > 2;
+                }
+            }
+            EXPECT_GT(inked, 40);
+            EXPECT_EQ(apart, 0) << KeepPicture(picture, std::format("level{}-{}", int(level), device3D ? "3D" : "2D"));
+        }
+    }
+}
+
+/// Translucent text and a translucent fill, wide line or wide arc over each other, in both orders. The text renderer
+/// is submitted after every other family of a flush, so under the draw order a string batched before them must not be
+/// hidden by their nearer depth, and one batched after them must blend over them.
+using BlendedTextOrder = Text3DTest;
+INSTANTIATE_ON_TEXT_SETUPS(BlendedTextOrder);
+
+/// What a translucent string over the paper leaves, laid over `beneath` instead: the paper's share of `alone` is the
+/// share of `beneath` that shows through. The string is red, so its green channel over white is the share left.
+uint32_t TextOver(uint32_t alone, uint32_t beneath) {
+    const double through = ((alone >> 8) & 0xFF) / 255.0;
+    uint32_t pixel = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double paper = (kPaper >> shift) & 0xFF;
+        const double under = (beneath >> shift) & 0xFF;
+        pixel |= uint32_t(std::lround(((alone >> shift) & 0xFF) + (under - paper) * through)) << shift;
+    }
+    return pixel;
+}
+
+TEST_P(BlendedTextOrder, TextAndAFillALineOrAnArcBlendInTheOrderTheyCame) {
+    struct Cover {
+        const char* name;
+        std::function<void(Host::View&, ZT_Rendition)> draw;
+        std::function<bool(int x, int y)> coversWhole;
+    };
+    const Cover covers[] = {
+        {"strip",
+         [](Host::View& view, const ZT_Rendition& pen) {
+             const ZT_Point strip[] = {{20, 10, 0}, {62, 10, 0}, {20, 38, 0}, {62, 38, 0}};
+             view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+         },
+         [](int x, int y) { return x >= 22 && x <= 60 && y >= 12 && y <= 36; }},
+        {"wide line",
+         [](Host::View& view, ZT_Rendition pen) {
+             pen.set_line_weight(10);
+             const ZT_Point line[] = {{14, 24, 0}, {70, 24, 0}};
+             view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         },
+         [](int x, int y) { return x >= 16 && x <= 62 && y >= 21 && y <= 27; }},
+        {"wide circle",
+         [](Host::View& view, ZT_Rendition pen) {
+             pen.set_line_weight(10);
+             view.Draw(ZT_Actions::EllipticalArcDC, pen, ZT_Point{36, 24, 0}, ZT_Point{12, 12, 0}, 1.0, 0.0,
+                       2 * std::numbers::pi, nullptr);
+         },
+         [](int x, int y) { return std::abs(std::hypot(x - 36, y - 24) - 12) <= 2.5; }},
+    };
+    // The 3D device draws text at Advanced alone.
+    constexpr std::pair<Level, bool> kLevelsAndDevices[] = {
+        {Level::Advanced, false}, {Level::Fallback, false}, {Level::Advanced, true}};
+    for (const auto& [level, device3D] : kLevelsAndDevices) {
+        for (const bool longTerm : {false, true}) {
+            for (const Cover& cover : covers) {
+                for (const bool textFirst : {true, false}) {
+                    const std::string label = std::format("level{}-{}-{}-{}-{}", int(level), device3D ? "3D" : "2D",
+                                                          longTerm ? "longterm" : "plain", cover.name,
+                                                          textFirst ? "text first" : "text last");
+                    SCOPED_TRACE(label);
+                    const std::unique_ptr<Host::View> view =
+                        OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+                    ZT_Rendition pen = view->Pen(kHalfRed);
+                    pen.set_transparency(true);
+                    const auto word = [&] { sans.Draw(*view, pen, L"Fig 7", 4, 16, {.size = 24}); };
+                    const Picture alone = PictureOnEither(*view, device3D, kPaper, {.longTerm = longTerm}, word);
+                    const Picture both = PictureOnEither(*view, device3D, kPaper, {.longTerm = longTerm}, [&] {
+                        if (textFirst)
+                            word();
+                        cover.draw(*view, pen);
+                        if (!textFirst)
+                            word();
+                    });
+
+                    const uint32_t coverAlone = BlendOver(kHalfRed, kPaper);
+                    int inked = 0;
+                    int apart = 0;
+                    for (int y = 0; y < 48; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            const uint32_t text = alone.AtDevice(x, y);
+                            if (!cover.coversWhole(x, y) || ChannelDistance(text, kPaper) <= 8)
+                                continue;
+                            ++inked;
+                            const uint32_t expected =
+                                textFirst ? BlendOver(kHalfRed, text) : TextOver(text, coverAlone);
+                            apart += ChannelDistance(both.AtDevice(x, y), expected) > 3;
+                        }
+                    }
+                    EXPECT_GT(inked, 20);
+                    EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+                }
             }
         }
     }

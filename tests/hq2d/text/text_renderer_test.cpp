@@ -257,7 +257,7 @@ TEST_F(TextRendererTest, NothingIsDrawnWithoutATextObjectAnOutlineFontOrACount) 
         EXPECT_TRUE(scene->Renderers().Pending().Has(RendererBit::Text));
         EXPECT_EQ(scene->Read().Count(HQScene::kBlack), 64 * 48);
     }
-    EXPECT_EQ(scene->announced, std::vector(4, HQPrimitiveKind::Triangle));
+    EXPECT_EQ(scene->announced, std::vector(4, HQPrimitiveKind::Text));
 
     // The last text object stays.
     HQSubmitText(*scene, Pen(kWhite), nullptr, corners.data(), L"a", 1, true, scene->NextDepth());

@@ -170,21 +170,23 @@ uint32_t Resolve(std::vector<Fragment> list, Fragment surface, const HQLineFadin
     const bool truncated = list.size() > 16;
     list.resize(std::min<size_t>(list.size(), 16));
     const double count = list.size();
-    double meanAlpha = 0;
-    for (const Fragment& fragment : list)
-        meanAlpha += Host::Alpha(fragment.color) / 255.0 / count;
     const double fade = fading.level == HQLineFading::kOff ? 1 : std::pow(std::abs(fading.power), count / fading.level);
 
+    // The farthest of the four nearest stands for itself and for the shown fragments behind it, by their mean alpha.
     std::erase_if(list, [&](const Fragment& fragment) { return fragment.depth >= surface.depth; });
     std::ranges::stable_sort(list, {}, &Fragment::depth);
+    const double shown = list.size();
+    double meanAlpha = 0;
+    for (const Fragment& fragment : list)
+        meanAlpha += Host::Alpha(fragment.color) / 255.0 / shown;
 
     uint32_t result = 0xFF000000;
     for (const int shift : {0, 8, 16}) {
         double channel = surface.color >> shift & 0xFF;
         for (int rank = std::min<int>(list.size(), 4) - 1; rank >= 0; --rank) {
             double opacity = Host::Alpha(list[rank].color) / 255.0 * (rank == 0 ? 1 : fade);
-            if (rank == 3 && count > 4)
-                opacity = 1 - std::pow(1 - meanAlpha * fade, truncated ? 16 : count - 4);
+            if (rank == 3 && (truncated || shown > 4))
+                opacity = 1 - std::pow(1 - meanAlpha * fade, truncated ? 16 : shown - 3);
             channel = std::lerp(channel, double(list[rank].color >> shift & 0xFF), opacity);
         }
         result |= uint32_t(std::lround(channel)) << shift;
