@@ -232,7 +232,7 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
 template <class T>
 void HQBasicDots(HQBuildContext& context, const ZT_Rendition& rendition, const HostPoint<T>* points, int count,
                  const ZT_RGB32* colors, bool singleColor, float depth) {
-    const ColorWord color = rendition.effective(colors && count > 0 ? colors[0] : rendition.color()).argb();
+    const ColorWord color = FirstDotColor(rendition, colors, count, singleColor);
     const bool colorPerPoint = colors && !singleColor && count != 1;
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, !colorPerPoint && IsOpaque(color));
     AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicDots);

@@ -17,6 +17,15 @@ inline ColorWord DrawingColor(const ZT_Rendition& rendition) {
     return rendition.effective(rendition.color()).argb();
 }
 
+/// The colour of a list of dots, or of its only dot. A colour of the host's own for each dot keeps its alpha, as a
+/// list of several such colours does; the rendition's transparency governs its own colour and one colour shared by
+/// every dot.
+inline ColorWord FirstDotColor(const ZT_Rendition& rendition, const ZT_RGB32* colors, int count, bool singleColor) {
+    if (!colors || count < 1)
+        return DrawingColor(rendition);
+    return (singleColor ? rendition.effective(colors[0]) : colors[0]).argb();
+}
+
 /// What fills take in place of their own colours while the driver is highlighting.
 inline ColorWord HighlightColor(const ZT_Rendition& rendition) {
     return rendition.glow().highlight_color.argb();

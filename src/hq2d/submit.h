@@ -74,7 +74,7 @@ void HQSubmitPointList(HQBuildContext& context, const ZT_Rendition& rendition, c
     HQRendererSet& set = context.Renderers();
     set.SetRenderMode(HQFamily::Point, context.renderMode);
 
-    const ColorWord color = rendition.effective(colors && count > 0 ? colors[0] : rendition.color()).argb();
+    const ColorWord color = FirstDotColor(rendition, colors, count, singleColor);
     const bool colorPerPoint = colors && !singleColor && count != 1;
     const bool opaque = !colorPerPoint && IsOpaque(color) && !context.renderMode.HasPerPixelTransparency();
     HQSetPointStyle(context, rendition, depth, opaque, context.pointStyle);

@@ -47,9 +47,11 @@ constexpr std::array kMakeBucket = {&MakeBucket<RMHQDotDrawBucket>, &MakeBucket<
                                     &MakeBucket<RMHQHatchLineDrawBucket>, &MakeBucket<RMHQEllipseDrawBucket>,
                                     &MakeBucket<RMHQTriangleDrawBucket>};
 
-bool AnyTransparent(const ZT_Rendition& rendition, const ZT_RGB32* colors, size_t count) {
-    return rendition.transparency() &&
-           std::any_of(colors, colors + count, [](const ZT_RGB32& color) { return !color.is_opaque(); });
+/// A colour of a list keeps its alpha whatever the rendition's transparency switch says, as the immediate strips draw
+/// it; a translucent one needs the blended pass, since the opaque pass writes its colour unblended into the per-pixel
+/// lists' target.
+bool AnyTransparent(const ZT_RGB32* colors, size_t count) {
+    return std::any_of(colors, colors + count, [](const ZT_RGB32& color) { return !color.is_opaque(); });
 }
 
 }  // namespace
@@ -197,7 +199,7 @@ RMBucketFlags TriangleFlags(const ZT_Rendition& rendition, const ZT_RGB32* color
     if (!colors)
         return IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
     RMBucketFlags flags = RMBucketFlag::PerVertexColor;
-    if (AnyTransparent(rendition, colors, 3 * triangles))
+    if (AnyTransparent(colors, 3 * triangles))
         flags.Set(RMBucketFlag::Transparent);
     return flags;
 }

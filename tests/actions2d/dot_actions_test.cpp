@@ -1,3 +1,6 @@
+#include <format>
+#include <tuple>
+
 #include "action_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -149,6 +152,24 @@ TEST_P(DotActions, MarkersWithASymbolInTranslucentColoursOfAListBlendByTheirAlph
         EXPECT_LE(Host::ColorDistance(picture.At(3, row), OverWindow(0x800000FF)), 8) << std::hex << picture.At(3, row);
         EXPECT_LE(Host::ColorDistance(picture.At(13, row), OverWindow(0x80FF0000)), 8)
             << std::hex << picture.At(13, row);
+    });
+}
+
+// A list of a colour a dot blends by each colour's own alpha under an opaque pen, and so does a list of one dot; a
+// colour that the list shares among its dots is the pen's, opaque. 128/255 of green over the window's (16, 32, 48) is
+// (8, 144, 24). The one dot was drawn opaque green.
+TEST_P(DotActions, TheOnlyDotOfAColourListBlendsByItsOwnAlpha) {
+    AtEveryLevel([&](Level) {
+        const ZT_DCI_Point points[] = {{4, 10}, {14, 10}};
+        const ZT_RGB32 colors[] = {Rgb(0x8000FF00), Rgb(0x8000FF00)};
+        const ZT_Rendition pen = Pen(kRed);
+        ASSERT_FALSE(pen.transparency());
+        for (const auto& [count, single, expected] :
+             {std::tuple{2, false, 0xFF089018u}, {1, false, 0xFF089018u}, {1, true, kGreen}, {2, true, kGreen}}) {
+            SCOPED_TRACE(std::format("{} dots, {}", count, single ? "one shared colour" : "a colour each"));
+            const Picture picture = Drawn(Record::ColorizedPolymarker2DI, pen, count, points, colors, single);
+            EXPECT_LT(Host::ColorDistance(picture.AtDevice(4, 10), expected), 4) << std::hex << picture.AtDevice(4, 10);
+        }
     });
 }
 

@@ -647,5 +647,31 @@ TEST_P(RetainedPictures, TransparentPrimitivesMatchImmediateDrawing) {
     });
 }
 
+// A colour of a colour list keeps its alpha whether or not the rendition's transparency switch is on, as the action
+// table draws it: a kept strip of translucent corners blends by them under an opaque pen in every configuration, the
+// per-pixel lists included.
+TEST_P(RetainedPictures, ATranslucentColourListBlendsByItsAlphaUnderAnOpaquePen) {
+    const uint32_t corner = 0x800000FF;
+    const std::vector<ZT_RGB32> colors(6, Rgb(corner));
+    ForEachConfiguration([&](const Configuration&) {
+        const ZT_Rendition pen = LogicalPen(kWindowColor);
+        ASSERT_FALSE(pen.transparency());
+        ExpectSameAsImmediate({Strip(pen, {{1000, 1000}, {4000, 1000}, {1000, 3000}, {4000, 3000}}, colors)});
+
+        const Picture picture = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+            const RMPoint square[] = {{1000, 1000}, {4000, 1000}, {1000, 3000}, {4000, 3000}};
+            EXPECT_TRUE(retained.AddTriangleStrip(pen, 4, square, colors.data()));
+        });
+        EXPECT_TRUE(SamePicture(
+            picture,
+            [&] {
+                Picture expected(picture.Width(), picture.Height(), kWindowColor);
+                Fill(expected, {10, 39, 10, 29}, BlendOver(corner, kWindowColor));
+                return expected;
+            }(),
+            1));
+    });
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

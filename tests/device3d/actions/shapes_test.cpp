@@ -232,6 +232,33 @@ TEST_P(Shapes3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
     EXPECT_TRUE(Entries().empty());
 }
 
+/// A colour of a list keeps its alpha whatever the rendition's transparency switch says: a kept strip of translucent
+/// corners under an opaque pen blends by them, in the per-pixel lists as without them.
+TEST_P(Shapes3D, AKeptStripOfTranslucentCornersBlendsUnderAnOpaquePen) {
+    for (const bool lists : {false, true}) {
+        SCOPED_TRACE(lists ? "lists" : "no lists");
+        View3D& view = OpenAt(Level::Advanced);
+        if (lists)
+            TurnOnLists(view);
+        view.Get(Options::Enable2DRetainMode)(true);
+        RetainModeInterface& retained = view.Get(Options::RetainMode);
+        ZT_Rendition pen = Pen(view, kWindowColor);
+        pen.set_integer_coordinates(true);
+        ASSERT_FALSE(pen.transparency());
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+        const RMPoint cover[] = {{100, 100}, {100, 400}, {400, 100}, {400, 400}};
+        const std::vector<ZT_RGB32> colors(6, ZT_RGB32::from_argb(0x800000FF));
+        ASSERT_TRUE(retained.AddTriangleStrip(pen, 4, cover, colors.data()));
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_EQ(picture.AtDevice(25, 25), BlendOver(0x800000FF, kWindowColor));
+        Close(view);
+    }
+}
+
 using Preview3D = Actions3DTest;
 // "Preview Effect" acts on Direct3D 11 only.
 INSTANTIATE_ON_SETUP(Preview3D, kDx11);

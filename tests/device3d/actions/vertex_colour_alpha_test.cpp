@@ -389,5 +389,38 @@ TEST_P(VertexColourAlpha3D, OneColourHandedWithAStripOrPolygonBlendsByItsAlphaWh
     }
 }
 
+// Dots of a colour each, of alpha 128 under an opaque pen, blend by their own alpha at every level, on the engine path
+// and through the 2D pipeline, in a long-term section and outside one, and so does the only dot of such a list: half
+// red over white, (255, 128, 128) within a step. Through the pipeline the one dot was drawn opaque red.
+TEST_P(VertexColourAlpha3D, TheOnlyDotOfAColourListBlendsByItsOwnAlpha) {
+    const ZT_DCI_Point dots[] = {{10, 10, 0}, {20, 10, 0}};
+    const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x80FF0000)};
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const bool longTerm : {false, true}) {
+                for (const int count : {1, 2}) {
+                    SCOPED_TRACE(std::format("{}, Quib mode {}, {}, {} dots", NameOf(level), quib ? "on" : "off",
+                                             longTerm ? "in a long-term section" : "outside long-term data", count));
+                    View3D& view = OpenAt(level, quib);
+                    view.Begin(kWhite);
+                    view.InLongTermDataIf(longTerm, [&] {
+                        view->draw(ZT_Actions::ColorizedPolymarker2DI, Pen(view, 0xFF0000FF), count, dots, colours,
+                                   false);
+                    });
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    const uint32_t dot = picture.AtDevice(10, 10);
+                    const auto within = [](uint32_t channel, int value) {
+                        return std::abs(int(channel & 255) - value) <= 1;
+                    };
+                    EXPECT_TRUE(within(dot >> 16, 255) && within(dot >> 8, 128) && within(dot, 128)) << std::hex << dot;
+                    EXPECT_EQ(InkedPixels(picture, kWhite), count);
+                    Close(view);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
