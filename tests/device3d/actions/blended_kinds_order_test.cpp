@@ -23,6 +23,27 @@ INSTANTIATE_ON_EVERY_SETUP(BlendedKindsOrder);
 
 constexpr uint32_t kHalfRed = 0x80FF0000;
 
+/// Of the pixels in columns `left`..`right` and rows `top`..`bottom` that `beneath` inked: how many, and at how many
+/// `picture` is not the pen's half red blended once over what `beneath` left there.
+struct HalfRedOverInk {
+    int inked = 0;
+    int apart = 0;
+};
+
+HalfRedOverInk HalfRedOver(const Picture& beneath, const Picture& picture, int left, int right, int top, int bottom) {
+    HalfRedOverInk found;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const uint32_t ink = beneath.AtDevice(x, y);
+            if (ChannelDistance(ink, kPaper) <= 8)
+                continue;
+            ++found.inked;
+            found.apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, ink)) > 2;
+        }
+    }
+    return found;
+}
+
 TEST_P(BlendedKindsOrder, AStripOverALineOfItsPenBlendsOverTheLine) {
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool device3D : {false, true}) {
@@ -84,19 +105,10 @@ TEST_P(BlendedKindsOrder, AnArcBetweenTwoStripsOfItsPenLiesBetweenThem) {
                 stripAcross(34, 62);
             });
 
-            int inked = 0;
-            int apart = 0;
-            for (int y = 4; y <= 44; ++y) {
-                for (int x = 36; x <= 60; ++x) {
-                    const uint32_t arc = alone.AtDevice(x, y);
-                    if (ChannelDistance(arc, kPaper) <= 8)
-                        continue;
-                    ++inked;
-                    apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, arc)) > 2;
-                }
-            }
-            EXPECT_GT(inked, 40);
-            EXPECT_EQ(apart, 0) << KeepPicture(picture, std::format("level{}-{}", int(level), device3D ? "3D" : "2D"));
+            const HalfRedOverInk overArc = HalfRedOver(alone, picture, 36, 60, 4, 44);
+            EXPECT_GT(overArc.inked, 40);
+            EXPECT_EQ(overArc.apart, 0) << KeepPicture(picture,
+                                                       std::format("level{}-{}", int(level), device3D ? "3D" : "2D"));
         }
     }
 }
@@ -320,21 +332,11 @@ TEST_P(BlendedKindsOrder, ALineTypedLineBetweenAStripAndALaterCoverLiesBetweenTh
                     });
 
                     // Where the cover lies whole over the dashes, it blends over what they left.
-                    int inked = 0;
-                    int apart = 0;
-                    for (int y = 19; y <= 29; ++y) {
-                        for (int x = 36; x <= 58; ++x) {
-                            const uint32_t dashes = alone.AtDevice(x, y);
-                            if (ChannelDistance(dashes, kPaper) <= 8)
-                                continue;
-                            ++inked;
-                            apart += ChannelDistance(picture.AtDevice(x, y), BlendOver(kHalfRed, dashes)) > 2;
-                        }
-                    }
-                    EXPECT_GT(inked, 40);
-                    EXPECT_EQ(apart, 0) << KeepPicture(
-                        picture,
-                        std::format("{}-{}-level{}-{}", int(pattern), cover.name, int(level), device3D ? "3D" : "2D"));
+                    const HalfRedOverInk overDashes = HalfRedOver(alone, picture, 36, 58, 19, 29);
+                    EXPECT_GT(overDashes.inked, 40);
+                    EXPECT_EQ(overDashes.apart, 0)
+                        << KeepPicture(picture, std::format("{}-{}-level{}-{}", int(pattern), cover.name, int(level),
+                                                            device3D ? "3D" : "2D"));
                 }
             }
         }
