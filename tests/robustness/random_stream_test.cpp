@@ -945,6 +945,19 @@ void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, c
         ReadPlayedFrame(dx11, dx12, seed, picture, drawn[static_cast<size_t>(picture)].device3D, played));
 }
 
+/// Plays picture `picture` of a narrowed mixed seed as `PlayNarrowedMixedSeed` does, with the 3D views' own 3D
+/// records, and expects it at `level`, agreeing between the APIs only by its picture `marks`, which marks more than
+/// `leastMarked` pixels; `lacking` says what the picture fails by without them.
+void ExpectAgreesOnlyByItsMarks(uint64_t seed, const char* name, const char* turns, const char* viewCalls, int picture,
+                                Host::Level level, Picture FrameOnBothApis::* marks, std::ptrdiff_t leastMarked,
+                                std::string_view lacking) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(seed, name, turns, viewCalls, picture, frame, true));
+    ASSERT_EQ(frame.level, level);
+    EXPECT_GT(std::ranges::count((frame.*marks).Pixels(), kLine), leastMarked);
+    ExpectAgreesOnlyBy(frame, marks, lacking);
+}
+
 // Compared seed 402340, narrowed: its fourth picture, at Advanced, holds a long-term section with an opaque polygon of
 // many crossing edges and point colours and an opaque textured strip clipped to a rectangle after it, and after the
 // section the host switches drawing incrementally on, for the first time, and off again. Making the layer's targets
@@ -1207,13 +1220,9 @@ TEST(ComparedPictures, DrawAMixedViewAloneUnderTheSwitchesThatItsLevelBringsBack
 // over the picture, through which the textured strip shows. The pictures that mark where it shows painted the region
 // as one that the section gets back, and so marked nothing: 144 pixels failed.
 TEST(ComparedPictures, PassWhatShowsThroughASectionAfterACopyOfTheLongTermImageClearedTheRegionKeptForIt) {
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(
-        PlayNarrowedMixedSeed(404430, "kept-then-copied", "0-5", "1:none/2:19-20,23,27-28", 3, frame, true));
-    ASSERT_EQ(frame.level, Host::Level::Fallback);
-    EXPECT_GT(std::ranges::count(frame.underLongTermData.Pixels(), kLine), 100);
-    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
-                       "the translucent strip blended over the textured strip on Direct3D 12 alone");
+    ExpectAgreesOnlyByItsMarks(404430, "kept-then-copied", "0-5", "1:none/2:19-20,23,27-28", 3, Host::Level::Fallback,
+                               &FrameOnBothApis::underLongTermData, 100,
+                               "the translucent strip blended over the textured strip on Direct3D 12 alone");
 }
 
 // Mixed compared seed 404577 (`records3D`), narrowed: its 3D view at Fallback, 118 x 105 at backing scale 2, begins a
@@ -1223,13 +1232,9 @@ TEST(ComparedPictures, PassWhatShowsThroughASectionAfterACopyOfTheLongTermImageC
 // before the clear show were drawn again with that region painted in the window colour, in both of the pair they
 // compare, and so marked none of the polyline within it: 82 pixels of its lines on Direct3D 12 alone failed.
 TEST(ComparedPictures, PassTheLinesThatACopyOfTheLongTermImageClearedWithinARegionKeptAfterTheSection) {
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(
-        PlayNarrowedMixedSeed(404577, "lines-cleared-then-kept", "0-7", "2:none/1:118,125,126,141", 11, frame, true));
-    ASSERT_EQ(frame.level, Host::Level::Fallback);
-    EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 600);
-    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::clearedLinesInLongTermData,
-                       "the lines of the Gouraud polyline that the copy cleared on Direct3D 11 alone");
+    ExpectAgreesOnlyByItsMarks(404577, "lines-cleared-then-kept", "0-7", "2:none/1:118,125,126,141", 11,
+                               Host::Level::Fallback, &FrameOnBothApis::clearedLinesInLongTermData, 600,
+                               "the lines of the Gouraud polyline that the copy cleared on Direct3D 11 alone");
 }
 
 // Mixed compared seed 404258 (`records3D`), narrowed: its 3D view at Fallback retains 84 segments of a translucent pen
