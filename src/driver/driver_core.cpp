@@ -300,7 +300,6 @@ void VX_Driver_Core::ResumePicture() {
     TakeOverRenderers();
     if (m_level)
         m_level->BeginFrame();
-    TakeSectionBack();
 }
 
 void VX_Driver_Core::CheckDeviceAndFlushGroups() {
