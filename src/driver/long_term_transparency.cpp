@@ -142,6 +142,7 @@ void VX_Driver_Core::EndLongTermTransparency() {
             KeepWindowRegion(box);
         OrderDeviceLayerWork();
     }
+    Global().ApplySwitchesHeldForSections();
 }
 
 void VX_Driver_Core::CompositeSectionSoFar() {
