@@ -54,13 +54,7 @@ RetainModeInterface& BeginSection(Host::View& view) {
 /// Ends the section and the picture of `view`, and answers the picture.
 Picture EndSection(Host::View& view, bool device3D) {
     view.EndLongTermData();
-    if (!device3D) {
-        Picture picture = view.ReadPicture();
-        view.EndPicture();
-        return picture;
-    }
-    view.EndPicture();
-    return ToPicture(view.Get(Options::GetCurrentFrameData)(&view.Device()));
+    return EndPictureOnEither(view, device3D);
 }
 
 ZT_Rendition PenOf(Host::View& view, uint32_t color) {
