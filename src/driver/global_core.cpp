@@ -81,9 +81,8 @@ void VX_Global_Core::RemoveDriver(VX_Driver_Core& driver) {
 }
 
 bool VX_Global_Core::IsLongTermSectionOpen() const {
-    return std::ranges::any_of(m_liveDrivers, [](const VX_Driver_Core* driver) {
-        return driver->IsDrawingLongTermData();
-    });
+    return std::ranges::any_of(m_liveDrivers,
+                               [](const VX_Driver_Core* driver) { return driver->IsDrawingLongTermData(); });
 }
 
 void VX_Global_Core::ApplySwitchesHeldForSections() {

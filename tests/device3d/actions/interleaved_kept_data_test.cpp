@@ -23,15 +23,19 @@ protected:
 
     /// Runs `nest` for each level, and each pair of an outer and an inner view of either device (the 2D device at
     /// Advanced alone, since it has no Fallback), with the retained mode on in both.
-    void ForEachPair(const std::function<void(Host::View& outer, bool outer3D, Host::View& inner, bool inner3D)>& nest) {
+    void ForEachPair(
+        const std::function<void(Host::View& outer, bool outer3D, Host::View& inner, bool inner3D)>& nest) {
         for (const Level level : {Level::Advanced, Level::Fallback}) {
-            for (const auto& [outer3D, inner3D] : {std::pair{false, false}, {true, true}, {false, true}, {true, false}}) {
+            for (const auto& [outer3D, inner3D] :
+                 {std::pair{false, false}, {true, true}, {false, true}, {true, false}}) {
                 if (level == Level::Fallback && !(outer3D && inner3D))
                     continue;
                 SCOPED_TRACE(std::format("{}, {} view within a {} view", NameOf(level), inner3D ? "3D" : "2D",
                                          outer3D ? "3D" : "2D"));
-                const std::unique_ptr<Host::View> outer = OpenGatedView(Module(), GetParam(), level, outer3D, 64, 48, 1);
-                const std::unique_ptr<Host::View> inner = OpenGatedView(Module(), GetParam(), level, inner3D, 64, 48, 1);
+                const std::unique_ptr<Host::View> outer =
+                    OpenGatedView(Module(), GetParam(), level, outer3D, 64, 48, 1);
+                const std::unique_ptr<Host::View> inner =
+                    OpenGatedView(Module(), GetParam(), level, inner3D, 64, 48, 1);
                 outer->Get(Options::Enable2DRetainMode)(true);
                 nest(*outer, outer3D, *inner, inner3D);
             }
