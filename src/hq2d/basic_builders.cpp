@@ -214,8 +214,11 @@ void HQSubmitBasicPolyline(HQRendererSet& set, int count, const HostPoint<T>* po
 template <class T>
 void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
                             const HostPoint<T>* points, const ZT_RGB32* colors, float depth) {
-    if (count == 2 && points[0] == points[1]) {
-        HQBasicDots(context, rendition, points, 1, colors, true, depth);
+    // A line that never leaves its first point is the dot there, in that point's own colour; a strip of such points,
+    // which gets no end point, would draw nothing.
+    if (count >= 2 &&
+        std::all_of(points + 1, points + count, [&](const HostPoint<T>& point) { return point == points[0]; })) {
+        HQBasicDots(context, rendition, points, 1, colors, false, depth);
         return;
     }
 
