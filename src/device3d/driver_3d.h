@@ -895,7 +895,8 @@ private:
 
     // driver_3d_frame.cpp
     bool RecreateScreenTargets();
-    /// On Direct3D 11, makes the view's swap chain the one that the device draws through again before a picture.
+    /// On Direct3D 11, makes the view's swap chain the one that the device draws through again before a picture, once
+    /// after each time that the device layer's last swap chain on a device went.
     void DrawThroughOwnSwapChain();
     void Present();
     /// Both answer false when the device has been lost; a picture not `shown` is only paced.
@@ -1199,6 +1200,8 @@ private:
     VX_CuttingPlanes m_cuttingPlanes;
     ZT_Cutting_Plane_Set m_cuttingPlaneSet;  ///< The host's, as last applied.
     Ref<Devices::APresentableTarget> m_enginePresentable;
+    /// The device layer's count of swap-chain ends that left no chain of its own, as last drawn through.
+    uint64_t m_swapChainEndsSeen = 0;
     Ref<Devices::ATarget> m_engineColor;
     Ref<Devices::ATarget> m_engineDepth;
     /// The swap chain was given up to save memory.

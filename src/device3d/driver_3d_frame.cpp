@@ -7,6 +7,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/settings_3d.h"
 #include "driver/load_settings.h"
+#include "engine/device_common.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -86,11 +87,16 @@ bool VX_Driver::RecreateScreenTargets() {
 
 // Wine's Direct3D 11 draws through the swap chain that it last drew through, and keeps reading that chain's window
 // after the chain is destroyed, which can make it drop every draw and clear. The device layer and the engine each draw
-// through another live chain when one of theirs goes, but neither knows the other's: when a 2D view's chain went, the
-// 3D views' chains, which the engine made on the same device, were not drawn through, and a 3D view's next picture
-// came out as its window colour alone, or black. So the picture's own chain is drawn through first, by a copy of its
-// colour target that the present overwrites. Direct3D 12 draws through no chain of this kind.
+// through another live chain when one of theirs goes, but neither knows the other's: when the last of the device
+// layer's chains went (a 2D view's), the 3D views' chains, which the engine made on the same device, were not drawn
+// through, and a 3D view's next picture came out as its window colour alone, or black. So after each such end, a
+// view's next picture first draws through its own chain, by a copy of its colour target that the present overwrites.
+// Direct3D 12 draws through no chain of this kind.
 void VX_Driver::DrawThroughOwnSwapChain() {
+    const uint64_t ends = Engine::SwapChainEndsWithoutSuccessor();
+    if (ends == m_swapChainEndsSeen)
+        return;
+    m_swapChainEndsSeen = ends;
     if (m_enginePresentable && m_engineColor && !Record().IsDirect3D12() && !WindowIsGone())
         Record().engine.PostCopyToPresentable(m_engineColor, m_enginePresentable);
 }

@@ -1,11 +1,14 @@
 #include "engine/device_common.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace Brivant::Graphics::Engine {
 namespace {
+
+std::atomic<uint64_t> g_swapChainEndsWithoutSuccessor{0};
 
 BGBytes BytesOf(std::string_view text) {
     return std::as_bytes(std::span(text));
@@ -48,6 +51,14 @@ GIParameter* BindRWBuffer(BGRWBuffer* buffer, GIName name, BGEffect* effect) {
 }
 
 }  // namespace
+
+uint64_t SwapChainEndsWithoutSuccessor() {
+    return g_swapChainEndsWithoutSuccessor.load(std::memory_order_acquire);
+}
+
+void CountSwapChainEndWithoutSuccessor() {
+    g_swapChainEndsWithoutSuccessor.fetch_add(1, std::memory_order_acq_rel);
+}
 
 void BGDeviceCommon::SetCaps(BGDeviceCaps* caps) {
     m_caps = caps;

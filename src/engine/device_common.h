@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,12 @@
 #include "engine/resources.h"
 
 namespace Brivant::Graphics::Engine {
+
+/// How many times a swap chain that the device layer made went and left none of its own on its native device. Wine's
+/// Direct3D 11 then draws through the destroyed chain until a live chain is drawn through; views whose chains another
+/// module made (the engine's) draw through theirs once after each time.
+uint64_t SwapChainEndsWithoutSuccessor();
+void CountSwapChainEndWithoutSuccessor();
 
 /// The operations that are the same on every API. A back end derives from this.
 class BGDeviceCommon : public BGDeviceInterface {

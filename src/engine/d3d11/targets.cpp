@@ -8,6 +8,7 @@
 #include "engine/d3d/translation.h"
 #include "engine/d3d11/release_trace.h"
 #include "engine/d3d11/textures.h"
+#include "engine/device_common.h"
 
 namespace Brivant::Graphics::Engine {
 namespace {
@@ -118,9 +119,10 @@ GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Adopt(const GIDeviceD3D11& device
 // from the destroyed chain's memory: once that memory is reused, it drops every draw and clear without an error, so
 // that a view lost its first picture after another view closed, or after its own swap chain was made anew; once that
 // memory is returned to the system, it faults. So a chain made here is touched at once, and when one goes while others
-// of the device live, the newest of those is touched. A device that lets go of a texture or a program after its last
-// chain has gone, or is torn down, still reads the destroyed chain: no chain can outlive the device that it holds, so
-// that fault stays Wine's.
+// of the device live, the newest of those is touched; when none of them is left, the count that views with chains of
+// the engine's watch goes up, and they draw through theirs. A device that lets go of a texture or a program after its
+// last chain has gone, or is torn down, still reads the destroyed chain: no chain can outlive the device that it holds,
+// so that fault stays Wine's.
 
 GISwapChainD3D11::~GISwapChainD3D11() {
     // The members would let the chain go before its buffer, which Wine then finds still held and cuts off from it.
@@ -131,6 +133,8 @@ GISwapChainD3D11::~GISwapChainD3D11() {
         return;
     if (GISwapChainD3D11* newest = Live().Remove(&m_owner->Native(), this))
         newest->TouchBackBuffer();
+    else
+        CountSwapChainEndWithoutSuccessor();
 }
 
 void GISwapChainD3D11::TouchBackBuffer() {
