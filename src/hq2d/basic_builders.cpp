@@ -83,6 +83,9 @@ template <class T>
 void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDot) {
     if (line.points.empty())
         return;
+    // A line that ends where it began has its last pixel drawn already, as its first: a dot there would blend it twice.
+    if (line.points.size() > 2 && line.points.front() == line.points.back())
+        appendEndDot = false;
 
     // Room for the dot is made first: it has to be in the batch of the vertex that it names.
     HQBasicPrimRenderer& renderer = PendingRenderer(set);
