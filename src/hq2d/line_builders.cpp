@@ -78,8 +78,7 @@ bool BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
 
     PatternKind kind = PatternKind::Other;
     LineTypeSegmentBuffer buffer;
-    auto properties =
-        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, &kind, buffer);
+    auto properties = HQBuildLineTypeSegments(rendition.line_type_set(), /*unitScale=*/false, false, &kind, buffer);
     if (kind == PatternKind::Other)
         return true;
 
@@ -274,7 +273,7 @@ void HQBuildEllipticalArc(HQBuildContext& context, const ZT_Rendition& rendition
 
     LineTypeSegmentBuffer buffer;
     const auto properties =
-        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, nullptr, buffer);
+        HQBuildLineTypeSegments(rendition.line_type_set(), /*unitScale=*/false, false, nullptr, buffer);
     HQSubmitEllipticalArc(set, center, radii, style, properties.empty() ? nullptr : properties.data(), circle);
 }
 
