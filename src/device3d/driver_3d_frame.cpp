@@ -34,6 +34,10 @@ void VX_Driver::begin_picture() {
     if (global.openPictures++ != 0) {
         flush(true);
         global.CloseDeviceFrame();
+    } else if (VX_Driver_Core* outer = OuterPicture()) {
+        // A 2D view's picture goes on around this one, which may draw a section of its own: the 2D view composites
+        // its open section first, and takes it back when this picture ends.
+        outer->SuspendPicture();
     }
     // The driver that drew last bound targets of its own on the shared device, which the engine's open frame does not
     // know of: the frame closes here and opens again below, and so binds this driver's. Whether this driver has to

@@ -112,7 +112,8 @@ public:
     bool HasOpenPicture() const { return m_pictureDepth > 0; }
     /// Around a picture of another driver nested in an open one of this driver's, which binds targets of its own on
     /// the shared device: what this one has drawn goes to its targets first, and its targets are bound again after.
-    virtual void SuspendPicture() {}
+    /// An open section is composited into the window first, and taken back after (`TakeSectionBack`).
+    virtual void SuspendPicture() { CompositeSectionSoFar(); }
     virtual void ResumePicture();
     /// The driver of another view whose open picture this one's is nested in; null when there is none.
     VX_Driver_Core* OuterPicture() const;
@@ -236,6 +237,10 @@ protected:
     /// it draws from here on: what was drawn straight into the window since `CompositeSectionSoFar` then lies
     /// beneath the rest of the section, as it would without the lists.
     void ResumeSectionOverWindow();
+    /// After another view's picture nested in this one's, which may have drawn a section of its own into the targets
+    /// and lists that every section shares: starts them afresh for this one's open section, over its window, which
+    /// holds what the section drew before (`CompositeSectionSoFar` at the suspension).
+    void TakeSectionBack();
 
     /// Chosen by the latest establish; null before the first.
     std::shared_ptr<HQDriver> m_level;

@@ -169,6 +169,20 @@ void VX_Driver_Core::ResumeSectionOverWindow() {
         OrderDeviceLayerWork();
 }
 
+void VX_Driver_Core::TakeSectionBack() {
+    if (!IsInTransparencySection())
+        return;
+    HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    {
+        const SavedContextState saved(*this);
+        // The lists' row width and the section's targets are this screen's again.
+        manager.ClearSection(Serial(), /*resetCounter=*/false);
+        manager.OpenSection(Serial());
+    }
+    m_dirty.Set(Dirty::TransparencyTargets);
+    ResumeSectionOverWindow();
+}
+
 bool VX_Driver_Core::IsInTransparencySection() const {
     return m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
 }
