@@ -86,7 +86,8 @@ bool BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
 
     PatternKind kind = PatternKind::Other;
     LineTypeSegmentBuffer buffer;
-    auto properties = HQBuildLineTypeSegments(rendition.line_type_set(), /*unitScale=*/false, false, &kind, buffer);
+    auto properties =
+        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, &kind, buffer);
     if (kind == PatternKind::Other)
         return true;
 
@@ -283,7 +284,7 @@ void HQBuildEllipticalArc(HQBuildContext& context, const ZT_Rendition& rendition
 
     LineTypeSegmentBuffer buffer;
     const auto properties =
-        HQBuildLineTypeSegments(rendition.line_type_set(), /*unitScale=*/false, false, nullptr, buffer);
+        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, nullptr, buffer);
     HQSubmitEllipticalArc(set, center, radii, style, properties.empty() ? nullptr : properties.data(), circle);
 }
 
