@@ -34,10 +34,6 @@ void VX_Driver::begin_picture() {
     if (global.openPictures++ != 0) {
         flush(true);
         global.CloseDeviceFrame();
-    } else if (VX_Driver_Core* outer = OuterPicture()) {
-        // A 2D view's picture goes on around this one, which may draw a section of its own: the 2D view composites
-        // its open section first, and takes it back when this picture ends.
-        outer->SuspendPicture();
     }
     // The driver that drew last bound targets of its own on the shared device, which the engine's open frame does not
     // know of: the frame closes here and opens again below, and so binds this driver's. Whether this driver has to
@@ -116,6 +112,8 @@ void VX_Driver::end_picture() {
         if (m_level)
             m_level->BeginFrame();
         global.OpenDeviceFrame();
+        if (VX_Driver_Core* outer = OuterPicture())
+            outer->TakeUpSectionSetAside();
     } else if (VX_Driver_Core* outer = OuterPicture()) {
         // A 2D view's picture goes on around this one: it takes the renderers back, with its own stencil target and
         // state, and its frame begins again on the streams that this picture's end closed.
@@ -137,6 +135,7 @@ void VX_Driver::ResumePicture() {
     if (m_level)
         m_level->BeginFrame();
     Global().OpenDeviceFrame();
+    TakeUpSectionSetAside();
 }
 
 void VX_Driver::update(const ZT_Int_Rectangle& area) {

@@ -112,11 +112,16 @@ public:
     bool HasOpenPicture() const { return m_pictureDepth > 0; }
     /// Around a picture of another driver nested in an open one of this driver's, which binds targets of its own on
     /// the shared device: what this one has drawn goes to its targets first, and its targets are bound again after.
-    /// An open section is composited into the window first, and taken back after (`TakeSectionBack`).
-    virtual void SuspendPicture() { CompositeSectionSoFar(); }
+    virtual void SuspendPicture() {}
     virtual void ResumePicture();
     /// The driver of another view whose open picture this one's is nested in; null when there is none.
     VX_Driver_Core* OuterPicture() const;
+    /// Within an open section, when another driver's section is about to take the per-pixel lists and the targets
+    /// that every screen shares: composites what this one has drawn so far into its window.
+    void SetSectionAside();
+    /// Once this driver draws on after a section of another one: empties the shared targets and lists of what that
+    /// section left, takes the window in behind what this section draws from here on, and binds them again.
+    void TakeUpSectionSetAside();
 
     /// Draws the pending batches, or resets the driver when the device has become unusable.
     void CheckDeviceAndFlushGroups();
@@ -237,10 +242,6 @@ protected:
     /// it draws from here on: what was drawn straight into the window since `CompositeSectionSoFar` then lies
     /// beneath the rest of the section, as it would without the lists.
     void ResumeSectionOverWindow();
-    /// After another view's picture nested in this one's, which may have drawn a section of its own into the targets
-    /// and lists that every section shares: starts them afresh for this one's open section, over its window, which
-    /// holds what the section drew before (`CompositeSectionSoFar` at the suspension).
-    void TakeSectionBack();
 
     /// Chosen by the latest establish; null before the first.
     std::shared_ptr<HQDriver> m_level;
@@ -273,6 +274,8 @@ protected:
     bool m_sectionAheadOfWindow = false;
     /// In an open section: something was drawn straight into the window since the section last took the window in.
     bool m_windowAheadOfSection = false;
+    /// In an open section: another driver's section has had the lists since this one's was composited.
+    bool m_sectionSetAside = false;
 
 private:
     class VX_DrawHandle final : public HQ2D::HQDrawHandle {

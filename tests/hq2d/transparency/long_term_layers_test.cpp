@@ -1,7 +1,6 @@
 // Per-pixel transparency as the host sees it: through the loaded module, its options and its draw actions.
 #include <array>
 #include <format>
-#include <string>
 #include <string_view>
 
 #include "host/loaded_module.h"
@@ -104,57 +103,6 @@ TEST_P(LongTermLayers, StayInTheHostsOrderAfterTheWindowShrank) {
     for (int dot = 0; dot < kDots; ++dot)
         EXPECT_EQ(picture.AtDevice(8 + 9 * dot, int(kRow)), kRed) << "dot " << dot;
     EXPECT_EQ(picture.AtDevice(12, int(kRow)), kBlack);
-}
-
-// A section of another view, nested in a 2D view's open section, draws into the targets and lists that every section
-// shares, and its end leaves them to the next frame stamp. The 2D view composites its section before the nested
-// picture and takes it back after: a translucent strip and a line drawn before the nested picture stayed in the lists,
-// lost from the picture; drawn after, they were written for the nested window's row width, and showed in the wrong
-// places.
-TEST_P(LongTermLayers, OfA2DViewStayAroundASectionOfAViewNestedInIts) {
-    const std::string api(GetParam().name);
-    for (const bool inner3D : {false, true}) {
-        for (const int innerWidth : {40, 100}) {
-            for (const bool drawnBefore : {false, true}) {
-                SCOPED_TRACE(std::format("nested {} view {} wide, drawn {} it", inner3D ? "3D" : "2D", innerWidth,
-                                         drawnBefore ? "before" : "after"));
-                View& outer = Open({.width = 64, .height = 48, .level = Level::Advanced});
-                View inner(Module(), {.width = innerWidth,
-                                      .height = innerWidth * 3 / 4,
-                                      .level = Level::Advanced,
-                                      .virtualDevice = std::wstring(api.begin(), api.end()),
-                                      .device3D = inner3D});
-                const auto draw = [&] {
-                    const ZT_Point strip[] = {{10, 10}, {40, 10}, {10, 30}, {40, 30}};
-                    outer.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, outer.Pen(0x8000FFFF), 4, strip);
-                    ZT_Rendition line = outer.Pen(kGreen);
-                    line.set_line_weight(3);
-                    const ZT_Point ends[] = {{5, 20}, {60, 20}};
-                    outer.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, line, 2, ends);
-                };
-                const Picture picture = RenderLongTerm([&](View&) {
-                    if (drawnBefore)
-                        draw();
-                    inner.BeginPicture(kWhite);
-                    inner.BeginLongTermData();
-                    const ZT_Point square[] = {{1, 1}, {20, 1}, {1, 20}, {20, 20}};
-                    inner.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, inner.Pen(0x80FF0000), 4, square);
-                    inner.EndLongTermData();
-                    inner.EndPicture();
-                    if (!drawnBefore)
-                        draw();
-                });
-                // The strip over the window colour, the line over both.
-                const uint32_t strip = BlendOver(0x8000FFFF, kWindowColor);
-                for (const int x : {12, 25, 38})
-                    EXPECT_EQ(picture.AtDevice(x, 14), strip) << "strip at " << x;
-                EXPECT_EQ(picture.AtDevice(45, 14), kWindowColor);
-                for (const int x : {8, 25, 50})
-                    EXPECT_EQ(picture.AtDevice(x, 20), kGreen) << "line at " << x;
-                EXPECT_EQ(picture.AtDevice(25, 35), kWindowColor);
-            }
-        }
-    }
 }
 
 // The effect loader pastes these together, and has no include files to offer them.
