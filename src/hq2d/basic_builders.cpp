@@ -190,7 +190,7 @@ template <class T>
 void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
                      float depth) {
     const ColorWord color = DrawingColor(rendition);
-    if (count == 2 && points[0] == points[1]) {
+    if (IsDotRun(count, points)) {
         HQBasicDots(context, rendition, points, 1, nullptr, true, depth);
     } else if (count == 2) {
         HQBasicLineSegment(context, rendition, points, color, depth, true);

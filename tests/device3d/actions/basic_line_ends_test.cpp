@@ -24,7 +24,8 @@ constexpr int kWidth = 64, kHeight = 48;
 Picture Traced(const std::vector<ZT_Point>& line) {
     Picture expected(kWidth, kHeight, kPaper);
     for (size_t k = 1; k < line.size(); ++k) {
-        const float length = std::max(std::abs(line[k].x - line[k - 1].x), std::abs(line[k].y - line[k - 1].y));
+        // A segment of no length has its one pixel.
+        const float length = std::max({std::abs(line[k].x - line[k - 1].x), std::abs(line[k].y - line[k - 1].y), 1.0f});
         for (int step = 0; step <= length; ++step) {
             const long x = std::lround(line[k - 1].x + (line[k].x - line[k - 1].x) * step / length);
             const long y = std::lround(line[k - 1].y + (line[k].y - line[k - 1].y) * step / length);
@@ -69,6 +70,7 @@ TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
         {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {10, 10, 0}},
         {{30, 30, 0}, {30, 10, 0}, {10, 10, 0}, {10, 30, 0}, {30, 30, 0}},
         {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 10, 0}},
+        {{20, 20, 0}, {20, 20, 0}, {20, 20, 0}},
     };
     for (const bool device3D : {true, false}) {
         const std::unique_ptr<Host::View> view =
