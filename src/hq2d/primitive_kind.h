@@ -11,6 +11,7 @@ enum class HQPrimitiveKind : uint32_t {
     BasicDots = 1,
     BasicLineSegment = 2,
     BasicPolyline = 3,
+    BasicGouraudLineSegment = 4,
     BasicGouraudPolyline = 5,
     BasicTriangle = 6,
     BasicTriangleStrip = 7,
@@ -42,12 +43,15 @@ enum class HQPrimitiveKind : uint32_t {
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
-/// they came in, so one that ranks below its predecessor has to wait for the next flush. The line renderer's passes
-/// run wide lines, wide line-typed lines, thin lines, gradient lines, segments and thin line-typed lines in that order,
-/// so each of those kinds has a rank of its own.
-inline constexpr std::array<uint32_t, 31> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2,  3,  5, 6, 7,
-                                                              8,          10, 16, 16, 16, 14, 15, 12, 2, 3, 5,
-                                                              6,          7,  8,  21, 20, 17, 13, 18, 19};
+/// they came in, so one that ranks below its predecessor has to wait for the next flush. The Basic renderer is
+/// submitted first, its passes running fills, dots, segments, polylines, shaded segments and shaded polylines in that
+/// order, so its kinds rank below every other family's, each in the place of its pass: the 3D device draws its shaded
+/// lines without smoothing there at every level. The line renderer's passes run wide lines, wide line-typed lines, thin
+/// lines, gradient lines, segments and thin line-typed lines in that order, so each of those kinds has a rank of its
+/// own.
+inline constexpr std::array<uint32_t, 31> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3, 4,
+                                                              5,          19, 25, 25, 25, 23, 24, 21, 11, 12, 14,
+                                                              15,         16, 17, 30, 29, 26, 22, 27, 28};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

@@ -382,5 +382,82 @@ TEST_P(BlendedKindsOrder, AThinPolylineOverASegmentOfItsPenBlendsOverIt) {
     }
 }
 
+
+// At Basic the lines' passes run segments, polylines, shaded segments and shaded polylines in that order, and a line
+// that reaches far beyond the window is drawn as the segments of its pieces near it: whichever passes draw two
+// translucent lines of one pen, the later one blends over the earlier one where they cross.
+TEST_P(BlendedKindsOrder, BasicLinesOfOnePenBlendOverEachOtherWhicheverPassesDrawThem) {
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    struct Line {
+        const char* name;
+        bool shaded;  ///< In half blue by a colour list, where the pen's half red draws the others.
+        std::vector<ZT_Point> across;
+        std::vector<ZT_Point> up;
+    };
+    const Line lines[] = {
+        {"segment", false, {{10, 10, 0}, {50, 10, 0}}, {{30, 2, 0}, {30, 20, 0}}},
+        {"polyline", false, {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {5, 20, 0}}},
+        {"far polyline", false, {{-1e7, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {-1e7, 20, 0}}},
+        {"shaded segment", true, {{10, 10, 0}, {50, 10, 0}}, {{30, 2, 0}, {30, 20, 0}}},
+        {"shaded polyline", true, {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {5, 20, 0}}},
+    };
+    for (const bool device3D : {false, true}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        const std::vector<ZT_RGB32> blues(3, Rgb(kHalfBlue));
+        const auto draw = [&](const Line& line, const std::vector<ZT_Point>& points) {
+            const int count = static_cast<int>(points.size());
+            if (line.shaded)
+                view->Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, count, points.data(), blues.data());
+            else
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, count, points.data());
+        };
+        for (const Line& first : lines) {
+            for (const Line& second : lines) {
+                SCOPED_TRACE(std::format("{} device, {} then {}", device3D ? "3D" : "2D", first.name, second.name));
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    draw(first, first.across);
+                    draw(second, second.up);
+                });
+                const uint32_t firstAlone = picture.AtDevice(20, 10);
+                EXPECT_LE(ChannelDistance(firstAlone, BlendOver(first.shaded ? kHalfBlue : kHalfRed, kPaper)), 2);
+                EXPECT_LE(ChannelDistance(picture.AtDevice(30, 10),
+                                          BlendOver(second.shaded ? kHalfBlue : kHalfRed, firstAlone)),
+                          2)
+                    << KeepPicture(picture, std::format("{}-{}-{}", device3D ? "3D" : "2D", first.name, second.name));
+            }
+        }
+    }
+}
+
+// The 3D device draws its shaded lines without smoothing ("AAType" 0) by the Basic renderer at every level, and that
+// renderer is submitted before the strips': a shaded line batched after a strip of its pen blends over the strip.
+TEST_P(BlendedKindsOrder, AShadedLineWithoutSmoothingBlendsOverAStripOfItsPen) {
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(std::format("level {}", int(level)));
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), level, /*device3D=*/true, 64, 48, 1);
+        view->Device().set_option("AAType", 0);
+        view->Establish();
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        const ZT_Point strip[] = {{30, 2, 0}, {60, 2, 0}, {30, 20, 0}, {60, 20, 0}};
+        const ZT_Point line[] = {{20, 10, 0}, {50, 10, 0}};
+        const ZT_RGB32 blues[] = {Rgb(kHalfBlue), Rgb(kHalfBlue)};
+        const Picture picture = PictureOnEither(*view, true, kPaper, {}, [&] {
+            view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+            view->Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 2, line, blues);
+        });
+        const uint32_t stripAlone = picture.AtDevice(55, 15);
+        EXPECT_LE(ChannelDistance(stripAlone, BlendOver(kHalfRed, kPaper)), 2);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(25, 10), BlendOver(kHalfBlue, kPaper)), 2);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(40, 10), BlendOver(kHalfBlue, stripAlone)), 2)
+            << KeepPicture(picture, std::format("level{}", int(level)));
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
