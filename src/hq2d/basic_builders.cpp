@@ -233,9 +233,9 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
     HQRendererSet& set = context.Renderers();
     const HQBasicPrim<T> line(HostArray(points, count), HostArray(colors, count), style);
     const std::optional<GuardBand> band = BandToCut(set, line);
-    AnnounceUnlessOpaque(context, LineKind(line.points.size(), band.has_value(),
-                                           HQPrimitiveKind::BasicGouraudLineSegment,
-                                           HQPrimitiveKind::BasicGouraudPolyline));
+    AnnounceUnlessOpaque(context,
+                         LineKind(line.points.size(), band.has_value(), HQPrimitiveKind::BasicGouraudLineSegment,
+                                  HQPrimitiveKind::BasicGouraudPolyline));
     if (band)
         AppendCutLine(set, line, *band);
     else

@@ -49,7 +49,7 @@ enum class HQPrimitiveKind : uint32_t {
 /// lines without smoothing there at every level. The line renderer's passes run wide lines, wide line-typed lines, thin
 /// lines, gradient lines, segments and thin line-typed lines in that order, so each of those kinds has a rank of its
 /// own.
-inline constexpr std::array<uint32_t, 31> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3, 4,
+inline constexpr std::array<uint32_t, 31> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,
                                                               5,          19, 25, 25, 25, 23, 24, 21, 11, 12, 14,
                                                               15,         16, 17, 30, 29, 26, 22, 27, 28};
 

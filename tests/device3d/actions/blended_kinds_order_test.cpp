@@ -382,7 +382,6 @@ TEST_P(BlendedKindsOrder, AThinPolylineOverASegmentOfItsPenBlendsOverIt) {
     }
 }
 
-
 // At Basic the lines' passes run segments, polylines, shaded segments and shaded polylines in that order, and a line
 // that reaches far beyond the window is drawn as the segments of its pieces near it: whichever passes draw two
 // translucent lines of one pen, the later one blends over the earlier one where they cross.
@@ -402,8 +401,7 @@ TEST_P(BlendedKindsOrder, BasicLinesOfOnePenBlendOverEachOtherWhicheverPassesDra
         {"shaded polyline", true, {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {5, 20, 0}}},
     };
     for (const bool device3D : {false, true}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
         ZT_Rendition pen = view->Pen(kHalfRed);
         pen.set_transparency(true);
         const std::vector<ZT_RGB32> blues(3, Rgb(kHalfBlue));
