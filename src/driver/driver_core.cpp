@@ -277,8 +277,12 @@ bool VX_Driver_Core::TakeOverRenderersFromAnother() {
     const RMRendererSet& renderers = Global().Renderers();
     if (!m_hq2dAvailable || !renderers.IsStarted())
         return false;
-    // The context still holds the other driver's targets and constants, so its batches go where they belong.
+    // The context still holds the other driver's targets and constants, so its batches go where they belong. The
+    // retained content that this driver queued before it lost the renderers would go there too: it waits for this
+    // driver's next flush, which binds its own targets first.
+    m_takingOverRenderers = true;
     flush(true);
+    m_takingOverRenderers = false;
     AttachDrawHandle();
     return true;
 }
@@ -332,6 +336,8 @@ bool VX_Driver_Core::DrawArcAtOnce(const ZT_Rendition& rendition, const ZT_Rendi
 }
 
 void VX_Driver_Core::DrawQueuedRetainedContent() {
+    if (m_takingOverRenderers)
+        return;
     if (RMBucketManager* manager = m_retainMode.Manager())
         manager->FlushFrame();
 }

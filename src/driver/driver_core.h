@@ -242,6 +242,8 @@ protected:
     /// The level that was last started, which is the one to shut down.
     std::shared_ptr<HQDriver> m_startedLevel;
     bool m_hq2dAvailable = false;
+    /// While the renderers draw what another driver left pending, with that driver's targets.
+    bool m_takingOverRenderers = false;
 
     void* m_windowId = nullptr;
     int32_t m_pictureDepth = 0;  ///< Pictures begun and not yet ended.

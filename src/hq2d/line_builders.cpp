@@ -68,6 +68,14 @@ struct HQPolylineDashCallback {
     }
 };
 
+/// What a line of `style` announces: the style's glow colour sends it to the glow passes, and its weight to the wide
+/// or the thin ones.
+HQPrimitiveKind LineKindOf(const HQLineStyle& style, HQPrimitiveKind glow, HQPrimitiveKind wide, HQPrimitiveKind thin) {
+    if (style.glowColor != 0)
+        return glow;
+    return style.flags.IsWide() ? wide : thin;
+}
+
 /// A polyline whose segments each start their own pattern, which the GPU can follow.
 template <class Point>
 void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
@@ -85,12 +93,14 @@ void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
     if (count > std::ssize(properties) + 1)
         properties = buffer.Resize(count - 1);
 
-    const bool wide = context.lineStyle.flags.IsWide();
     if (kind == PatternKind::Line) {
-        context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WideLineTypedPolyline : HQPrimitiveKind::LineTypedPolyline);
+        context.SwitchPrimitiveKind(LineKindOf(context.lineStyle, HQPrimitiveKind::GlowLineTypedPolyline,
+                                               HQPrimitiveKind::WideLineTypedPolyline,
+                                               HQPrimitiveKind::LineTypedPolyline));
         HQSubmitPatternedPolyline(context.Renderers(), count, points, properties.data(), context.lineStyle);
     } else {
-        context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WideHatchline : HQPrimitiveKind::Hatchline);
+        context.SwitchPrimitiveKind(LineKindOf(context.lineStyle, HQPrimitiveKind::GlowHatchline,
+                                               HQPrimitiveKind::WideHatchline, HQPrimitiveKind::Hatchline));
         HQSubmitHatchline(context.Renderers(), count, points, properties.data(), context.lineStyle);
     }
 }
@@ -137,8 +147,8 @@ void BuildSolidPolyline(HQBuildContext& context, const ZT_Rendition& rendition, 
         HQBuildLineSegment(context, rendition, points, DrawingColor(rendition), depth);
     } else {
         HQMakeLineStyle(context, rendition, depth, IsClosed(count, points), context.lineStyle);
-        const bool wide = context.lineStyle.flags.IsWide();
-        context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WidePolyline : HQPrimitiveKind::ThinPolyline);
+        context.SwitchPrimitiveKind(LineKindOf(context.lineStyle, HQPrimitiveKind::GlowPolyline,
+                                               HQPrimitiveKind::WidePolyline, HQPrimitiveKind::ThinPolyline));
         HQSubmitPolyline(context.Renderers(), count, points, context.lineStyle);
     }
 }

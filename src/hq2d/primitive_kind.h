@@ -40,18 +40,25 @@ enum class HQPrimitiveKind : uint32_t {
     WideLineTypedPolyline = 28,
     Hatchline = 29,
     WideHatchline = 30,
+    /// A renderer draws its glow stage before its other passes, so a line with a halo ranks before every line of its
+    /// renderer without one. A halo makes every highlighted line wide: the glow passes of wide lines alone are fed.
+    GlowPolyline = 31,
+    GlowLineTypedPolyline = 32,
+    GlowHatchline = 33,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
 /// they came in, so one that ranks below its predecessor has to wait for the next flush. The Basic renderer is
 /// submitted first, its passes running fills, dots, segments, polylines, shaded segments and shaded polylines in that
 /// order, so its kinds rank below every other family's, each in the place of its pass: the 3D device draws its shaded
-/// lines without smoothing there at every level. The line renderer's passes run wide lines, wide line-typed lines, thin
-/// lines, gradient lines, segments and thin line-typed lines in that order, so each of those kinds has a rank of its
-/// own.
-inline constexpr std::array<uint32_t, 31> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,
-                                                              5,          19, 25, 25, 25, 23, 24, 21, 11, 12, 14,
-                                                              15,         16, 17, 30, 29, 26, 22, 27, 28};
+/// lines without smoothing there at every level. The line renderer's passes run the glow of solid lines, the glow of
+/// line-typed lines, then wide lines, wide line-typed lines, thin lines, gradient lines, segments and thin line-typed
+/// lines, so each of those kinds has a rank of its own; the hatch renderer runs its glow before its thin and its wide
+/// lines. The glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo would
+/// cover it were they flushed together.
+inline constexpr std::array<uint32_t, 34> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
+                                                              19,         26, 26, 26, 24, 25, 22, 11, 12, 14, 15, 16,
+                                                              17,         32, 31, 27, 23, 29, 30, 20, 21, 28};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

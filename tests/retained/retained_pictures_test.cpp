@@ -673,5 +673,43 @@ TEST_P(RetainedPictures, ATranslucentColourListBlendsByItsAlphaUnderAnOpaquePen)
     });
 }
 
+// A view that takes the renderers back after another view's picture nested in its own draws first what the other left
+// pending, into the other's targets: the kept content that it had queued before waits for its own. Drawn there, it was
+// lost from its own picture.
+TEST_P(RetainedPictures, KeptContentQueuedBeforeAnotherViewsNestedPictureIsDrawnIntoItsOwn) {
+    const RMPoint dots[] = {{1000, 1000}, {1200, 1000}};
+    const RMPoint strip[] = {{3000, 3000}, {5000, 3000}, {3000, 4000}, {5000, 4000}};
+    const std::string api(GetParam().name);
+    for (const Configuration& configuration : kConfigurations) {
+        for (const bool inner3D : {false, true}) {
+            SCOPED_TRACE(std::format("{}, nested {} view", configuration.name, inner3D ? "3D" : "2D"));
+            OpenAt(configuration.level, configuration.perPixelTransparency);
+            View inner(Module(), {.width = 40,
+                                  .height = 30,
+                                  .level = configuration.level,
+                                  .virtualDevice = std::wstring(api.begin(), api.end()),
+                                  .device3D = inner3D});
+            const auto picture = [&](bool nested) {
+                return RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+                    retained.ClearAll();
+                    EXPECT_TRUE(retained.AddTriangleStrip(LogicalPen(kBlue), 4, strip, nullptr));
+                    EXPECT_TRUE(retained.AddDots(LogicalPen(kRed), 2, dots));
+                    if (!nested)
+                        return;
+                    inner.BeginPicture(kWindowColor);
+                    inner.Draw(ZT_Actions::Dot<kDCI>, inner.Pen(kGreen), {20, 20, 0}, nullptr);
+                    inner.EndPicture();
+                });
+            };
+            Picture expected(64, 48, kWindowColor);
+            Fill(expected, {30, 49, 30, 39}, kBlue);
+            Fill(expected, {10, 10, 10, 10}, kRed);
+            Fill(expected, {12, 12, 10, 10}, kRed);
+            EXPECT_TRUE(SamePicture(picture(false), expected)) << "alone";
+            EXPECT_TRUE(SamePicture(picture(true), expected)) << "around the other view's picture";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

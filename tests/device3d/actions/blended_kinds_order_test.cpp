@@ -2,12 +2,15 @@
 // is batched: the later one lies over the earlier one and both blend, as they do in a long-term section, where the
 // per-pixel lists sort them, and as they do when the pens differ. The renderers submit strips before lines, so under
 // the draw order a line batched before a strip must not be hidden by the strip's nearer depth.
+#include <zarvo/material.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <format>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,10 +122,11 @@ TEST_P(BlendedKindsOrder, AnArcBetweenTwoStripsOfItsPenLiesBetweenThem) {
 using BlendedTextOrder = Text3DTest;
 INSTANTIATE_ON_TEXT_SETUPS(BlendedTextOrder);
 
-/// What a translucent string over the paper leaves, laid over `beneath` instead: the paper's share of `alone` is the
-/// share of `beneath` that shows through. The string is red, so its green channel over white is the share left.
-uint32_t TextOver(uint32_t alone, uint32_t beneath) {
-    const double through = ((alone >> 8) & 0xFF) / 255.0;
+/// What a translucent primitive over the paper leaves, laid over `beneath` instead: the paper's share of `alone` is
+/// the share of `beneath` that shows through. The primitive's colours have nothing in the channel at bit `emptyShift`,
+/// so that channel over white is the share left.
+uint32_t OverInsteadOfPaper(uint32_t alone, uint32_t beneath, int emptyShift) {
+    const double through = ((alone >> emptyShift) & 0xFF) / 255.0;
     uint32_t pixel = 0xFF000000;
     for (const int shift : {0, 8, 16}) {
         const double paper = (kPaper >> shift) & 0xFF;
@@ -195,7 +199,7 @@ TEST_P(BlendedTextOrder, TextAndAFillALineOrAnArcBlendInTheOrderTheyCame) {
                                 continue;
                             ++inked;
                             const uint32_t expected =
-                                textFirst ? BlendOver(kHalfRed, text) : TextOver(text, coverAlone);
+                                textFirst ? BlendOver(kHalfRed, text) : OverInsteadOfPaper(text, coverAlone, 8);
                             apart += ChannelDistance(both.AtDevice(x, y), expected) > 3;
                         }
                     }
@@ -425,6 +429,81 @@ TEST_P(BlendedKindsOrder, BasicLinesOfOnePenBlendOverEachOtherWhicheverPassesDra
                                           BlendOver(second.shaded ? kHalfBlue : kHalfRed, firstAlone)),
                           2)
                     << KeepPicture(picture, std::format("{}-{}-{}", device3D ? "3D" : "2D", first.name, second.name));
+            }
+        }
+    }
+}
+
+// A renderer draws the halos of highlighted lines before its other passes, and they test no depth outside the
+// per-pixel lists: a highlighted line batched after a plain line of that renderer must not lie under it. Its colours
+// have no red, so the red of what it leaves over the paper alone is the share of what lay there that shows through.
+TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt) {
+    struct Line {
+        const char* name;
+        uint32_t color;
+        int weight;
+        std::optional<ZT_Pattern_Class> pattern;
+    };
+    const struct {
+        Line earlier;
+        Line later;  ///< Highlighted.
+    } cases[] = {
+        {{"wide", kHalfRed, 5}, {"wide", 0x800000FF, 5}},
+        {{"opaque wide", 0xFFFF0000, 5}, {"thin", 0x800000FF, 1}},
+        {{"wide", kHalfRed, 5}, {"dashed", 0x800000FF, 5, ZT_Pattern_Class::Line}},
+        {{"dashed", kHalfRed, 5, ZT_Pattern_Class::Line}, {"wide", 0x800000FF, 5}},
+        {{"dashed", kHalfRed, 5, ZT_Pattern_Class::Line}, {"dashed", 0x800000FF, 5, ZT_Pattern_Class::Line}},
+        {{"hatch", kHalfRed, 5, ZT_Pattern_Class::Hatch}, {"hatch", 0x800000FF, 5, ZT_Pattern_Class::Hatch}},
+    };
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            // One rendition for all: a new one would bring a clip of its own, whose change draws what is batched.
+            const ZT_Rendition base = view->Pen(kHalfRed);
+            const auto draw = [&](const Line& line, bool highlighted, ZT_Point from, ZT_Point to) {
+                ZT_Rendition pen = base;
+                pen.set_transparency(true);
+                pen.set_color(Rgb(line.color));
+                pen.set_line_weight(line.weight);
+                if (highlighted)
+                    pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(0x800000FF), Rgb(0x8000FF00), 2, 0}));
+                if (line.pattern) {
+                    pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(
+                        ZT_Line_Type_Pattern(std::vector<double>{10, -4}, ZT_End_Mode::Solid, *line.pattern))}));
+                }
+                const ZT_Point points[] = {from, to};
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, points);
+            };
+            for (const auto& [earlier, later] : cases) {
+                // Below Advanced the 3D device refuses lines with a line type, and leaves them to the host.
+                if (device3D && level == Level::Medium && (earlier.pattern || later.pattern))
+                    continue;
+                const std::string label = std::format("{} then highlighted {}, level {}, {} device", earlier.name,
+                                                      later.name, int(level), device3D ? "3D" : "2D");
+                SCOPED_TRACE(label);
+                const auto drawEarlier = [&] { draw(earlier, false, {8, 24, 0}, {56, 24, 0}); };
+                const auto drawLater = [&] { draw(later, true, {32, 4, 0}, {32, 44, 0}); };
+                const Picture earlierAlone = PictureOnEither(*view, device3D, kPaper, {}, drawEarlier);
+                const Picture laterAlone = PictureOnEither(*view, device3D, kPaper, {}, drawLater);
+                const Picture both = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    drawEarlier();
+                    drawLater();
+                });
+
+                int inked = 0;
+                int apart = 0;
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        const uint32_t under = earlierAlone.AtDevice(x, y);
+                        const uint32_t over = laterAlone.AtDevice(x, y);
+                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
+                            continue;
+                        ++inked;
+                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
+                    }
+                }
+                EXPECT_GT(inked, 20);
+                EXPECT_EQ(apart, 0) << KeepPicture(both, label);
             }
         }
     }
