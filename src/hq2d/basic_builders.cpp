@@ -271,13 +271,14 @@ void HQBasicGouraudPolytriangle(HQBuildContext& context, const ZT_Rendition& ren
     if (count < 3)
         return;
 
-    BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+    // A highlight is drawn, opaque or blended and announced, as the flat strip in that colour is.
     if (context.highlighting) {
-        AppendFlatTriangles(context, count, points, HighlightColor(rendition));
-    } else {
-        context.SwitchPrimitiveKind(kGouraud.For(count).announced);
-        AppendGouraudTriangles(context, count, points, colors);
+        BuildFlatTriangles(context, rendition, count, points, HighlightColor(rendition), depth);
+        return;
     }
+    BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+    context.SwitchPrimitiveKind(kGouraud.For(count).announced);
+    AppendGouraudTriangles(context, count, points, colors);
 }
 
 template <class T>
@@ -287,9 +288,7 @@ void HQBasicColorizedPolytriangle(HQBuildContext& context, const ZT_Rendition& r
         return;
 
     if (context.highlighting) {
-        const ColorWord color = HighlightColor(rendition);
-        BeginPrimitive(context, rendition, depth, IsOpaque(color));
-        AppendFlatTriangles(context, count, points, color);
+        BuildFlatTriangles(context, rendition, count, points, HighlightColor(rendition), depth);
     } else if (singleColor) {
         BuildFlatTriangles(context, rendition, count, points, colors[0].argb(), depth);
     } else {
@@ -306,11 +305,11 @@ void HQBasicTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& re
     if (count < 3)
         return;
 
-    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
     if (context.highlighting) {
-        AppendFlatTriangles(context, count, points, HighlightColor(rendition));
+        BuildFlatTriangles(context, rendition, count, points, HighlightColor(rendition), depth);
         return;
     }
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
 
     const Fill::Form& form = kTextured.For(count);
     context.SwitchPrimitiveKind(form.announced);

@@ -536,5 +536,58 @@ TEST_P(BlendedKindsOrder, AShadedLineWithoutSmoothingBlendsOverAStripOfItsPen) {
     }
 }
 
+// A highlighted strip is drawn flat in the highlight colour, whatever colours it brings, and blends as the flat strip
+// does: batched after a highlighted wide line of its pen, whose halo the line renderer draws without the depth test, it
+// lies over the line and its halo, which a strip that never announced its kind did not.
+TEST_P(BlendedKindsOrder, AHighlightedStripOfEveryKindLiesOverAHighlightedLineDrawnBeforeIt) {
+    enum class Strip { Flat, Gouraud, Colorized, OneColor };
+    const std::pair<Strip, const char*> kinds[] = {{Strip::Flat, "flat"},
+                                                   {Strip::Gouraud, "gouraud"},
+                                                   {Strip::Colorized, "colorized"},
+                                                   {Strip::OneColor, "one colour"}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            pen.set_material(ZT_Glow_Material({Rgb(0x8000FF00), Rgb(0x400000FF), 2}));
+            const uint32_t highlight = pen.glow().highlight_color.argb();
+            ZT_Rendition wide = pen;
+            wide.set_line_weight(5);
+            const ZT_Point line[] = {{5, 24, 0}, {58, 24, 0}};
+            const ZT_Point strip[] = {{20, 10, 0}, {40, 10, 0}, {20, 38, 0}, {40, 38, 0}};
+            const ZT_RGB32 reds[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+            const auto drawLine = [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 2, line); };
+            const Picture lineAlone = PictureOnEither(*view, device3D, kPaper, {}, drawLine);
+            for (const auto& [kind, name] : kinds) {
+                SCOPED_TRACE(std::format("level {}, {} device, {} strip", int(level), device3D ? "3D" : "2D", name));
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    drawLine();
+                    switch (kind) {
+                        case Strip::Flat: view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip); break;
+                        case Strip::Gouraud:
+                            view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, reds);
+                            break;
+                        case Strip::Colorized:
+                        case Strip::OneColor:
+                            view->Draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, strip, reds,
+                                       kind == Strip::OneColor);
+                            break;
+                    }
+                });
+                // Within the strip, away from its own halo, it is blended once over what the line left.
+                int apart = 0;
+                for (int y = 14; y <= 34; ++y) {
+                    for (int x = 25; x <= 35; ++x)
+                        apart +=
+                            ChannelDistance(picture.AtDevice(x, y), BlendOver(highlight, lineAlone.AtDevice(x, y))) > 2;
+                }
+                EXPECT_EQ(apart, 0) << KeepPicture(
+                    picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", name));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
