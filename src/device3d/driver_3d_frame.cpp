@@ -112,6 +112,8 @@ void VX_Driver::end_picture() {
         if (m_level)
             m_level->BeginFrame();
         global.OpenDeviceFrame();
+        if (VX_Driver_Core* outer = OuterPicture())
+            outer->TakeUpSectionSetAside();
     } else if (VX_Driver_Core* outer = OuterPicture()) {
         // A 2D view's picture goes on around this one: it takes the renderers back, with its own stencil target and
         // state, and its frame begins again on the streams that this picture's end closed.
@@ -133,6 +135,7 @@ void VX_Driver::ResumePicture() {
     if (m_level)
         m_level->BeginFrame();
     Global().OpenDeviceFrame();
+    TakeUpSectionSetAside();
 }
 
 void VX_Driver::update(const ZT_Int_Rectangle& area) {

@@ -300,6 +300,7 @@ void VX_Driver_Core::ResumePicture() {
     TakeOverRenderers();
     if (m_level)
         m_level->BeginFrame();
+    TakeUpSectionSetAside();
 }
 
 void VX_Driver_Core::CheckDeviceAndFlushGroups() {

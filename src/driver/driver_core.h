@@ -116,6 +116,12 @@ public:
     virtual void ResumePicture();
     /// The driver of another view whose open picture this one's is nested in; null when there is none.
     VX_Driver_Core* OuterPicture() const;
+    /// Within an open section, when another driver's section is about to take the per-pixel lists and the targets
+    /// that every screen shares: composites what this one has drawn so far into its window.
+    void SetSectionAside();
+    /// Once this driver draws on after a section of another one: empties the shared targets and lists of what that
+    /// section left, takes the window in behind what this section draws from here on, and binds them again.
+    void TakeUpSectionSetAside();
 
     /// Draws the pending batches, or resets the driver when the device has become unusable.
     void CheckDeviceAndFlushGroups();
@@ -268,6 +274,8 @@ protected:
     bool m_sectionAheadOfWindow = false;
     /// In an open section: something was drawn straight into the window since the section last took the window in.
     bool m_windowAheadOfSection = false;
+    /// In an open section: another driver's section has had the lists since this one's was composited.
+    bool m_sectionSetAside = false;
 
 private:
     class VX_DrawHandle final : public HQ2D::HQDrawHandle {

@@ -2,7 +2,9 @@
 
 #include <pal/settings.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/draw_thread_queue.h"
 #include "driver/driver_core.h"
@@ -74,9 +76,42 @@ void VX_Global_Core::RemoveDriver(VX_Driver_Core& driver) {
         m_targetsBoundBy = nullptr;
     if (m_liveDrivers.empty())
         GetDrawThreadQueue().ShutDown();
+    else
+        ApplySwitchesHeldForSections();
+}
+
+bool VX_Global_Core::IsLongTermSectionOpen() const {
+    return std::ranges::any_of(m_liveDrivers,
+                               [](const VX_Driver_Core* driver) { return driver->IsDrawingLongTermData(); });
+}
+
+void VX_Global_Core::ApplySwitchesHeldForSections() {
+    if (IsLongTermSectionOpen())
+        return;
+    if (const std::optional<int32_t> level = std::exchange(m_heldLevel, std::nullopt))
+        SwitchLevel(*level);
+    if (const std::optional<bool> on = std::exchange(m_heldTransparency, std::nullopt))
+        SwitchTransparency(*on);
 }
 
 void VX_Global_Core::SetConfigurationLevel(int32_t level) {
+    // A section ends as it began: through the lists, or straight into the window. Switched under it, it would leave
+    // in its lists, never resolved, what it drew before the switch, or resolve lists it had not cleared.
+    if (IsLongTermSectionOpen()) {
+        m_heldLevel = level;
+        m_heldTransparency.reset();
+    } else
+        SwitchLevel(level);
+}
+
+void VX_Global_Core::SetTransparencyEnabled(bool on) {
+    if (IsLongTermSectionOpen())
+        m_heldTransparency = on;
+    else
+        SwitchTransparency(on);
+}
+
+void VX_Global_Core::SwitchLevel(int32_t level) {
     rawLevel = level;
     metalMode = level == static_cast<int32_t>(ConfigurationLevel::Advanced);
 
@@ -93,7 +128,7 @@ void VX_Global_Core::SetConfigurationLevel(int32_t level) {
     MarkTransparencyChanged();
 }
 
-void VX_Global_Core::SetTransparencyEnabled(bool on) {
+void VX_Global_Core::SwitchTransparency(bool on) {
     m_transparencyWanted = on;
     if (on && SupportsHQ2D())
         configuration.geometry.Clear(HQGeom::NoTransparency);
@@ -122,7 +157,7 @@ void VX_Global_Core::ReadGpuAdoption() {
         // Direct3D 12 would.
         configuration.geometry = GeometryOf(configuration.level);
         if (m_transparencyWanted)
-            SetTransparencyEnabled(*m_transparencyWanted);
+            SwitchTransparency(*m_transparencyWanted);
     }
 }
 

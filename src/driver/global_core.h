@@ -97,9 +97,12 @@ public:
 
     // The drawing level
 
-    /// Positive levels count round 1, 2, 3; the others stand as they are.
+    /// Positive levels count round 1, 2, 3; the others stand as they are. While a driver's long-term section is open,
+    /// this and the lists' switch wait for the last open section to end (`ApplySwitchesHeldForSections`).
     void SetConfigurationLevel(int32_t level);
     void SetTransparencyEnabled(bool on);
+    /// Makes the switches of the level and the lists that waited for open sections, once no section is open.
+    void ApplySwitchesHeldForSections();
     /// Has every driver take in again, at its next primitive, whether long-term data goes through the per-pixel lists.
     void MarkTransparencyChanged();
     /// Takes the geometry flags from `2D_GPU_ADOPTION`, or from the drawing level when it is unset.
@@ -144,6 +147,10 @@ protected:
 private:
     static inline VX_Global_Core* s_current = nullptr;
 
+    bool IsLongTermSectionOpen() const;
+    void SwitchLevel(int32_t level);
+    void SwitchTransparency(bool on);
+
     std::set<VX_Driver_Core*> m_liveDrivers;
     /// The driver that last bound its targets on the shared device (`NoteTargetsBoundBy`); null once it has gone.
     const VX_Driver_Core* m_targetsBoundBy = nullptr;
@@ -151,6 +158,10 @@ private:
     /// What the host last asked of per-pixel transparency since the level was set, if anything: a change of the
     /// device's API reads the geometry flags again, and must not take the host's choice back.
     std::optional<bool> m_transparencyWanted;
+    /// The level and lists' switch asked for while a long-term section was open, in the order they apply: a level
+    /// sets the lists' switch anew, so one asked for after a lists' switch drops it.
+    std::optional<int32_t> m_heldLevel;
+    std::optional<bool> m_heldTransparency;
     RMMemoryBudget m_memoryBudget;
     RMRendererSet m_renderers;
     TransparencyCapacity m_capacity;

@@ -46,6 +46,7 @@ void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
     m_drawingLongTermData = true;
     m_sectionAheadOfWindow = false;
     m_windowAheadOfSection = false;
+    m_sectionSetAside = false;
     if (IsInTransparencySection())
         BeginLongTermTransparency(changing);
     m_dirty.Set(Dirty::LongTerm);
@@ -66,6 +67,12 @@ Rect4f VX_Driver_Core::ScaledPixelBox(const ZT_Int_Rectangle& changing) const {
 
 void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing) {
     HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    // A view's section within another's picture: the lists and targets are one set for every screen, which this
+    // section clears, so the open one is composited into its window first.
+    for (VX_Driver_Core* other : Global().LiveDrivers()) {
+        if (other != this && !other->m_sectionSetAside && other->IsInTransparencySection())
+            other->SetSectionAside();
+    }
     {
         const SavedContextState saved(*this);
         manager.GetScreenTargets(Serial()).dirtyBox = ScaledPixelBox(changing);
@@ -115,6 +122,7 @@ void VX_Driver_Core::RestoreKeptRegions() {
 }
 
 void VX_Driver_Core::EndLongTermTransparency() {
+    TakeUpSectionSetAside();
     // The kind order stays on: what blends after the section keeps the host's order, as in a view's first picture.
     if (Configuration().UsesLinkedListTransparency() && m_colorTarget) {
         flush(true);
@@ -142,6 +150,7 @@ void VX_Driver_Core::EndLongTermTransparency() {
             KeepWindowRegion(box);
         OrderDeviceLayerWork();
     }
+    Global().ApplySwitchesHeldForSections();
 }
 
 void VX_Driver_Core::CompositeSectionSoFar() {
@@ -167,6 +176,28 @@ void VX_Driver_Core::ResumeSectionOverWindow() {
     // picture's window.
     if (!box.IsEmpty() && CopyIntoSection(m_colorTarget, box, {box.left, box.top}))
         OrderDeviceLayerWork();
+}
+
+void VX_Driver_Core::SetSectionAside() {
+    const SavedContextState saved(*this);
+    Global().TransparencyManager()->ResolveScreen(Serial(), m_colorTarget, m_depthTarget);
+    m_sectionSetAside = true;
+    m_sectionAheadOfWindow = false;
+}
+
+void VX_Driver_Core::TakeUpSectionSetAside() {
+    if (!std::exchange(m_sectionSetAside, false) || !IsInTransparencySection())
+        return;
+    HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    {
+        const SavedContextState saved(*this);
+        manager.ClearSection(Serial());
+        ResumeSectionOverWindow();
+        manager.OpenSection(Serial());
+    }
+    Global().Renderers().SetDrawHandle(nullptr);
+    ForgetStencilClip();
+    m_longTermBegun = true;
 }
 
 bool VX_Driver_Core::IsInTransparencySection() const {

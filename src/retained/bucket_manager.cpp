@@ -621,6 +621,10 @@ bool EvictRetainedDataOfOtherDrivers(RMProcess& process, uint64_t need, const RM
     std::erase(others, &keep);
     std::ranges::sort(others, {}, &RMBucketManager::LastUse);
     for (RMBucketManager* manager : others) {
+        // What another driver's open picture has queued is drawn at its flush, into its own targets: cleared now, it
+        // would be lost. Its buckets stay until its frame is drawn.
+        if (manager->HasQueuedFrame())
+            continue;
         manager->RefreshStatistics();
         const uint64_t bytes = manager->TotalStatistics().bufferBytes;
         manager->ClearAll();

@@ -271,6 +271,42 @@ TEST_F(Internals, ConfigurationLevelsCountRoundAndChooseTheGeometryFlags) {
     }
 }
 
+/// A level or lists' switch asked for within a long-term section waits for its end, and then applies in the order
+/// asked: a level sets the lists' switch anew.
+TEST_F(Internals, SwitchesAskedForWithinALongTermSectionApplyAtItsEnd) {
+    Establish(3);
+    m_driver.begin_picture_all();
+    const auto section = [&](const auto& within) {
+        m_driver.BeginLongTermData({0, 99, 0, 49});
+        Global().levelChanged = false;
+        const DrawingConfiguration before = Global().configuration;
+        within();
+        EXPECT_EQ(Global().configuration.level, before.level);
+        EXPECT_EQ(Global().configuration.geometry, before.geometry);
+        EXPECT_FALSE(Global().levelChanged);
+        m_driver.EndLongTermTransparency();
+    };
+    const auto expectLevel = [&](int32_t level, uint32_t flags, bool changed) {
+        EXPECT_EQ(static_cast<int32_t>(Global().configuration.level), level);
+        EXPECT_EQ(Global().configuration.geometry.Value(), flags);
+        EXPECT_EQ(Global().levelChanged, changed);
+    };
+
+    section([&] { Global().SetTransparencyEnabled(false); });
+    expectLevel(3, 5, false);
+    section([&] {
+        Global().SetTransparencyEnabled(true);
+        Global().SetConfigurationLevel(2);
+    });
+    expectLevel(2, 3, true);
+    section([&] {
+        Global().SetConfigurationLevel(3);
+        Global().SetTransparencyEnabled(false);
+    });
+    expectLevel(3, 5, true);
+    m_driver.end_picture_all();
+}
+
 TEST_F(Internals, SpecialLinePatternsAndSkippedDashes) {
     Establish(1);
     ZT_Rendition pen;

@@ -264,6 +264,10 @@ Picture PictureOnEither(Host::View& view, bool device3D, uint32_t paper, const P
     draw();
     if (section.longTerm)
         view.EndLongTermData();
+    return EndPictureOnEither(view, device3D);
+}
+
+Picture EndPictureOnEither(Host::View& view, bool device3D) {
     if (!device3D) {
         Picture picture = view.ReadPicture();
         view.EndPicture();

@@ -214,6 +214,10 @@ struct PictureSection {
 Picture PictureOnEither(Host::View& view, bool device3D, uint32_t paper, const PictureSection& section,
                         const std::function<void()>& draw);
 
+/// Ends the open picture of `view` and answers it, read back from a 2D device or taken from a 3D device's current
+/// frame.
+Picture EndPictureOnEither(Host::View& view, bool device3D);
+
 /// Counts the pixels of `picture` that differ from `background`.
 int InkedPixels(const Picture& picture, uint32_t background = kWindowColor);
 
