@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/guard_band.h"
+#include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
 #include "hq2d/styles.h"
@@ -224,8 +225,10 @@ void HQSubmitBasicPolyline(HQRendererSet& set, int count, const HostPoint<T>* po
 template <class T>
 void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
                             const HostPoint<T>* points, const ZT_RGB32* colors, float depth) {
-    if (count == 2 && points[0] == points[1]) {
-        HQBasicDots(context, rendition, points, 1, colors, true, depth);
+    // A line that never leaves its first point is the dot there, in that point's own colour: as a strip, which gets
+    // no end point, it would draw nothing.
+    if (IsDotRun(count, points)) {
+        HQBasicDots(context, rendition, points, 1, colors, false, depth);
         return;
     }
 

@@ -36,11 +36,12 @@ bool IsClosed(int count, const Point* points) {
     return count > 3 && points[0] == points[count - 1];
 }
 
-/// `colors` is null for the rendition's colour.
+/// `colors` is null for the rendition's colour. A shaded line's first colour is its point's own and keeps its alpha
+/// under any pen, as the shaded line does.
 template <class Point>
 void SubmitDot(HQBuildContext& context, const ZT_Rendition& rendition, const Point* point, const ZT_RGB32* colors,
                float depth) {
-    HQSubmitPointList(context, rendition, point, 1, colors, true, depth);
+    HQSubmitPointList(context, rendition, point, 1, colors, false, depth);
 }
 
 /// Draws the runs into which `SplitByLineType` cuts one polyline, all at that polyline's depth. The thin dots are kept

@@ -4,6 +4,7 @@
 #include <zarvo/rendition.h>
 #include <zarvo/values.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/guard_band.h"
@@ -15,10 +16,13 @@ namespace Brivant::Graphics::HQ2D {
 template <class Point>
 using RunCallback = std::function<void(const ZT_Rendition& rendition, int count, const Point* points)>;
 
-/// Whether a run is one of the line type's dots: two equal points.
+/// Whether a run, or a line, never leaves its first point: two or more points, each that point again. It is drawn as
+/// the dot there: its segments have no length, and drawn as such each would take the point's pixel once more. One of
+/// the line type's dots is such a run of two points.
 template <class Point>
 bool IsDotRun(int count, const Point* points) {
-    return count == 2 && points[0] == points[1];
+    return count >= 2 &&
+           std::all_of(points + 1, points + count, [&](const Point& point) { return point == points[0]; });
 }
 
 /// How far into its pattern, `patternLength` long, a line type whose offset is `offset` (both as scaled) starts. An

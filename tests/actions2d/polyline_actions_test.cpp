@@ -578,37 +578,46 @@ TEST_P(PolylineActions, ColourListsThatTheHostLaysBlendByTheirOwnAlpha) {
     });
 }
 
-// A shaded or one-colour line of two equal points is one dot in the first colour, whose alpha counts only under a pen
-// with transparency on, at every level and in every space, in long-term data as outside it. Half-alpha blue over red
-// is 128/255 of blue: (127, 0, 128); without transparency the dot is opaque blue. Nothing else is inked.
-TEST_P(PolylineActions, TwoEqualPointsAreOneDotInTheFirstColour) {
+// A shaded or one-colour line whose points are all one point, given two, three or five times, is one dot in the first
+// colour, at every level and in every space, in long-term data as outside it, thin or of weight 3. A shaded line's
+// colours are its points' own and keep their alpha under any pen, as a shaded line one pixel long does; a one-colour
+// line's colour counts only under a pen with transparency on. Half-alpha blue over red is 128/255 of blue: (127, 0,
+// 128); the opaque one-colour dot is blue. Nothing else is inked. The shaded dot of two points was opaque under an
+// opaque pen; at Basic the shaded line of three or more points was lost, and at the other levels a line of three or
+// more points took the point's pixel once for each segment and inked the pixels beside it.
+TEST_P(PolylineActions, EqualPointsAreOneDotInTheFirstColour) {
     const ZT_Point band[] = {{0, 14, 0}, {64, 14, 0}, {0, 34, 0}, {64, 34, 0}};
-    const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0x800000FF), Rgb(kGreen)};
+    const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0x800000FF), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
     AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
-        const ZT_Point_Of<S> same[] = {{20, 24}, {20, 24}};
-        for (const bool longTerm : {false, true}) {
-            for (const bool transparent : {false, true}) {
-                for (const bool shaded : {false, true}) {
-                    SCOPED_TRACE(std::format("{}, transparency {}, {}", longTerm ? "long-term" : "immediate",
-                                             transparent ? "on" : "off", shaded ? "shaded" : "one colour"));
-                    const auto draw = [&](View& view) {
-                        view.Draw(Record::Polytriangle<ZT_Space::kDC>, Pen(kRed), 4, band);
-                        ZT_Rendition pen = Pen(kGreen);
-                        pen.set_transparency(transparent);
-                        if (shaded)
-                            view.Draw(Record::GouraudPolyline<S>, pen, 2, same, colors);
-                        else
-                            view.Draw(Record::ColorizedPolyline<S>, pen, 2, same, colors, true);
-                    };
-                    const Picture picture = longTerm ? RenderLongTerm(draw) : Render(draw);
-                    EXPECT_LE(Host::ColorDistance(picture.AtDevice(20, 24), transparent ? 0xFF7F0080 : kBlue), 6)
-                        << std::hex << picture.AtDevice(20, 24);
-                    int inked = 0;
-                    for (int y = 16; y <= 32; ++y) {
-                        for (int x = 12; x <= 28; ++x)
-                            inked += picture.AtDevice(x, y) != kRed ? 1 : 0;
+        const ZT_Point_Of<S> same[] = {{20, 24}, {20, 24}, {20, 24}, {20, 24}, {20, 24}};
+        for (const int count : {2, 3, 5}) {
+            for (const bool longTerm : {false, true}) {
+                for (const bool transparent : {false, true}) {
+                    for (const auto& [shaded, weight] : {std::pair{false, 0}, {false, 3}, {true, 0}}) {
+                        SCOPED_TRACE(std::format("{} points, {}, transparency {}, {} of weight {}", count,
+                                                 longTerm ? "long-term" : "immediate", transparent ? "on" : "off",
+                                                 shaded ? "shaded" : "one colour", weight));
+                        const auto draw = [&](View& view) {
+                            view.Draw(Record::Polytriangle<ZT_Space::kDC>, Pen(kRed), 4, band);
+                            ZT_Rendition pen = Pen(kGreen);
+                            pen.set_transparency(transparent);
+                            pen.set_line_weight(weight);
+                            if (shaded)
+                                view.Draw(Record::GouraudPolyline<S>, pen, count, same, colors);
+                            else
+                                view.Draw(Record::ColorizedPolyline<S>, pen, count, same, colors, true);
+                        };
+                        const Picture picture = longTerm ? RenderLongTerm(draw) : Render(draw);
+                        const uint32_t due = shaded || transparent ? 0xFF7F0080 : kBlue;
+                        EXPECT_LE(Host::ColorDistance(picture.AtDevice(20, 24), due), 6)
+                            << std::hex << picture.AtDevice(20, 24);
+                        int inked = 0;
+                        for (int y = 16; y <= 32; ++y) {
+                            for (int x = 12; x <= 28; ++x)
+                                inked += picture.AtDevice(x, y) != kRed ? 1 : 0;
+                        }
+                        EXPECT_EQ(inked, 1);
                     }
-                    EXPECT_EQ(inked, 1);
                 }
             }
         }

@@ -10,6 +10,7 @@ Varyings VertexMain(VertexIds ids)
     SegmentRecord record = LoadSegmentRecord(gLineSegTex, LoadIndex(gBasicLineIndexTex, ids.instance));
     LineStyle style = LoadLineStyle(record);
     float depth = DrawOrderDepth(style.depth, gBasicLineDrawOrderZTex, ids.instance);
-    return AliasedLineVertex(ids.vertex, LoadSegment(record, style), HasTag(record, kSegmentLastBit), depth,
-                             style.color);
+    // The last segment of a closed piece runs on into the first, which draws the point where the two meet.
+    bool endsLine = HasTag(record, kSegmentLastBit) && !HasTag(record, kSegmentSuccessorBit);
+    return AliasedLineVertex(ids.vertex, LoadSegment(record, style), endsLine, depth, style.color);
 }

@@ -43,7 +43,8 @@ void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive,
     } else if (tagged) {
         records.back() = HQSegmentRecord::Of(lastVertex, primitive, Last);
         records.front() = HQSegmentRecord::Of(firstVertex, primitive, several ? First : Only);
-    } else if (several) {
+    } else if (several && !closed) {
+        // A closed piece ends where it began, at the pixel that its first segment draws: it has no last pixel to add.
         records.back() = HQSegmentRecord::Of(lastVertex, primitive, PlainLast);
     }
 }

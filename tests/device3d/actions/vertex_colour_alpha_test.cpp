@@ -422,5 +422,53 @@ TEST_P(VertexColourAlpha3D, TheOnlyDotOfAColourListBlendsByItsOwnAlpha) {
     }
 }
 
+// A line whose points are all one point, given two or three times, is one dot that blends once by its alpha, as the
+// same line one pixel long does, at every level, in Quib mode and outside it, in a long-term section and outside one:
+// a shaded line of alpha 128 under an opaque pen, and a plain line under a pen of alpha 128 with transparency on, are
+// half red over white, (255, 128, 128) within a step. Through the 2D pipeline the shaded dot of two points was drawn
+// opaque red; a line of three drew nothing at Basic (shaded) and, at the other levels, three pixels, the middle one
+// blended twice.
+TEST_P(VertexColourAlpha3D, ALineOfEqualPointsIsADotThatBlendsOnceByItsAlpha) {
+    const ZT_DCI_Point same[] = {{10, 10, 0}, {10, 10, 0}, {10, 10, 0}};
+    const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x80FF0000),
+                                ZT_RGB32::from_argb(0x80FF0000)};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool quib : {false, true}) {
+            for (const bool longTerm : {false, true}) {
+                for (const bool shaded : {true, false}) {
+                    for (const int count : {2, 3}) {
+                        SCOPED_TRACE(std::format("{}, Quib mode {}, {}, {}, {} points", NameOf(level),
+                                                 quib ? "on" : "off",
+                                                 longTerm ? "in a long-term section" : "outside long-term data",
+                                                 shaded ? "shaded" : "plain", count));
+                        View3D& view = OpenAt(level, quib);
+                        view.Begin(kWhite);
+                        view.InLongTermDataIf(longTerm, [&] {
+                            if (shaded) {
+                                view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, Pen(view, 0xFF0000FF), count,
+                                           same, colours);
+                            } else {
+                                ZT_Rendition pen = Pen(view, 0x80FF0000);
+                                pen.set_transparency(true);
+                                view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, count, same);
+                            }
+                        });
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        const uint32_t dot = picture.AtDevice(10, 10);
+                        const auto within = [](uint32_t channel, int value) {
+                            return std::abs(int(channel & 255) - value) <= 1;
+                        };
+                        EXPECT_TRUE(within(dot >> 16, 255) && within(dot >> 8, 128) && within(dot, 128))
+                            << std::hex << dot;
+                        EXPECT_EQ(InkedPixels(picture, kWhite), 1);
+                        Close(view);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

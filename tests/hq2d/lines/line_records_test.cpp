@@ -20,7 +20,7 @@ TEST(LineRecords, SegmentsAreTaggedWithTheirPlaceInThePiece) {
     };
     const Case cases[] = {
         {"thin, one segment", false, false, false, {10}, {0x0}},
-        {"thin ignores the closure", true, false, false, {10, 11, 12}, {0x0, 0x0, 0x2}},
+        {"thin and closed, which has no last pixel", true, false, false, {10, 11, 12}, {0x0, 0x0, 0x0}},
         {"wide, one segment", false, true, false, {10}, {0x3}},
         {"thin in integers", false, false, true, {10, 11, 12}, {0x9, 0xC, 0x6}},
         {"wide and closed", true, true, false, {13 << 16 | 10, 11, 12, 11 << 16 | 13}, {0xD, 0xC, 0xC, 0xE}},
