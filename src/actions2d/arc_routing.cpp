@@ -21,6 +21,7 @@
 #include "base/standard_draw_table.h"
 #include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
+#include "hq2d/styles.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -253,7 +254,7 @@ bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry) 
     return falloff * reach >= weight * 0.5;
 }
 
-bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle) {
+bool UseHostArcPath(DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle) {
     const bool wide = rendition.line_weight() > 1;
     if (rendition.line_pattern() > 0)
         return true;
@@ -271,7 +272,12 @@ bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, 
 
     // The arc programs honour a clip region only through the clip texture of per-pixel transparency.
     const bool hasClipTexture = device.Configuration().UsesLinkedListTransparency() && device.IsDrawingLongTermData();
-    return rendition.complex_clip() && !hasClipTexture;
+    if (rendition.complex_clip() && !hasClipTexture)
+        return true;
+
+    // A pattern that came after the pattern table filled has no row, and would be drawn in another pattern's. The
+    // host's pieces are lines, which the processor cuts into their dashes.
+    return !HQ2D::HQArcPatternHasRow(device, rendition);
 }
 
 bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc) {

@@ -54,8 +54,9 @@ inline bool IsGlowDot(const ZT_Rendition& rendition, const WindowArc& arc) {
 /// Whether the GPU arc can carry the line weight: a wide line folds over itself where the curve is too tight.
 bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry);
 
-/// Whether an arc of these radii, in pixels, is one that the GPU arc renderer cannot draw well.
-bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle);
+/// Whether an arc of these radii, in pixels, is one that the GPU arc renderer cannot draw well. Gives the arc's line
+/// pattern its row in the pattern table where it has none yet.
+bool UseHostArcPath(DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle);
 
 /// Draws a circular arc that is too shallow to show its curve as one segment; false, with nothing drawn, for any other
 /// arc and for integer coordinates.

@@ -90,6 +90,9 @@ template <class T>
 void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDot) {
     if (line.points.empty())
         return;
+    // A line that ends where it began has its last pixel drawn already, as its first: a dot there would blend it twice.
+    if (line.points.size() > 2 && line.points.front() == line.points.back())
+        appendEndDot = false;
 
     // Room for the dot is made first: it has to be in the batch of the vertex that it names.
     HQBasicPrimRenderer& renderer = PendingRenderer(set);
@@ -193,7 +196,7 @@ template <class T>
 void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
                      float depth) {
     const ColorWord color = DrawingColor(rendition);
-    if (count == 2 && points[0] == points[1]) {
+    if (IsDotRun(count, points)) {
         HQBasicDots(context, rendition, points, 1, nullptr, true, depth);
     } else if (count == 2) {
         HQBasicLineSegment(context, rendition, points, color, depth, true);

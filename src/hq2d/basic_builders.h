@@ -11,7 +11,8 @@
 
 namespace Brivant::Graphics::HQ2D {
 
-/// The rasteriser leaves out a line's last pixel, so lines in one colour are finished with a dot.
+/// The rasteriser leaves out a line's last pixel, so lines in one colour are finished with a dot, unless the line ends
+/// where it began.
 template <class T>
 void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
                      float depth);

@@ -77,18 +77,20 @@ HQPrimitiveKind LineKindOf(const HQLineStyle& style, HQPrimitiveKind glow, HQPri
     return style.flags.IsWide() ? wide : thin;
 }
 
-/// A polyline whose segments each start their own pattern, which the GPU can follow.
+/// A polyline whose segments each start their own pattern, which the GPU can follow. False, with nothing drawn, when
+/// the pattern's table is full and has no row for it: another pattern's row would draw the line in that pattern.
 template <class Point>
-void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+bool BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
                             float depth) {
-    HQMakeLineStyle(context, rendition, depth, IsClosed(count, points), context.lineStyle);
+    if (!HQMakeLineStyle(context, rendition, depth, IsClosed(count, points), context.lineStyle))
+        return false;
 
     PatternKind kind = PatternKind::Other;
     LineTypeSegmentBuffer buffer;
     auto properties =
         HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, &kind, buffer);
     if (kind == PatternKind::Other)
-        return;
+        return true;
 
     // Segments for which the set has no entry are solid, like those whose line type is none.
     if (count > std::ssize(properties) + 1)
@@ -104,6 +106,7 @@ void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
                                                HQPrimitiveKind::WideHatchline, HQPrimitiveKind::Hatchline));
         HQSubmitHatchline(context.Renderers(), count, points, properties.data(), context.lineStyle);
     }
+    return true;
 }
 
 /// Kept out of line, so that the path of two-point lines does not pay for its large frame. A line to be cut to `band`
@@ -113,18 +116,19 @@ template <class Point>
 [[gnu::noinline]] void BuildLineTypedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
                                               const Point* points, float depth, const StandardDrawTable<Point>& table,
                                               const std::optional<GuardBand>& band) {
-    // The Medium level has no pattern tables, and so cuts every line type here.
-    if (!band && context.Renderers().LineTypes() && (rendition.line_type_set()->per_segment() || count <= 2)) {
-        BuildPatternedPolyline(context, rendition, count, points, depth);
-    } else {
-        std::vector<Point> dots;
-        const HQPolylineDashCallback<Point> callback{context, depth, table, dots};
-        SplitByLineType(rendition, count, points, std::cref(callback), band ? &*band : nullptr);
-        if (!dots.empty()) {
-            ZT_Rendition plain = rendition;
-            plain.set_line_type_set(ZT_Line_Type_Set::None);
-            HQSubmitPointList(context, plain, dots.data(), static_cast<int>(dots.size()), nullptr, true, depth);
-        }
+    // The Medium level has no pattern tables, and so cuts every line type here, as does a level whose table is full.
+    const bool onGpu =
+        !band && context.Renderers().LineTypes() && (rendition.line_type_set()->per_segment() || count <= 2);
+    if (onGpu && BuildPatternedPolyline(context, rendition, count, points, depth))
+        return;
+
+    std::vector<Point> dots;
+    const HQPolylineDashCallback<Point> callback{context, depth, table, dots};
+    SplitByLineType(rendition, count, points, std::cref(callback), band ? &*band : nullptr);
+    if (!dots.empty()) {
+        ZT_Rendition plain = rendition;
+        plain.set_line_type_set(ZT_Line_Type_Set::None);
+        HQSubmitPointList(context, plain, dots.data(), static_cast<int>(dots.size()), nullptr, true, depth);
     }
 }
 

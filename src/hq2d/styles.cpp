@@ -152,6 +152,17 @@ bool HQMakeArcStyle(HQBuildContext& context, const ZT_Rendition& rendition, floa
     return rendition.arc_from_end();
 }
 
+bool HQLinePatternHasRow(HQBuildContext& context, const ZT_Rendition& rendition) {
+    const ZT_Line_Type_Pattern& pattern = rendition.line_type_set().pattern();
+    return !pattern || pattern->pattern_class == ZT_Pattern_Class::Hatch ||
+           LinePatternRow(context.Renderers(), *pattern) != LineTypeManager::kTableFull;
+}
+
+bool HQArcPatternHasRow(HQBuildContext& context, const ZT_Rendition& rendition) {
+    const ZT_Line_Type_Pattern& pattern = rendition.line_type_set().pattern();
+    return !pattern || LinePatternRow(context.Renderers(), *pattern) != LineTypeManager::kTableFull;
+}
+
 bool HQSetPointStyle(const HQBuildContext& context, const ZT_Rendition& rendition, float depth, bool opaque,
                      HQPointStyle& style) {
     style = {.key = HQDrawKey::Of(depth, rendition.integer_coordinates()),

@@ -42,6 +42,13 @@ bool HQMakeLineStyle(HQBuildContext& context, const ZT_Rendition& rendition, flo
 bool HQMakeArcStyle(HQBuildContext& context, const ZT_Rendition& rendition, float startAngle, float endAngle,
                     float rotation, float depth, HQArcStyle& style);
 
+/// Whether a line's style can name the row of the rendition's line pattern: the table of line patterns gives a new
+/// pattern a row while it has room, and once full it has none, so that the style would name another pattern's row.
+/// True without a pattern, and for a hatch pattern, whose table makes room.
+bool HQLinePatternHasRow(HQBuildContext& context, const ZT_Rendition& rendition);
+/// The same for an arc, which finds every pattern in the table of line patterns.
+bool HQArcPatternHasRow(HQBuildContext& context, const ZT_Rendition& rendition);
+
 /// Fills the style of a point. Answers whether its coordinates are stored as integers.
 bool HQSetPointStyle(const HQBuildContext& context, const ZT_Rendition& rendition, float depth, bool opaque,
                      HQPointStyle& style);

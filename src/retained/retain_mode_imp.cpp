@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "hq2d/styles.h"
+
 namespace Brivant::Graphics {
 
 namespace {
@@ -85,7 +87,7 @@ bool VXRetainModeImp::RefusesLine(const ZT_Rendition& rendition) const {
     const bool lowLevelLineType = IsBasicOrMedium() && HasLineType(rendition);
     const bool transparentAtMedium = Level() == int32_t(RMLevel::Medium) && IsTransparent(rendition);
     return IsDisabled() || IsOff() || lowLevelLineType || rendition.line_pattern() != 0 || IsOutsideLongTermData() ||
-           transparentAtMedium;
+           transparentAtMedium || !HQ2D::HQLinePatternHasRow(m_driver.BuildContext(), rendition);
 }
 
 RMHandle VXRetainModeImp::AddSegments(const ZT_Rendition& rendition, int32_t pointCount, const RMPoint* points) {
@@ -132,6 +134,8 @@ RMHandle VXRetainModeImp::AddEllipticalArc(const ZT_Rendition& rendition, const 
             !(ratio >= 1 / kMaxAxisRatio))
             return {};
     }
+    if (!HQ2D::HQArcPatternHasRow(m_driver.BuildContext(), rendition))
+        return {};
     return m_manager->AddEllipticalArc(rendition, *center, *radii, startAngle, endAngle, rotation, circle);
 }
 

@@ -36,7 +36,8 @@ struct RMHandle {
 ///
 /// An add copies its arguments to the GPU and draws the primitive in the current frame. One that is refused answers an
 /// empty handle and draws nothing. Line patterns in pixels are always refused, and so is anything too large for one
-/// bucket. A line type needs an entry in its set for every segment.
+/// bucket. A line type needs an entry in its set for every segment, and a row for its line pattern in a table that is
+/// never emptied: once that is full, a line or arc with a pattern it does not hold is refused.
 class RetainModeInterface : public LogicalCoordinatesUpdater {
 public:
     /// Refused from weight 2.

@@ -1,5 +1,6 @@
 // The ends of Basic's thin lines through either device: the 2D pipeline draws them as the rasteriser's own lines, and
 // whichever way a line runs it covers the pixel of each of its points and those between, each once, on every API.
+#include <algorithm>
 #include <cmath>
 #include <format>
 #include <memory>
@@ -19,6 +20,21 @@ constexpr uint32_t kTranslucentRed = 0x80FF0000;
 constexpr uint32_t kBlendedOnce = 0xFFFF7F7F;
 constexpr int kWidth = 64, kHeight = 48;
 
+/// Each pixel of `line`, whose segments run along an axis or a diagonal, blended once on white.
+Picture Traced(const std::vector<ZT_Point>& line) {
+    Picture expected(kWidth, kHeight, kPaper);
+    for (size_t k = 1; k < line.size(); ++k) {
+        // A segment of no length has its one pixel.
+        const float length = std::max({std::abs(line[k].x - line[k - 1].x), std::abs(line[k].y - line[k - 1].y), 1.0f});
+        for (int step = 0; step <= length; ++step) {
+            const long x = std::lround(line[k - 1].x + (line[k].x - line[k - 1].x) * step / length);
+            const long y = std::lround(line[k - 1].y + (line[k].y - line[k - 1].y) * step / length);
+            expected.At(x, kHeight - 1 - y) = kBlendedOnce;
+        }
+    }
+    return expected;
+}
+
 // A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top or left, so there a
 // line that runs up or to the left would lose its first pixel and blend its end pixel twice, with its end dot.
 TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
@@ -35,14 +51,7 @@ TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
                 for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
                     SCOPED_TRACE(std::format("{} device, {} points running ({}, {}) for {} pixels",
                                              device3D ? "3D" : "2D", line.size(), dx, dy, length));
-                    Picture expected(kWidth, kHeight, kPaper);
-                    for (size_t k = 1; k < line.size(); ++k) {
-                        for (int step = 0; step <= length; ++step) {
-                            const long x = std::lround(line[k - 1].x + (line[k].x - line[k - 1].x) * step / length);
-                            const long y = std::lround(line[k - 1].y + (line[k].y - line[k - 1].y) * step / length);
-                            expected.At(x, kHeight - 1 - y) = kBlendedOnce;
-                        }
-                    }
+                    const Picture expected = Traced(line);
                     const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
                         view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view->Pen(kTranslucentRed),
                                    static_cast<int>(line.size()), line.data());
@@ -50,6 +59,31 @@ TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
                     EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0);
                 }
             }
+        }
+    }
+}
+
+// A closed line's last point is its first, whose pixel the first segment covers: the end dot blended the corner of a
+// translucent outline twice (0xFFFF3F3F where 0xFFFF7F7F is due).
+TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
+    const std::vector<ZT_Point> closedLines[] = {
+        {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {10, 10, 0}},
+        {{30, 30, 0}, {30, 10, 0}, {10, 10, 0}, {10, 30, 0}, {30, 30, 0}},
+        {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 10, 0}},
+        {{20, 20, 0}, {20, 20, 0}, {20, 20, 0}},
+    };
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
+        for (const std::vector<ZT_Point>& line : closedLines) {
+            SCOPED_TRACE(std::format("{} device, {} points from ({}, {})", device3D ? "3D" : "2D", line.size(),
+                                     line[0].x, line[0].y));
+            const Picture expected = Traced(line);
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view->Pen(kTranslucentRed),
+                           static_cast<int>(line.size()), line.data());
+            });
+            EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0);
         }
     }
 }
