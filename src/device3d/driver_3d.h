@@ -895,6 +895,8 @@ private:
 
     // driver_3d_frame.cpp
     bool RecreateScreenTargets();
+    /// On Direct3D 11, makes the view's swap chain the one that the device draws through again before a picture.
+    void DrawThroughOwnSwapChain();
     void Present();
     /// Both answer false when the device has been lost; a picture not `shown` is only paced.
     bool PresentThroughDeviceLayer(bool shown);

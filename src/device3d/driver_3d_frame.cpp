@@ -54,6 +54,7 @@ void VX_Driver::begin_picture() {
     if (m_pictureDepth == 1) {
         m_stats.BeginFrame();
         m_pictureUnderway = false;
+        DrawThroughOwnSwapChain();
     }
     if (m_shadowMapTarget)
         UpdateDepthMap();
@@ -81,6 +82,17 @@ bool VX_Driver::RecreateScreenTargets() {
     }
     m_targetsStale = false;
     return true;
+}
+
+// Wine's Direct3D 11 draws through the swap chain that it last drew through, and keeps reading that chain's window
+// after the chain is destroyed, which can make it drop every draw and clear. The device layer and the engine each draw
+// through another live chain when one of theirs goes, but neither knows the other's: when a 2D view's chain went, the
+// 3D views' chains, which the engine made on the same device, were not drawn through, and a 3D view's next picture
+// came out as its window colour alone, or black. So the picture's own chain is drawn through first, by a copy of its
+// colour target that the present overwrites. Direct3D 12 draws through no chain of this kind.
+void VX_Driver::DrawThroughOwnSwapChain() {
+    if (m_enginePresentable && m_engineColor && !Record().IsDirect3D12() && !WindowIsGone())
+        Record().engine.PostCopyToPresentable(m_engineColor, m_enginePresentable);
 }
 
 void VX_Driver::end_picture() {

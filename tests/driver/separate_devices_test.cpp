@@ -1,6 +1,7 @@
 // Views that the host opens each with a device of its own, alive at the same time in one process.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <format>
 #include <numbers>
@@ -10,6 +11,7 @@
 
 #include <pal/settings.h>
 
+#include "support/child_process.h"
 #include "support/colors.h"
 #include "support/driver_fixture.h"
 #include "support/filled_shapes.h"
@@ -372,6 +374,49 @@ TEST_P(SeparateDevices, AViewsClipRegionClipsNothingOnceAnother3DViewHasDrawnWit
         if (nested)
             other.EndPicture();
     }
+}
+
+// Wine's Direct3D 11 draws through the swap chain that it last drew through, and keeps reading that chain's window
+// after the chain is destroyed: what it finds there decides whether it drops draws. So this runs in a process of its
+// own in which Wine fills freed memory, where a read of a destroyed chain shows every time.
+constexpr wchar_t kClosed2DViewJob[] = L"--closed-2d-view-job=";
+
+/// Opens a 3D view, then a 2D view on the same device, closes the 2D view, and draws the 3D view's first picture: a
+/// fill on its window colour. 0 when the picture holds the fill and the window colour around it.
+int Draw3DPictureAfterA2DViewCloses(std::wstring_view api) {
+    constexpr PixelRange kFill{5, 5, 25, 19};
+    try {
+        const Host::DriverModule module;
+        View threeD(module, {.width = 31, .height = 25, .virtualDevice = std::wstring(api), .device3D = true});
+        std::optional<View> twoD(std::in_place, module, Host::ViewSettings{.virtualDevice = std::wstring(api)});
+        twoD.reset();
+
+        threeD.BeginPicture(kWindowColor);
+        const auto corners = StripAround(kFill);
+        threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(kBlue), 4,
+                    std::array{corners[0], corners[1], corners[3], corners[2]}.data(), nullptr);
+        const Picture picture = threeD.ReadPicture();
+        threeD.EndPicture();
+        // The engine path may place the fill a row or a column off the host's pixels, but draws every one of them.
+        constexpr int kFillPixels = (kFill.x1 - kFill.x0 + 1) * (kFill.y1 - kFill.y0 + 1);
+        const bool drawn = picture.Count(kBlue) == kFillPixels &&
+                           picture.Count(kWindowColor) == threeD.Width() * threeD.Height() - kFillPixels;
+        std::printf("the 3D view %s its picture: %d fill pixels, %d of the window colour\n", drawn ? "drew" : "lost",
+                    picture.Count(kBlue), picture.Count(kWindowColor));
+        return drawn ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::printf("%s\n", error.what());
+        return 2;
+    }
+}
+
+const ChildProcessRegistration kClosed2DView(kClosed2DViewJob, Draw3DPictureAfterA2DViewCloses);
+
+// A 2D view opened beside a 3D view draws through a swap chain of its own on the 3D view's device. Once it has closed,
+// the 3D view's first picture was lost now and then on Direct3D 11: the window colour alone, or black all over.
+TEST_P(SeparateDevices, A3DViewDrawsItsPictureAfterA2DViewOnItsDeviceCloses) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed2DViewJob, api)), 0u);
 }
 
 class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};
