@@ -60,6 +60,12 @@ std::optional<GuardBand> BandToCut(const HQRendererSet& set, const HQBasicPrim<T
     return band;
 }
 
+/// A line cut to the band is drawn as a list of its pieces, and the kind that it announces is that of the pass that
+/// draws it: `list` for two points or pieces, `strip` for the rest.
+HQPrimitiveKind LineKind(size_t pointCount, bool cut, HQPrimitiveKind list, HQPrimitiveKind strip) {
+    return pointCount == 2 || cut ? list : strip;
+}
+
 /// The line's segments as a list of their pieces in the band, a gradient one's with the colours where it was cut.
 /// Answers the number of the last vertex when that is the line's own last point, which its dot may name.
 template <class T>
@@ -196,8 +202,12 @@ void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
         HQBasicLineSegment(context, rendition, points, color, depth, true);
     } else {
         const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
-        AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicPolyline);
-        HQSubmitBasicPolyline(context.Renderers(), count, points, color, style);
+        const HQBasicPrim<T> line(HostArray(points, count), color, style);
+        if (!style.opaque) {
+            context.SwitchPrimitiveKind(LineKind(line.points.size(), BandToCut(context.Renderers(), line).has_value(),
+                                                 HQPrimitiveKind::BasicLineSegment, HQPrimitiveKind::BasicPolyline));
+        }
+        AppendLine(context.Renderers(), line, true);
     }
 }
 
@@ -226,10 +236,13 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
     }
 
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
-    AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicGouraudPolyline);
     HQRendererSet& set = context.Renderers();
     const HQBasicPrim<T> line(HostArray(points, count), HostArray(colors, count), style);
-    if (const std::optional<GuardBand> band = BandToCut(set, line))
+    const std::optional<GuardBand> band = BandToCut(set, line);
+    AnnounceUnlessOpaque(context,
+                         LineKind(line.points.size(), band.has_value(), HQPrimitiveKind::BasicGouraudLineSegment,
+                                  HQPrimitiveKind::BasicGouraudPolyline));
+    if (band)
         AppendCutLine(set, line, *band);
     else
         Append(set, line, count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
@@ -264,13 +277,14 @@ void HQBasicGouraudPolytriangle(HQBuildContext& context, const ZT_Rendition& ren
     if (count < 3)
         return;
 
-    BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+    // A highlight is drawn, opaque or blended and announced, as the flat strip in that colour is.
     if (context.highlighting) {
-        AppendFlatTriangles(context, count, points, HighlightColor(rendition));
-    } else {
-        context.SwitchPrimitiveKind(kGouraud.For(count).announced);
-        AppendGouraudTriangles(context, count, points, colors);
+        BuildFlatTriangles(context, rendition, count, points, HighlightColor(rendition), depth);
+        return;
     }
+    BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+    context.SwitchPrimitiveKind(kGouraud.For(count).announced);
+    AppendGouraudTriangles(context, count, points, colors);
 }
 
 template <class T>
@@ -280,9 +294,7 @@ void HQBasicColorizedPolytriangle(HQBuildContext& context, const ZT_Rendition& r
         return;
 
     if (context.highlighting) {
-        const ColorWord color = HighlightColor(rendition);
-        BeginPrimitive(context, rendition, depth, IsOpaque(color));
-        AppendFlatTriangles(context, count, points, color);
+        BuildFlatTriangles(context, rendition, count, points, HighlightColor(rendition), depth);
     } else if (singleColor) {
         BuildFlatTriangles(context, rendition, count, points, colors[0].argb(), depth);
     } else {
@@ -299,11 +311,11 @@ void HQBasicTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& re
     if (count < 3)
         return;
 
-    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
     if (context.highlighting) {
-        AppendFlatTriangles(context, count, points, HighlightColor(rendition));
+        BuildFlatTriangles(context, rendition, count, points, HighlightColor(rendition), depth);
         return;
     }
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
 
     const Fill::Form& form = kTextured.For(count);
     context.SwitchPrimitiveKind(form.announced);

@@ -11,6 +11,7 @@ enum class HQPrimitiveKind : uint32_t {
     BasicDots = 1,
     BasicLineSegment = 2,
     BasicPolyline = 3,
+    BasicGouraudLineSegment = 4,
     BasicGouraudPolyline = 5,
     BasicTriangle = 6,
     BasicTriangleStrip = 7,
@@ -47,14 +48,17 @@ enum class HQPrimitiveKind : uint32_t {
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
-/// they came in, so one that ranks below its predecessor has to wait for the next flush. The line renderer's passes
-/// run the glow of solid lines, the glow of line-typed lines, then wide lines, wide line-typed lines, thin lines,
-/// gradient lines, segments and thin line-typed lines, so each of those kinds has a rank of its own; the hatch
-/// renderer runs its glow before its thin and its wide lines. The glow passes test no depth outside the per-pixel
-/// lists, so even an opaque line drawn before a halo would cover it were they flushed together.
-inline constexpr std::array<uint32_t, 34> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2,  3,  5,  6, 7, 8,
-                                                              10,         17, 17, 17, 15, 16, 13, 2,  3,  5, 6, 7,
-                                                              8,          23, 22, 18, 14, 20, 21, 11, 12, 19};
+/// they came in, so one that ranks below its predecessor has to wait for the next flush. The Basic renderer is
+/// submitted first, its passes running fills, dots, segments, polylines, shaded segments and shaded polylines in that
+/// order, so its kinds rank below every other family's, each in the place of its pass: the 3D device draws its shaded
+/// lines without smoothing there at every level. The line renderer's passes run the glow of solid lines, the glow of
+/// line-typed lines, then wide lines, wide line-typed lines, thin lines, gradient lines, segments and thin line-typed
+/// lines, so each of those kinds has a rank of its own; the hatch renderer runs its glow before its thin and its wide
+/// lines. The glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo would
+/// cover it were they flushed together.
+inline constexpr std::array<uint32_t, 34> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
+                                                              19,         26, 26, 26, 24, 25, 22, 11, 12, 14, 15, 16,
+                                                              17,         32, 31, 27, 23, 29, 30, 20, 21, 28};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

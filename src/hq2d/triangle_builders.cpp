@@ -106,15 +106,17 @@ bool BeginStrip(HQBuildContext& context, const ZT_Rendition& rendition, int coun
     return count >= 3;
 }
 
-/// Begins a strip that brings its own colours. A highlight ignores them and is drawn here, unannounced; false when
-/// that, or too few points, leaves nothing to do.
+/// Begins a strip that brings its own colours. A highlight ignores them and is drawn here as the flat strip is, and
+/// announced as that, since it blends as that; false when that, or too few points, leaves nothing to do.
 template <class Point>
 bool BeginColoredStrip(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
                        float depth) {
     if (!BeginStrip(context, rendition, count, depth))
         return false;
-    if (context.highlighting)
+    if (context.highlighting) {
+        Announce(context, count, Triangle, TriangleStrip);
         SubmitFlat(context, count, points, HighlightColor(rendition));
+    }
     return !context.highlighting;
 }
 

@@ -386,6 +386,54 @@ TEST_P(BlendedKindsOrder, AThinPolylineOverASegmentOfItsPenBlendsOverIt) {
     }
 }
 
+// At Basic the lines' passes run segments, polylines, shaded segments and shaded polylines in that order, and a line
+// that reaches far beyond the window is drawn as the segments of its pieces near it: whichever passes draw two
+// translucent lines of one pen, the later one blends over the earlier one where they cross.
+TEST_P(BlendedKindsOrder, BasicLinesOfOnePenBlendOverEachOtherWhicheverPassesDrawThem) {
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    struct Line {
+        const char* name;
+        bool shaded;  ///< In half blue by a colour list, where the pen's half red draws the others.
+        std::vector<ZT_Point> across;
+        std::vector<ZT_Point> up;
+    };
+    const Line lines[] = {
+        {"segment", false, {{10, 10, 0}, {50, 10, 0}}, {{30, 2, 0}, {30, 20, 0}}},
+        {"polyline", false, {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {5, 20, 0}}},
+        {"far polyline", false, {{-1e7, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {-1e7, 20, 0}}},
+        {"shaded segment", true, {{10, 10, 0}, {50, 10, 0}}, {{30, 2, 0}, {30, 20, 0}}},
+        {"shaded polyline", true, {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, {{30, 2, 0}, {30, 20, 0}, {5, 20, 0}}},
+    };
+    for (const bool device3D : {false, true}) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        const std::vector<ZT_RGB32> blues(3, Rgb(kHalfBlue));
+        const auto draw = [&](const Line& line, const std::vector<ZT_Point>& points) {
+            const int count = static_cast<int>(points.size());
+            if (line.shaded)
+                view->Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, count, points.data(), blues.data());
+            else
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, count, points.data());
+        };
+        for (const Line& first : lines) {
+            for (const Line& second : lines) {
+                SCOPED_TRACE(std::format("{} device, {} then {}", device3D ? "3D" : "2D", first.name, second.name));
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    draw(first, first.across);
+                    draw(second, second.up);
+                });
+                const uint32_t firstAlone = picture.AtDevice(20, 10);
+                EXPECT_LE(ChannelDistance(firstAlone, BlendOver(first.shaded ? kHalfBlue : kHalfRed, kPaper)), 2);
+                EXPECT_LE(ChannelDistance(picture.AtDevice(30, 10),
+                                          BlendOver(second.shaded ? kHalfBlue : kHalfRed, firstAlone)),
+                          2)
+                    << KeepPicture(picture, std::format("{}-{}-{}", device3D ? "3D" : "2D", first.name, second.name));
+            }
+        }
+    }
+}
+
 // A renderer draws the halos of highlighted lines before its other passes, and they test no depth outside the
 // per-pixel lists: a highlighted line batched after a plain line of that renderer must not lie under it. Its colours
 // have no red, so the red of what it leaves over the paper alone is the share of what lay there that shows through.
@@ -456,6 +504,86 @@ TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt)
                 }
                 EXPECT_GT(inked, 20);
                 EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+            }
+        }
+    }
+}
+
+// The 3D device draws its shaded lines without smoothing ("AAType" 0) by the Basic renderer at every level, and that
+// renderer is submitted before the strips': a shaded line batched after a strip of its pen blends over the strip.
+TEST_P(BlendedKindsOrder, AShadedLineWithoutSmoothingBlendsOverAStripOfItsPen) {
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(std::format("level {}", int(level)));
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), level, /*device3D=*/true, 64, 48, 1);
+        view->Device().set_option("AAType", 0);
+        view->Establish();
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        const ZT_Point strip[] = {{30, 2, 0}, {60, 2, 0}, {30, 20, 0}, {60, 20, 0}};
+        const ZT_Point line[] = {{20, 10, 0}, {50, 10, 0}};
+        const ZT_RGB32 blues[] = {Rgb(kHalfBlue), Rgb(kHalfBlue)};
+        const Picture picture = PictureOnEither(*view, true, kPaper, {}, [&] {
+            view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+            view->Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 2, line, blues);
+        });
+        const uint32_t stripAlone = picture.AtDevice(55, 15);
+        EXPECT_LE(ChannelDistance(stripAlone, BlendOver(kHalfRed, kPaper)), 2);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(25, 10), BlendOver(kHalfBlue, kPaper)), 2);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(40, 10), BlendOver(kHalfBlue, stripAlone)), 2)
+            << KeepPicture(picture, std::format("level{}", int(level)));
+    }
+}
+
+// A highlighted strip is drawn flat in the highlight colour, whatever colours it brings, and blends as the flat strip
+// does: batched after a highlighted wide line of its pen, whose halo the line renderer draws without the depth test, it
+// lies over the line and its halo, which a strip that never announced its kind did not.
+TEST_P(BlendedKindsOrder, AHighlightedStripOfEveryKindLiesOverAHighlightedLineDrawnBeforeIt) {
+    enum class Strip { Flat, Gouraud, Colorized, OneColor };
+    const std::pair<Strip, const char*> kinds[] = {{Strip::Flat, "flat"},
+                                                   {Strip::Gouraud, "gouraud"},
+                                                   {Strip::Colorized, "colorized"},
+                                                   {Strip::OneColor, "one colour"}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            pen.set_material(ZT_Glow_Material({Rgb(0x8000FF00), Rgb(0x400000FF), 2}));
+            const uint32_t highlight = pen.glow().highlight_color.argb();
+            ZT_Rendition wide = pen;
+            wide.set_line_weight(5);
+            const ZT_Point line[] = {{5, 24, 0}, {58, 24, 0}};
+            const ZT_Point strip[] = {{20, 10, 0}, {40, 10, 0}, {20, 38, 0}, {40, 38, 0}};
+            const ZT_RGB32 reds[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+            const auto drawLine = [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 2, line); };
+            const Picture lineAlone = PictureOnEither(*view, device3D, kPaper, {}, drawLine);
+            for (const auto& [kind, name] : kinds) {
+                SCOPED_TRACE(std::format("level {}, {} device, {} strip", int(level), device3D ? "3D" : "2D", name));
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    drawLine();
+                    switch (kind) {
+                        case Strip::Flat: view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip); break;
+                        case Strip::Gouraud:
+                            view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, reds);
+                            break;
+                        case Strip::Colorized:
+                        case Strip::OneColor:
+                            view->Draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen, 4, strip, reds,
+                                       kind == Strip::OneColor);
+                            break;
+                    }
+                });
+                // Within the strip, away from its own halo, it is blended once over what the line left.
+                int apart = 0;
+                for (int y = 14; y <= 34; ++y) {
+                    for (int x = 25; x <= 35; ++x)
+                        apart +=
+                            ChannelDistance(picture.AtDevice(x, y), BlendOver(highlight, lineAlone.AtDevice(x, y))) > 2;
+                }
+                EXPECT_EQ(apart, 0) << KeepPicture(
+                    picture, std::format("level{}-{}-{}", int(level), device3D ? "3D" : "2D", name));
             }
         }
     }

@@ -108,8 +108,10 @@ TEST_P(BuilderTest, OnlyTrianglesThatMayBlendAreAnnounced) {
 
     EXPECT_EQ(drawAll(), (Kinds{Triangle, GouraudStrip, GouraudTriangle, TexturedStrip}));
 
+    // A highlight draws every strip flat in its colour, and announces it as the flat strip.
     scene.highlighting = true;
-    EXPECT_EQ(drawAll(), (Kinds{TriangleStrip, Triangle}));
+    EXPECT_EQ(drawAll(),
+              (Kinds{TriangleStrip, Triangle, TriangleStrip, TriangleStrip, Triangle, Triangle, TriangleStrip}));
     scene.highlighting = false;
 
     flat(pen, 2);
