@@ -26,6 +26,22 @@ INSTANTIATE_ON_EVERY_SETUP(BlendedKindsOrder);
 
 constexpr uint32_t kHalfRed = 0x80FF0000;
 
+/// Pictures on the paper of what `first` draws alone, of what `second` draws alone, and of both drawn in that order.
+struct AloneAndTogether {
+    Picture first;
+    Picture second;
+    Picture both;
+};
+
+AloneAndTogether PicturesAloneAndTogether(Host::View& view, bool device3D, const std::function<void()>& first,
+                                          const std::function<void()>& second) {
+    return {PictureOnEither(view, device3D, kPaper, {}, first), PictureOnEither(view, device3D, kPaper, {}, second),
+            PictureOnEither(view, device3D, kPaper, {}, [&] {
+                first();
+                second();
+            })};
+}
+
 /// Of the pixels in columns `left`..`right` and rows `top`..`bottom` that `beneath` inked: how many, and at how many
 /// `picture` is not the pen's half red blended once over what `beneath` left there.
 struct HalfRedOverInk {
@@ -360,12 +376,8 @@ TEST_P(BlendedKindsOrder, AThinPolylineOverASegmentOfItsPenBlendsOverIt) {
             const ZT_Point polyline[] = {{20, 10, 0}, {40, 10, 0}, {40, 30, 0}};
             const auto drawSegment = [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment); };
             const auto drawPolyline = [&] { view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, polyline); };
-            const Picture segmentAlone = PictureOnEither(*view, device3D, kPaper, {}, drawSegment);
-            const Picture polylineAlone = PictureOnEither(*view, device3D, kPaper, {}, drawPolyline);
-            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                drawSegment();
-                drawPolyline();
-            });
+            const auto [segmentAlone, polylineAlone, picture] =
+                PicturesAloneAndTogether(*view, device3D, drawSegment, drawPolyline);
 
             int inked = 0;
             int apart = 0;
@@ -483,12 +495,8 @@ TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt)
                 SCOPED_TRACE(label);
                 const auto drawEarlier = [&] { draw(earlier, false, {8, 24, 0}, {56, 24, 0}); };
                 const auto drawLater = [&] { draw(later, true, {32, 4, 0}, {32, 44, 0}); };
-                const Picture earlierAlone = PictureOnEither(*view, device3D, kPaper, {}, drawEarlier);
-                const Picture laterAlone = PictureOnEither(*view, device3D, kPaper, {}, drawLater);
-                const Picture both = PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                    drawEarlier();
-                    drawLater();
-                });
+                const auto [earlierAlone, laterAlone, both] =
+                    PicturesAloneAndTogether(*view, device3D, drawEarlier, drawLater);
 
                 int inked = 0;
                 int apart = 0;
