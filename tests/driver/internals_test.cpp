@@ -188,8 +188,8 @@ TEST_F(Internals, OnlyAKindOfLowerRankFlushes) {
     constexpr struct {
         Kind kind;
         int flushes;
-    } kSequence[] = {{Kind::BasicPolyline, 1}, {Kind::Triangle, 1}, {Kind::Triangle, 0},
-                     {Kind::LineSegment, 0},   {Kind::None, 0},     {Kind::LineSegment, 1}};
+    } kSequence[] = {{Kind::Triangle, 1},      {Kind::Triangle, 0}, {Kind::LineSegment, 0},
+                     {Kind::BasicPolyline, 1}, {Kind::None, 0},     {Kind::LineSegment, 1}};
     for (const auto& [kind, flushes] : kSequence) {
         m_driver.submissions = 0;
         m_driver.SwitchPrimitiveKind(kind);
