@@ -87,8 +87,7 @@ bool BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
 
     PatternKind kind = PatternKind::Other;
     LineTypeSegmentBuffer buffer;
-    auto properties =
-        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, &kind, buffer);
+    auto properties = HQBuildLineTypeSegments(rendition.line_type_set(), false, &kind, buffer);
     if (kind == PatternKind::Other)
         return true;
 
@@ -284,8 +283,7 @@ void HQBuildEllipticalArc(HQBuildContext& context, const ZT_Rendition& rendition
     }
 
     LineTypeSegmentBuffer buffer;
-    const auto properties =
-        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, nullptr, buffer);
+    const auto properties = HQBuildLineTypeSegments(rendition.line_type_set(), false, nullptr, buffer);
     HQSubmitEllipticalArc(set, center, radii, style, properties.empty() ? nullptr : properties.data(), circle);
 }
 

@@ -184,7 +184,7 @@ std::span<HQLineTypeSegment> LineTypeSegmentBuffer::Resize(size_t count) {
     return records;
 }
 
-std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool unitScale, bool restart,
+std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool restart,
                                                            PatternKind* kind, LineTypeSegmentBuffer& buffer,
                                                            uint32_t first, int32_t end) {
     const ZT_Line_Type_Pattern& pattern = set.pattern();
@@ -199,7 +199,7 @@ std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Se
     const int64_t wanted = end == kToEndOfSet ? set->count : int64_t{end} - first;
     const auto types = rest.first(std::clamp<int64_t>(wanted, 0, std::ssize(rest)));
 
-    const double scale = unitScale ? 1 : set->scale;
+    const double scale = set->scale;
     const double texelsPerUnit = pattern->length > 0 ? Shaders::kPatternRowTexels / pattern->length : 0;
     const auto skippedEnd = std::ranges::lower_bound(set->skipped, types.size());
     auto skipped = set->skipped.begin();

@@ -97,7 +97,7 @@ bool RMLineDrawBucket::BuildPatternRows(const ZT_Rendition& rendition, uint32_t 
     LineTypeSegmentBuffer buffer;
     PatternKind kind = PatternKind::Other;
     const std::span<const HQLineTypeSegment> built =
-        HQBuildLineTypeSegments(set, /*unitScale=*/true, segmentsMode, &kind, buffer, start, end);
+        HQBuildLineTypeSegments(set, segmentsMode, &kind, buffer, start, end);
     if (built.size() < segments)
         return false;
     rows.insert(rows.end(), built.begin(), built.begin() + segments);

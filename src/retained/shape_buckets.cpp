@@ -203,7 +203,7 @@ uint64_t RMHQEllipseDrawBucket::AddEllipticalArc(const ZT_Rendition& rendition, 
             // One row for the arc, which the programs find at the arc's own number.
             LineTypeSegmentBuffer buffer;
             PatternKind kind = PatternKind::Other;
-            const auto built = HQBuildLineTypeSegments(rendition.line_type_set(), true, false, &kind, buffer);
+            const auto built = HQBuildLineTypeSegments(rendition.line_type_set(), false, &kind, buffer);
             if (built.empty())
                 return 0;
             rows.push_back(built.front());

@@ -140,11 +140,12 @@ TEST_P(PatternedLineTest, DashesStayInPlaceWhenTheStartIsFarAway) {
     }
 }
 
+// Ten logical units to a pixel; the set's scale doubles the line type's unit and its start length.
 TEST_P(PatternedLineTest, LogicalPatternsScaleWithTheView) {
     canvas.scene.MapLogical({0, 800, 0, 480}, {0, 80, 0, 48});
     ZT_Rendition pen = Pen();
     pen.set_integer_coordinates(true);
-    pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(Pattern({6, -4}), 10, 20, 0)}, 99));
+    pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(Pattern({6, -4}), 5, 10, 0)}, 2));
     const Picture picture = canvas.Shoot<ZT_DCI_Point>(kSmooth, pen, {{105, 205}, {705, 205}});
     EXPECT_EQ(RowText(picture, 20, 10, 29), "########....######..");
 }

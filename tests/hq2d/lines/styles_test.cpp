@@ -118,12 +118,12 @@ TEST(LineTypeSegments, PlaceThePatternOnEachSegment) {
     LineTypeSegmentBuffer buffer;
     PatternKind kind = PatternKind::Other;
 
-    EXPECT_THAT(HQBuildLineTypeSegments(set, false, false, &kind, buffer),
+    EXPECT_THAT(HQBuildLineTypeSegments(set, false, &kind, buffer),
                 ElementsAre(FieldsAre(6, 8, -8, 16), FieldsAre(0, 0, 0, 0), FieldsAre(0, 0, 4, 0)));
     EXPECT_EQ(kind, PatternKind::Line);
-    EXPECT_THAT(HQBuildLineTypeSegments(set, true, true, nullptr, buffer),
-                ElementsAre(FieldsAre(3, 4, -16, 16), FieldsAre(0, 0, 0, 0), FieldsAre(0, 0, -8, 0)));
-    EXPECT_THAT(HQBuildLineTypeSegments(set, true, false, nullptr, buffer, 3, 9), ElementsAre(FieldsAre(0, 0, -8, 0)))
+    EXPECT_THAT(HQBuildLineTypeSegments(set, true, nullptr, buffer),
+                ElementsAre(FieldsAre(6, 8, -8, 16), FieldsAre(0, 0, 0, 0), FieldsAre(0, 0, -4, 0)));
+    EXPECT_THAT(HQBuildLineTypeSegments(set, false, nullptr, buffer, 3, 9), ElementsAre(FieldsAre(0, 0, -4, 0)))
         << "a range that runs past the set";
 }
 
@@ -133,7 +133,7 @@ TEST(LineTypeSegments, AreSolidWhereADivisorIsZero) {
          {ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({0, 0}), 1, 0, 0, 1)}),
           ZT_Line_Type_Set({ZT_Line_Type(dashed, 0, 0, 0, 1)}), ZT_Line_Type_Set({ZT_Line_Type(dashed)}, 0)}) {
         LineTypeSegmentBuffer buffer;
-        EXPECT_THAT(HQBuildLineTypeSegments(set, false, false, nullptr, buffer), ElementsAre(FieldsAre(0, 0, 0, 0)));
+        EXPECT_THAT(HQBuildLineTypeSegments(set, false, nullptr, buffer), ElementsAre(FieldsAre(0, 0, 0, 0)));
     }
 }
 
