@@ -1,6 +1,7 @@
 // The builders of polylines and arcs.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <functional>
 #include <optional>
@@ -44,6 +45,42 @@ void SubmitDot(HQBuildContext& context, const ZT_Rendition& rendition, const Poi
     HQSubmitPointList(context, rendition, point, 1, colors, false, depth);
 }
 
+/// How the rendition's coordinates become pixels: logical integers through the view's mapping, the rest as they are.
+PixelAxes PixelAxesOf(HQBuildContext& context, const ZT_Rendition& rendition) {
+    if (!rendition.integer_coordinates())
+        return {};
+    const HQContext::PlainValues& values = context.Renderers().Context().values;
+    const double halfWidth = values.screenSize[0] / 2.0, halfHeight = values.screenSize[1] / 2.0;
+    const std::array<float, 16>& m = values.logicalMatrix;
+    return {m[0] * halfWidth, m[1] * halfWidth, m[4] * halfHeight, m[5] * halfHeight};
+}
+
+/// How much shorter than its dash a run of a line type is drawn, in pixels. A dash covers its stretch of the line up to
+/// where its gap begins, and the line-type programs draw the pixels whose centres lie in it, measuring the pattern
+/// from where a thin line's quad begins, a third of a pixel before its first point. A smooth line reaches a third of a
+/// pixel past its last point as well, and a line without smoothing draws its last pixel whole: drawn to its end, each
+/// run would take the first pixel of its gap, dashes of 10 pixels drawn 11 and gaps of 10 drawn 9.
+constexpr double kSmoothRunEndCut = 2.0 / 3.0;
+constexpr double kAliasedRunEndCut = 1;
+
+/// `run` as it is drawn: its last point moved back along its last segment by `cut` pixels, unless the run ends the
+/// line at `lineEnd` (within half the cut, for the points the split rounds), where the line's own end stays, or its
+/// last segment is no longer than the cut. A moved run is held in `moved`.
+template <class Point>
+std::span<const Point> RunAsDrawn(std::span<const Point> run, const Point& lineEnd, const PixelAxes& axes, double cut,
+                                  std::vector<Point>& moved) {
+    const auto pixels = [&axes](const ZT_Vector_D& v) {
+        return std::hypot(axes.xx * v.x + axes.xy * v.y, axes.yx * v.x + axes.yy * v.y);
+    };
+    const ZT_Point_D last = ZD_Widen(run.back()), before = ZD_Widen(run[run.size() - 2]);
+    const double length = pixels(last - before);
+    if (!(pixels(ZD_Widen(lineEnd) - last) >= cut / 2 && length > cut))
+        return run;
+    moved.assign(run.begin(), run.end());
+    moved.back() = Narrow<Point>(before + (last - before) * (1 - cut / length));
+    return moved;
+}
+
 /// Draws the runs into which `SplitByLineType` cuts one polyline, all at that polyline's depth. The thin dots are kept
 /// in `dots`, to be drawn together after the lines: a translucent dot ranks below a line in the order in which blended
 /// primitives reach the target, so where that order is kept (in long-term data at Basic and Medium) every dot after a
@@ -54,11 +91,17 @@ struct HQPolylineDashCallback {
     HQBuildContext& context;
     float depth;
     const StandardDrawTable<Point>& table;
+    Point lineEnd;  ///< Of the polyline; a split of fewer than two points has no run.
+    PixelAxes axes;
     std::vector<Point>& dots;
+    std::vector<Point>& moved;
 
     void operator()(const ZT_Rendition& rendition, int count, const Point* points) const {
         if (!IsDotRun(count, points)) {
-            HQBuildPolyline(context, rendition, count, points, depth, table);
+            const std::span<const Point> run =
+                RunAsDrawn(std::span(points, static_cast<size_t>(count)), lineEnd, axes,
+                           context.renderMode.IsAntiAliased() ? kSmoothRunEndCut : kAliasedRunEndCut, moved);
+            HQBuildPolyline(context, rendition, count, run.data(), depth, table);
         } else if (rendition.line_weight() <= 1) {
             dots.push_back(points[0]);
         } else {
@@ -121,24 +164,15 @@ template <class Point>
     if (onGpu && BuildPatternedPolyline(context, rendition, count, points, depth))
         return;
 
-    std::vector<Point> dots;
-    const HQPolylineDashCallback<Point> callback{context, depth, table, dots};
+    std::vector<Point> dots, moved;
+    const HQPolylineDashCallback<Point> callback{
+        context, depth, table, count > 0 ? points[count - 1] : Point{}, PixelAxesOf(context, rendition), dots, moved};
     SplitByLineType(rendition, count, points, std::cref(callback), band ? &*band : nullptr);
     if (!dots.empty()) {
         ZT_Rendition plain = rendition;
         plain.set_line_type_set(ZT_Line_Type_Set::None);
         HQSubmitPointList(context, plain, dots.data(), static_cast<int>(dots.size()), nullptr, true, depth);
     }
-}
-
-/// How the rendition's coordinates become pixels: logical integers through the view's mapping, the rest as they are.
-PixelAxes PixelAxesOf(HQBuildContext& context, const ZT_Rendition& rendition) {
-    if (!rendition.integer_coordinates())
-        return {};
-    const HQContext::PlainValues& values = context.Renderers().Context().values;
-    const double halfWidth = values.screenSize[0] / 2.0, halfHeight = values.screenSize[1] / 2.0;
-    const std::array<float, 16>& m = values.logicalMatrix;
-    return {m[0] * halfWidth, m[1] * halfWidth, m[4] * halfHeight, m[5] * halfHeight};
 }
 
 /// A solid line, once its dense runs are gone.

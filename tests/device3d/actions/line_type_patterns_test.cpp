@@ -70,12 +70,9 @@ Picture KeptPicture(View3D& view, const std::function<void()>& draw) {
     return view.Read();
 }
 
-/// Dashes of 10 from x = 4 every 20 along `kLineRow`: three runs of 10 pixels, give or take an end pixel.
+/// Dashes of 10 from x = 4 every 20 along `kLineRow`: three runs of 10 pixels, the gaps between them as long.
 void ExpectDashesOfTen(const Picture& picture) {
-    const std::vector<int> runs = RunsAlong(picture, kLineRow);
-    EXPECT_EQ(runs.size(), 3u);
-    for (const int run : runs)
-        EXPECT_TRUE(run >= 9 && run <= 11) << run;
+    EXPECT_THAT(RunsAlong(picture, kLineRow), ::testing::ElementsAre(10, 10, 10));
 }
 
 // The table holds 256 patterns and is never emptied: a line or an arc whose pattern came after the table filled took
@@ -154,7 +151,8 @@ TEST_P(FullPatternTable, KeptLinesAndArcsAreRefusedAfterItFillsAndTheHostDrawsTh
 // shorten the dashes of a drawing at once, whatever the units of the line's coordinates. The line-type programs'
 // records left it out for a line or an arc in logical coordinates, kept or not, while the processor's cut of a longer
 // line and the host applied it: in a set of scale 2, a logical line of two points drew dashes of 5 pixels where the
-// same line of three points drew 10.
+// same line of three points drew 10. Those of the cut were drawn as lines to their ends, and took the first pixel of
+// each gap: 11 pixels where the programs draw 10.
 using LineTypeScale = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(LineTypeScale);
 

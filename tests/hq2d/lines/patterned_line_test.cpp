@@ -98,8 +98,8 @@ TEST_P(PatternedLineTest, OneLineTypeRunsOnAcrossPointsAndSeveralEachStartAfresh
     const auto along = [&](std::vector<ZT_Line_Type> types) {
         return RowText(canvas.Shoot(kAliased, WithLineTypes(Pen(), types), line), 20, 10, 39);
     };
-    // The dashes cut on the CPU are lines, which include their last pixel.
-    EXPECT_EQ(along({ZT_Line_Type(dashed)}), "#######...#######...#######...");
+    // The dashes that the processor cuts cover the pixels of those that the programs draw, gaps as long as dashes.
+    EXPECT_EQ(along({ZT_Line_Type(dashed)}), "######....######....######....");
     EXPECT_EQ(along({ZT_Line_Type(dashed), ZT_Line_Type(dashed, 0.5)}), "######....######..###..###..##");
     EXPECT_EQ(along({ZT_Line_Type::None, ZT_Line_Type(dashed, 0.5)}), "################..###..###..##");
 }
