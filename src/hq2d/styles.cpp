@@ -184,9 +184,8 @@ std::span<HQLineTypeSegment> LineTypeSegmentBuffer::Resize(size_t count) {
     return records;
 }
 
-std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool restart,
-                                                           PatternKind* kind, LineTypeSegmentBuffer& buffer,
-                                                           uint32_t first, int32_t end) {
+std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool restart, PatternKind* kind,
+                                                           LineTypeSegmentBuffer& buffer, uint32_t first, int32_t end) {
     const ZT_Line_Type_Pattern& pattern = set.pattern();
     if (!pattern)
         return {};

@@ -74,11 +74,11 @@ private:
 inline constexpr int32_t kToEndOfSet = -1;
 
 /// The pattern properties of the set's entries from `first` up to `end`, less those that the set skips, held in
-/// `buffer`. The set's scale multiplies the line types' lengths, in the units of the line's coordinates whether they are
-/// pixels or logical units, as the line-type split and the host take it. `restart` marks every record as the first of
-/// a run. A set without a pattern gives no records and leaves `kind` alone.
-std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool restart,
-                                                           PatternKind* kind, LineTypeSegmentBuffer& buffer,
-                                                           uint32_t first = 0, int32_t end = kToEndOfSet);
+/// `buffer`. The set's scale multiplies the line types' lengths, in the units of the line's coordinates whether they
+/// are pixels or logical units, as the line-type split and the host take it. `restart` marks every record as the first
+/// of a run. A set without a pattern gives no records and leaves `kind` alone.
+std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool restart, PatternKind* kind,
+                                                           LineTypeSegmentBuffer& buffer, uint32_t first = 0,
+                                                           int32_t end = kToEndOfSet);
 
 }  // namespace Brivant::Graphics::HQ2D

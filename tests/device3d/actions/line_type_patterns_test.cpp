@@ -200,7 +200,8 @@ TEST_P(LineTypeScale, ALogicalLineOrArcDrawsTheLengthsThatItsSetsScaleGivesItsLi
                         return;
                     }
                     const bool straight = scaleCase.shape == Shape::TwoPoints;
-                    const std::span<const ZT_DCI_Point> points = straight ? std::span<const ZT_DCI_Point>(ends) : std::span<const ZT_DCI_Point>(line);
+                    const std::span<const ZT_DCI_Point> points =
+                        straight ? std::span<const ZT_DCI_Point>(ends) : std::span<const ZT_DCI_Point>(line);
                     std::vector<RMPoint> kept;
                     for (const ZT_DCI_Point& point : points)
                         kept.push_back({point.x, point.y});
@@ -217,8 +218,8 @@ TEST_P(LineTypeScale, ALogicalLineOrArcDrawsTheLengthsThatItsSetsScaleGivesItsLi
                             return RMLogicalRect{r.left, r.right, r.bottom, r.top};
                         };
                         if (scaleCase.kept) {
-                            EXPECT_TRUE(retained.UpdateLogicalCoordinates(rectangle(kLogicalWindow),
-                                                                          rectangle(kMappedWindow)));
+                            EXPECT_TRUE(
+                                retained.UpdateLogicalCoordinates(rectangle(kLogicalWindow), rectangle(kMappedWindow)));
                         }
                         draw(pen);
                     });
@@ -227,7 +228,8 @@ TEST_P(LineTypeScale, ALogicalLineOrArcDrawsTheLengthsThatItsSetsScaleGivesItsLi
                 const Picture scaled = picture(LogicalLineType(*view, {5, -5}, 2));
                 EXPECT_TRUE(SamePicture(scaled, picture(LogicalLineType(*view, {10, -10}, 1)), 1));
                 // The 3D device refuses line types below Advanced, and the 2D device's Basic level draws them solid.
-                const bool dashes = level == Level::Advanced || level == Level::Fallback || (!device3D && level == Level::Medium);
+                const bool dashes =
+                    level == Level::Advanced || level == Level::Fallback || (!device3D && level == Level::Medium);
                 if (dashes && scaleCase.shape != Shape::Arc)
                     ExpectDashesOfTen(scaled);
             }
