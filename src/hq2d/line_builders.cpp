@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "base/coordinates.h"
@@ -65,10 +66,11 @@ constexpr double kAliasedRunEndCut = 1;
 
 /// `run` as it is drawn: its last point moved back along its last segment by `cut` pixels, unless the run ends the
 /// line at `lineEnd` (within half the cut, for the points the split rounds), where the line's own end stays, or its
-/// last segment is no longer than the cut. A moved run is held in `moved`.
+/// last segment is no longer than the cut. Integer points are rounded back along the run, so that a moved end never
+/// stays in the gap. A moved run is held in `moved`.
 template <class Point>
 std::span<const Point> RunAsDrawn(std::span<const Point> run, const Point& lineEnd, const PixelAxes& axes, double cut,
-                                  std::vector<Point>& moved) {
+                                  KeptPoints<Point>& moved) {
     const auto pixels = [&axes](const ZT_Vector_D& v) {
         return std::hypot(axes.xx * v.x + axes.xy * v.y, axes.yx * v.x + axes.yy * v.y);
     };
@@ -76,9 +78,15 @@ std::span<const Point> RunAsDrawn(std::span<const Point> run, const Point& lineE
     const double length = pixels(last - before);
     if (!(pixels(ZD_Widen(lineEnd) - last) >= cut / 2 && length > cut))
         return run;
-    moved.assign(run.begin(), run.end());
-    moved.back() = Narrow<Point>(before + (last - before) * (1 - cut / length));
-    return moved;
+    ZT_Point_D end = before + (last - before) * (1 - cut / length);
+    if constexpr (std::is_integral_v<typename Point::Coordinate>) {
+        const auto back = [](double to, double from, double at) { return from > at ? std::floor(to) : std::ceil(to); };
+        end = {back(end.x, last.x, before.x), back(end.y, last.y, before.y), back(end.z, last.z, before.z)};
+    }
+    for (const Point& point : run.first(run.size() - 1))
+        moved.Push(point);
+    moved.Push(Narrow<Point>(end));
+    return moved.Span();
 }
 
 /// Draws the runs into which `SplitByLineType` cuts one polyline, all at that polyline's depth. The thin dots are kept
@@ -94,10 +102,10 @@ struct HQPolylineDashCallback {
     Point lineEnd;  ///< Of the polyline; a split of fewer than two points has no run.
     PixelAxes axes;
     std::vector<Point>& dots;
-    std::vector<Point>& moved;
 
     void operator()(const ZT_Rendition& rendition, int count, const Point* points) const {
         if (!IsDotRun(count, points)) {
+            KeptPoints<Point> moved;
             const std::span<const Point> run =
                 RunAsDrawn(std::span(points, static_cast<size_t>(count)), lineEnd, axes,
                            context.renderMode.IsAntiAliased() ? kSmoothRunEndCut : kAliasedRunEndCut, moved);
@@ -164,9 +172,9 @@ template <class Point>
     if (onGpu && BuildPatternedPolyline(context, rendition, count, points, depth))
         return;
 
-    std::vector<Point> dots, moved;
+    std::vector<Point> dots;
     const HQPolylineDashCallback<Point> callback{
-        context, depth, table, count > 0 ? points[count - 1] : Point{}, PixelAxesOf(context, rendition), dots, moved};
+        context, depth, table, count > 0 ? points[count - 1] : Point{}, PixelAxesOf(context, rendition), dots};
     SplitByLineType(rendition, count, points, std::cref(callback), band ? &*band : nullptr);
     if (!dots.empty()) {
         ZT_Rendition plain = rendition;

@@ -87,13 +87,14 @@ TEST_P(WideLineJoins3D, ATranslucentCurveOfShortSegmentsIsBlendedOnceAtEachCorne
 
 TEST_P(WideLineJoins3D, ATranslucentDashThatAPointCutsBendsThereAsASolidLineDoes) {
     // Integer points at a right angle on the diagonals, whose walk along the pattern does not land on the corner
-    // exactly: the dash from 25 to 37 goes round it (22 sqrt 2 along), its ends truncated to (25, 12) and (34, 12).
-    // Bent on the corner, it is the solid line through those three points; ended a step beside the corner and begun
-    // again on it, it overlaps itself inside the turn and leaves a notch outside.
+    // exactly: the dash from 25 to 37 goes round it (22 sqrt 2 along), its ends truncated to (25, 12) and (34, 12),
+    // and it is drawn to two thirds of a pixel short of its end, (33.5, 11.5) taken back to (33, 11), where its gap
+    // begins. Bent on the corner, it is the solid line through those three points; ended a step beside the corner and
+    // begun again on it, it overlaps itself inside the turn and leaves a notch outside.
     constexpr int kOnce = 0xFF - 0x80;
     const ZT_DCI_Point corner{30, 8, 0};
     const ZT_DCI_Point points[] = {{8, 30, 0}, corner, {52, 30, 0}};
-    const ZT_DCI_Point dash[] = {{25, 12, 0}, corner, {34, 12, 0}};
+    const ZT_DCI_Point dash[] = {{25, 12, 0}, corner, {33, 11, 0}};
     const ZT_Line_Type dashed(ZT_Line_Type_Pattern({12, -4}), 1, 0, 0, 38 - 22 * std::numbers::sqrt2);
     OnEachDeviceWithEachJoin([&](Host::View& view, bool device3D, ZT_Rendition pen) {
         const Picture solid = PictureOnEither(view, device3D, kPaper, {},
