@@ -40,7 +40,8 @@ public:
 
     // Adds. Each also queues the new primitive for this frame; a refusal is an empty handle.
 
-    RMHandle AddDots(const ZT_Rendition& rendition, RMPoints points);
+    /// `lineWeight` as the dot bucket takes it: 0 for dots.
+    RMHandle AddDots(const ZT_Rendition& rendition, RMPoints points, uint32_t lineWeight = 0);
     RMHandle AddSegments(const ZT_Rendition& rendition, RMPoints points);
     RMHandle AddPolyline(const ZT_Rendition& rendition, RMPoints points);
     RMHandle AddPolylines(const ZT_Rendition& rendition, std::span<const int32_t> counts, const RMPoint* points);
@@ -120,6 +121,9 @@ private:
     /// The add protocol for a run of at least two points that makes `segments` line segments.
     template <class Add>
     RMHandle AddLinePoints(const ZT_Rendition& rendition, RMPoints points, uint32_t segments, Add add);
+    /// Lines that each never leave their points, kept as the dots there (one a line) and drawn again with their
+    /// weight.
+    RMHandle AddDotsOfLines(const ZT_Rendition& rendition, RMPoints dots);
     RMHandle MakeHandle(const RMDrawBucket& bucket, uint64_t datum) const;
 
     /// Queues a datum of `bucket` at `depth`, or draws it at once where the bucket cannot draw it soundly: then false.
