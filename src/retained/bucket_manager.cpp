@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <utility>
 
 #include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
@@ -370,10 +371,10 @@ void RMBucketManager::GiveSlot(std::unique_ptr<RMDrawBucket> bucket, uint32_t se
     slot.bucket = std::move(bucket);
 }
 
-void RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
+std::unique_ptr<RMDrawBucket> RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
     const size_t index = bucket.slotIndex;
     if (index >= m_slots.size() || m_slots[index]->bucket.get() != &bucket)
-        return;
+        return nullptr;
     Slot& slot = *m_slots[index];
     if (int32_t(index) == m_highestUsed)
         --m_highestUsed;
@@ -383,10 +384,11 @@ void RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
         m_current[kind] = nullptr;
     m_statisticsValid[kind] = false;
 
-    slot.bucket = nullptr;
+    std::unique_ptr<RMDrawBucket> released = std::move(slot.bucket);
     slot.serial = 0;
     slot.next = m_freeHead;
     m_freeHead = &slot;
+    return released;
 }
 
 void RMBucketManager::DropBucket(RMDrawBucket& bucket) {
@@ -394,9 +396,24 @@ void RMBucketManager::DropBucket(RMDrawBucket& bucket) {
 }
 
 void RMBucketManager::ClearAll() {
+    std::vector<std::unique_ptr<RMDrawBucket>> none;
+    ReleaseAll([](const RMDrawBucket&) { return false; }, none);
+    m_cleared.clear();
+}
+
+void RMBucketManager::ClearAllButQueued() {
+    ReleaseAll([](const RMDrawBucket& bucket) { return bucket.HasQueued(); }, m_cleared);
+}
+
+void RMBucketManager::ReleaseAll(const std::function<bool(const RMDrawBucket&)>& keep,
+                                 std::vector<std::unique_ptr<RMDrawBucket>>& kept) {
     for (int32_t index = 0; index <= m_highestUsed; ++index) {
-        if (RMDrawBucket* bucket = m_slots[index]->bucket.get())
-            ReleaseSlot(*bucket);
+        if (RMDrawBucket* bucket = m_slots[index]->bucket.get()) {
+            const bool keeping = keep(*bucket);
+            std::unique_ptr<RMDrawBucket> released = ReleaseSlot(*bucket);
+            if (keeping)
+                kept.push_back(std::move(released));
+        }
     }
     m_current = {};
     m_statistics = {};
@@ -503,6 +520,8 @@ void RMBucketManager::ReleaseHandle(const RMHandle& handle) {
 }
 
 bool RMBucketManager::HasQueuedFrame() const {
+    if (!m_cleared.empty())
+        return true;
     for (int32_t index = 0; index <= m_highestDrawn && index < int32_t(m_slots.size()); ++index) {
         if (const RMDrawBucket* bucket = m_slots[index]->bucket.get(); bucket && bucket->HasQueued())
             return true;
@@ -511,7 +530,7 @@ bool RMBucketManager::HasQueuedFrame() const {
 }
 
 void RMBucketManager::FlushFrame() {
-    if (m_highestDrawn < 0 || m_busy)
+    if ((m_highestDrawn < 0 && m_cleared.empty()) || m_busy)
         return;
     m_busy = true;
     StampFrame();
@@ -519,7 +538,11 @@ void RMBucketManager::FlushFrame() {
     if (usable)
         Process().Renderers().Set().UploadPendingPatterns();
 
+    // What was queued before a clear was asked for first, and is drawn first.
+    std::vector<std::unique_ptr<RMDrawBucket>> cleared = std::exchange(m_cleared, {});
     std::vector<RMDrawBucket*> queued;
+    for (const std::unique_ptr<RMDrawBucket>& bucket : cleared)
+        queued.push_back(bucket.get());
     for (int32_t index = 0; index <= m_highestDrawn && index < int32_t(m_slots.size()); ++index) {
         RMDrawBucket* bucket = m_slots[index]->bucket.get();
         if (bucket && bucket->HasQueued())

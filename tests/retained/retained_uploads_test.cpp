@@ -42,6 +42,7 @@ struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
     void ApplyBucketRendition(const ZT_Rendition&) override {}
     bool IsAntiAliased() const override { return true; }
     bool IsDrawingLongTermData() const override { return true; }
+    bool IsPictureSuspended() const override { return false; }
     void SetLogicalViewport(const RMLogicalRect&, const RMLogicalRect&) override {}
     bool MapsBeyondTriangleReach(const RMLogicalRect&) override { return false; }
     bool DrawArcAtOnce(const ZT_Rendition&, const ZT_Rendition&, const RMArc&) override { return false; }
