@@ -652,8 +652,14 @@ TEST_P(RetainedPictures, LinesThatNeverLeaveTheirPointsAreTheDotsThereAsDrawnImm
                 SCOPED_TRACE(std::format("weight {}, colour {:08X}, segments and a set", weight, color));
                 ExpectSameAsImmediate({
                     Segments(pen, {{1000, 1000}, {1000, 1000}, {3000, 1500}, {3000, 1500}}),
-                    PolylineSet(pen, {2, 5}, {{1000, 3000}, {1000, 3000}, {4000, 3500}, {4000, 3500}, {4000, 3500},
-                                              {4000, 3500}, {4000, 3500}}),
+                    PolylineSet(pen, {2, 5},
+                                {{1000, 3000},
+                                 {1000, 3000},
+                                 {4000, 3500},
+                                 {4000, 3500},
+                                 {4000, 3500},
+                                 {4000, 3500},
+                                 {4000, 3500}}),
                 });
             }
         }
