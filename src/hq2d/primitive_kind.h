@@ -45,6 +45,8 @@ enum class HQPrimitiveKind : uint32_t {
     GlowPolyline = 31,
     GlowLineTypedPolyline = 32,
     GlowHatchline = 33,
+    /// The point renderer too draws its glow stage first: a highlighted dot ranks before the plain ones.
+    GlowPoints = 34,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
@@ -56,9 +58,9 @@ enum class HQPrimitiveKind : uint32_t {
 /// lines, so each of those kinds has a rank of its own; the hatch renderer runs its glow before its thin and its wide
 /// lines. The glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo would
 /// cover it were they flushed together.
-inline constexpr std::array<uint32_t, 34> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
+inline constexpr std::array<uint32_t, 35> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
                                                               19,         26, 26, 26, 24, 25, 22, 11, 12, 14, 15, 16,
-                                                              17,         32, 31, 27, 23, 29, 30, 20, 21, 28};
+                                                              17,         32, 31, 27, 23, 29, 30, 20, 21, 28, 18};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];
