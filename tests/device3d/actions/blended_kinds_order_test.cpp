@@ -617,16 +617,15 @@ TEST_P(BlendedKindsOrder, AHighlightedDotRowOverAPlainDotRowOfItsRendererLiesOve
             };
             for (const uint32_t alpha : {0x80000000u, 0xFF000000u}) {
                 for (const bool longTerm : {false, true}) {
-                    const std::string label = std::format("level {}, {} device, highlighted dots of alpha {:#x}{}",
-                                                          int(level), device3D ? "3D" : "2D", alpha >> 24,
-                                                          longTerm ? ", long-term" : "");
+                    const std::string label =
+                        std::format("level {}, {} device, highlighted dots of alpha {:#x}{}", int(level),
+                                    device3D ? "3D" : "2D", alpha >> 24, longTerm ? ", long-term" : "");
                     SCOPED_TRACE(label);
                     const auto drawHighlightedDown = [&] {
                         ZT_Rendition pen = base;
                         pen.set_transparency(true);
                         pen.set_color(Rgb(alpha | 0x0000FF));
-                        pen.set_material(
-                            ZT_Glow_Material(ZT_Glow{Rgb(alpha | 0x0000FF), Rgb(alpha | 0x00FF00), 2, 0}));
+                        pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(alpha | 0x0000FF), Rgb(alpha | 0x00FF00), 2, 0}));
                         std::vector<ZT_DCI_Point> points;
                         for (int y = 4; y <= 44; y += 4)
                             points.push_back({32, y, 0});
