@@ -661,5 +661,60 @@ TEST_P(BlendedKindsOrder, AHighlightedDotRowOverAPlainDotRowOfItsRendererLiesOve
     }
 }
 
+// The text renderer, too, draws highlighted text before its plain text, without the depth test outside the per-pixel
+// lists: a highlighted string batched after a plain translucent one lies over it, in a translucent or an opaque
+// highlight colour. The highlight colours have no red.
+TEST_P(BlendedTextOrder, HighlightedTextOverPlainTextLiesOverIt) {
+    // The 3D device draws text at Advanced alone.
+    constexpr std::pair<Level, bool> kLevelsAndDevices[] = {
+        {Level::Advanced, false}, {Level::Fallback, false}, {Level::Advanced, true}};
+    for (const auto& [level, device3D] : kLevelsAndDevices) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+        // One rendition for all: a new one would bring a clip of its own, whose change draws what is batched.
+        const ZT_Rendition base = view->Pen(kHalfRed);
+        const auto plain = [&] {
+            ZT_Rendition pen = base;
+            pen.set_transparency(true);
+            sans.Draw(*view, pen, L"Fig 7", 4, 16, {.size = 24});
+        };
+        for (const bool longTerm : {false, true}) {
+            for (const uint32_t alpha : {0x80000000u, 0xFF000000u}) {
+                const std::string label =
+                    std::format("level{}-{}-{}-highlight alpha {:#x}", int(level), device3D ? "3D" : "2D",
+                                longTerm ? "longterm" : "plain", alpha >> 24);
+                SCOPED_TRACE(label);
+                const auto highlighted = [&] {
+                    ZT_Rendition pen = base;
+                    pen.set_transparency(true);
+                    pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(alpha | 0x00FF00), Rgb(alpha | 0x0000FF), 2, 0}));
+                    sans.Draw(*view, pen, L"Fig 7", 7, 19, {.size = 24});
+                };
+                const PictureSection section{.longTerm = longTerm};
+                const Picture plainAlone = PictureOnEither(*view, device3D, kPaper, section, plain);
+                const Picture highlightedAlone = PictureOnEither(*view, device3D, kPaper, section, highlighted);
+                const Picture both = PictureOnEither(*view, device3D, kPaper, section, [&] {
+                    plain();
+                    highlighted();
+                });
+
+                int inked = 0;
+                int apart = 0;
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        const uint32_t under = plainAlone.AtDevice(x, y);
+                        const uint32_t over = highlightedAlone.AtDevice(x, y);
+                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
+                            continue;
+                        ++inked;
+                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
+                    }
+                }
+                EXPECT_GT(inked, 40);
+                EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
