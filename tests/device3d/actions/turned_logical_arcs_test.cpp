@@ -76,6 +76,24 @@ std::unique_ptr<Host::View> OpenUnequalView(const Host::DriverModule& module, co
     return view;
 }
 
+/// Runs `test` in a view of each level on each device, the 3D device's with the 2D pipeline's gate open and closed;
+/// `name` says which.
+void ForEachArcView(const Host::DriverModule& module, const ApiSetup& setup,
+                    const std::function<void(Host::View& view, bool device3D, const std::string& name)>& test) {
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {true, false}) {
+            for (const bool gateOpen : {true, false}) {
+                if (!device3D && !gateOpen)
+                    continue;
+                const std::unique_ptr<Host::View> view = OpenUnequalView(module, setup, level, device3D, gateOpen);
+                test(*view, device3D,
+                     std::format("{}, {} device, gate {}", NameOf(level), device3D ? "3D" : "2D",
+                                 gateOpen ? "open" : "closed"));
+            }
+        }
+    }
+}
+
 Picture DrawnInUnequalView(Host::View& view, bool device3D, const std::function<void()>& draw,
                            const ViewMapping& mapping = kUnequalView) {
     PictureSection section;
@@ -119,34 +137,25 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
         double start, end;
     };
     const Sweep sweeps[] = {{"whole", 0, kTurn}, {"open", 0.4, 3.9}};
-    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
-        for (const bool device3D : {true, false}) {
-            for (const bool gateOpen : {true, false}) {
-                if (!device3D && !gateOpen)
-                    continue;
-                const std::unique_ptr<Host::View> view =
-                    OpenUnequalView(Module(), GetParam(), level, device3D, gateOpen);
-                for (const double rotation : {0.7, std::numbers::pi / 2, 2.5}) {
-                    for (const int weight : {1, 4}) {
-                        for (const Sweep& sweep : sweeps) {
-                            const std::string label = std::format(
-                                "{}, {} device, gate {}, turned {:.2f}, weight {}, {}", NameOf(level),
-                                device3D ? "3D" : "2D", gateOpen ? "open" : "closed", rotation, weight, sweep.name);
-                            SCOPED_TRACE(label);
-                            const Picture picture = DrawnInUnequalView(*view, device3D, [&] {
-                                ZT_Rendition pen = view->Pen(kBlack);
-                                pen.set_integer_coordinates(true);
-                                pen.set_line_weight(weight);
-                                view->Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end,
-                                           rotation, nullptr);
-                            });
-                            ExpectFollows(picture, MappedCurve(rotation, sweep.start, sweep.end), weight, label);
-                        }
-                    }
+    ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
+        for (const double rotation : {0.7, std::numbers::pi / 2, 2.5}) {
+            for (const int weight : {1, 4}) {
+                for (const Sweep& sweep : sweeps) {
+                    const std::string label =
+                        std::format("{}, turned {:.2f}, weight {}, {}", name, rotation, weight, sweep.name);
+                    SCOPED_TRACE(label);
+                    const Picture picture = DrawnInUnequalView(view, device3D, [&] {
+                        ZT_Rendition pen = view.Pen(kBlack);
+                        pen.set_integer_coordinates(true);
+                        pen.set_line_weight(weight);
+                        view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end, rotation,
+                                  nullptr);
+                    });
+                    ExpectFollows(picture, MappedCurve(rotation, sweep.start, sweep.end), weight, label);
                 }
             }
         }
-    }
+    });
 }
 
 /// A view that mirrors one axis turns a turned ellipse the other way: drawn with its own turn, an arc turned by 0.7 in
@@ -158,35 +167,26 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
         {{0, 1600, 600, 1800}, {0, 160, 120, 0}},  // along y, 10 units a pixel both ways
         {{0, 1600, 0, 2400}, {160, 0, 120, 0}},    // along both, which only turns the view
     };
-    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
-        for (const bool device3D : {true, false}) {
-            for (const bool gateOpen : {true, false}) {
-                if (!device3D && !gateOpen)
-                    continue;
-                const std::unique_ptr<Host::View> view =
-                    OpenUnequalView(Module(), GetParam(), level, device3D, gateOpen);
-                for (const ViewMapping& mapping : mirrored) {
-                    for (const int weight : {1, 4}) {
-                        const std::string label =
-                            std::format("{}, {} device, gate {}, mapped onto {} {} {} {}, weight {}", NameOf(level),
-                                        device3D ? "3D" : "2D", gateOpen ? "open" : "closed", mapping.mapped.left,
-                                        mapping.mapped.right, mapping.mapped.bottom, mapping.mapped.top, weight);
-                        SCOPED_TRACE(label);
-                        const Picture picture = DrawnInUnequalView(
-                            *view, device3D,
-                            [&] {
-                                ZT_Rendition pen = view->Pen(kBlack);
-                                pen.set_integer_coordinates(true);
-                                pen.set_line_weight(weight);
-                                view->Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, 0.4, 3.9, 0.7, nullptr);
-                            },
-                            mapping);
-                        ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), weight, label);
-                    }
-                }
+    ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
+        for (const ViewMapping& mapping : mirrored) {
+            for (const int weight : {1, 4}) {
+                const std::string label =
+                    std::format("{}, mapped onto {} {} {} {}, weight {}", name, mapping.mapped.left,
+                                mapping.mapped.right, mapping.mapped.bottom, mapping.mapped.top, weight);
+                SCOPED_TRACE(label);
+                const Picture picture = DrawnInUnequalView(
+                    view, device3D,
+                    [&] {
+                        ZT_Rendition pen = view.Pen(kBlack);
+                        pen.set_integer_coordinates(true);
+                        pen.set_line_weight(weight);
+                        view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, 0.4, 3.9, 0.7, nullptr);
+                    },
+                    mapping);
+                ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), weight, label);
             }
         }
-    }
+    });
 }
 
 /// A glowing filled ellipse, which the 3D device fills in pixels where the view maps it: its highlight covers the
