@@ -517,12 +517,18 @@ TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt)
     }
 }
 
-// The triangle renderer draws highlighted strips before its other passes, and they test no depth outside the
-// per-pixel lists: a highlighted strip batched after a plain strip must not lie under it, and a translucent strip
-// batched after a highlighted one must lie over it. Each case names the channel that the later strip's colours leave
-// empty, so that what it leaves over the paper alone tells the share of what lay there that shows through.
+// The triangle renderer draws highlighted strips before its other passes, and the glow passes of every renderer test
+// no depth outside the per-pixel lists: a highlighted strip batched after a plain strip must not lie under it, and a
+// plain strip batched after a highlighted one, or after a highlighted line, must lie over it, even an opaque one, which
+// Basic and Medium draw before anything that blends. Each case names the channel that the later primitive's colours
+// leave empty, so that what it leaves over the paper alone tells the share of what lay there that shows through.
 TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
-    enum class Form { Flat, Single, Gouraud };
+    enum class Form {
+        Flat,
+        Single,
+        Gouraud,
+        WideLine,  ///< Across the box's middle, as wide as the box.
+    };
     struct Strip {
         const char* name;
         uint32_t color;
@@ -542,6 +548,9 @@ TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
         {{"shaded strip", kHalfRed, Form::Gouraud, false}, {"highlighted strip", kHalfRed, Form::Flat, true}, 16},
         {{"highlighted strip", kHalfRed, Form::Flat, true}, {"triangle", kHalfRed, Form::Single, false}, 8},
         {{"highlighted triangle", kHalfRed, Form::Single, true}, {"strip", kHalfRed, Form::Flat, false}, 8},
+        {{"highlighted strip", kHalfRed, Form::Flat, true}, {"opaque strip", kRed, Form::Flat, false}, 8},
+        {{"highlighted strip", kHalfRed, Form::Flat, true}, {"opaque shaded strip", kRed, Form::Gouraud, false}, 8},
+        {{"highlighted wide line", kHalfRed, Form::WideLine, true}, {"opaque strip", kRed, Form::Flat, false}, 8},
     };
     for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool device3D : {false, true}) {
@@ -562,6 +571,15 @@ TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
                     case Form::Gouraud:
                         view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, points, colors);
                         break;
+                    case Form::WideLine: {
+                        const bool across = right - left > bottom - top;
+                        pen.set_line_weight(static_cast<int>(across ? bottom - top : right - left));
+                        const float x = (left + right) / 2, y = (top + bottom) / 2;
+                        const ZT_Point line[] = {across ? ZT_Point{left, y, 0} : ZT_Point{x, top, 0},
+                                                 across ? ZT_Point{right, y, 0} : ZT_Point{x, bottom, 0}};
+                        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+                        break;
+                    }
                 }
             };
             for (const auto& [earlier, later, emptyShift] : cases) {
