@@ -66,49 +66,52 @@ HQPrimitiveKind LineKind(size_t pointCount, bool cut, HQPrimitiveKind list, HQPr
     return pointCount == 2 || cut ? list : strip;
 }
 
-/// The line's segments as a list of their pieces in the band, a gradient one's with the colours where it was cut.
-/// Answers the number of the last vertex when that is the line's own last point, which its dot may name.
+/// The line's segments as a list of their pieces in the band, a gradient one's with the colours where it was cut. The
+/// piece that ends at the line's own last point draws that pixel when `drawsLastPixel` is set; a last point beyond the
+/// band has its pixel outside the window.
 template <class T>
-std::optional<uint32_t> AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBand& band) {
-    std::optional<uint32_t> lastPoint;
+void AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBand& band, bool drawsLastPixel) {
     ForEachSegmentInBand(band, line.points, [&](size_t i, const BandCut& cut) {
         const ZT_Point_D ends[] = {cut.start, cut.end};
-        uint32_t last = 0;
         if (line.colors.empty()) {
-            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), line.color, line.style), Kind::LineList);
+            HQBasicPrim<double> piece(HostArray(ends, 2), line.color, line.style);
+            piece.drawsLastPixel = drawsLastPixel && EndsTheLine(cut, i, line.points.size());
+            Append(set, piece, Kind::LineList);
         } else {
             const std::array<ZT_RGB32, 2> colors = ColorsAtEnds(cut, line.colors[i], line.colors[i + 1]);
-            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style),
-                          Kind::GradientLineList);
+            Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style),
+                   Kind::GradientLineList);
         }
-        lastPoint = EndsTheLine(cut, i, line.points.size()) ? std::optional(last) : std::nullopt;
     });
-    return lastPoint;
 }
 
+/// A plain line, and unless `drawsLastPixel` is clear the pixel of its last point, which the rasteriser leaves out. A
+/// line in pixels runs on past that point to draw it in its own pass; one in logical coordinates, which the programs
+/// map, and a line of one point name the last vertex once more as a dot.
 template <class T>
-void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDot) {
+void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool drawsLastPixel) {
     if (line.points.empty())
         return;
-    // A line that ends where it began has its last pixel drawn already, as its first: a dot there would blend it twice.
+    // A line that ends where it began has its last pixel drawn already, as its first: drawn again it would blend twice.
     if (line.points.size() > 2 && line.points.front() == line.points.back())
-        appendEndDot = false;
+        drawsLastPixel = false;
+
+    if (!line.style.key.HasIntegerCoordinates() && line.points.size() >= 2) {
+        if (const std::optional<GuardBand> band = BandToCut(set, line))
+            return AppendCutLine(set, line, *band, drawsLastPixel);
+        HQBasicPrim<T> drawn = line;
+        drawn.drawsLastPixel = drawsLastPixel;
+        Append(set, drawn, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
+        return;
+    }
 
     // Room for the dot is made first: it has to be in the batch of the vertex that it names.
     HQBasicPrimRenderer& renderer = PendingRenderer(set);
     IndexStream& dots = renderer.Indices(Kind::PointList, line.style.opaque);
-    if (appendEndDot && !dots.HasRoom(1))
+    if (drawsLastPixel && !dots.HasRoom(1))
         renderer.Render(set.Table());
-
-    if (const std::optional<GuardBand> band = BandToCut(set, line)) {
-        // A last point beyond the band has its dot outside the window.
-        const std::optional<uint32_t> lastPoint = AppendCutLine(set, line, *band);
-        if (appendEndDot && lastPoint)
-            dots.Push(*lastPoint);
-        return;
-    }
     const uint32_t lastVertex = Append(set, line, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
-    if (appendEndDot)
+    if (drawsLastPixel)
         dots.Push(lastVertex);
 }
 
@@ -213,10 +216,10 @@ void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
 
 template <class T>
 void HQBasicLineSegment(HQBuildContext& context, const ZT_Rendition& rendition, const HostPoint<T>* points,
-                        ColorWord color, float depth, bool appendEndDot) {
+                        ColorWord color, float depth, bool drawsLastPixel) {
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
     AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicLineSegment);
-    AppendLine(context.Renderers(), HQBasicPrim<T>(HostArray(points, 2), color, style), appendEndDot);
+    AppendLine(context.Renderers(), HQBasicPrim<T>(HostArray(points, 2), color, style), drawsLastPixel);
 }
 
 template <class T>
@@ -243,7 +246,7 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
                          LineKind(line.points.size(), band.has_value(), HQPrimitiveKind::BasicGouraudLineSegment,
                                   HQPrimitiveKind::BasicGouraudPolyline));
     if (band)
-        AppendCutLine(set, line, *band);
+        AppendCutLine(set, line, *band, false);
     else
         Append(set, line, count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
 }

@@ -233,12 +233,31 @@ uint32_t HQWriteBasicColoredVertices(RecordStream<HQBasicVertex>& stream, HostPo
 /// map and put on pixel centres, stay as they are.
 constexpr double kLineEndsBack = 1.0 / 8.0;
 
+/// Pixels by which a line that draws its last pixel itself runs on past its last point. The rasteriser leaves out the
+/// pixel where a line ends; run on by more than the half pixel to the edge of that pixel's diamond, and less than the
+/// pixel to the centre of the next, the line takes the pixel of its end and no other under both rules. Drawn in the
+/// line's own pass, that pixel blends in the line's place among the lines of its batch, which a dot drawn by the
+/// points' pass, before every line, did not: a translucent line ending on an earlier one left the earlier one's pixel
+/// hidden there by its own nearer depth.
+constexpr double kLastPixelRunOn = 5.0 / 8.0;
+
 /// Point `i` of `line`, moved back along the segments that meet there.
 template <class T>
 StoredPoint MovedBackAlongLine(HostPoints<T> line, size_t i) {
     const Plane::Vec back = Plane::BackAlongLine(line, i);
     return StoreAsFloats(
         ZT_Point_D{double(line[i].x) - back.x * kLineEndsBack, double(line[i].y) - back.y * kLineEndsBack});
+}
+
+/// The last point of `line`, run on along its last segment of any length. A line that never leaves its point keeps it.
+template <class T>
+StoredPoint RunOnPastLastPoint(HostPoints<T> line) {
+    const HostPoint<T>& last = line.back();
+    const auto from =
+        std::find_if(line.rbegin(), line.rend(), [&](const HostPoint<T>& p) { return p.x != last.x || p.y != last.y; });
+    const Plane::Vec along = from == line.rend() ? Plane::Vec{} : Plane::UnitAlong(*from, last);
+    return StoreAsFloats(
+        ZT_Point_D{double(last.x) + along.x * kLastPixelRunOn, double(last.y) + along.y * kLastPixelRunOn});
 }
 
 /// The vertices of points `first` to `first + count - 1` of a line in pixels, with one colour or one per point.
@@ -249,7 +268,11 @@ uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQB
     const std::span<HQBasicVertex> records = stream.Append(count);
     for (size_t i = 0; i < count; ++i) {
         const ColorWord color = line.colors.empty() ? line.color : line.colors[first + i].argb();
-        records[i] = HQBasicVertex{MovedBackAlongLine(line.points, first + i), line.style.key, color};
+        const size_t point = first + i;
+        const StoredPoint position = line.drawsLastPixel && point + 1 == line.points.size()
+                                         ? RunOnPastLastPoint(line.points)
+                                         : MovedBackAlongLine(line.points, point);
+        records[i] = HQBasicVertex{position, line.style.key, color};
     }
     return firstVertex;
 }

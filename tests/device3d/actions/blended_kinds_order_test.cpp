@@ -446,6 +446,56 @@ TEST_P(BlendedKindsOrder, BasicLinesOfOnePenBlendOverEachOtherWhicheverPassesDra
     }
 }
 
+// The last pixel of a translucent Basic line is its own: a line that ends on an earlier line of its pen blends over it
+// there as along the rest of its length, and a later line across the end of an earlier one blends over that end.
+TEST_P(BlendedKindsOrder, ABasicLineEndingOnAnotherOfItsPenBlendsOverItAtItsLastPixel) {
+    struct Line {
+        const char* name;
+        std::vector<ZT_Point> points;
+        int aloneX, aloneY;  ///< A pixel that this line alone covers.
+    };
+    // Each line across runs along row 10 through (30, 10), where each of the others ends.
+    const Line across[] = {
+        {"segment", {{10, 10, 0}, {50, 10, 0}}, 20, 10},
+        {"polyline", {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, 20, 10},
+        {"far polyline", {{-1e7, 10, 0}, {50, 10, 0}, {50, 30, 0}}, 20, 10},
+    };
+    const Line endingAt[] = {
+        {"segment", {{30, 2, 0}, {30, 10, 0}}, 30, 6},
+        {"polyline", {{5, 2, 0}, {30, 2, 0}, {30, 10, 0}}, 30, 6},
+        {"far polyline", {{-1e7, 2, 0}, {30, 2, 0}, {30, 10, 0}}, 30, 6},
+        {"diagonal", {{22, 2, 0}, {30, 10, 0}}, 26, 6},
+    };
+    for (const bool device3D : {false, true}) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        const auto draw = [&](const Line& line) {
+            view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.points.size()),
+                       line.points.data());
+        };
+        const uint32_t once = BlendOver(kHalfRed, kPaper);
+        const uint32_t twice = BlendOver(kHalfRed, once);
+        for (const Line& first : across) {
+            for (const Line& second : endingAt) {
+                for (const bool endingLast : {true, false}) {
+                    const std::string label = std::format(
+                        "{} device, {} {} {}", device3D ? "3D" : "2D", endingLast ? second.name : first.name,
+                        endingLast ? "ending on" : "across the end of", endingLast ? first.name : second.name);
+                    SCOPED_TRACE(label);
+                    const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                        draw(endingLast ? first : second);
+                        draw(endingLast ? second : first);
+                    });
+                    EXPECT_LE(ChannelDistance(picture.AtDevice(first.aloneX, first.aloneY), once), 2);
+                    EXPECT_LE(ChannelDistance(picture.AtDevice(second.aloneX, second.aloneY), once), 2);
+                    EXPECT_LE(ChannelDistance(picture.AtDevice(30, 10), twice), 2) << KeepPicture(picture, label);
+                }
+            }
+        }
+    }
+}
+
 // A renderer draws the halos of highlighted lines before its other passes, and they test no depth outside the
 // per-pixel lists: a highlighted line batched after a plain line of that renderer must not lie under it. Its colours
 // have no red, so the red of what it leaves over the paper alone is the share of what lay there that shows through.
