@@ -134,18 +134,33 @@ constexpr Fill kGouraud{{HQPrimitiveKind::BasicGouraudTriangle, Kind::GradientTr
 constexpr Fill kTextured{{HQPrimitiveKind::BasicTexturedTriangle, Kind::TexturedTriList},
                          {HQPrimitiveKind::BasicTexturedStrip, Kind::TexturedTriStrip}};
 
+/// Whether the triangles reach so far beyond the window that they are cut to the band around it. Triangles in logical
+/// coordinates, which the programs map, and those before the viewport is known go as they come.
+template <class T>
+bool IsCutToBand(const HQRendererSet& set, const HQBasicPrim<T>& triangles) {
+    const std::array<float, 2>& size = set.Context().values.screenSize;
+    return !triangles.style.key.HasIntegerCoordinates() && size[0] > 0 && size[1] > 0 &&
+           StripBands::AroundWindow(size[0], size[1]).Cut(triangles.points);
+}
+
+/// Announces the kinds of the passes that draw `count` points as `fill` does. A strip cut to the band goes as single
+/// triangles, whose pass comes first, and as strips: the first kind draws what ranks above it first, and the second
+/// makes a later single triangle wait for the strip runs.
+void AnnounceFill(HQBuildContext& context, const Fill& fill, int count, bool cut) {
+    if (cut && count > 3)
+        context.SwitchPrimitiveKind(fill.single.announced);
+    context.SwitchPrimitiveKind(fill.For(count).announced);
+}
+
 /// Appends triangles as `fill` draws them. Those of a strip that reaches far beyond the window go as the runs that stay
 /// near and the pieces in the band around the window of the others, with colours and texture coordinates carried to
 /// the cuts: the rasteriser's own cut of a triangle that reaches far beyond opposite sides of the window is not to be
-/// relied on. Triangles in logical coordinates, which the programs map, and those before the viewport is known go as
-/// they come.
+/// relied on.
 template <class T>
 void AppendTriangles(HQRendererSet& set, const HQBasicPrim<T>& triangles, const Fill& fill) {
     const std::array<float, 2>& size = set.Context().values.screenSize;
     const StripBands bands = StripBands::AroundWindow(size[0], size[1]);
-    const bool cut =
-        !triangles.style.key.HasIntegerCoordinates() && size[0] > 0 && size[1] > 0 && bands.Cut(triangles.points);
-    if (!cut) {
+    if (!IsCutToBand(set, triangles)) {
         Append(set, triangles, fill.For(static_cast<int>(triangles.points.size())).kind);
         return;
     }
@@ -174,23 +189,28 @@ void AppendTriangles(HQRendererSet& set, const HQBasicPrim<T>& triangles, const 
     ForEachStripPieceInBand(bands, triangles.points, run, piece);
 }
 
+/// Announces the triangles' kinds, unless `announce` is clear, and appends them.
 template <class T>
-void AppendFlatTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, ColorWord color) {
-    AppendTriangles(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), color, context.basicStyle), kFlat);
+void BuildFill(HQBuildContext& context, const HQBasicPrim<T>& triangles, const Fill& fill, bool announce) {
+    HQRendererSet& set = context.Renderers();
+    if (announce)
+        AnnounceFill(context, fill, static_cast<int>(triangles.points.size()), IsCutToBand(set, triangles));
+    AppendTriangles(set, triangles, fill);
 }
 
 template <class T>
-void AppendGouraudTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, const ZT_RGB32* colors) {
-    AppendTriangles(context.Renderers(),
-                    HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle), kGouraud);
+void BuildGouraudTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, const ZT_RGB32* colors,
+                           bool announce) {
+    BuildFill(context, HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle), kGouraud,
+              announce);
 }
 
 template <class T>
 void BuildFlatTriangles(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
                         ColorWord color, float depth) {
-    BeginPrimitive(context, rendition, depth, IsOpaque(color));
-    AnnounceUnlessOpaque(context, kFlat.For(count).announced);
-    AppendFlatTriangles(context, count, points, color);
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
+    // The depth test alone puts an opaque fill in its place.
+    BuildFill(context, HQBasicPrim<T>(HostArray(points, count), color, style), kFlat, !style.opaque);
 }
 
 }  // namespace
@@ -286,8 +306,7 @@ void HQBasicGouraudPolytriangle(HQBuildContext& context, const ZT_Rendition& ren
         return;
     }
     BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
-    context.SwitchPrimitiveKind(kGouraud.For(count).announced);
-    AppendGouraudTriangles(context, count, points, colors);
+    BuildGouraudTriangles(context, count, points, colors, true);
 }
 
 template <class T>
@@ -301,9 +320,8 @@ void HQBasicColorizedPolytriangle(HQBuildContext& context, const ZT_Rendition& r
     } else if (singleColor) {
         BuildFlatTriangles(context, rendition, count, points, colors[0].argb(), depth);
     } else {
-        BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
-        AnnounceUnlessOpaque(context, kGouraud.For(count).announced);
-        AppendGouraudTriangles(context, count, points, colors);
+        const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+        BuildGouraudTriangles(context, count, points, colors, !style.opaque);
     }
 }
 
@@ -320,14 +338,13 @@ void HQBasicTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& re
     }
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
 
-    const Fill::Form& form = kTextured.For(count);
-    context.SwitchPrimitiveKind(form.announced);
-    // The constants come first, since a long strip is partly drawn while it is appended.
+    const HQBasicPrim<T> triangles(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count));
     HQRendererSet& set = context.Renderers();
+    AnnounceFill(context, kTextured, count, IsCutToBand(set, triangles));
+    // The constants come first, since a long strip is partly drawn while it is appended.
     if (textureProps)
         HQRenderer::SetTextureConstants(*textureProps, set.Table());
-    AppendTriangles(set, HQBasicPrim<T>(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count)),
-                    kTextured);
+    AppendTriangles(set, triangles, kTextured);
 }
 
 #define VX_INSTANTIATE_BASIC_BUILDERS(T)                                                                             \

@@ -496,6 +496,38 @@ TEST_P(BlendedKindsOrder, ABasicLineEndingOnAnotherOfItsPenBlendsOverItAtItsLast
     }
 }
 
+// At Basic a strip that reaches far beyond the window is drawn as the single triangles of its pieces near the window,
+// whose pass comes before the strips': batched after a strip of its pen that it crosses, it blends over that strip.
+TEST_P(BlendedKindsOrder, AFarBasicStripBlendsOverAStripOfItsPenDrawnBeforeIt) {
+    constexpr uint32_t kHalfGreen = 0x8000FF00;
+    const ZT_Point crossed[] = {{20, 10, 0}, {60, 10, 0}, {20, 30, 0}, {60, 30, 0}};
+    const ZT_Point farOff[] = {{40, -1e7, 0}, {50, -1e7, 0}, {40, 1e7, 0}, {50, 1e7, 0}};
+    const ZT_RGB32 greens[] = {Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen)};
+    for (const bool device3D : {false, true}) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        for (const bool shaded : {false, true}) {
+            SCOPED_TRACE(std::format("{} device, {} strips", device3D ? "3D" : "2D", shaded ? "shaded" : "flat"));
+            const auto draw = [&](const ZT_Point* points) {
+                if (shaded)
+                    view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, points, greens);
+                else
+                    view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, points);
+            };
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                draw(crossed);
+                draw(farOff);
+            });
+            const uint32_t color = shaded ? kHalfGreen : kHalfRed;
+            EXPECT_LE(ChannelDistance(picture.AtDevice(30, 20), BlendOver(color, kPaper)), 2);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(45, 40), BlendOver(color, kPaper)), 2);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(45, 20), BlendOver(color, BlendOver(color, kPaper))), 2)
+                << KeepPicture(picture, std::format("{}-{}", device3D ? "3D" : "2D", shaded));
+        }
+    }
+}
+
 // A renderer draws the halos of highlighted lines before its other passes, and they test no depth outside the
 // per-pixel lists: a highlighted line batched after a plain line of that renderer must not lie under it. Its colours
 // have no red, so the red of what it leaves over the paper alone is the share of what lay there that shows through.
