@@ -85,34 +85,24 @@ void AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBa
     });
 }
 
-/// A plain line, and unless `drawsLastPixel` is clear the pixel of its last point, which the rasteriser leaves out. A
-/// line in pixels runs on past that point to draw it in its own pass; one in logical coordinates, which the programs
-/// map, and a line of one point name the last vertex once more as a dot.
+/// A plain line, and unless `drawsLastPixel` is clear the pixel of its last point, which the rasteriser leaves out: the
+/// line runs on past that point to draw it in its own pass. A line of one point is that point's dot.
 template <class T>
 void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool drawsLastPixel) {
     if (line.points.empty())
         return;
+    if (line.points.size() == 1) {
+        Append(set, line, Kind::PointList);
+        return;
+    }
     // A line that ends where it began has its last pixel drawn already, as its first: drawn again it would blend twice.
     if (line.points.size() > 2 && line.points.front() == line.points.back())
         drawsLastPixel = false;
-
-    if (!line.style.key.HasIntegerCoordinates() && line.points.size() >= 2) {
-        if (const std::optional<GuardBand> band = BandToCut(set, line))
-            return AppendCutLine(set, line, *band, drawsLastPixel);
-        HQBasicPrim<T> drawn = line;
-        drawn.drawsLastPixel = drawsLastPixel;
-        Append(set, drawn, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
-        return;
-    }
-
-    // Room for the dot is made first: it has to be in the batch of the vertex that it names.
-    HQBasicPrimRenderer& renderer = PendingRenderer(set);
-    IndexStream& dots = renderer.Indices(Kind::PointList, line.style.opaque);
-    if (drawsLastPixel && !dots.HasRoom(1))
-        renderer.Render(set.Table());
-    const uint32_t lastVertex = Append(set, line, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
-    if (drawsLastPixel)
-        dots.Push(lastVertex);
+    if (const std::optional<GuardBand> band = BandToCut(set, line))
+        return AppendCutLine(set, line, *band, drawsLastPixel);
+    HQBasicPrim<T> drawn = line;
+    drawn.drawsLastPixel = drawsLastPixel;
+    Append(set, drawn, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
 }
 
 /// What one way of filling triangles announces and appends to, for a single triangle and for a strip.
