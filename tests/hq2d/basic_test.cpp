@@ -236,7 +236,7 @@ TEST_P(BasicTest, SortsPrimitivesIntoIndexBuffersAndAnnouncesTheBlendedOnes) {
     const ZT_Point points[] = {{0, 0}, {1, 5}, {2, 0}, {3, 5}, {4, 0}};
     const ZT_RGB32 opaque[5] = {};
 
-    // A line in pixels draws its last pixel itself; one in logical coordinates ends in a dot.
+    // A line draws its last pixel itself, in pixels and in logical coordinates alike: no dot.
     HQBasicPolyline(scene, Colored(kRed), 5, points, 0);
     EXPECT_THAT(Indices(HQBasicKind::LineStrip, true), ElementsAre(0, 1, 2, 3, 4, kStripCut));
     EXPECT_THAT(Indices(HQBasicKind::PointList, true), IsEmpty());
@@ -248,7 +248,7 @@ TEST_P(BasicTest, SortsPrimitivesIntoIndexBuffersAndAnnouncesTheBlendedOnes) {
     const ZT_DCI_Point logicalPoints[] = {{0, 0, 0}, {1, 5, 0}, {2, 0, 0}};
     HQBasicPolyline(scene, logical, 3, logicalPoints, 0);
     EXPECT_THAT(Indices(HQBasicKind::LineStrip, true), ElementsAre(0, 1, 2, 3, 4, kStripCut, 7, 8, 9, kStripCut));
-    EXPECT_THAT(Indices(HQBasicKind::PointList, true), ElementsAre(9));
+    EXPECT_THAT(Indices(HQBasicKind::PointList, true), IsEmpty());
     HQBasicColorizedPolytriangle(scene, {}, 3, points, opaque, false, 0);
     EXPECT_THAT(Indices(HQBasicKind::GradientTriList, true), ElementsAre(10, 11, 12));
     EXPECT_THAT(scene.announced, IsEmpty());

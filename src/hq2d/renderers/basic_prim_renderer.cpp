@@ -302,32 +302,45 @@ StoredPoint MovedBackAlongLine(const PixelLine<T>& line, size_t i) {
     return StoreAsFloats(ZT_Point_D{point.x - back.x * kLineEndsBack, point.y - back.y * kLineEndsBack});
 }
 
-/// The last point of `line`, run on along its last segment of any length. A line that never leaves its pixel keeps
-/// it.
+/// The direction of the last segment of `line` that has a length; none for a line that never leaves its last point.
 template <class T>
-StoredPoint RunOnPastLastPoint(const PixelLine<T>& line) {
+Plane::Vec LastDirection(const PixelLine<T>& line) {
     const ZT_Point_D last = line[line.size() - 1];
     Plane::Vec along;
     for (size_t i = line.size() - 1; i-- > 0 && along.x == 0 && along.y == 0;)
         along = Plane::UnitAlong(line[i], last);
-    return StoreAsFloats(ZT_Point_D{last.x + along.x * kLastPixelRunOn, last.y + along.y * kLastPixelRunOn});
+    return along;
 }
 
+/// A line that never leaves one pixel, as a logical one may where the view maps it small, is drawn across that pixel.
+constexpr Plane::Vec kAcrossOnePixel{1, 0};
+
 /// The vertices of points `first` to `first + count - 1` of a line, with one colour or one per point, in pixels: a
-/// plain line in logical coordinates is placed where the programs would put it.
+/// plain line in logical coordinates is placed where the programs would put it. A line that draws its last pixel runs
+/// on past its last point.
 template <class T>
 uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQBasicPrim<T>& line, size_t first,
                                   size_t count, const LogicalPlacement* logical) {
     const PixelLine<T> pixels{line.points, logical};
     const HQDrawKey key = logical ? HQDrawKey::Of(line.style.key.Depth(), false) : line.style.key;
+    Plane::Vec runOn = line.drawsLastPixel ? LastDirection(pixels) : Plane::Vec{};
+    const bool inOnePixel = line.drawsLastPixel && runOn.x == 0 && runOn.y == 0;
+    if (inOnePixel)
+        runOn = kAcrossOnePixel;
+
     const uint32_t firstVertex = stream.Size();
     const std::span<HQBasicVertex> records = stream.Append(count);
     for (size_t i = 0; i < count; ++i) {
         const ColorWord color = line.colors.empty() ? line.color : line.colors[first + i].argb();
         const size_t point = first + i;
-        const StoredPoint position = line.drawsLastPixel && point + 1 == line.points.size()
-                                         ? RunOnPastLastPoint(pixels)
-                                         : MovedBackAlongLine(pixels, point);
+        const ZT_Point_D at = pixels[point];
+        StoredPoint position;
+        if (line.drawsLastPixel && point + 1 == pixels.size())
+            position = StoreAsFloats(ZT_Point_D{at.x + runOn.x * kLastPixelRunOn, at.y + runOn.y * kLastPixelRunOn});
+        else if (inOnePixel && point == 0)
+            position = StoreAsFloats(ZT_Point_D{at.x - runOn.x * kLineEndsBack, at.y - runOn.y * kLineEndsBack});
+        else
+            position = MovedBackAlongLine(pixels, point);
         records[i] = HQBasicVertex{position, key, color};
     }
     return firstVertex;
