@@ -159,7 +159,8 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
 }
 
 /// A view that mirrors one axis turns a turned ellipse the other way: drawn with its own turn, an arc turned by 0.7 in
-/// a view mirrored along y lay over the other side of the window (some 200 pixels off the curve).
+/// a view mirrored along y lay over the other side of the window (some 200 pixels off the curve). A view that mirrors
+/// both gives both radii the other sign, which made a glowing arc a glowing dot.
 TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
     const ViewMapping mirrored[] = {
         {{0, 1600, 0, 2400}, {0, 160, 120, 0}},    // along y, 20 units a pixel that way and 10 the other
@@ -167,23 +168,33 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
         {{0, 1600, 600, 1800}, {0, 160, 120, 0}},  // along y, 10 units a pixel both ways
         {{0, 1600, 0, 2400}, {160, 0, 120, 0}},    // along both, which only turns the view
     };
+    // A glowing line of weight 1 is drawn 9 pixels wide: a core and a halo of 3 and 1 to either side.
+    struct Stroke {
+        int weight;
+        bool glowing;
+        int drawnWidth;
+    };
+    constexpr Stroke kStrokes[] = {{1, false, 1}, {4, false, 4}, {1, true, 9}};
+    const ZT_Glow_Material glow({Rgb(kRed), Rgb(kBlue), 3});
     ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
         for (const ViewMapping& mapping : mirrored) {
-            for (const int weight : {1, 4}) {
-                const std::string label =
-                    std::format("{}, mapped onto {} {} {} {}, weight {}", name, mapping.mapped.left,
-                                mapping.mapped.right, mapping.mapped.bottom, mapping.mapped.top, weight);
+            for (const Stroke& stroke : kStrokes) {
+                const std::string label = std::format(
+                    "{}, mapped onto {} {} {} {}, weight {}{}", name, mapping.mapped.left, mapping.mapped.right,
+                    mapping.mapped.bottom, mapping.mapped.top, stroke.weight, stroke.glowing ? ", glowing" : "");
                 SCOPED_TRACE(label);
                 const Picture picture = DrawnInUnequalView(
                     view, device3D,
                     [&] {
                         ZT_Rendition pen = view.Pen(kBlack);
                         pen.set_integer_coordinates(true);
-                        pen.set_line_weight(weight);
+                        pen.set_line_weight(stroke.weight);
+                        if (stroke.glowing)
+                            pen.set_material(glow);
                         view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, 0.4, 3.9, 0.7, nullptr);
                     },
                     mapping);
-                ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), weight, label);
+                ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), stroke.drawnWidth, label);
             }
         }
     });
