@@ -80,8 +80,8 @@ TEST_P(KeptRecords3D, DotsAddedOverSeveralPicturesAreAllDrawnWhereverTheirRecord
             SCOPED_TRACE(std::format("records {} to {}", cuts[step], cuts[step + 1] - 1));
             const Picture picture =
                 KeptPicture(view, device3D, handles, [&](RetainModeInterface& retained, const ZT_Rendition& pen) {
-                    handles.push_back(retained.AddDots(pen, uint32_t(cuts[step + 1] - cuts[step]),
-                                                       dots.data() + cuts[step]));
+                    handles.push_back(
+                        retained.AddDots(pen, uint32_t(cuts[step + 1] - cuts[step]), dots.data() + cuts[step]));
                     EXPECT_TRUE(handles.back());
                 });
             ExpectJustThese(picture, {pixels.begin(), pixels.begin() + std::ptrdiff_t(cuts[step + 1])});
