@@ -1,4 +1,8 @@
 // Views that the host opens each with a device of its own, alive at the same time in one process.
+#include <d3d11.h>
+#include <d3d12.h>
+#include <wrl/client.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include "support/colors.h"
 #include "support/driver_fixture.h"
 #include "support/filled_shapes.h"
+#include "support/settings_for_one_test.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -417,6 +422,119 @@ const ChildProcessRegistration kClosed2DView(kClosed2DViewJob, Draw3DPictureAfte
 TEST_P(SeparateDevices, A3DViewDrawsItsPictureAfterA2DViewOnItsDeviceCloses) {
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
     EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed2DViewJob, api)), 0u);
+}
+
+/// The API of the device that the host makes, that of the engine's device, and whether the draw thread may run.
+struct OwnDeviceSetup {
+    Api host;
+    Api engine;
+    bool drawThread;
+};
+
+std::ostream& operator<<(std::ostream& stream, const OwnDeviceSetup& setup) {
+    stream << setup.host.name;
+    if (!(setup.engine == setup.host))
+        stream << "Beside" << setup.engine.name;
+    return stream << (setup.drawThread ? "Threaded" : "");
+}
+
+/// A native device that the host makes itself, as an application that draws with it beside the views does.
+class ViewsOnADeviceOfTheirOwn : public ::testing::TestWithParam<OwnDeviceSetup> {
+protected:
+    ViewsOnADeviceOfTheirOwn() { m_settings.Set(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0"); }
+
+    static std::wstring Name(const Api& api) { return std::wstring(api.name, api.name + std::strlen(api.name)); }
+
+    void SetUp() override {
+        if (GetParam().host == kDx12) {
+            ASSERT_HRESULT_SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&m_native12)));
+        } else {
+            ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                                       D3D11_SDK_VERSION, &m_native11, nullptr, nullptr));
+        }
+    }
+
+    /// Opens a 3D view's gate to the 2D pipeline (Quib mode and the draw-order byte), so that what it draws goes
+    /// through the renderers too.
+    static void OpenGateToThePipeline(View& view) {
+        static constexpr bool kDrawOrder = true;
+        view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+        view.Get(Options::SetQuibMode)(true, &view.Device());
+        view.Establish();
+    }
+
+    void* NativeDevice() const {
+        return m_native12 ? static_cast<void*>(m_native12.Get()) : static_cast<void*>(m_native11.Get());
+    }
+
+    SettingsForOneTest m_settings;
+    Microsoft::WRL::ComPtr<ID3D11Device> m_native11;
+    Microsoft::WRL::ComPtr<ID3D12Device2> m_native12;
+};
+INSTANTIATE_TEST_SUITE_P(, ViewsOnADeviceOfTheirOwn,
+                         ::testing::Values(OwnDeviceSetup{kDx11, kDx11, false}, OwnDeviceSetup{kDx12, kDx12, false},
+                                           OwnDeviceSetup{kDx12, kDx12, true}, OwnDeviceSetup{kDx11, kDx12, true},
+                                           OwnDeviceSetup{kDx12, kDx11, true}),
+                         ::testing::PrintToStringParamName());
+
+// A 2D view handed a native device that the host made draws on that device, and goes on drawing there once a 3D view,
+// which draws on the engine's own device, has opened beside it: the renderers of the process go with whichever view
+// draws. Moved onto the engine's device, the 2D view drew where the host's device never saw it; left on its own device
+// under renderers on the engine's, its lines were lost.
+TEST_P(ViewsOnADeviceOfTheirOwn, A2DViewDrawsOnItsOwnDeviceBesideA3DView) {
+    const std::wstring api = Name(GetParam().host);
+    const std::wstring engineApi = Name(GetParam().engine);
+    for (const Level level2D : kLevels)
+        for (const Level level3D : kLevels) {
+            SCOPED_TRACE(std::format("2D view at {}, 3D view at {}", NameOf(level2D), NameOf(level3D)));
+            const Host::DriverModule module;
+            View flat(module, {.level = level2D, .virtualDevice = api, .nativeDevice = NativeDevice()});
+            EXPECT_TRUE(HasTheLine(RenderLine(flat, kRed), kRed));
+            View threeD(module,
+                        {.width = 80, .height = 60, .level = level3D, .virtualDevice = engineApi, .device3D = true});
+            OpenGateToThePipeline(threeD);
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE(std::format("round {}", round));
+                EXPECT_TRUE(HasTheLine(RenderLine(flat, kRed), kRed));
+                EXPECT_TRUE(HasTheLine(RenderLine(threeD, kGreen), kGreen));
+            }
+        }
+}
+
+// Pictures nested across the two devices, either way round, as a host draws an inset while its model view is open or
+// its model view while a sheet is open: the inner view takes the renderers to its device, and the outer one takes them
+// back for the rest of its picture, which has what it drew before the inner picture and what it drew after.
+TEST_P(ViewsOnADeviceOfTheirOwn, PicturesNestedAcrossTheTwoDevicesKeepWhatEachDrew) {
+    const std::wstring api = Name(GetParam().host);
+    const std::wstring engineApi = Name(GetParam().engine);
+    const ZT_Point line[] = {{10, 20}, {50, 20}};
+    for (const Level level : kLevels)
+        for (const bool flatOutside : {false, true}) {
+            SCOPED_TRACE(std::format("{}, the {} view outside", NameOf(level), flatOutside ? "2D" : "3D"));
+            const Host::DriverModule module;
+            View flat(module, {.width = 80, .height = 60, .level = level, .virtualDevice = api,
+                               .nativeDevice = NativeDevice()});
+            View threeD(module,
+                        {.width = 80, .height = 60, .level = level, .virtualDevice = engineApi, .device3D = true});
+            OpenGateToThePipeline(threeD);
+            View& outer = flatOutside ? flat : threeD;
+            View& inner = flatOutside ? threeD : flat;
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE(std::format("round {}", round));
+                outer.BeginPicture(kWindowColor);
+                FillBand(outer, 20, kRed);
+                inner.BeginPicture(kWindowColor);
+                inner.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inner.Pen(kGreen), 2, line);
+                const Picture innerPicture = inner.ReadPicture();
+                inner.EndPicture();
+                FillBand(outer, 40, kBlue);
+                const Picture picture = outer.ReadPicture();
+                outer.EndPicture();
+
+                ExpectBothBandsOfTheOuterPicture(picture);
+                EXPECT_TRUE(HasTheLine(innerPicture, kGreen));
+            }
+        }
 }
 
 class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};
