@@ -236,8 +236,11 @@ bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
     m_screenFormat = BGPixelFormat::R8G8B8A8Unorm;
     DrawThreadQueue& queue = GetDrawThreadQueue();
     queue.Rearm();
-    // By the device drawn on, which may be of another API than the one named.
-    queue.SetDrawThreadEnabled(m_device->GetApiName()->Text() == L"Dx12");
+    // By the device drawn on, which may be of another API than the one named. The queue is the process's, and the
+    // engine's device posts to it too: beside an engine's device of the other API, the thread stays off.
+    const auto direct3D12 = [](const BGDeviceInterface& device) { return device.GetApiName()->Text() == L"Dx12"; };
+    const BGDeviceInterface* engine = Global().EngineDeviceLayer();
+    queue.SetDrawThreadEnabled(direct3D12(*m_device) && (!engine || direct3D12(*engine)));
     return true;
 }
 

@@ -424,6 +424,50 @@ TEST_P(SeparateDevices, A3DViewDrawsItsPictureAfterA2DViewOnItsDeviceCloses) {
     EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed2DViewJob, api)), 0u);
 }
 
+constexpr wchar_t kClosed3DViewJob[] = L"--closed-3d-view-job=";
+
+/// Opens a 2D view, then a 3D view on the same device, closes the 3D view once both have drawn, and draws the 2D view's
+/// next pictures; so for several 3D views in turn, at each level. 0 when every picture of the 2D view holds its line.
+int Draw2DPicturesAfterA3DViewCloses(std::wstring_view api) {
+    constexpr int kViews = 3;
+    constexpr int kPicturesAfter = 3;
+    try {
+        int lost = 0;
+        int drawn = 0;
+        for (const Level level : kLevels) {
+            const Host::DriverModule module;
+            View flat(module, {.level = level, .virtualDevice = std::wstring(api)});
+            RenderLine(flat, kRed);
+            for (int view = 0; view < kViews; ++view) {
+                {
+                    View threeD(module, {.width = 80,
+                                         .height = 60,
+                                         .level = level,
+                                         .virtualDevice = std::wstring(api),
+                                         .device3D = true});
+                    RenderLine(threeD, kGreen);
+                    RenderLine(flat, kRed);
+                    RenderLine(threeD, kGreen);
+                }
+                for (int picture = 0; picture < kPicturesAfter; ++picture)
+                    ++(HasTheLine(RenderLine(flat, kRed), kRed) ? drawn : lost);
+            }
+        }
+        std::printf("the 2D view drew %d of its pictures after a 3D view closed and lost %d\n", drawn, lost);
+        return lost == 0 ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::printf("%s\n", error.what());
+        return 2;
+    }
+}
+
+const ChildProcessRegistration kClosed3DView(kClosed3DViewJob, Draw2DPicturesAfterA3DViewCloses);
+
+TEST_P(SeparateDevices, A2DViewDrawsItsPicturesAfterA3DViewOnItsDeviceCloses) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed3DViewJob, api)), 0u);
+}
+
 /// The API of the device that the host makes, that of the engine's device, and whether the draw thread may run.
 struct OwnDeviceSetup {
     Api host;
@@ -447,7 +491,13 @@ protected:
 
     void SetUp() override {
         if (GetParam().host == kDx12) {
-            ASSERT_HRESULT_SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&m_native12)));
+            // Looked up rather than linked, so that the other tests of this program start without Direct3D 12.
+            const HMODULE direct3D12 = LoadLibraryW(L"d3d12.dll");
+            ASSERT_NE(direct3D12, nullptr);
+            const auto createDevice = reinterpret_cast<PFN_D3D12_CREATE_DEVICE>(
+                reinterpret_cast<void*>(GetProcAddress(direct3D12, "D3D12CreateDevice")));
+            ASSERT_NE(createDevice, nullptr);
+            ASSERT_HRESULT_SUCCEEDED(createDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&m_native12)));
         } else {
             ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
                                                        D3D11_SDK_VERSION, &m_native11, nullptr, nullptr));
@@ -511,14 +561,20 @@ TEST_P(ViewsOnADeviceOfTheirOwn, PicturesNestedAcrossTheTwoDevicesKeepWhatEachDr
     for (const Level level : kLevels)
         for (const bool flatOutside : {false, true}) {
             SCOPED_TRACE(std::format("{}, the {} view outside", NameOf(level), flatOutside ? "2D" : "3D"));
+            // The outer view is opened first, so that either kind has the renderers when the other one opens.
             const Host::DriverModule module;
-            View flat(module, {.width = 80, .height = 60, .level = level, .virtualDevice = api,
-                               .nativeDevice = NativeDevice()});
+            const Host::ViewSettings flatSettings{
+                .width = 80, .height = 60, .level = level, .virtualDevice = api, .nativeDevice = NativeDevice()};
+            std::optional<View> flat;
+            if (flatOutside)
+                flat.emplace(module, flatSettings);
             View threeD(module,
                         {.width = 80, .height = 60, .level = level, .virtualDevice = engineApi, .device3D = true});
             OpenGateToThePipeline(threeD);
-            View& outer = flatOutside ? flat : threeD;
-            View& inner = flatOutside ? threeD : flat;
+            if (!flatOutside)
+                flat.emplace(module, flatSettings);
+            View& outer = flatOutside ? *flat : threeD;
+            View& inner = flatOutside ? threeD : *flat;
             for (int round = 1; round <= 2; ++round) {
                 SCOPED_TRACE(std::format("round {}", round));
                 outer.BeginPicture(kWindowColor);
