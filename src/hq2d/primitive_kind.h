@@ -45,6 +45,10 @@ enum class HQPrimitiveKind : uint32_t {
     GlowPolyline = 31,
     GlowLineTypedPolyline = 32,
     GlowHatchline = 33,
+    /// Highlighted fills are flat triangles in the highlight colour, which the triangle renderer draws in its glow
+    /// stage, before its other passes: a list, then strips.
+    GlowTriangle = 34,
+    GlowTriangleStrip = 35,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
@@ -54,11 +58,12 @@ enum class HQPrimitiveKind : uint32_t {
 /// lines without smoothing there at every level. The line renderer's passes run the glow of solid lines, the glow of
 /// line-typed lines, then wide lines, wide line-typed lines, thin lines, gradient lines, segments and thin line-typed
 /// lines, so each of those kinds has a rank of its own; the hatch renderer runs its glow before its thin and its wide
-/// lines. The glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo would
-/// cover it were they flushed together.
-inline constexpr std::array<uint32_t, 34> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
-                                                              19,         26, 26, 26, 24, 25, 22, 11, 12, 14, 15, 16,
-                                                              17,         32, 31, 27, 23, 29, 30, 20, 21, 28};
+/// lines. The triangle renderer, submitted before the line renderers, runs its glow list and glow strips before its
+/// other passes. The glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo
+/// would cover it were they flushed together.
+inline constexpr std::array<uint32_t, 36> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
+                                                              19,         26, 26, 26, 24, 25, 22, 13, 14, 15, 16, 17,
+                                                              18,         32, 31, 27, 23, 29, 30, 20, 21, 28, 11, 12};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

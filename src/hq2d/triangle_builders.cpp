@@ -26,6 +26,14 @@ void Announce(HQBuildContext& context, int count, HQPrimitiveKind single, HQPrim
     context.SwitchPrimitiveKind(count == 3 ? single : strip);
 }
 
+/// A highlighted flat strip goes to the glow passes, which run before the others of its renderer.
+void AnnounceFlat(HQBuildContext& context, int count) {
+    if (context.highlighting)
+        Announce(context, count, GlowTriangle, GlowTriangleStrip);
+    else
+        Announce(context, count, Triangle, TriangleStrip);
+}
+
 /// The bands by which a strip in pixels is cut when a point of it lies far beyond the window; none for a strip that
 /// stays near, for logical coordinates, which the programs map, and before the viewport is known.
 template <class Point>
@@ -94,7 +102,7 @@ template <class Point>
 void BuildFlat(HQBuildContext& context, int count, const Point* points, ColorWord color) {
     SetOpaque(context, IsOpaque(color) && !context.highlighting);
     if (!context.triangleStyle.opaque)
-        Announce(context, count, Triangle, TriangleStrip);
+        AnnounceFlat(context, count);
     SubmitFlat(context, count, points, color);
 }
 
@@ -114,7 +122,7 @@ bool BeginColoredStrip(HQBuildContext& context, const ZT_Rendition& rendition, i
     if (!BeginStrip(context, rendition, count, depth))
         return false;
     if (context.highlighting) {
-        Announce(context, count, Triangle, TriangleStrip);
+        AnnounceFlat(context, count);
         SubmitFlat(context, count, points, HighlightColor(rendition));
     }
     return !context.highlighting;

@@ -517,6 +517,81 @@ TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt)
     }
 }
 
+// The triangle renderer draws highlighted strips before its other passes, and they test no depth outside the
+// per-pixel lists: a highlighted strip batched after a plain strip must not lie under it, and a translucent strip
+// batched after a highlighted one must lie over it. Each case names the channel that the later strip's colours leave
+// empty, so that what it leaves over the paper alone tells the share of what lay there that shows through.
+TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
+    enum class Form { Flat, Single, Gouraud };
+    struct Strip {
+        const char* name;
+        uint32_t color;
+        Form form;
+        bool highlighted;
+    };
+    constexpr uint32_t kHalfGreen = 0x8000FF00;  // The highlight; its halo's colour is half blue.
+    const struct {
+        Strip earlier;
+        Strip later;
+        int emptyShift;
+    } cases[] = {
+        {{"strip", kHalfRed, Form::Flat, false}, {"highlighted strip", kHalfRed, Form::Flat, true}, 16},
+        {{"opaque strip", kRed, Form::Flat, false}, {"highlighted strip", kHalfRed, Form::Flat, true}, 16},
+        {{"strip", kHalfRed, Form::Flat, false}, {"highlighted triangle", kHalfRed, Form::Single, true}, 16},
+        {{"triangle", kHalfRed, Form::Single, false}, {"highlighted strip", kRed, Form::Flat, true}, 16},
+        {{"shaded strip", kHalfRed, Form::Gouraud, false}, {"highlighted strip", kHalfRed, Form::Flat, true}, 16},
+        {{"highlighted strip", kHalfRed, Form::Flat, true}, {"triangle", kHalfRed, Form::Single, false}, 8},
+        {{"highlighted triangle", kHalfRed, Form::Single, true}, {"strip", kHalfRed, Form::Flat, false}, 8},
+    };
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            // One rendition for all: a new one would bring a clip of its own, whose change draws what is batched.
+            const ZT_Rendition base = view->Pen(kHalfRed);
+            const auto draw = [&](const Strip& strip, float left, float top, float right, float bottom) {
+                ZT_Rendition pen = base;
+                pen.set_transparency(true);
+                pen.set_color(Rgb(strip.color));
+                if (strip.highlighted)
+                    pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(0x800000FF), Rgb(kHalfGreen), 2, 0}));
+                const ZT_Point points[] = {{left, top, 0}, {right, top, 0}, {left, bottom, 0}, {right, bottom, 0}};
+                const ZT_RGB32 colors[] = {Rgb(strip.color), Rgb(strip.color), Rgb(strip.color), Rgb(strip.color)};
+                switch (strip.form) {
+                    case Form::Flat: view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, points); break;
+                    case Form::Single: view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, points); break;
+                    case Form::Gouraud:
+                        view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, points, colors);
+                        break;
+                }
+            };
+            for (const auto& [earlier, later, emptyShift] : cases) {
+                const std::string label = std::format("{} then {}, level {}, {} device", earlier.name, later.name,
+                                                      int(level), device3D ? "3D" : "2D");
+                SCOPED_TRACE(label);
+                const auto drawEarlier = [&] { draw(earlier, 8, 20, 56, 28); };
+                const auto drawLater = [&] { draw(later, 28, 0, 36, 48); };
+                const auto [earlierAlone, laterAlone, both] =
+                    PicturesAloneAndTogether(*view, device3D, drawEarlier, drawLater);
+
+                int inked = 0;
+                int apart = 0;
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        const uint32_t under = earlierAlone.AtDevice(x, y);
+                        const uint32_t over = laterAlone.AtDevice(x, y);
+                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
+                            continue;
+                        ++inked;
+                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, emptyShift)) > 3;
+                    }
+                }
+                EXPECT_GT(inked, 20);
+                EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+            }
+        }
+    }
+}
+
 // The 3D device draws its shaded lines without smoothing ("AAType" 0) by the Basic renderer at every level, and that
 // renderer is submitted before the strips': a shaded line batched after a strip of its pen blends over the strip.
 TEST_P(BlendedKindsOrder, AShadedLineWithoutSmoothingBlendsOverAStripOfItsPen) {
