@@ -513,6 +513,44 @@ protected:
         view.Establish();
     }
 
+    /// Opens the outer view first, so that either kind can have the renderers when the other one opens, and draws two
+    /// rounds of a band in the outer view, a line in the inner one nested in it, and a band in the outer one after.
+    void DrawNestedPictures(Level level, bool flatOutside) {
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        const Host::DriverModule module;
+        const Host::ViewSettings flatSettings{.width = 80,
+                                              .height = 60,
+                                              .level = level,
+                                              .virtualDevice = Name(GetParam().host),
+                                              .nativeDevice = NativeDevice()};
+        std::optional<View> flat;
+        if (flatOutside)
+            flat.emplace(module, flatSettings);
+        View threeD(
+            module,
+            {.width = 80, .height = 60, .level = level, .virtualDevice = Name(GetParam().engine), .device3D = true});
+        OpenGateToThePipeline(threeD);
+        if (!flatOutside)
+            flat.emplace(module, flatSettings);
+        View& outer = flatOutside ? *flat : threeD;
+        View& inner = flatOutside ? threeD : *flat;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(std::format("round {}", round));
+            outer.BeginPicture(kWindowColor);
+            FillBand(outer, 20, kRed);
+            inner.BeginPicture(kWindowColor);
+            inner.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inner.Pen(kGreen), 2, line);
+            const Picture innerPicture = inner.ReadPicture();
+            inner.EndPicture();
+            FillBand(outer, 40, kBlue);
+            const Picture picture = outer.ReadPicture();
+            outer.EndPicture();
+
+            ExpectBothBandsOfTheOuterPicture(picture);
+            EXPECT_TRUE(HasTheLine(innerPicture, kGreen));
+        }
+    }
+
     void* NativeDevice() const {
         return m_native12 ? static_cast<void*>(m_native12.Get()) : static_cast<void*>(m_native11.Get());
     }
@@ -524,7 +562,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(, ViewsOnADeviceOfTheirOwn,
                          ::testing::Values(OwnDeviceSetup{kDx11, kDx11, false}, OwnDeviceSetup{kDx12, kDx12, false},
                                            OwnDeviceSetup{kDx12, kDx12, true}, OwnDeviceSetup{kDx11, kDx12, true},
-                                           OwnDeviceSetup{kDx12, kDx11, true}),
+                                           OwnDeviceSetup{kDx12, kDx11, false}),
                          ::testing::PrintToStringParamName());
 
 // A 2D view handed a native device that the host made draws on that device, and goes on drawing there once a 3D view,
@@ -555,42 +593,26 @@ TEST_P(ViewsOnADeviceOfTheirOwn, A2DViewDrawsOnItsOwnDeviceBesideA3DView) {
 // its model view while a sheet is open: the inner view takes the renderers to its device, and the outer one takes them
 // back for the rest of its picture, which has what it drew before the inner picture and what it drew after.
 TEST_P(ViewsOnADeviceOfTheirOwn, PicturesNestedAcrossTheTwoDevicesKeepWhatEachDrew) {
-    const std::wstring api = Name(GetParam().host);
-    const std::wstring engineApi = Name(GetParam().engine);
-    const ZT_Point line[] = {{10, 20}, {50, 20}};
     for (const Level level : kLevels)
         for (const bool flatOutside : {false, true}) {
             SCOPED_TRACE(std::format("{}, the {} view outside", NameOf(level), flatOutside ? "2D" : "3D"));
-            // The outer view is opened first, so that either kind has the renderers when the other one opens.
-            const Host::DriverModule module;
-            const Host::ViewSettings flatSettings{
-                .width = 80, .height = 60, .level = level, .virtualDevice = api, .nativeDevice = NativeDevice()};
-            std::optional<View> flat;
-            if (flatOutside)
-                flat.emplace(module, flatSettings);
-            View threeD(module,
-                        {.width = 80, .height = 60, .level = level, .virtualDevice = engineApi, .device3D = true});
-            OpenGateToThePipeline(threeD);
-            if (!flatOutside)
-                flat.emplace(module, flatSettings);
-            View& outer = flatOutside ? *flat : threeD;
-            View& inner = flatOutside ? threeD : *flat;
-            for (int round = 1; round <= 2; ++round) {
-                SCOPED_TRACE(std::format("round {}", round));
-                outer.BeginPicture(kWindowColor);
-                FillBand(outer, 20, kRed);
-                inner.BeginPicture(kWindowColor);
-                inner.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inner.Pen(kGreen), 2, line);
-                const Picture innerPicture = inner.ReadPicture();
-                inner.EndPicture();
-                FillBand(outer, 40, kBlue);
-                const Picture picture = outer.ReadPicture();
-                outer.EndPicture();
-
-                ExpectBothBandsOfTheOuterPicture(picture);
-                EXPECT_TRUE(HasTheLine(innerPicture, kGreen));
-            }
+            DrawNestedPictures(level, flatOutside);
         }
+}
+
+/// A host's Direct3D 12 device beside the engine's Direct3D 11 device, with the draw thread allowed.
+using HostDeviceOfTheOtherApi = ViewsOnADeviceOfTheirOwn;
+INSTANTIATE_TEST_SUITE_P(, HostDeviceOfTheOtherApi, ::testing::Values(OwnDeviceSetup{kDx12, kDx11, true}),
+                         ::testing::PrintToStringParamName());
+
+// The draw thread is the process's, and the engine's Direct3D 11 device posts to it too. Switched on for the host's
+// Direct3D 12 device of a 2D view opened beside it, it ran the 3D view's work out of order: from the second round on,
+// the 3D picture lost what it drew before the inset, from the Medium level up.
+TEST_P(HostDeviceOfTheOtherApi, LeavesTheDrawThreadOffForTheEnginesDevice) {
+    for (const Level level : kLevels) {
+        SCOPED_TRACE(NameOf(level));
+        DrawNestedPictures(level, /*flatOutside=*/false);
+    }
 }
 
 class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};
