@@ -295,6 +295,11 @@ VX_Driver_Core* VX_Driver_Core::OuterPicture() const {
     return nullptr;
 }
 
+bool VX_Driver_Core::IsPictureSuspended() const {
+    const VX_Driver_Core* bound = Global().TargetsBoundBy();
+    return HasOpenPicture() && bound && bound != this && bound->HasOpenPicture();
+}
+
 void VX_Driver_Core::ResumePicture() {
     Global().NoteTargetsBoundBy(*this);
     TakeOverRenderers();

@@ -171,6 +171,7 @@ public:
     void DrawQueuedRetainedContent() final;
     bool IsAntiAliased() const final { return antiAliasing; }
     bool IsDrawingLongTermData() const final { return DrawingDevice::IsDrawingLongTermData(); }
+    bool IsPictureSuspended() const final;
     void SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) final;
     bool MapsBeyondTriangleReach(const RMLogicalRect& box) final;
     void DrawTrianglesAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing,

@@ -94,6 +94,8 @@ public:
     bool NoteTargetsBoundBy(const VX_Driver_Core& driver) {
         return std::exchange(m_targetsBoundBy, &driver) != &driver;
     }
+    /// The driver that last bound its targets; null when it has gone.
+    const VX_Driver_Core* TargetsBoundBy() const { return m_targetsBoundBy; }
 
     // The drawing level
 

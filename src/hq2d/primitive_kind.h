@@ -49,6 +49,10 @@ enum class HQPrimitiveKind : uint32_t {
     /// stage, before its other passes: a list, then strips.
     GlowTriangle = 34,
     GlowTriangleStrip = 35,
+    /// The point renderer too draws its glow stage first: a highlighted dot ranks before the plain ones.
+    GlowPoints = 36,
+    /// And the text renderer: highlighted text ranks before plain text, and after every other family.
+    GlowText = 37,
 };
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
@@ -59,11 +63,12 @@ enum class HQPrimitiveKind : uint32_t {
 /// line-typed lines, then wide lines, wide line-typed lines, thin lines, gradient lines, segments and thin line-typed
 /// lines, so each of those kinds has a rank of its own; the hatch renderer runs its glow before its thin and its wide
 /// lines. The triangle renderer, submitted before the line renderers, runs its glow list and glow strips before its
-/// other passes. The glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo
-/// would cover it were they flushed together.
-inline constexpr std::array<uint32_t, 36> HQPrimitiveOrder = {0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,
-                                                              19,         26, 26, 26, 24, 25, 22, 13, 14, 15, 16, 17,
-                                                              18,         32, 31, 27, 23, 29, 30, 20, 21, 28, 11, 12};
+/// other passes; the point and text renderers, too, draw their highlighted dots and text before their plain ones. The
+/// glow passes test no depth outside the per-pixel lists, so even an opaque line drawn before a halo would cover it
+/// were they flushed together.
+inline constexpr std::array<uint32_t, 38> HQPrimitiveOrder = {
+    0xFFFFFFFF, 6,  7,  8,  9,  10, 0,  1,  2,  3,  4,  5,  20, 27, 27, 27, 25, 26, 23,
+    13,         14, 15, 16, 17, 18, 34, 32, 28, 24, 30, 31, 21, 22, 29, 11, 12, 19, 33};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

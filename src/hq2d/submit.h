@@ -78,7 +78,10 @@ void HQSubmitPointList(HQBuildContext& context, const ZT_Rendition& rendition, c
     const bool colorPerPoint = colors && !singleColor && count != 1;
     const bool opaque = !colorPerPoint && IsOpaque(color) && !context.renderMode.HasPerPixelTransparency();
     HQSetPointStyle(context, rendition, depth, opaque, context.pointStyle);
-    if (!opaque)
+    // A highlighted dot goes to the glow pass, which blends its ring whatever the colour of the dot.
+    if (context.pointStyle.glowColor != 0)
+        context.SwitchPrimitiveKind(HQPrimitiveKind::GlowPoints);
+    else if (!opaque)
         context.SwitchPrimitiveKind(HQPrimitiveKind::Points);
 
     const HQPointStyle& style = context.pointStyle;

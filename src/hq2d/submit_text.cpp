@@ -20,7 +20,8 @@ void HQSubmitText(HQBuildContext& context, const ZT_Rendition& rendition, TextOb
         .key = HQDrawKey::Of(depth, rendition.integer_coordinates()),
         .highlighted = context.highlighting,
         .opaque = !context.highlighting && !context.renderMode.HasPerPixelTransparency() && IsOpaque(color)};
-    context.SwitchPrimitiveKind(HQPrimitiveKind::Text);
+    // Highlighted text goes to the glow pass, which the renderer draws before the others.
+    context.SwitchPrimitiveKind(context.highlighting ? HQPrimitiveKind::GlowText : HQPrimitiveKind::Text);
     set.MarkPending(RendererBit::Text);
 
     if (text)

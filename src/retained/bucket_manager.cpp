@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <utility>
 
+#include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
 #include "retained/memory_budget.h"
 #include "retained/renderer_holder.h"
@@ -112,13 +114,32 @@ RMHandle RMBucketManager::AddTo(const ZT_Rendition& rendition, RMBucketKind kind
     return handle;
 }
 
-RMHandle RMBucketManager::AddDots(const ZT_Rendition& rendition, RMPoints points) {
+RMHandle RMBucketManager::AddDots(const ZT_Rendition& rendition, RMPoints points, uint32_t lineWeight) {
     if (points.empty() || !m_driver.PrepareAdd(rendition, false))
         return {};
     const auto count = static_cast<uint32_t>(points.size());
     const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
-    return AddTo<RMDotDrawBucket>(rendition, RMBucketKind::Dot, flags, count, count,
-                                  [&](RMDotDrawBucket& bucket) { return bucket.AddDots(rendition, points); });
+    return AddTo<RMDotDrawBucket>(rendition, RMBucketKind::Dot, flags, count, count, [&](RMDotDrawBucket& bucket) {
+        return bucket.AddDots(rendition, points, lineWeight);
+    });
+}
+
+namespace {
+
+/// Whether a solid line never leaves its first point. The immediate path draws such a line as the dot there, one pixel
+/// blended once whatever the weight; kept as its segments, which have no length, a thin one showed nothing and a wide
+/// one its caps, once for each segment.
+bool IsSolidDot(const ZT_Rendition& rendition, RMPoints points) {
+    return !IsPatterned(rendition) && points.size() <= size_t{INT32_MAX} &&
+           HQ2D::IsDotRun(static_cast<int>(points.size()), points.data());
+}
+
+}  // namespace
+
+RMHandle RMBucketManager::AddDotsOfLines(const ZT_Rendition& rendition, RMPoints dots) {
+    if (rendition.line_weight() > kMaxRetainedWeight)
+        return {};
+    return AddDots(rendition, dots, StoredWeight(rendition.line_weight()));
 }
 
 namespace {
@@ -147,11 +168,21 @@ RMHandle RMBucketManager::AddLinePoints(const ZT_Rendition& rendition, RMPoints 
 
 RMHandle RMBucketManager::AddSegments(const ZT_Rendition& rendition, RMPoints points) {
     const auto pairs = static_cast<uint32_t>(points.size() / 2);
+    std::vector<IntPoint> dots;
+    for (size_t i = 0; i < pairs; ++i) {
+        if (!IsSolidDot(rendition, points.subspan(2 * i, 2)))
+            break;
+        dots.push_back(points[2 * i]);
+    }
+    if (pairs > 0 && dots.size() == pairs)
+        return AddDotsOfLines(rendition, dots);
     return AddLinePoints(rendition, points, pairs,
                          [&](RMLineDrawBucket& bucket) { return bucket.AddSegments(rendition, points); });
 }
 
 RMHandle RMBucketManager::AddPolyline(const ZT_Rendition& rendition, RMPoints points) {
+    if (IsSolidDot(rendition, points))
+        return AddDotsOfLines(rendition, points.first(1));
     const auto segments = static_cast<uint32_t>(points.size()) - 1;
     return AddLinePoints(rendition, points, segments,
                          [&](RMLineDrawBucket& bucket) { return bucket.AddPolyline(rendition, points); });
@@ -174,8 +205,19 @@ RMHandle RMBucketManager::AddPolylines(const ZT_Rendition& rendition, std::span<
     const std::optional<RMBucketKind> kind = LineKindOf(rendition, Process().DrawingLevelNumber());
     if (segments == 0 || segments > UINT32_MAX || vertices > UINT32_MAX || !kind)
         return {};
-    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
     const RMPoints all(points, pointCount);
+    // A set of lines that each never leave their points is a set of dots. (One that mixes them with lines keeps them
+    // as segments: a handle names one bucket.)
+    std::vector<IntPoint> dots;
+    for (size_t first = 0; const int32_t count : counts) {
+        if (!IsSolidDot(rendition, all.subspan(first, size_t(count))))
+            break;
+        dots.push_back(all[first]);
+        first += size_t(count);
+    }
+    if (dots.size() == counts.size())
+        return AddDotsOfLines(rendition, dots);
+    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
     return AddTo<RMLineDrawBucket>(
         rendition, *kind, flags, uint32_t(segments), uint32_t(vertices),
         [&](RMLineDrawBucket& bucket) { return bucket.AddPolylines(rendition, counts, all); });
@@ -329,10 +371,10 @@ void RMBucketManager::GiveSlot(std::unique_ptr<RMDrawBucket> bucket, uint32_t se
     slot.bucket = std::move(bucket);
 }
 
-void RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
+std::unique_ptr<RMDrawBucket> RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
     const size_t index = bucket.slotIndex;
     if (index >= m_slots.size() || m_slots[index]->bucket.get() != &bucket)
-        return;
+        return nullptr;
     Slot& slot = *m_slots[index];
     if (int32_t(index) == m_highestUsed)
         --m_highestUsed;
@@ -342,10 +384,11 @@ void RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
         m_current[kind] = nullptr;
     m_statisticsValid[kind] = false;
 
-    slot.bucket = nullptr;
+    std::unique_ptr<RMDrawBucket> released = std::move(slot.bucket);
     slot.serial = 0;
     slot.next = m_freeHead;
     m_freeHead = &slot;
+    return released;
 }
 
 void RMBucketManager::DropBucket(RMDrawBucket& bucket) {
@@ -353,9 +396,24 @@ void RMBucketManager::DropBucket(RMDrawBucket& bucket) {
 }
 
 void RMBucketManager::ClearAll() {
+    std::vector<std::unique_ptr<RMDrawBucket>> none;
+    ReleaseAll([](const RMDrawBucket&) { return false; }, none);
+    m_cleared.clear();
+}
+
+void RMBucketManager::ClearAllButQueued() {
+    ReleaseAll([](const RMDrawBucket& bucket) { return bucket.HasQueued(); }, m_cleared);
+}
+
+void RMBucketManager::ReleaseAll(const std::function<bool(const RMDrawBucket&)>& keep,
+                                 std::vector<std::unique_ptr<RMDrawBucket>>& kept) {
     for (int32_t index = 0; index <= m_highestUsed; ++index) {
-        if (RMDrawBucket* bucket = m_slots[index]->bucket.get())
-            ReleaseSlot(*bucket);
+        if (RMDrawBucket* bucket = m_slots[index]->bucket.get()) {
+            const bool keeping = keep(*bucket);
+            std::unique_ptr<RMDrawBucket> released = ReleaseSlot(*bucket);
+            if (keeping)
+                kept.push_back(std::move(released));
+        }
     }
     m_current = {};
     m_statistics = {};
@@ -462,6 +520,8 @@ void RMBucketManager::ReleaseHandle(const RMHandle& handle) {
 }
 
 bool RMBucketManager::HasQueuedFrame() const {
+    if (!m_cleared.empty())
+        return true;
     for (int32_t index = 0; index <= m_highestDrawn && index < int32_t(m_slots.size()); ++index) {
         if (const RMDrawBucket* bucket = m_slots[index]->bucket.get(); bucket && bucket->HasQueued())
             return true;
@@ -470,7 +530,7 @@ bool RMBucketManager::HasQueuedFrame() const {
 }
 
 void RMBucketManager::FlushFrame() {
-    if (m_highestDrawn < 0 || m_busy)
+    if ((m_highestDrawn < 0 && m_cleared.empty()) || m_busy)
         return;
     m_busy = true;
     StampFrame();
@@ -478,7 +538,11 @@ void RMBucketManager::FlushFrame() {
     if (usable)
         Process().Renderers().Set().UploadPendingPatterns();
 
+    // What was queued before a clear was asked for first, and is drawn first.
+    std::vector<std::unique_ptr<RMDrawBucket>> cleared = std::exchange(m_cleared, {});
     std::vector<RMDrawBucket*> queued;
+    for (const std::unique_ptr<RMDrawBucket>& bucket : cleared)
+        queued.push_back(bucket.get());
     for (int32_t index = 0; index <= m_highestDrawn && index < int32_t(m_slots.size()); ++index) {
         RMDrawBucket* bucket = m_slots[index]->bucket.get();
         if (bucket && bucket->HasQueued())

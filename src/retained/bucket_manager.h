@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -40,7 +41,8 @@ public:
 
     // Adds. Each also queues the new primitive for this frame; a refusal is an empty handle.
 
-    RMHandle AddDots(const ZT_Rendition& rendition, RMPoints points);
+    /// `lineWeight` as the dot bucket takes it: 0 for dots.
+    RMHandle AddDots(const ZT_Rendition& rendition, RMPoints points, uint32_t lineWeight = 0);
     RMHandle AddSegments(const ZT_Rendition& rendition, RMPoints points);
     RMHandle AddPolyline(const ZT_Rendition& rendition, RMPoints points);
     RMHandle AddPolylines(const ZT_Rendition& rendition, std::span<const int32_t> counts, const RMPoint* points);
@@ -71,6 +73,11 @@ public:
     bool HasQueuedFrame() const;
     void DropBucket(RMDrawBucket& bucket);
     void ClearAll();
+    /// As `ClearAll`, for a driver whose picture another driver's nested picture has suspended, whose targets are
+    /// bound: the buckets with queued primitives leave the slots and the maps, so that their handles are refused at
+    /// once, and wait for the driver's next `FlushFrame`, which draws them into its own targets and then destroys
+    /// them.
+    void ClearAllButQueued();
 
     /// The driver's render mode, which the buckets draw in.
     uint32_t renderMode = 4;
@@ -110,7 +117,11 @@ private:
     /// Whether a new bucket of the kind's capacity fits the budget, after clearing other drivers if need be.
     bool CheckBudget(RMBucketKind kind, uint32_t capacity, uint64_t used);
     void GiveSlot(std::unique_ptr<RMDrawBucket> bucket, uint32_t serial);
-    void ReleaseSlot(RMDrawBucket& bucket);
+    /// Takes the bucket out of its slot and the maps, and hands it back; null when it is not in its slot.
+    std::unique_ptr<RMDrawBucket> ReleaseSlot(RMDrawBucket& bucket);
+    /// Empties the slots and the maps; `kept` receives the buckets that `keep` picks, and the others are destroyed.
+    void ReleaseAll(const std::function<bool(const RMDrawBucket&)>& keep,
+                    std::vector<std::unique_ptr<RMDrawBucket>>& kept);
     void GrowSlots();
 
     /// The add protocol: a bucket, its add, and the new handle queued.
@@ -120,6 +131,9 @@ private:
     /// The add protocol for a run of at least two points that makes `segments` line segments.
     template <class Add>
     RMHandle AddLinePoints(const ZT_Rendition& rendition, RMPoints points, uint32_t segments, Add add);
+    /// Lines that each never leave their points, kept as the dots there (one a line) and drawn again with their
+    /// weight.
+    RMHandle AddDotsOfLines(const ZT_Rendition& rendition, RMPoints dots);
     RMHandle MakeHandle(const RMDrawBucket& bucket, uint64_t datum) const;
 
     /// Queues a datum of `bucket` at `depth`, or draws it at once where the bucket cannot draw it soundly: then false.
@@ -132,6 +146,8 @@ private:
     std::array<BucketMap, kRMBucketKinds> m_maps;
     std::array<RMDrawBucket*, kRMBucketKinds> m_current{};
     std::vector<std::unique_ptr<Slot>> m_slots;
+    /// Buckets cleared while their primitives were queued in a suspended picture (`ClearAllButQueued`).
+    std::vector<std::unique_ptr<RMDrawBucket>> m_cleared;
     Slot* m_freeHead = nullptr;
     bool m_busy = false;
     int32_t m_highestDrawn = -1;

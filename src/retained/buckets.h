@@ -154,14 +154,17 @@ private:
 
 class RMDotDrawBucket : public RMDrawBucket {
 public:
-    virtual uint64_t AddDots(const ZT_Rendition& rendition, RMPoints points) = 0;
+    /// `lineWeight` is 0 for dots, and the weight that a line keeps (`StoredWeight`) for the dots of lines that never
+    /// leave their points, which are drawn again with a pen of that weight.
+    virtual uint64_t AddDots(const ZT_Rendition& rendition, RMPoints points, uint32_t lineWeight) = 0;
 
 protected:
     using RMDrawBucket::RMDrawBucket;
 };
 
-/// Datum: the dots in bits 0-15, the first in bits 16-47. A dot is one texel: x, y, colour. Colours are not in a
-/// bucket's key: each record keeps that of the rendition it was added with, as lines and triangles do.
+/// Datum: the dots in bits 0-15, the first in bits 16-47, and for the dots of lines the lines' weight in bits 48-61. A
+/// dot is one texel: x, y, colour. Colours are not in a bucket's key: each record keeps that of the rendition it was
+/// added with, as lines and triangles do.
 class RMHQDotDrawBucket final : public RMDotDrawBucket {
 public:
     RMHQDotDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
@@ -169,9 +172,10 @@ public:
 
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
     uint32_t PrimitiveCountOf(uint64_t datum) const override { return datum & 0xFFFF; }
-    bool MatchesWeight(uint64_t, int32_t weight) const override { return weight < 2; }
+    /// A dot is drawn with a thin pen; the dot of a line with a pen of the line's weight.
+    bool MatchesWeight(uint64_t datum, int32_t weight) const override;
 
-    uint64_t AddDots(const ZT_Rendition& rendition, RMPoints points) override;
+    uint64_t AddDots(const ZT_Rendition& rendition, RMPoints points, uint32_t lineWeight) override;
 
 protected:
     bool WriteLists() override;

@@ -204,7 +204,12 @@ void VXRetainModeImp::ReleaseHandle(const RMHandle& handle) {
 void VXRetainModeImp::ClearAll() {
     if (!m_enabled || !m_manager)
         return;
-    // The primitives that the frame has queued so far were asked for before the clear: they are drawn first.
+    // The primitives that the frame has queued so far were asked for before the clear: they are drawn first, into
+    // the driver's own targets, which a picture nested in its own has taken for the while.
+    if (m_driver.IsPictureSuspended()) {
+        m_manager->ClearAllButQueued();
+        return;
+    }
     m_manager->FlushFrame();
     m_manager->ClearAll();
 }

@@ -135,6 +135,9 @@ public:
     virtual bool IsAntiAliased() const = 0;
     /// Between the host's "BeginDrawQuibLongTermData" and "EndDrawQuibLongTermData".
     virtual bool IsDrawingLongTermData() const = 0;
+    /// Whether the driver's picture is open while another driver's picture, nested in it, has its own targets bound:
+    /// what this driver has queued waits for its own targets, which its picture binds again when it resumes.
+    virtual bool IsPictureSuspended() const = 0;
     /// The view shows the logical rectangle `from` in the window rectangle `to`.
     virtual void SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) = 0;
     /// Whether the view maps a corner of the logical box `box` beyond the reach of the rasteriser's own cut of

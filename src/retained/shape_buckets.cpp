@@ -72,7 +72,17 @@ bool RMHQDotDrawBucket::HasRoom(uint32_t, uint32_t vertices) const {
     return IsReady() && Written(DotRecord::Dots) + uint64_t{vertices} <= Renderer().Capacity();
 }
 
-uint64_t RMHQDotDrawBucket::AddDots(const ZT_Rendition& rendition, RMPoints points) {
+namespace {
+constexpr uint32_t kDotLineWeightShift = 48;
+constexpr uint64_t kDotLineWeightMask = 0x3FFF;
+}  // namespace
+
+bool RMHQDotDrawBucket::MatchesWeight(uint64_t datum, int32_t weight) const {
+    const uint64_t lineWeight = (datum >> kDotLineWeightShift) & kDotLineWeightMask;
+    return lineWeight == 0 ? weight < 2 : lineWeight == StoredWeight(weight);
+}
+
+uint64_t RMHQDotDrawBucket::AddDots(const ZT_Rendition& rendition, RMPoints points, uint32_t lineWeight) {
     if (points.empty() || !FitsField(points.size()) || !EnsureMapped())
         return 0;
     const std::span<RetainedDotRecord> records = Append<RetainedDotRecord>(DotRecord::Dots, points.size());
@@ -80,7 +90,7 @@ uint64_t RMHQDotDrawBucket::AddDots(const ZT_Rendition& rendition, RMPoints poin
     for (size_t i = 0; i < records.size(); ++i)
         records[i] = {Store(points[i]), color};
     const uint64_t first = Written(DotRecord::Dots) - records.size();
-    return first << 16 | records.size();
+    return (lineWeight & kDotLineWeightMask) << kDotLineWeightShift | first << 16 | records.size();
 }
 
 uint32_t RMHQDotDrawBucket::ListCapacity() const {

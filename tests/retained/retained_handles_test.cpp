@@ -150,6 +150,12 @@ TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
         EXPECT_FALSE(retained.DrawHandle(thin, LogicalPen(kRed, 2)));
         EXPECT_TRUE(retained.DrawHandle(wide, LogicalPen(kRed, 4)));
         EXPECT_FALSE(retained.DrawHandle(wide, LogicalPen(kRed, 3)));
+        // A wide line that never leaves its point is kept as the dot there, and is drawn with its own weight alone.
+        const RMPoint spot[] = {{1000, 1000}, {1000, 1000}};
+        const RMHandle wideSpot = retained.AddPolyline(LogicalPen(kGreen, 4), std::size(spot), spot);
+        EXPECT_TRUE(retained.DrawHandle(wideSpot, LogicalPen(kRed, 4)));
+        EXPECT_FALSE(retained.DrawHandle(wideSpot, LogicalPen(kRed, 1)));
+        EXPECT_FALSE(retained.DrawHandle(wideSpot, LogicalPen(kRed, 3)));
 
         const RMHandle mixed[] = {dots, thin, wide};
         EXPECT_FALSE(retained.DrawHandles(3, mixed, LogicalPen(kRed, 1))) << "all or none";

@@ -634,6 +634,38 @@ TEST_P(RetainedPictures, APolylineOfOnePointAtTheLargestCoordinateLeavesTheNextA
     });
 }
 
+// A kept line that never leaves its point is the dot there, as the action table draws it: one pixel whatever the
+// weight, blended once however often the point is given, and drawn again by handle with a pen of its weight. So are
+// segments and sets of such lines, a dot each.
+TEST_P(RetainedPictures, LinesThatNeverLeaveTheirPointsAreTheDotsThereAsDrawnImmediately) {
+    ForEachConfiguration([&](const Configuration& configuration) {
+        for (const int32_t weight : {0, 3}) {
+            for (const uint32_t color : {0xFF000000u, 0x80000000u}) {
+                // Translucent lines are not kept at Medium: the host draws them.
+                if (configuration.level == Level::Medium && color != 0xFF000000u)
+                    continue;
+                const ZT_Rendition pen = LogicalPen(color, weight);
+                for (const size_t count : {2u, 3u, 5u}) {
+                    SCOPED_TRACE(std::format("weight {}, colour {:08X}, {} points", weight, color, count));
+                    ExpectSameAsImmediate({Polyline(pen, std::vector<RMPoint>(count, {2000, 2000}))});
+                }
+                SCOPED_TRACE(std::format("weight {}, colour {:08X}, segments and a set", weight, color));
+                ExpectSameAsImmediate({
+                    Segments(pen, {{1000, 1000}, {1000, 1000}, {3000, 1500}, {3000, 1500}}),
+                    PolylineSet(pen, {2, 5},
+                                {{1000, 3000},
+                                 {1000, 3000},
+                                 {4000, 3500},
+                                 {4000, 3500},
+                                 {4000, 3500},
+                                 {4000, 3500},
+                                 {4000, 3500}}),
+                });
+            }
+        }
+    });
+}
+
 TEST_P(RetainedPictures, TransparentPrimitivesMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration& configuration) {
         if (configuration.level != Level::Advanced)

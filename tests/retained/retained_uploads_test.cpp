@@ -42,6 +42,7 @@ struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
     void ApplyBucketRendition(const ZT_Rendition&) override {}
     bool IsAntiAliased() const override { return true; }
     bool IsDrawingLongTermData() const override { return true; }
+    bool IsPictureSuspended() const override { return false; }
     void SetLogicalViewport(const RMLogicalRect&, const RMLogicalRect&) override {}
     bool MapsBeyondTriangleReach(const RMLogicalRect&) override { return false; }
     bool DrawArcAtOnce(const ZT_Rendition&, const ZT_Rendition&, const RMArc&) override { return false; }
@@ -96,7 +97,7 @@ protected:
     /// Adds `count` dots and queues them, as the manager does.
     uint64_t AddDots(RMHQDotDrawBucket& bucket, size_t count) {
         const std::vector<IntPoint> points(count, IntPoint{10, 20});
-        const uint64_t datum = bucket.AddDots(ZT_Rendition(), points);
+        const uint64_t datum = bucket.AddDots(ZT_Rendition(), points, 0);
         bucket.MutableStatistics().handleCount += 1;
         bucket.MutableStatistics().primitiveCount += count;
         bucket.Queue(datum, driver.StepDrawOrder(ZT_Rendition()));
@@ -125,7 +126,7 @@ TEST_F(RetainedUploads, AFullBucketGivesUpItsWritableCopy) {
     AddDots(bucket, 3);
     bucket.full = true;
     CopiesOfAFrame(bucket);
-    EXPECT_EQ(bucket.AddDots(ZT_Rendition(), std::vector<IntPoint>(1)), 0u) << "read-only once full";
+    EXPECT_EQ(bucket.AddDots(ZT_Rendition(), std::vector<IntPoint>(1), 0), 0u) << "read-only once full";
 }
 
 TEST_F(RetainedUploads, AListThatCannotBeSentSkipsTheFrameButNotTheNext) {

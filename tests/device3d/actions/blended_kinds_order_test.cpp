@@ -672,5 +672,124 @@ TEST_P(BlendedKindsOrder, AHighlightedStripOfEveryKindLiesOverAHighlightedLineDr
     }
 }
 
+// The point renderer, too, draws its highlighted dots before its plain ones, and their glow pass tests no depth outside
+// the per-pixel lists: a row of highlighted dots batched after a row of plain translucent dots must not lie under it,
+// whether the highlighted dots' own colour is translucent or opaque (their rings blend either way). The highlighted
+// dots stand four pixels apart, so that their 3 x 3 quads do not overlap each other; their colours have no red.
+TEST_P(BlendedKindsOrder, AHighlightedDotRowOverAPlainDotRowOfItsRendererLiesOverIt) {
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+            // One rendition for all: a new one would bring a clip of its own, whose change draws what is batched.
+            const ZT_Rendition base = view->Pen(kHalfRed);
+            const auto drawPlainAcross = [&] {
+                ZT_Rendition pen = base;
+                pen.set_transparency(true);
+                std::vector<ZT_DCI_Point> points;
+                for (int x = 8; x <= 56; ++x)
+                    points.push_back({x, 24, 0});
+                view->Draw(ZT_Actions::Polymarker2DI, pen, int(points.size()), points.data());
+            };
+            for (const uint32_t alpha : {0x80000000u, 0xFF000000u}) {
+                for (const bool longTerm : {false, true}) {
+                    const std::string label =
+                        std::format("level {}, {} device, highlighted dots of alpha {:#x}{}", int(level),
+                                    device3D ? "3D" : "2D", alpha >> 24, longTerm ? ", long-term" : "");
+                    SCOPED_TRACE(label);
+                    const auto drawHighlightedDown = [&] {
+                        ZT_Rendition pen = base;
+                        pen.set_transparency(true);
+                        pen.set_color(Rgb(alpha | 0x0000FF));
+                        pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(alpha | 0x0000FF), Rgb(alpha | 0x00FF00), 2, 0}));
+                        std::vector<ZT_DCI_Point> points;
+                        for (int y = 4; y <= 44; y += 4)
+                            points.push_back({32, y, 0});
+                        view->Draw(ZT_Actions::Polymarker2DI, pen, int(points.size()), points.data());
+                    };
+                    const PictureSection section{.longTerm = longTerm};
+                    const Picture plainAlone = PictureOnEither(*view, device3D, kPaper, section, drawPlainAcross);
+                    const Picture highlightedAlone =
+                        PictureOnEither(*view, device3D, kPaper, section, drawHighlightedDown);
+                    const Picture both = PictureOnEither(*view, device3D, kPaper, section, [&] {
+                        drawPlainAcross();
+                        drawHighlightedDown();
+                    });
+
+                    int inked = 0;
+                    int apart = 0;
+                    for (int y = 0; y < 48; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            const uint32_t under = plainAlone.AtDevice(x, y);
+                            const uint32_t over = highlightedAlone.AtDevice(x, y);
+                            if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
+                                continue;
+                            ++inked;
+                            apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
+                        }
+                    }
+                    // The crossing: the plain row's three pixels under the quad of the highlighted dot on it.
+                    EXPECT_EQ(inked, 3);
+                    EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+                }
+            }
+        }
+    }
+}
+
+// The text renderer, too, draws highlighted text before its plain text, without the depth test outside the per-pixel
+// lists: a highlighted string batched after a plain translucent one lies over it, in a translucent or an opaque
+// highlight colour. The highlight colours have no red.
+TEST_P(BlendedTextOrder, HighlightedTextOverPlainTextLiesOverIt) {
+    // The 3D device draws text at Advanced alone.
+    constexpr std::pair<Level, bool> kLevelsAndDevices[] = {
+        {Level::Advanced, false}, {Level::Fallback, false}, {Level::Advanced, true}};
+    for (const auto& [level, device3D] : kLevelsAndDevices) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), level, device3D, 64, 48, 1);
+        // One rendition for all: a new one would bring a clip of its own, whose change draws what is batched.
+        const ZT_Rendition base = view->Pen(kHalfRed);
+        const auto plain = [&] {
+            ZT_Rendition pen = base;
+            pen.set_transparency(true);
+            sans.Draw(*view, pen, L"Fig 7", 4, 16, {.size = 24});
+        };
+        for (const bool longTerm : {false, true}) {
+            for (const uint32_t alpha : {0x80000000u, 0xFF000000u}) {
+                const std::string label =
+                    std::format("level{}-{}-{}-highlight alpha {:#x}", int(level), device3D ? "3D" : "2D",
+                                longTerm ? "longterm" : "plain", alpha >> 24);
+                SCOPED_TRACE(label);
+                const auto highlighted = [&] {
+                    ZT_Rendition pen = base;
+                    pen.set_transparency(true);
+                    pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(alpha | 0x00FF00), Rgb(alpha | 0x0000FF), 2, 0}));
+                    sans.Draw(*view, pen, L"Fig 7", 7, 19, {.size = 24});
+                };
+                const PictureSection section{.longTerm = longTerm};
+                const Picture plainAlone = PictureOnEither(*view, device3D, kPaper, section, plain);
+                const Picture highlightedAlone = PictureOnEither(*view, device3D, kPaper, section, highlighted);
+                const Picture both = PictureOnEither(*view, device3D, kPaper, section, [&] {
+                    plain();
+                    highlighted();
+                });
+
+                int inked = 0;
+                int apart = 0;
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        const uint32_t under = plainAlone.AtDevice(x, y);
+                        const uint32_t over = highlightedAlone.AtDevice(x, y);
+                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
+                            continue;
+                        ++inked;
+                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
+                    }
+                }
+                EXPECT_GT(inked, 40);
+                EXPECT_EQ(apart, 0) << KeepPicture(both, label);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

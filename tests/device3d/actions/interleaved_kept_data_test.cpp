@@ -128,5 +128,35 @@ TEST_P(NestedSections, KeptDotsThatAnOpenPictureQueuedAreDrawnThoughAnotherViews
     });
 }
 
+// Switched off, or its level lowered, in the inner picture, the retained mode clears every view's buckets, and with
+// them the dots that the outer picture has queued. They were asked for before the switch and are drawn first, into
+// the outer view's picture, not the inner one's.
+TEST_P(NestedSections, KeptDotsThatAnOpenPictureQueuedAreDrawnIntoItThoughAnotherViewSwitchesTheRetainedModeOff) {
+    const struct {
+        const char* what;
+        std::function<void(Host::View&)> switchOff;
+    } switches[] = {
+        {"the retained mode switched off", [](Host::View& view) { view.Get(Options::Enable2DRetainMode)(false); }},
+        {"the retained level lowered", [](Host::View& view) { view.Get(Options::Set2DRetainModeLevel)(1); }},
+    };
+    for (const auto& change : switches) {
+        SCOPED_TRACE(change.what);
+        ForEachPair([&](Host::View& outer, bool outer3D, Host::View& inner, bool inner3D) {
+            inner.Get(Options::Set2DRetainModeLevel)(3);
+            RetainModeInterface& outerKept = BeginSection(outer);
+            EXPECT_TRUE(KeepDot(outer, outerKept, kRed, 10, 10));
+            EXPECT_TRUE(KeepDot(outer, outerKept, kHalfRed, 20, 10));
+            BeginSection(inner);
+            change.switchOff(inner);
+            DrawSquare(inner, kBlue, 30, 30);
+            const Picture innerPicture = EndSection(inner, inner3D);
+            DrawSquare(outer, kGreen, 40, 20);
+            const Picture outerPicture = EndSection(outer, outer3D);
+            ExpectEachOwnDrawing(outerPicture, innerPicture);
+            EXPECT_EQ(InkedPixels(innerPicture, kWhite), 9);
+        });
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
