@@ -141,8 +141,12 @@ private:
 bool TurnsAxesOf(const LogicalToWindow& toWindow, double rotation) {
     // A turn whose sine lies this near 0 is a half or a whole turn as the host's doubles give it: along the axes.
     constexpr double kAlongTheAxes = 1e-12;
-    return toWindow.scaleX > 0 && toWindow.scaleY > 0 && toWindow.scaleX != toWindow.scaleY &&
-           std::abs(std::sin(rotation)) > kAlongTheAxes;
+    return std::abs(toWindow.scaleX) != std::abs(toWindow.scaleY) && std::abs(std::sin(rotation)) > kAlongTheAxes;
+}
+
+/// Whether the view mirrors the window, which reverses every turn: a logical ellipse turned by r lies turned by -r.
+bool Mirrors(const LogicalToWindow& toWindow) {
+    return (toWindow.scaleX < 0) != (toWindow.scaleY < 0);
 }
 
 /// A logical ellipse as a view maps it into the window: the radii and the turn of its axes there, and how far the
@@ -156,14 +160,17 @@ struct WindowAxes {
 
 /// The view takes the point of angle t of the ellipse to m (cos t, sin t) about the centre, m the view's scales after
 /// the ellipse's turn and radii. Taken apart as turn(beta) stretch(A, B) turn(gamma), it is the window ellipse of
-/// radii A and B turned by beta, whose point of angle t + gamma that is. (Both scales positive, so B is too.)
+/// radii A and B turned by beta, whose point of angle t + gamma that is. Taken with the scales' sizes, so that B is
+/// positive; the caller mirrors the result as the view does.
 WindowAxes WindowAxesOf(const LogicalToWindow& toWindow, const ZT_Point_D& radii, double rotation) {
     const double c = std::cos(rotation);
     const double s = std::sin(rotation);
-    const double m00 = toWindow.scaleX * radii.x * c;
-    const double m01 = -toWindow.scaleX * radii.y * s;
-    const double m10 = toWindow.scaleY * radii.x * s;
-    const double m11 = toWindow.scaleY * radii.y * c;
+    const double scaleX = std::abs(toWindow.scaleX);
+    const double scaleY = std::abs(toWindow.scaleY);
+    const double m00 = scaleX * radii.x * c;
+    const double m01 = -scaleX * radii.y * s;
+    const double m10 = scaleY * radii.x * s;
+    const double m11 = scaleY * radii.y * c;
     const double e = (m00 + m11) / 2;
     const double f = (m00 - m11) / 2;
     const double g = (m10 + m01) / 2;
@@ -198,8 +205,8 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
         shape.center = {float(arc.center.x), float(arc.center.y)};
         if (TurnsAxesOf(*toWindow, rotation)) {
             const WindowAxes axes = WindowAxesOf(*toWindow, radii, rotation);
-            arc.radii.x = axes.rx;
-            arc.radii.y = axes.ry;
+            arc.radii.x = std::copysign(axes.rx, toWindow->scaleX);
+            arc.radii.y = std::copysign(axes.ry, toWindow->scaleY);
             arc.rotation = axes.rotation;
             arc.start += axes.angleShift;
             arc.end += axes.angleShift;
@@ -208,6 +215,10 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
             arc.radii.x *= toWindow->scaleX;
             arc.radii.y *= toWindow->scaleY;
         }
+        // A mirrored axis is a radius of the other sign, which keeps each point at its angle, and a turn the other
+        // way.
+        if (Mirrors(*toWindow))
+            arc.rotation = -arc.rotation;
     }
 
     shape.rx = float(arc.radii.x);

@@ -163,6 +163,8 @@ public:
     void FlushForGlyphPage() override;
     float LineThickness() const override { return current_renderer_options().line_thickness(); }
     virtual const DrawingConfiguration& Configuration() const = 0;
+    /// Tells the drawing level whether the rendition of the primitive to come glows; it may draw everything pending.
+    virtual void SwitchGlow(bool glowing) = 0;
     virtual GuardedImageRegistry CachedImages() = 0;
 
     /// `apply_dirty_state` with a typed mask: draws and empties the batches of `groups`.

@@ -49,7 +49,9 @@ VX_BGDrawContext& ContextOf(HQRendererSet& set) {
 // The render mode
 
 void DrawingDevice::NoticeRenditionChanges(const ZT_Rendition& rendition) {
-    if (const bool glows = rendition.IsDrawMode7(); glows != highlighting) {
+    const bool glows = rendition.IsDrawMode7();
+    SwitchGlow(glows);
+    if (glows != highlighting) {
         highlighting = glows;
         m_dirty.Set(rendition.glow_selector() ? Dirty::SelectedGlow : Dirty::Glow);
     }

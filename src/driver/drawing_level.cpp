@@ -1,5 +1,7 @@
 #include "driver/drawing_level.h"
 
+#include <utility>
+
 #include "base/module_instance.h"
 #include "driver/driver_core.h"
 #include "engine/effect_generator.h"
@@ -113,19 +115,36 @@ void HQDrawingDriver<Level>::ReleaseTransparencyBuffers() {
 }
 
 template <class Level>
-void HQDrawingDriver<Level>::SwitchPrimitiveKind(VX_Driver_Core& driver, HQPrimitiveKind kind) {
-    VX_Driver_Core::KindOrder& order = driver.kindOrder;
-    if (!order.enabled)
-        return;
+bool HQDrawingDriver<Level>::KeepsOrder(const VX_Driver_Core& driver) {
+    if (!driver.kindOrder.enabled)
+        return false;
     // Advanced and Fallback leave the order of opaque primitives to the depth test, and the per-pixel lists sort what
     // blends. Outside them, a primitive that blends and writes its nearer depth before an earlier one is submitted
     // would hide that one as if it were opaque, so the kinds are kept in order as at the other levels.
-    if (kComplete && (!driver.IsDrawOrdered() || driver.renderMode.HasPerPixelTransparency()))
+    return !kComplete || (driver.IsDrawOrdered() && !driver.renderMode.HasPerPixelTransparency());
+}
+
+template <class Level>
+void HQDrawingDriver<Level>::SwitchPrimitiveKind(VX_Driver_Core& driver, HQPrimitiveKind kind) {
+    if (!KeepsOrder(driver))
         return;
+    VX_Driver_Core::KindOrder& order = driver.kindOrder;
     // With no current kind, nothing is known of what the streams hold.
     if (order.current == HQPrimitiveKind::None || RankOf(kind) < RankOf(order.current))
         driver.flush(true);
     order.current = kind;
+}
+
+/// The glow passes test no depth outside the per-pixel lists, so the depth test cannot order them against what does
+/// not glow: Basic and Medium draw every opaque pass of a flush first, and the other levels draw family by family, so
+/// a halo would lie over an opaque primitive drawn after it, or under one drawn before it. What glows is drawn in
+/// flushes of its own.
+template <class Level>
+void HQDrawingDriver<Level>::SwitchGlow(VX_Driver_Core& driver, bool glowing) {
+    if (std::exchange(driver.kindOrder.glowing, glowing) == glowing || !KeepsOrder(driver))
+        return;
+    if (const HQRendererSet* set = RunningSet(); set && set->Pending().Any())
+        driver.flush(true);
 }
 
 template class HQDrawingDriver<HQFallback>;

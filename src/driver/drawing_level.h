@@ -41,6 +41,8 @@ public:
 
     /// Flushes the driver when a blended primitive of `kind` would otherwise be drawn before an earlier one.
     virtual void SwitchPrimitiveKind(VX_Driver_Core& driver, HQ2D::HQPrimitiveKind kind) = 0;
+    /// Flushes the driver when the host starts or stops drawing with a glow and something is pending.
+    virtual void SwitchGlow(VX_Driver_Core& driver, bool glowing) = 0;
 
     virtual HQ2D::HQLevel GetLevel() const = 0;
 };
@@ -57,9 +59,13 @@ public:
     bool AcceptMemoryBudget(uint64_t dedicated, uint64_t shared) override;
     void ReleaseTransparencyBuffers() override;
     void SwitchPrimitiveKind(VX_Driver_Core& driver, HQ2D::HQPrimitiveKind kind) override;
+    void SwitchGlow(VX_Driver_Core& driver, bool glowing) override;
     HQ2D::HQLevel GetLevel() const override { return Level::kLevel; }
 
 private:
+    /// Whether what `driver` batches has to reach the target in the host's order.
+    static bool KeepsOrder(const VX_Driver_Core& driver);
+
     /// Advanced and Fallback: every renderer, and per-pixel transparency in place of ordering by kind.
     static constexpr bool kComplete =
         Level::kLevel == HQ2D::HQLevel::Advanced || Level::kLevel == HQ2D::HQLevel::Fallback;

@@ -69,6 +69,10 @@ public:
 
     HQ2D::HQRendererSet& Renderers() final { return Global().Renderers().Set(); }
     void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind kind) final { m_level->SwitchPrimitiveKind(*this, kind); }
+    void SwitchGlow(bool glowing) final {
+        if (m_level)
+            m_level->SwitchGlow(*this, glowing);
+    }
     const DrawingConfiguration& Configuration() const final { return Global().configuration; }
     GuardedImageRegistry CachedImages() final { return Global().SharedBlock(); }
 
@@ -76,6 +80,7 @@ public:
     struct KindOrder {
         bool enabled = true;
         HQ2D::HQPrimitiveKind current = HQ2D::HQPrimitiveKind::None;
+        bool glowing = false;  ///< The last primitive's rendition glows.
     } kindOrder;
 
     /// Where the host is in drawing its long-term data, and what it has told the driver besides.

@@ -411,7 +411,7 @@ void RMBucketManager::ReleaseAll(const std::function<bool(const RMDrawBucket&)>&
         if (RMDrawBucket* bucket = m_slots[index]->bucket.get()) {
             const bool keeping = keep(*bucket);
             std::unique_ptr<RMDrawBucket> released = ReleaseSlot(*bucket);
-            if (keeping)
+            if (keeping && released)
                 kept.push_back(std::move(released));
         }
     }
@@ -513,9 +513,15 @@ void RMBucketManager::ReleaseHandle(const RMHandle& handle) {
     if (!bucket->IsEmpty())
         return;
     // What the frame queued of it was asked for before the release: it is drawn now, as a full bucket is, rather
-    // than lost with the bucket.
-    if (bucket->HasQueued() && !m_busy)
+    // than lost with the bucket; in a suspended picture, at the driver's next flush, into its own targets.
+    if (bucket->HasQueued() && !m_busy) {
+        if (m_driver.IsPictureSuspended()) {
+            if (std::unique_ptr<RMDrawBucket> released = ReleaseSlot(*bucket))
+                m_cleared.push_back(std::move(released));
+            return;
+        }
         DrawBucket(*bucket);
+    }
     DropBucket(*bucket);
 }
 

@@ -146,7 +146,7 @@ private:
     std::array<BucketMap, kRMBucketKinds> m_maps;
     std::array<RMDrawBucket*, kRMBucketKinds> m_current{};
     std::vector<std::unique_ptr<Slot>> m_slots;
-    /// Buckets cleared while their primitives were queued in a suspended picture (`ClearAllButQueued`).
+    /// Buckets cleared, or left without handles, while their primitives were queued in a suspended picture.
     std::vector<std::unique_ptr<RMDrawBucket>> m_cleared;
     Slot* m_freeHead = nullptr;
     bool m_busy = false;

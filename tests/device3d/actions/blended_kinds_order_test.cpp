@@ -42,15 +42,16 @@ AloneAndTogether PicturesAloneAndTogether(Host::View& view, bool device3D, const
             })};
 }
 
-/// Of the pixels in columns `left`..`right` and rows `top`..`bottom` that `beneath` inked: how many, and at how many
-/// `picture` is not the pen's half red blended once over what `beneath` left there.
-struct HalfRedOverInk {
+/// Of the pixels that a check looks at: how many, and at how many the picture is not what is due.
+struct InkedAndApart {
     int inked = 0;
     int apart = 0;
 };
 
-HalfRedOverInk HalfRedOver(const Picture& beneath, const Picture& picture, int left, int right, int top, int bottom) {
-    HalfRedOverInk found;
+/// Of the pixels in columns `left`..`right` and rows `top`..`bottom` that `beneath` inked: how many, and at how many
+/// `picture` is not the pen's half red blended once over what `beneath` left there.
+InkedAndApart HalfRedOver(const Picture& beneath, const Picture& picture, int left, int right, int top, int bottom) {
+    InkedAndApart found;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const uint32_t ink = beneath.AtDevice(x, y);
@@ -124,7 +125,7 @@ TEST_P(BlendedKindsOrder, AnArcBetweenTwoStripsOfItsPenLiesBetweenThem) {
                 stripAcross(34, 62);
             });
 
-            const HalfRedOverInk overArc = HalfRedOver(alone, picture, 36, 60, 4, 44);
+            const InkedAndApart overArc = HalfRedOver(alone, picture, 36, 60, 4, 44);
             EXPECT_GT(overArc.inked, 40);
             EXPECT_EQ(overArc.apart, 0) << KeepPicture(picture,
                                                        std::format("level{}-{}", int(level), device3D ? "3D" : "2D"));
@@ -150,6 +151,24 @@ uint32_t OverInsteadOfPaper(uint32_t alone, uint32_t beneath, int emptyShift) {
         pixel |= uint32_t(std::lround(((alone >> shift) & 0xFF) + (under - paper) * through)) << shift;
     }
     return pixel;
+}
+
+/// Of the pixels that an earlier and a later primitive each ink when drawn alone: how many, and at how many `both`,
+/// the two drawn in that order, is not the later one laid over the earlier one (`OverInsteadOfPaper`).
+InkedAndApart LaterOverEarlier(const Picture& earlierAlone, const Picture& laterAlone, const Picture& both,
+                               int emptyShift) {
+    InkedAndApart found;
+    for (int y = 0; y < both.Height(); ++y) {
+        for (int x = 0; x < both.Width(); ++x) {
+            const uint32_t under = earlierAlone.AtDevice(x, y);
+            const uint32_t over = laterAlone.AtDevice(x, y);
+            if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
+                continue;
+            ++found.inked;
+            found.apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, emptyShift)) > 3;
+        }
+    }
+    return found;
 }
 
 TEST_P(BlendedTextOrder, TextAndAFillALineOrAnArcBlendInTheOrderTheyCame) {
@@ -352,7 +371,7 @@ TEST_P(BlendedKindsOrder, ALineTypedLineBetweenAStripAndALaterCoverLiesBetweenTh
                     });
 
                     // Where the cover lies whole over the dashes, it blends over what they left.
-                    const HalfRedOverInk overDashes = HalfRedOver(alone, picture, 36, 58, 19, 29);
+                    const InkedAndApart overDashes = HalfRedOver(alone, picture, 36, 58, 19, 29);
                     EXPECT_GT(overDashes.inked, 40);
                     EXPECT_EQ(overDashes.apart, 0)
                         << KeepPicture(picture, std::format("{}-{}-level{}-{}", int(pattern), cover.name, int(level),
@@ -498,18 +517,7 @@ TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt)
                 const auto [earlierAlone, laterAlone, both] =
                     PicturesAloneAndTogether(*view, device3D, drawEarlier, drawLater);
 
-                int inked = 0;
-                int apart = 0;
-                for (int y = 0; y < 48; ++y) {
-                    for (int x = 0; x < 64; ++x) {
-                        const uint32_t under = earlierAlone.AtDevice(x, y);
-                        const uint32_t over = laterAlone.AtDevice(x, y);
-                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
-                            continue;
-                        ++inked;
-                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
-                    }
-                }
+                const auto [inked, apart] = LaterOverEarlier(earlierAlone, laterAlone, both, 16);
                 EXPECT_GT(inked, 20);
                 EXPECT_EQ(apart, 0) << KeepPicture(both, label);
             }
@@ -517,12 +525,18 @@ TEST_P(BlendedKindsOrder, AHighlightedLineOverAPlainLineOfItsRendererLiesOverIt)
     }
 }
 
-// The triangle renderer draws highlighted strips before its other passes, and they test no depth outside the
-// per-pixel lists: a highlighted strip batched after a plain strip must not lie under it, and a translucent strip
-// batched after a highlighted one must lie over it. Each case names the channel that the later strip's colours leave
-// empty, so that what it leaves over the paper alone tells the share of what lay there that shows through.
+// The triangle renderer draws highlighted strips before its other passes, and the glow passes of every renderer test
+// no depth outside the per-pixel lists: a highlighted strip batched after a plain strip must not lie under it, and a
+// plain strip batched after a highlighted one, or after a highlighted line, must lie over it, even an opaque one, which
+// Basic and Medium draw before anything that blends. Each case names the channel that the later primitive's colours
+// leave empty, so that what it leaves over the paper alone tells the share of what lay there that shows through.
 TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
-    enum class Form { Flat, Single, Gouraud };
+    enum class Form {
+        Flat,
+        Single,
+        Gouraud,
+        WideLine,  ///< Across the box's middle, as wide as the box.
+    };
     struct Strip {
         const char* name;
         uint32_t color;
@@ -542,6 +556,9 @@ TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
         {{"shaded strip", kHalfRed, Form::Gouraud, false}, {"highlighted strip", kHalfRed, Form::Flat, true}, 16},
         {{"highlighted strip", kHalfRed, Form::Flat, true}, {"triangle", kHalfRed, Form::Single, false}, 8},
         {{"highlighted triangle", kHalfRed, Form::Single, true}, {"strip", kHalfRed, Form::Flat, false}, 8},
+        {{"highlighted strip", kHalfRed, Form::Flat, true}, {"opaque strip", kRed, Form::Flat, false}, 8},
+        {{"highlighted strip", kHalfRed, Form::Flat, true}, {"opaque shaded strip", kRed, Form::Gouraud, false}, 8},
+        {{"highlighted wide line", kHalfRed, Form::WideLine, true}, {"opaque strip", kRed, Form::Flat, false}, 8},
     };
     for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool device3D : {false, true}) {
@@ -562,6 +579,15 @@ TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
                     case Form::Gouraud:
                         view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, points, colors);
                         break;
+                    case Form::WideLine: {
+                        const bool across = right - left > bottom - top;
+                        pen.set_line_weight(static_cast<int>(across ? bottom - top : right - left));
+                        const float x = (left + right) / 2, y = (top + bottom) / 2;
+                        const ZT_Point line[] = {across ? ZT_Point{left, y, 0} : ZT_Point{x, top, 0},
+                                                 across ? ZT_Point{right, y, 0} : ZT_Point{x, bottom, 0}};
+                        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+                        break;
+                    }
                 }
             };
             for (const auto& [earlier, later, emptyShift] : cases) {
@@ -573,18 +599,7 @@ TEST_P(BlendedKindsOrder, HighlightedAndPlainStripsLieInTheOrderTheyCame) {
                 const auto [earlierAlone, laterAlone, both] =
                     PicturesAloneAndTogether(*view, device3D, drawEarlier, drawLater);
 
-                int inked = 0;
-                int apart = 0;
-                for (int y = 0; y < 48; ++y) {
-                    for (int x = 0; x < 64; ++x) {
-                        const uint32_t under = earlierAlone.AtDevice(x, y);
-                        const uint32_t over = laterAlone.AtDevice(x, y);
-                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
-                            continue;
-                        ++inked;
-                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, emptyShift)) > 3;
-                    }
-                }
+                const auto [inked, apart] = LaterOverEarlier(earlierAlone, laterAlone, both, emptyShift);
                 EXPECT_GT(inked, 20);
                 EXPECT_EQ(apart, 0) << KeepPicture(both, label);
             }
@@ -715,18 +730,7 @@ TEST_P(BlendedKindsOrder, AHighlightedDotRowOverAPlainDotRowOfItsRendererLiesOve
                         drawHighlightedDown();
                     });
 
-                    int inked = 0;
-                    int apart = 0;
-                    for (int y = 0; y < 48; ++y) {
-                        for (int x = 0; x < 64; ++x) {
-                            const uint32_t under = plainAlone.AtDevice(x, y);
-                            const uint32_t over = highlightedAlone.AtDevice(x, y);
-                            if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
-                                continue;
-                            ++inked;
-                            apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
-                        }
-                    }
+                    const auto [inked, apart] = LaterOverEarlier(plainAlone, highlightedAlone, both, 16);
                     // The crossing: the plain row's three pixels under the quad of the highlighted dot on it.
                     EXPECT_EQ(inked, 3);
                     EXPECT_EQ(apart, 0) << KeepPicture(both, label);
@@ -772,18 +776,7 @@ TEST_P(BlendedTextOrder, HighlightedTextOverPlainTextLiesOverIt) {
                     highlighted();
                 });
 
-                int inked = 0;
-                int apart = 0;
-                for (int y = 0; y < 48; ++y) {
-                    for (int x = 0; x < 64; ++x) {
-                        const uint32_t under = plainAlone.AtDevice(x, y);
-                        const uint32_t over = highlightedAlone.AtDevice(x, y);
-                        if (ChannelDistance(under, kPaper) <= 8 || ChannelDistance(over, kPaper) <= 8)
-                            continue;
-                        ++inked;
-                        apart += ChannelDistance(both.AtDevice(x, y), OverInsteadOfPaper(over, under, 16)) > 3;
-                    }
-                }
+                const auto [inked, apart] = LaterOverEarlier(plainAlone, highlightedAlone, both, 16);
                 EXPECT_GT(inked, 40);
                 EXPECT_EQ(apart, 0) << KeepPicture(both, label);
             }

@@ -129,25 +129,30 @@ TEST_P(NestedSections, KeptDotsThatAnOpenPictureQueuedAreDrawnThoughAnotherViews
 }
 
 // Switched off, or its level lowered, in the inner picture, the retained mode clears every view's buckets, and with
-// them the dots that the outer picture has queued. They were asked for before the switch and are drawn first, into
-// the outer view's picture, not the inner one's.
-TEST_P(NestedSections, KeptDotsThatAnOpenPictureQueuedAreDrawnIntoItThoughAnotherViewSwitchesTheRetainedModeOff) {
+// them the dots that the outer picture has queued; so does the release there of the last handle of a bucket of the
+// outer view's. They were asked for before and are drawn first, into the outer view's picture, not the inner one's.
+TEST_P(NestedSections, KeptDotsThatAnOpenPictureQueuedAreDrawnIntoItThoughTheirBucketsGoWithinAnother) {
     const struct {
         const char* what;
-        std::function<void(Host::View&)> switchOff;
-    } switches[] = {
-        {"the retained mode switched off", [](Host::View& view) { view.Get(Options::Enable2DRetainMode)(false); }},
-        {"the retained level lowered", [](Host::View& view) { view.Get(Options::Set2DRetainModeLevel)(1); }},
+        std::function<void(Host::View& inner, RetainModeInterface& outerKept, const RMHandle& translucent)> clear;
+    } clears[] = {
+        {"the retained mode switched off", [](Host::View& inner, RetainModeInterface&,
+                                              const RMHandle&) { inner.Get(Options::Enable2DRetainMode)(false); }},
+        {"the retained level lowered",
+         [](Host::View& inner, RetainModeInterface&, const RMHandle&) { inner.Get(Options::Set2DRetainModeLevel)(1); }},
+        {"the outer view's handle released", [](Host::View&, RetainModeInterface& outerKept,
+                                                const RMHandle& translucent) { outerKept.ReleaseHandle(translucent); }},
     };
-    for (const auto& change : switches) {
-        SCOPED_TRACE(change.what);
+    for (const auto& clear : clears) {
+        SCOPED_TRACE(clear.what);
         ForEachPair([&](Host::View& outer, bool outer3D, Host::View& inner, bool inner3D) {
             inner.Get(Options::Set2DRetainModeLevel)(3);
             RetainModeInterface& outerKept = BeginSection(outer);
             EXPECT_TRUE(KeepDot(outer, outerKept, kRed, 10, 10));
-            EXPECT_TRUE(KeepDot(outer, outerKept, kHalfRed, 20, 10));
+            const RMHandle translucent = KeepDot(outer, outerKept, kHalfRed, 20, 10);
+            EXPECT_TRUE(translucent);
             BeginSection(inner);
-            change.switchOff(inner);
+            clear.clear(inner, outerKept, translucent);
             DrawSquare(inner, kBlue, 30, 30);
             const Picture innerPicture = EndSection(inner, inner3D);
             DrawSquare(outer, kGreen, 40, 20);

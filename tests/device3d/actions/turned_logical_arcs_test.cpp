@@ -1,8 +1,9 @@
 // Turned ellipses in the host's logical coordinates, in a view whose two axes have different units a pixel: the view
 // stretches such an ellipse along other directions than its own axes, so that its window ellipse has axes of other
-// lengths and turn, and its points other angles along it. Each arc is checked against the logical curve mapped point by
-// point, on both devices at every level, thin and wide, with the 2D pipeline's gate open and closed; and the 3D
-// device's glowing filled ellipse against the mapped area.
+// lengths and turn, and its points other angles along it; and in a view that mirrors one axis, which turns the ellipse
+// the other way. Each arc is checked against the logical curve mapped point by point, on both devices at every level,
+// thin and wide, with the 2D pipeline's gate open and closed; and the 3D device's glowing filled ellipse against the
+// mapped area.
 #include <zarvo/material.h>
 
 #include <algorithm>
@@ -29,9 +30,21 @@ constexpr ZT_DCI_Point kCenter{800, 1200, 0};
 constexpr ZT_DCI_Point kRadii{500, 600, 0};
 constexpr double kTurn = 2 * std::numbers::pi;
 
+/// A logical rectangle and the window rectangle that a view shows it on.
+struct ViewMapping {
+    ZT_Int_Rectangle logical;
+    ZT_Int_Rectangle mapped;
+};
+
+constexpr ViewMapping kUnequalView{kUnequalLogical, kUnequalMapped};
+
 /// The logical ellipse of `kCenter` and `kRadii` turned by `rotation`, from `start` to `end`, mapped into the window
 /// point by point.
-std::vector<std::pair<double, double>> MappedCurve(double rotation, double start, double end) {
+std::vector<std::pair<double, double>> MappedCurve(double rotation, double start, double end,
+                                                   const ViewMapping& view = kUnequalView) {
+    const auto onto = [](double value, int fromLow, int fromHigh, int toLow, int toHigh) {
+        return toLow + (value - fromLow) * (toHigh - toLow) / (fromHigh - fromLow);
+    };
     std::vector<std::pair<double, double>> curve;
     constexpr int kSamples = 4000;
     for (int i = 0; i <= kSamples; ++i) {
@@ -40,7 +53,8 @@ std::vector<std::pair<double, double>> MappedCurve(double rotation, double start
         const double y = kRadii.y * std::sin(t);
         const double logicalX = kCenter.x + x * std::cos(rotation) - y * std::sin(rotation);
         const double logicalY = kCenter.y + x * std::sin(rotation) + y * std::cos(rotation);
-        curve.emplace_back(logicalX / 10, logicalY / 20);
+        curve.emplace_back(onto(logicalX, view.logical.left, view.logical.right, view.mapped.left, view.mapped.right),
+                           onto(logicalY, view.logical.bottom, view.logical.top, view.mapped.bottom, view.mapped.top));
     }
     return curve;
 }
@@ -62,10 +76,56 @@ std::unique_ptr<Host::View> OpenUnequalView(const Host::DriverModule& module, co
     return view;
 }
 
-Picture DrawnInUnequalView(Host::View& view, bool device3D, const std::function<void()>& draw) {
+/// Runs `test` in a view of each level on each device, the 3D device's with the 2D pipeline's gate open and closed;
+/// `name` says which.
+void ForEachArcView(const Host::DriverModule& module, const ApiSetup& setup,
+                    const std::function<void(Host::View& view, bool device3D, const std::string& name)>& test) {
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool device3D : {true, false}) {
+            for (const bool gateOpen : {true, false}) {
+                if (!device3D && !gateOpen)
+                    continue;
+                const std::unique_ptr<Host::View> view = OpenUnequalView(module, setup, level, device3D, gateOpen);
+                test(*view, device3D,
+                     std::format("{}, {} device, gate {}", NameOf(level), device3D ? "3D" : "2D",
+                                 gateOpen ? "open" : "closed"));
+            }
+        }
+    }
+}
+
+Picture DrawnInUnequalView(Host::View& view, bool device3D, const std::function<void()>& draw,
+                           const ViewMapping& mapping = kUnequalView) {
     PictureSection section;
-    section.logicalWindow.emplace(kUnequalLogical, kUnequalMapped);
+    section.logicalWindow.emplace(mapping.logical, mapping.mapped);
     return PictureOnEither(view, device3D, kPaper, section, draw);
+}
+
+/// Every inked pixel lies on `curve`, within half of `weight` and the smoothing, and the curve is inked along its whole
+/// length.
+void ExpectFollows(const Picture& picture, const std::vector<std::pair<double, double>>& curve, int weight,
+                   const std::string& label) {
+    const auto inked = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height() &&
+               Host::ColorDistance(picture.AtDevice(x, y), kPaper) > 60;
+    };
+    const double reach = 2 + weight / 2.0;
+    int stray = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            stray += inked(x, y) && DistanceTo(curve, x + 0.5, y + 0.5) > reach;
+    int gaps = 0;
+    for (size_t i = 0; i < curve.size(); i += 40) {
+        const int cx = int(std::floor(curve[i].first));
+        const int cy = int(std::floor(curve[i].second));
+        bool covered = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                covered = covered || inked(cx + dx, cy + dy);
+        gaps += !covered;
+    }
+    EXPECT_EQ(stray, 0) << KeepPicture(picture.Enlarged(2), label);
+    EXPECT_EQ(gaps, 0) << KeepPicture(picture.Enlarged(2), label);
 }
 
 /// Every inked pixel lies on the mapped curve, within half the weight and the smoothing, and the curve is inked along
@@ -77,56 +137,56 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
         double start, end;
     };
     const Sweep sweeps[] = {{"whole", 0, kTurn}, {"open", 0.4, 3.9}};
-    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
-        for (const bool device3D : {true, false}) {
-            for (const bool gateOpen : {true, false}) {
-                if (!device3D && !gateOpen)
-                    continue;
-                const std::unique_ptr<Host::View> view =
-                    OpenUnequalView(Module(), GetParam(), level, device3D, gateOpen);
-                for (const double rotation : {0.7, std::numbers::pi / 2, 2.5}) {
-                    for (const int weight : {1, 4}) {
-                        for (const Sweep& sweep : sweeps) {
-                            const std::string label = std::format(
-                                "{}, {} device, gate {}, turned {:.2f}, weight {}, {}", NameOf(level),
-                                device3D ? "3D" : "2D", gateOpen ? "open" : "closed", rotation, weight, sweep.name);
-                            SCOPED_TRACE(label);
-                            const Picture picture = DrawnInUnequalView(*view, device3D, [&] {
-                                ZT_Rendition pen = view->Pen(kBlack);
-                                pen.set_integer_coordinates(true);
-                                pen.set_line_weight(weight);
-                                view->Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end,
-                                           rotation, nullptr);
-                            });
-                            const std::vector<std::pair<double, double>> curve =
-                                MappedCurve(rotation, sweep.start, sweep.end);
-                            const auto inked = [&](int x, int y) {
-                                return x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height() &&
-                                       Host::ColorDistance(picture.AtDevice(x, y), kPaper) > 60;
-                            };
-                            const double reach = 2 + weight / 2.0;
-                            int stray = 0;
-                            for (int y = 0; y < picture.Height(); ++y)
-                                for (int x = 0; x < picture.Width(); ++x)
-                                    stray += inked(x, y) && DistanceTo(curve, x + 0.5, y + 0.5) > reach;
-                            int gaps = 0;
-                            for (size_t i = 0; i < curve.size(); i += 40) {
-                                const int cx = int(std::floor(curve[i].first));
-                                const int cy = int(std::floor(curve[i].second));
-                                bool covered = false;
-                                for (int dy = -1; dy <= 1; ++dy)
-                                    for (int dx = -1; dx <= 1; ++dx)
-                                        covered = covered || inked(cx + dx, cy + dy);
-                                gaps += !covered;
-                            }
-                            EXPECT_EQ(stray, 0) << KeepPicture(picture.Enlarged(2), label);
-                            EXPECT_EQ(gaps, 0) << KeepPicture(picture.Enlarged(2), label);
-                        }
-                    }
+    ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
+        for (const double rotation : {0.7, std::numbers::pi / 2, 2.5}) {
+            for (const int weight : {1, 4}) {
+                for (const Sweep& sweep : sweeps) {
+                    const std::string label =
+                        std::format("{}, turned {:.2f}, weight {}, {}", name, rotation, weight, sweep.name);
+                    SCOPED_TRACE(label);
+                    const Picture picture = DrawnInUnequalView(view, device3D, [&] {
+                        ZT_Rendition pen = view.Pen(kBlack);
+                        pen.set_integer_coordinates(true);
+                        pen.set_line_weight(weight);
+                        view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end, rotation,
+                                  nullptr);
+                    });
+                    ExpectFollows(picture, MappedCurve(rotation, sweep.start, sweep.end), weight, label);
                 }
             }
         }
-    }
+    });
+}
+
+/// A view that mirrors one axis turns a turned ellipse the other way: drawn with its own turn, an arc turned by 0.7 in
+/// a view mirrored along y lay over the other side of the window (some 200 pixels off the curve).
+TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
+    const ViewMapping mirrored[] = {
+        {{0, 1600, 0, 2400}, {0, 160, 120, 0}},    // along y, 20 units a pixel that way and 10 the other
+        {{0, 1600, 600, 1800}, {160, 0, 0, 120}},  // along x, 10 units a pixel both ways
+        {{0, 1600, 600, 1800}, {0, 160, 120, 0}},  // along y, 10 units a pixel both ways
+        {{0, 1600, 0, 2400}, {160, 0, 120, 0}},    // along both, which only turns the view
+    };
+    ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
+        for (const ViewMapping& mapping : mirrored) {
+            for (const int weight : {1, 4}) {
+                const std::string label =
+                    std::format("{}, mapped onto {} {} {} {}, weight {}", name, mapping.mapped.left,
+                                mapping.mapped.right, mapping.mapped.bottom, mapping.mapped.top, weight);
+                SCOPED_TRACE(label);
+                const Picture picture = DrawnInUnequalView(
+                    view, device3D,
+                    [&] {
+                        ZT_Rendition pen = view.Pen(kBlack);
+                        pen.set_integer_coordinates(true);
+                        pen.set_line_weight(weight);
+                        view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, 0.4, 3.9, 0.7, nullptr);
+                    },
+                    mapping);
+                ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), weight, label);
+            }
+        }
+    });
 }
 
 /// A glowing filled ellipse, which the 3D device fills in pixels where the view maps it: its highlight covers the

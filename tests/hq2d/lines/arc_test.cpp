@@ -206,6 +206,9 @@ TEST_P(ArcTest, DashesAreMeasuredAlongTheCurve) {
         {.rx = 96, .ry = 8, .start = 0.3f, .end = 2.8f, .dashed = true},
         {.rx = 2, .ry = 96, .start = -1.2f, .end = 1.3f, .dashed = true},
         {.rx = 80, .ry = 50, .start = 1, .end = 5, .weight = 7, .dashed = true},
+        // Ellipses measured from their end, through the distance table and beyond its ratios.
+        {.rx = 90, .ry = 40, .start = 0.7f, .end = 6.5f, .dashed = true, .backward = true},
+        {.rx = 8, .ry = 96, .start = 2, .end = 4.5f, .rotation = 0.3f, .dashed = true, .backward = true},
     };
     for (const Arc& arc : arcs) {
         Draw(arc);

@@ -108,10 +108,10 @@ TEST_P(BuilderTest, OnlyTrianglesThatMayBlendAreAnnounced) {
 
     EXPECT_EQ(drawAll(), (Kinds{Triangle, GouraudStrip, GouraudTriangle, TexturedStrip}));
 
-    // A highlight draws every strip flat in its colour, and announces it as the flat strip.
+    // A highlight draws every strip flat in its colour, in the glow passes, and announces it as the glowing flat strip.
     scene.highlighting = true;
-    EXPECT_EQ(drawAll(),
-              (Kinds{TriangleStrip, Triangle, TriangleStrip, TriangleStrip, Triangle, Triangle, TriangleStrip}));
+    EXPECT_EQ(drawAll(), (Kinds{GlowTriangleStrip, GlowTriangle, GlowTriangleStrip, GlowTriangleStrip, GlowTriangle,
+                                GlowTriangle, GlowTriangleStrip}));
     scene.highlighting = false;
 
     flat(pen, 2);
