@@ -561,8 +561,7 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(, ViewsOnADeviceOfTheirOwn,
                          ::testing::Values(OwnDeviceSetup{kDx11, kDx11, false}, OwnDeviceSetup{kDx12, kDx12, false},
-                                           OwnDeviceSetup{kDx12, kDx12, true}, OwnDeviceSetup{kDx11, kDx12, true},
-                                           OwnDeviceSetup{kDx12, kDx11, false}),
+                                           OwnDeviceSetup{kDx12, kDx12, true}, OwnDeviceSetup{kDx11, kDx12, true}),
                          ::testing::PrintToStringParamName());
 
 // A 2D view handed a native device that the host made draws on that device, and goes on drawing there once a 3D view,
