@@ -48,7 +48,8 @@ WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc);
 /// A glowing arc whose radii are both below half a pixel, which is drawn as a glowing dot at its centre.
 inline bool IsGlowDot(const ZT_Rendition& rendition, const WindowArc& arc) {
     constexpr double kDotRadius = 0.5;
-    return arc.radii.x < kDotRadius && arc.radii.y < kDotRadius && rendition.IsDrawMode7();
+    // A radius of the other sign is an axis that the view mirrors.
+    return std::abs(arc.radii.x) < kDotRadius && std::abs(arc.radii.y) < kDotRadius && rendition.IsDrawMode7();
 }
 
 /// Whether the GPU arc can carry the line weight: a wide line folds over itself where the curve is too tight.

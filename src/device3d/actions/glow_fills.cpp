@@ -103,8 +103,8 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
 
 bool VX_Driver::EllipseFillGlows(const ZT_Glow& glow, const ZT_DCI_Point& radii) {
     const auto width = GlowWidthPixels(glow.width);
-    const int64_t grownX = int64_t{radii.x} + width;
-    const int64_t grownY = int64_t{radii.y} + width;
+    const int64_t grownX = std::abs(int64_t{radii.x}) + width;
+    const int64_t grownY = std::abs(int64_t{radii.y}) + width;
     if (grownX != grownY || grownX >= kTinyRadius)
         return true;
     // As `DrawTinyEllipse` decides.
@@ -133,9 +133,10 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_Po
 
     const ZT_Glow glow = rendition.glow();
     const auto width = GlowWidthPixels(glow.width);
-    const double grownX = radii.x + width;
-    const double grownY = radii.y + width;
-    const auto largest = static_cast<float>(std::max(radii.x, radii.y));
+    // A radius of the other sign is an axis that the view mirrors: the glow grows it away from the centre all the same.
+    const double grownX = std::copysign(std::abs(radii.x) + width, radii.x);
+    const double grownY = std::copysign(std::abs(radii.y) + width, radii.y);
+    const auto largest = static_cast<float>(std::max(std::abs(radii.x), std::abs(radii.y)));
     const float k = 4.0f * std::sqrt(static_cast<float>(width) + largest);
     const double sweep = end - start;
     // A host's angles or radii beyond all measure give no count of pieces; no outline needs more than the most.
@@ -144,7 +145,7 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_Po
         return;
     const int n = (2 + static_cast<int>(std::min(pieces, kMostFillPieces))) | 1;
 
-    if (grownX == grownY && grownX < kTinyRadius) {
+    if (std::abs(grownX) == std::abs(grownY) && std::abs(grownX) < kTinyRadius) {
         // The glow point is the glowing dot of the centre, as opaque as a dot unless the rendition is translucent.
         const ZT_RGB32 dotColor = OneColor(rendition, color ? *color : rendition.color());
         DrawTinyEllipse(Narrow<ZT_DCI_Point>(center), dotColor, glow.glow_color, width,

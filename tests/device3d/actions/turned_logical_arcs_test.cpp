@@ -159,7 +159,8 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
 }
 
 /// A view that mirrors one axis turns a turned ellipse the other way: drawn with its own turn, an arc turned by 0.7 in
-/// a view mirrored along y lay over the other side of the window (some 200 pixels off the curve).
+/// a view mirrored along y lay over the other side of the window (some 200 pixels off the curve). A view that mirrors
+/// both gives both radii the other sign, which made a glowing arc a glowing dot.
 TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
     const ViewMapping mirrored[] = {
         {{0, 1600, 0, 2400}, {0, 160, 120, 0}},    // along y, 20 units a pixel that way and 10 the other
@@ -167,71 +168,97 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
         {{0, 1600, 600, 1800}, {0, 160, 120, 0}},  // along y, 10 units a pixel both ways
         {{0, 1600, 0, 2400}, {160, 0, 120, 0}},    // along both, which only turns the view
     };
+    // A glowing line of weight 1 is drawn 9 pixels wide: a core and a halo of 3 and 1 to either side.
+    struct Stroke {
+        int weight;
+        bool glowing;
+        int drawnWidth;
+    };
+    constexpr Stroke kStrokes[] = {{1, false, 1}, {4, false, 4}, {1, true, 9}};
+    const ZT_Glow_Material glow({Rgb(kRed), Rgb(kBlue), 3});
     ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
         for (const ViewMapping& mapping : mirrored) {
-            for (const int weight : {1, 4}) {
-                const std::string label =
-                    std::format("{}, mapped onto {} {} {} {}, weight {}", name, mapping.mapped.left,
-                                mapping.mapped.right, mapping.mapped.bottom, mapping.mapped.top, weight);
+            for (const Stroke& stroke : kStrokes) {
+                const std::string label = std::format(
+                    "{}, mapped onto {} {} {} {}, weight {}{}", name, mapping.mapped.left, mapping.mapped.right,
+                    mapping.mapped.bottom, mapping.mapped.top, stroke.weight, stroke.glowing ? ", glowing" : "");
                 SCOPED_TRACE(label);
                 const Picture picture = DrawnInUnequalView(
                     view, device3D,
                     [&] {
                         ZT_Rendition pen = view.Pen(kBlack);
                         pen.set_integer_coordinates(true);
-                        pen.set_line_weight(weight);
+                        pen.set_line_weight(stroke.weight);
+                        if (stroke.glowing)
+                            pen.set_material(glow);
                         view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, 0.4, 3.9, 0.7, nullptr);
                     },
                     mapping);
-                ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), weight, label);
+                ExpectFollows(picture, MappedCurve(0.7, 0.4, 3.9, mapping), stroke.drawnWidth, label);
             }
         }
     });
 }
 
 /// A glowing filled ellipse, which the 3D device fills in pixels where the view maps it: its highlight covers the
-/// mapped area and its glow reaches 3 pixels beyond, no further. Turned by the ellipse's own turn, it filled an
-/// ellipse leaning the other way (the whole window row through its centre was right, the rest not).
+/// mapped area and its glow reaches 3 pixels beyond, no further; in the view of unequal units and in that view
+/// mirrored along y. Turned by the ellipse's own turn, it filled an ellipse leaning the other way (the whole window row
+/// through its centre was right, the rest not); mirrored, its glow shrank the mirrored radius (32 pixels left out).
 TEST_P(TurnedLogicalArcs3D, FillTheMappedAreaWhenGlowing) {
+    const ViewMapping mappings[] = {kUnequalView, {kUnequalLogical, {0, 160, 120, 0}}};
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
         for (const bool gateOpen : {true, false}) {
             const std::unique_ptr<Host::View> view = OpenUnequalView(Module(), GetParam(), level, true, gateOpen);
-            for (const double rotation : {0.7, 2.5}) {
-                const std::string label =
-                    std::format("{}, gate {}, turned {:.2f}", NameOf(level), gateOpen ? "open" : "closed", rotation);
-                SCOPED_TRACE(label);
-                const Picture picture = DrawnInUnequalView(*view, true, [&] {
-                    ZT_Rendition pen = view->Pen(kRed);
-                    pen.set_integer_coordinates(true);
-                    pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kBlue), 3}));
-                    view->Draw(ZT_Actions::EllipseDCI, pen, kCenter, kRadii, 0.0, kTurn, rotation, nullptr);
-                });
-                // How far out a window point lies, 1 on the mapped outline: the point taken back to logical units
-                // and turned back onto the ellipse's own axes.
-                const auto inside = [&](double x, double y) {
-                    const double lx = x * 10 - kCenter.x;
-                    const double ly = y * 20 - kCenter.y;
-                    const double u = lx * std::cos(rotation) + ly * std::sin(rotation);
-                    const double v = -lx * std::sin(rotation) + ly * std::cos(rotation);
-                    return std::hypot(u / kRadii.x, v / kRadii.y);
-                };
-                // The window ellipse's radii lie between 25 and 60 pixels: a tenth of the way in is over 2 pixels
-                // inside its edge, and past 1.6 times the way out well beyond the glow.
-                const std::vector<std::pair<double, double>> outline = MappedCurve(rotation, 0, kTurn);
-                int misplaced = 0;
-                for (int y = 0; y < picture.Height(); ++y) {
-                    for (int x = 0; x < picture.Width(); ++x) {
-                        const double cx = x + 0.5;
-                        const double cy = y + 0.5;
-                        const double way = inside(cx, cy);
-                        const bool paper = picture.AtDevice(x, y) == kPaper;
-                        if (way < 0.9)
-                            misplaced += paper;
-                        else if (way > 1 && (way > 1.6 || DistanceTo(outline, cx, cy) > 5))
-                            misplaced += !paper;
+            for (const ViewMapping& mapping : mappings) {
+                for (const double rotation : {0.7, 2.5}) {
+                    const std::string label =
+                        std::format("{}, gate {}, turned {:.2f}, mapped onto {} {} {} {}", NameOf(level),
+                                    gateOpen ? "open" : "closed", rotation, mapping.mapped.left, mapping.mapped.right,
+                                    mapping.mapped.bottom, mapping.mapped.top);
+                    SCOPED_TRACE(label);
+                    const Picture picture = DrawnInUnequalView(
+                        *view, true,
+                        [&] {
+                            ZT_Rendition pen = view->Pen(kRed);
+                            pen.set_integer_coordinates(true);
+                            pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kBlue), 3}));
+                            view->Draw(ZT_Actions::EllipseDCI, pen, kCenter, kRadii, 0.0, kTurn, rotation, nullptr);
+                        },
+                        mapping);
+                    // How far out a window point lies, 1 on the mapped outline: the point taken back to logical units
+                    // and turned back onto the ellipse's own axes.
+                    const auto back = [](double value, int fromLow, int fromHigh, int toLow, int toHigh) {
+                        return toLow + (value - fromLow) * (toHigh - toLow) / (fromHigh - fromLow);
+                    };
+                    const auto inside = [&](double x, double y) {
+                        const double lx = back(x, mapping.mapped.left, mapping.mapped.right, mapping.logical.left,
+                                               mapping.logical.right) -
+                                          kCenter.x;
+                        const double ly = back(y, mapping.mapped.bottom, mapping.mapped.top, mapping.logical.bottom,
+                                               mapping.logical.top) -
+                                          kCenter.y;
+                        const double u = lx * std::cos(rotation) + ly * std::sin(rotation);
+                        const double v = -lx * std::sin(rotation) + ly * std::cos(rotation);
+                        return std::hypot(u / kRadii.x, v / kRadii.y);
+                    };
+                    // The window ellipse's radii lie between 25 and 60 pixels: a tenth of the way in is over 2 pixels
+                    // inside its edge, and past 1.6 times the way out well beyond the glow.
+                    const std::vector<std::pair<double, double>> outline = MappedCurve(rotation, 0, kTurn, mapping);
+                    int misplaced = 0;
+                    for (int y = 0; y < picture.Height(); ++y) {
+                        for (int x = 0; x < picture.Width(); ++x) {
+                            const double cx = x + 0.5;
+                            const double cy = y + 0.5;
+                            const double way = inside(cx, cy);
+                            const bool paper = picture.AtDevice(x, y) == kPaper;
+                            if (way < 0.9)
+                                misplaced += paper;
+                            else if (way > 1 && (way > 1.6 || DistanceTo(outline, cx, cy) > 5))
+                                misplaced += !paper;
+                        }
                     }
+                    EXPECT_EQ(misplaced, 0) << KeepPicture(picture.Enlarged(2), label);
                 }
-                EXPECT_EQ(misplaced, 0) << KeepPicture(picture.Enlarged(2), label);
             }
         }
     }
