@@ -126,7 +126,7 @@ private:
         HQ2D::HQRendererSet& renderers = m_device.Renderers();
         renderers.SetRenderMode(HQ2D::HQFamily::BasicPrim, m_device.renderMode);
         if constexpr (Basic) {
-            HQ2D::HQBasicLineSegment(m_device, m_rendition, ends, drawn, m_depth, /*appendEndDot=*/false);
+            HQ2D::HQBasicLineSegment(m_device, m_rendition, ends, drawn, m_depth, /*drawsLastPixel=*/false);
         } else {
             renderers.SetRenderMode(HQ2D::HQFamily::Polyline, m_device.renderMode);
             HQ2D::HQBuildLineSegment(m_device, m_rendition, ends, drawn, m_depth);

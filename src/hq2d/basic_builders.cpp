@@ -66,50 +66,43 @@ HQPrimitiveKind LineKind(size_t pointCount, bool cut, HQPrimitiveKind list, HQPr
     return pointCount == 2 || cut ? list : strip;
 }
 
-/// The line's segments as a list of their pieces in the band, a gradient one's with the colours where it was cut.
-/// Answers the number of the last vertex when that is the line's own last point, which its dot may name.
+/// The line's segments as a list of their pieces in the band, a gradient one's with the colours where it was cut. The
+/// piece that ends at the line's own last point draws that pixel when `drawsLastPixel` is set; a last point beyond the
+/// band has its pixel outside the window.
 template <class T>
-std::optional<uint32_t> AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBand& band) {
-    std::optional<uint32_t> lastPoint;
+void AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBand& band, bool drawsLastPixel) {
     ForEachSegmentInBand(band, line.points, [&](size_t i, const BandCut& cut) {
         const ZT_Point_D ends[] = {cut.start, cut.end};
-        uint32_t last = 0;
         if (line.colors.empty()) {
-            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), line.color, line.style), Kind::LineList);
+            HQBasicPrim<double> piece(HostArray(ends, 2), line.color, line.style);
+            piece.drawsLastPixel = drawsLastPixel && EndsTheLine(cut, i, line.points.size());
+            Append(set, piece, Kind::LineList);
         } else {
             const std::array<ZT_RGB32, 2> colors = ColorsAtEnds(cut, line.colors[i], line.colors[i + 1]);
-            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style),
-                          Kind::GradientLineList);
+            Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style),
+                   Kind::GradientLineList);
         }
-        lastPoint = EndsTheLine(cut, i, line.points.size()) ? std::optional(last) : std::nullopt;
     });
-    return lastPoint;
 }
 
+/// A plain line, and unless `drawsLastPixel` is clear the pixel of its last point, which the rasteriser leaves out: the
+/// line runs on past that point to draw it in its own pass. A line of one point is that point's dot.
 template <class T>
-void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDot) {
+void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool drawsLastPixel) {
     if (line.points.empty())
         return;
-    // A line that ends where it began has its last pixel drawn already, as its first: a dot there would blend it twice.
-    if (line.points.size() > 2 && line.points.front() == line.points.back())
-        appendEndDot = false;
-
-    // Room for the dot is made first: it has to be in the batch of the vertex that it names.
-    HQBasicPrimRenderer& renderer = PendingRenderer(set);
-    IndexStream& dots = renderer.Indices(Kind::PointList, line.style.opaque);
-    if (appendEndDot && !dots.HasRoom(1))
-        renderer.Render(set.Table());
-
-    if (const std::optional<GuardBand> band = BandToCut(set, line)) {
-        // A last point beyond the band has its dot outside the window.
-        const std::optional<uint32_t> lastPoint = AppendCutLine(set, line, *band);
-        if (appendEndDot && lastPoint)
-            dots.Push(*lastPoint);
+    if (line.points.size() == 1) {
+        Append(set, line, Kind::PointList);
         return;
     }
-    const uint32_t lastVertex = Append(set, line, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
-    if (appendEndDot)
-        dots.Push(lastVertex);
+    // A line that ends where it began has its last pixel drawn already, as its first: drawn again it would blend twice.
+    if (line.points.size() > 2 && line.points.front() == line.points.back())
+        drawsLastPixel = false;
+    if (const std::optional<GuardBand> band = BandToCut(set, line))
+        return AppendCutLine(set, line, *band, drawsLastPixel);
+    HQBasicPrim<T> drawn = line;
+    drawn.drawsLastPixel = drawsLastPixel;
+    Append(set, drawn, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
 }
 
 /// What one way of filling triangles announces and appends to, for a single triangle and for a strip.
@@ -131,18 +124,33 @@ constexpr Fill kGouraud{{HQPrimitiveKind::BasicGouraudTriangle, Kind::GradientTr
 constexpr Fill kTextured{{HQPrimitiveKind::BasicTexturedTriangle, Kind::TexturedTriList},
                          {HQPrimitiveKind::BasicTexturedStrip, Kind::TexturedTriStrip}};
 
+/// Whether the triangles reach so far beyond the window that they are cut to the band around it. Triangles in logical
+/// coordinates, which the programs map, and those before the viewport is known go as they come.
+template <class T>
+bool IsCutToBand(const HQRendererSet& set, const HQBasicPrim<T>& triangles) {
+    const std::array<float, 2>& size = set.Context().values.screenSize;
+    return !triangles.style.key.HasIntegerCoordinates() && size[0] > 0 && size[1] > 0 &&
+           StripBands::AroundWindow(size[0], size[1]).Cut(triangles.points);
+}
+
+/// Announces the kinds of the passes that draw `count` points as `fill` does. A strip cut to the band goes as single
+/// triangles, whose pass comes first, and as strips: the first kind draws what ranks above it first, and the second
+/// makes a later single triangle wait for the strip runs.
+void AnnounceFill(HQBuildContext& context, const Fill& fill, int count, bool cut) {
+    if (cut && count > 3)
+        context.SwitchPrimitiveKind(fill.single.announced);
+    context.SwitchPrimitiveKind(fill.For(count).announced);
+}
+
 /// Appends triangles as `fill` draws them. Those of a strip that reaches far beyond the window go as the runs that stay
 /// near and the pieces in the band around the window of the others, with colours and texture coordinates carried to
 /// the cuts: the rasteriser's own cut of a triangle that reaches far beyond opposite sides of the window is not to be
-/// relied on. Triangles in logical coordinates, which the programs map, and those before the viewport is known go as
-/// they come.
+/// relied on.
 template <class T>
 void AppendTriangles(HQRendererSet& set, const HQBasicPrim<T>& triangles, const Fill& fill) {
     const std::array<float, 2>& size = set.Context().values.screenSize;
     const StripBands bands = StripBands::AroundWindow(size[0], size[1]);
-    const bool cut =
-        !triangles.style.key.HasIntegerCoordinates() && size[0] > 0 && size[1] > 0 && bands.Cut(triangles.points);
-    if (!cut) {
+    if (!IsCutToBand(set, triangles)) {
         Append(set, triangles, fill.For(static_cast<int>(triangles.points.size())).kind);
         return;
     }
@@ -171,23 +179,28 @@ void AppendTriangles(HQRendererSet& set, const HQBasicPrim<T>& triangles, const 
     ForEachStripPieceInBand(bands, triangles.points, run, piece);
 }
 
+/// Announces the triangles' kinds, unless `announce` is clear, and appends them.
 template <class T>
-void AppendFlatTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, ColorWord color) {
-    AppendTriangles(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), color, context.basicStyle), kFlat);
+void BuildFill(HQBuildContext& context, const HQBasicPrim<T>& triangles, const Fill& fill, bool announce) {
+    HQRendererSet& set = context.Renderers();
+    if (announce)
+        AnnounceFill(context, fill, static_cast<int>(triangles.points.size()), IsCutToBand(set, triangles));
+    AppendTriangles(set, triangles, fill);
 }
 
 template <class T>
-void AppendGouraudTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, const ZT_RGB32* colors) {
-    AppendTriangles(context.Renderers(),
-                    HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle), kGouraud);
+void BuildGouraudTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, const ZT_RGB32* colors,
+                           bool announce) {
+    BuildFill(context, HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle), kGouraud,
+              announce);
 }
 
 template <class T>
 void BuildFlatTriangles(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
                         ColorWord color, float depth) {
-    BeginPrimitive(context, rendition, depth, IsOpaque(color));
-    AnnounceUnlessOpaque(context, kFlat.For(count).announced);
-    AppendFlatTriangles(context, count, points, color);
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
+    // The depth test alone puts an opaque fill in its place.
+    BuildFill(context, HQBasicPrim<T>(HostArray(points, count), color, style), kFlat, !style.opaque);
 }
 
 }  // namespace
@@ -213,10 +226,10 @@ void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
 
 template <class T>
 void HQBasicLineSegment(HQBuildContext& context, const ZT_Rendition& rendition, const HostPoint<T>* points,
-                        ColorWord color, float depth, bool appendEndDot) {
+                        ColorWord color, float depth, bool drawsLastPixel) {
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
     AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicLineSegment);
-    AppendLine(context.Renderers(), HQBasicPrim<T>(HostArray(points, 2), color, style), appendEndDot);
+    AppendLine(context.Renderers(), HQBasicPrim<T>(HostArray(points, 2), color, style), drawsLastPixel);
 }
 
 template <class T>
@@ -243,7 +256,7 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
                          LineKind(line.points.size(), band.has_value(), HQPrimitiveKind::BasicGouraudLineSegment,
                                   HQPrimitiveKind::BasicGouraudPolyline));
     if (band)
-        AppendCutLine(set, line, *band);
+        AppendCutLine(set, line, *band, false);
     else
         Append(set, line, count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
 }
@@ -283,8 +296,7 @@ void HQBasicGouraudPolytriangle(HQBuildContext& context, const ZT_Rendition& ren
         return;
     }
     BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
-    context.SwitchPrimitiveKind(kGouraud.For(count).announced);
-    AppendGouraudTriangles(context, count, points, colors);
+    BuildGouraudTriangles(context, count, points, colors, true);
 }
 
 template <class T>
@@ -298,9 +310,8 @@ void HQBasicColorizedPolytriangle(HQBuildContext& context, const ZT_Rendition& r
     } else if (singleColor) {
         BuildFlatTriangles(context, rendition, count, points, colors[0].argb(), depth);
     } else {
-        BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
-        AnnounceUnlessOpaque(context, kGouraud.For(count).announced);
-        AppendGouraudTriangles(context, count, points, colors);
+        const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+        BuildGouraudTriangles(context, count, points, colors, !style.opaque);
     }
 }
 
@@ -317,14 +328,13 @@ void HQBasicTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& re
     }
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
 
-    const Fill::Form& form = kTextured.For(count);
-    context.SwitchPrimitiveKind(form.announced);
-    // The constants come first, since a long strip is partly drawn while it is appended.
+    const HQBasicPrim<T> triangles(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count));
     HQRendererSet& set = context.Renderers();
+    AnnounceFill(context, kTextured, count, IsCutToBand(set, triangles));
+    // The constants come first, since a long strip is partly drawn while it is appended.
     if (textureProps)
         HQRenderer::SetTextureConstants(*textureProps, set.Table());
-    AppendTriangles(set, HQBasicPrim<T>(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count)),
-                    kTextured);
+    AppendTriangles(set, triangles, kTextured);
 }
 
 #define VX_INSTANTIATE_BASIC_BUILDERS(T)                                                                             \

@@ -11,15 +11,15 @@
 
 namespace Brivant::Graphics::HQ2D {
 
-/// The rasteriser leaves out a line's last pixel, so lines in one colour are finished with a dot, unless the line ends
-/// where it began.
+/// The rasteriser leaves out a line's last pixel, so lines in one colour draw it themselves, unless the line ends where
+/// it began: a line in pixels runs on past its last point, one in logical coordinates is finished with a dot.
 template <class T>
 void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
                      float depth);
 
 template <class T>
 void HQBasicLineSegment(HQBuildContext& context, const ZT_Rendition& rendition, const HostPoint<T>* points,
-                        ColorWord color, float depth, bool appendEndDot);
+                        ColorWord color, float depth, bool drawsLastPixel);
 
 /// Only the writing of `HQBasicPolyline`.
 template <class T>

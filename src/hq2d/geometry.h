@@ -242,6 +242,8 @@ struct HQBasicPrim final : HQGeometry {
     HostColors colors;
     HostUVs uvs;  ///< Empty unless textured.
     const HQBasicStyle& style;
+    /// A line in pixels that draws the pixel of its last point itself: its last segment runs on past that point.
+    bool drawsLastPixel = false;
 
     HQBasicPrim(HostPoints<T> points, ColorWord color, const HQBasicStyle& style, HostUVs uvs = {})
         : points(points), color(color), uvs(uvs), style(style) {}

@@ -236,20 +236,27 @@ TEST_P(BasicTest, SortsPrimitivesIntoIndexBuffersAndAnnouncesTheBlendedOnes) {
     const ZT_Point points[] = {{0, 0}, {1, 5}, {2, 0}, {3, 5}, {4, 0}};
     const ZT_RGB32 opaque[5] = {};
 
+    // A line draws its last pixel itself, in pixels and in logical coordinates alike: no dot.
     HQBasicPolyline(scene, Colored(kRed), 5, points, 0);
     EXPECT_THAT(Indices(HQBasicKind::LineStrip, true), ElementsAre(0, 1, 2, 3, 4, kStripCut));
-    EXPECT_THAT(Indices(HQBasicKind::PointList, true), ElementsAre(4));
+    EXPECT_THAT(Indices(HQBasicKind::PointList, true), IsEmpty());
     HQBasicLineSegment(scene, {}, points, kRed, 0, false);
     EXPECT_THAT(Indices(HQBasicKind::LineList, true), ElementsAre(5, 6));
-    EXPECT_THAT(Indices(HQBasicKind::PointList, true), ElementsAre(4));
+    EXPECT_THAT(Indices(HQBasicKind::PointList, true), IsEmpty());
+    ZT_Rendition logical = Colored(kRed);
+    logical.set_integer_coordinates(true);
+    const ZT_DCI_Point logicalPoints[] = {{0, 0, 0}, {1, 5, 0}, {2, 0, 0}};
+    HQBasicPolyline(scene, logical, 3, logicalPoints, 0);
+    EXPECT_THAT(Indices(HQBasicKind::LineStrip, true), ElementsAre(0, 1, 2, 3, 4, kStripCut, 7, 8, 9, kStripCut));
+    EXPECT_THAT(Indices(HQBasicKind::PointList, true), IsEmpty());
     HQBasicColorizedPolytriangle(scene, {}, 3, points, opaque, false, 0);
-    EXPECT_THAT(Indices(HQBasicKind::GradientTriList, true), ElementsAre(7, 8, 9));
+    EXPECT_THAT(Indices(HQBasicKind::GradientTriList, true), ElementsAre(10, 11, 12));
     EXPECT_THAT(scene.announced, IsEmpty());
 
     scene.Clear();
     HQBasicPolyline(scene, Colored(0x80FF0000), 3, points, 0);
     EXPECT_THAT(Indices(HQBasicKind::LineStrip, false), ElementsAre(0, 1, 2, kStripCut));
-    EXPECT_THAT(Indices(HQBasicKind::PointList, false), ElementsAre(2));
+    EXPECT_THAT(Indices(HQBasicKind::PointList, false), IsEmpty());
     HQBasicGouraudPolyline(scene, {}, 5, points, opaque, 0);
     EXPECT_THAT(Indices(HQBasicKind::GradientLineStrip, false), ElementsAre(3, 4, 5, 6, 7, kStripCut));
     HQBasicPolytriangle(scene, Colored(0x80FF0000), 4, points, 0);
@@ -281,7 +288,8 @@ TEST_P(BasicTest, TooFewPointsDrawNothingStray) {
         HQBasicTexturedPolytriangle(scene, {}, count, next, colors, uvs, 0, nullptr);
     }
     EXPECT_EQ(renderer.vertices.Size(), vertices);
-    EXPECT_THAT(Indices(HQBasicKind::PointList, true), ElementsAre(0, 3));
+    // The lone point's dot; the line draws its last pixel itself.
+    EXPECT_THAT(Indices(HQBasicKind::PointList, true), ElementsAre(0));
 
     Paint(expected, 5, 5, 5, 5, kGreen);
     Paint(expected, 20, 20, 40, 20, kRed);

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <format>
+#include <optional>
 
+#include "base/coordinates.h"
 #include "base/straight_run.h"
+#include "hq2d/context.h"
 #include "hq2d/record_writers.h"
 
 namespace Brivant::Graphics::HQ2D {
@@ -221,35 +224,124 @@ uint32_t HQWriteBasicColoredVertices(RecordStream<HQBasicVertex>& stream, HostPo
     });
 }
 
-/// Pixels by which each vertex of a line in pixels is moved back along the segments that meet at it. Rasterisers take a
-/// line's pixels by one of two rules: where it leaves the diamond around a pixel's centre, or, drawing it as a
-/// rectangle one pixel wide, the pixels whose centres lie inside by the fill rule of triangles. The second takes the
-/// end of a segment through pixel centres that lies at its top or left, whichever way it runs, so a line running up
-/// or to the left would lose its first pixel and take the one at its end twice, once more as its end dot. Moved back,
-/// a segment starts inside its first pixel and stops short of the centre of the pixel at its end under both rules:
-/// far more than the rasterisers' grid of 1/256 pixel, far less than the half pixel to a diamond's edge. A vertex
-/// where the line turns moves back along both of its segments, along the bisector, by less the sharper the turn; a
-/// line that turns straight back on itself keeps that vertex where it is. Logical coordinates, which the programs
-/// map and put on pixel centres, stay as they are.
+/// Pixels by which each vertex of a line is moved back along the segments that meet at it. Rasterisers take a line's
+/// pixels by one of two rules: where it leaves the diamond around a pixel's centre, or, drawing it as a rectangle one
+/// pixel wide, the pixels whose centres lie inside by the fill rule of triangles. The second takes the end of a
+/// segment through pixel centres that lies at its top or left, whichever way it runs, so a line running up or to the
+/// left would lose its first pixel and take the one at its end twice. Moved back, a segment starts inside its first
+/// pixel and stops short of the centre of the pixel at its end under both rules: far more than the rasterisers' grid
+/// of 1/256 pixel, far less than the half pixel to a diamond's edge. A vertex where the line turns moves back along
+/// both of its segments, along the bisector, by less the sharper the turn; a line that turns straight back on itself
+/// keeps that vertex where it is.
 constexpr double kLineEndsBack = 1.0 / 8.0;
+
+/// Pixels by which a line that draws its last pixel itself runs on past its last point. The rasteriser leaves out the
+/// pixel where a line ends; run on by more than the half pixel to the edge of that pixel's diamond, and less than the
+/// pixel to the centre of the next, the line takes the pixel of its end and no other under both rules. Drawn in the
+/// line's own pass, that pixel blends in the line's place among the lines of its batch, which a dot drawn by the
+/// points' pass, before every line, did not: a translucent line ending on an earlier one left the earlier one's pixel
+/// hidden there by its own nearer depth.
+constexpr double kLastPixelRunOn = 5.0 / 8.0;
+
+/// How far below a pixel's edge a mapped logical point still counts as on it, in pixels: the programs' own tolerance.
+constexpr float kEdgeTolerance = 1.0f / 64.0f;
+
+/// Where the programs put a plain line's logical points: about the view's centre in whole units, through its matrix
+/// in floats, and without smoothing on the centre of the pixel that holds the point. As a point in pixels, whose
+/// centres are whole numbers, so that the line's ends can be moved as those of a line in pixels are.
+class LogicalPlacement {
+public:
+    LogicalPlacement(const HQContext::PlainValues& values, bool snapped)
+        : m_matrix(values.logicalMatrix),
+          m_center(values.logicalCenter),
+          m_half{0.5f * values.screenSize[0], 0.5f * values.screenSize[1]},
+          m_snapped(snapped) {}
+
+    template <class T>
+    ZT_Point_D operator()(const HostPoint<T>& point) const {
+        // The centre is subtracted in 32-bit integers, as the programs do.
+        const auto offset = [](int32_t value, int32_t center) {
+            return static_cast<float>(
+                static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(center)));
+        };
+        const float x = offset(LogicalInteger(point.x), m_center.x);
+        const float y = offset(LogicalInteger(point.y), m_center.y);
+        const float pixelX = (m_matrix[0] * x + m_matrix[1] * y + m_matrix[3]) * m_half[0] + m_half[0];
+        const float pixelY = (m_matrix[4] * x + m_matrix[5] * y + m_matrix[7]) * m_half[1] + m_half[1];
+        // A record in pixels names a pixel by its centre, half a pixel short of where the programs take it.
+        const auto inPixels = [&](float pixel) {
+            return m_snapped ? double(std::trunc(pixel + kEdgeTolerance)) : double(pixel) - 0.5;
+        };
+        return {inPixels(pixelX), inPixels(pixelY), 0};
+    }
+
+private:
+    std::array<float, 16> m_matrix;
+    IntPoint m_center;
+    std::array<float, 2> m_half;
+    bool m_snapped;
+};
+
+/// A line's points as pixels: those of a line in pixels as they are, logical ones where the programs put them.
+template <class T>
+struct PixelLine {
+    HostPoints<T> points;
+    const LogicalPlacement* logical = nullptr;
+
+    size_t size() const { return points.size(); }
+    ZT_Point_D operator[](size_t i) const {
+        return logical ? (*logical)(points[i]) : ZT_Point_D{double(points[i].x), double(points[i].y), 0};
+    }
+};
 
 /// Point `i` of `line`, moved back along the segments that meet there.
 template <class T>
-StoredPoint MovedBackAlongLine(HostPoints<T> line, size_t i) {
+StoredPoint MovedBackAlongLine(const PixelLine<T>& line, size_t i) {
     const Plane::Vec back = Plane::BackAlongLine(line, i);
-    return StoreAsFloats(
-        ZT_Point_D{double(line[i].x) - back.x * kLineEndsBack, double(line[i].y) - back.y * kLineEndsBack});
+    const ZT_Point_D point = line[i];
+    return StoreAsFloats(ZT_Point_D{point.x - back.x * kLineEndsBack, point.y - back.y * kLineEndsBack});
 }
 
-/// The vertices of points `first` to `first + count - 1` of a line in pixels, with one colour or one per point.
+/// The direction of the last segment of `line` that has a length; none for a line that never leaves its last point.
+template <class T>
+Plane::Vec LastDirection(const PixelLine<T>& line) {
+    const ZT_Point_D last = line[line.size() - 1];
+    Plane::Vec along;
+    for (size_t i = line.size() - 1; i-- > 0 && along.x == 0 && along.y == 0;)
+        along = Plane::UnitAlong(line[i], last);
+    return along;
+}
+
+/// A line that never leaves one pixel, as a logical one may where the view maps it small, is drawn across that pixel.
+constexpr Plane::Vec kAcrossOnePixel{1, 0};
+
+/// The vertices of points `first` to `first + count - 1` of a line, with one colour or one per point, in pixels: a
+/// plain line in logical coordinates is placed where the programs would put it. A line that draws its last pixel runs
+/// on past its last point.
 template <class T>
 uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQBasicPrim<T>& line, size_t first,
-                                  size_t count) {
+                                  size_t count, const LogicalPlacement* logical) {
+    const PixelLine<T> pixels{line.points, logical};
+    const HQDrawKey key = logical ? HQDrawKey::Of(line.style.key.Depth(), false) : line.style.key;
+    Plane::Vec runOn = line.drawsLastPixel ? LastDirection(pixels) : Plane::Vec{};
+    const bool inOnePixel = line.drawsLastPixel && runOn.x == 0 && runOn.y == 0;
+    if (inOnePixel)
+        runOn = kAcrossOnePixel;
+
     const uint32_t firstVertex = stream.Size();
     const std::span<HQBasicVertex> records = stream.Append(count);
     for (size_t i = 0; i < count; ++i) {
         const ColorWord color = line.colors.empty() ? line.color : line.colors[first + i].argb();
-        records[i] = HQBasicVertex{MovedBackAlongLine(line.points, first + i), line.style.key, color};
+        const size_t point = first + i;
+        const ZT_Point_D at = pixels[point];
+        StoredPoint position;
+        if (line.drawsLastPixel && point + 1 == pixels.size())
+            position = StoreAsFloats(ZT_Point_D{at.x + runOn.x * kLastPixelRunOn, at.y + runOn.y * kLastPixelRunOn});
+        else if (inOnePixel && point == 0)
+            position = StoreAsFloats(ZT_Point_D{at.x - runOn.x * kLineEndsBack, at.y - runOn.y * kLineEndsBack});
+        else
+            position = MovedBackAlongLine(pixels, point);
+        records[i] = HQBasicVertex{position, key, color};
     }
     return firstVertex;
 }
@@ -270,12 +362,19 @@ uint32_t AppendRun(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry
     const HQDrawKey key = geometry.style.key;
     const size_t cuts = sharedPoints != 0 ? 1 : 0;
     const bool linesInPixels = IsLine(kind) && !key.HasIntegerCoordinates();
+    // A plain line ends in the pixel of its last point; its logical points are placed as those of a line in pixels.
+    const bool placedLine = IsLine(kind) && key.HasIntegerCoordinates() && Describe(kind).shading == Shading::Plain;
+    const std::optional<LogicalPlacement> placement =
+        placedLine ? std::optional<LogicalPlacement>(std::in_place, renderer.Context()->values,
+                                                     !renderer.Mode().IsAntiAliased())
+                   : std::nullopt;
 
     const auto fits = [&](size_t count) { return vertices.HasRoom(count) && indices.HasRoom(count + cuts); };
     const auto write = [&](size_t first, size_t count) {
         const HostPoints<T> points = geometry.points.subspan(first, count);
         const uint32_t firstVertex =
-            linesInPixels ? HQWriteBasicLineVertices(vertices, geometry, first, count)
+            linesInPixels || placement
+                ? HQWriteBasicLineVertices(vertices, geometry, first, count, placement ? &*placement : nullptr)
             : geometry.colors.empty()
                 ? HQWriteBasicVertices(vertices, points, geometry.color, key)
                 : HQWriteBasicColoredVertices(vertices, points, geometry.colors.subspan(first, count), key);

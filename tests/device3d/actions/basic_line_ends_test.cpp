@@ -88,5 +88,32 @@ TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
     }
 }
 
+// A logical line that the view maps into one pixel, as a short one is where the view shows much, inks that pixel once.
+TEST_P(BasicLineEnds, ALogicalLineWithinOnePixelInksItOnce) {
+    // Ten logical units a pixel.
+    const std::pair<ZT_Int_Rectangle, ZT_Int_Rectangle> tenUnitsAPixel{{0, 10 * kWidth - 1, 0, 10 * kHeight - 1},
+                                                                       {0, kWidth - 1, 0, kHeight - 1}};
+    const std::vector<ZT_DCI_Point> lines[] = {
+        {{305, 105, 0}, {308, 105, 0}},
+        {{305, 105, 0}, {308, 106, 0}, {306, 107, 0}},
+    };
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
+        // The driver keeps the logical window only while the retained mode is on.
+        view->Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = view->Pen(kTranslucentRed);
+        pen.set_integer_coordinates(true);
+        for (const std::vector<ZT_DCI_Point>& line : lines) {
+            SCOPED_TRACE(std::format("{} device, {} points", device3D ? "3D" : "2D", line.size()));
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {.logicalWindow = tenUnitsAPixel}, [&] {
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, static_cast<int>(line.size()), line.data());
+            });
+            EXPECT_EQ(PixelsApartFrom(picture, [](int x, int y) { return x == 30 && y == 10 ? kBlendedOnce : kPaper; }),
+                      0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -465,6 +465,109 @@ TEST_P(BlendedKindsOrder, BasicLinesOfOnePenBlendOverEachOtherWhicheverPassesDra
     }
 }
 
+// The last pixel of a translucent Basic line is its own: a line that ends on an earlier line of its pen blends over it
+// there as along the rest of its length, and a later line across the end of an earlier one blends over that end.
+TEST_P(BlendedKindsOrder, ABasicLineEndingOnAnotherOfItsPenBlendsOverItAtItsLastPixel) {
+    struct Line {
+        const char* name;
+        std::vector<ZT_Point> points;
+        int aloneX, aloneY;  ///< A pixel that this line alone covers.
+        bool fromFarOff = false;
+    };
+    // Each line across runs along row 10 through (30, 10), where each of the others ends.
+    const Line across[] = {
+        {"segment", {{10, 10, 0}, {50, 10, 0}}, 20, 10},
+        {"polyline", {{10, 10, 0}, {50, 10, 0}, {50, 30, 0}}, 20, 10},
+        {"far polyline", {{-1e7, 10, 0}, {50, 10, 0}, {50, 30, 0}}, 20, 10, true},
+    };
+    const Line endingAt[] = {
+        {"segment", {{30, 2, 0}, {30, 10, 0}}, 30, 6},
+        {"polyline", {{5, 2, 0}, {30, 2, 0}, {30, 10, 0}}, 30, 6},
+        {"far polyline", {{-1e7, 2, 0}, {30, 2, 0}, {30, 10, 0}}, 30, 6, true},
+        {"diagonal", {{22, 2, 0}, {30, 10, 0}}, 26, 6},
+        {"upward", {{30, 18, 0}, {30, 10, 0}}, 30, 14},
+    };
+    // In the host's logical integers the view maps logical (x, y) to the window position (x, y). A logical line from
+    // far off is drawn in pixels half a pixel off those of its points, and is left to the lines in pixels.
+    constexpr ZT_Int_Rectangle kOneUnitAPixel{0, 63, 0, 47};
+    for (const bool device3D : {false, true}) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        // The driver keeps the logical window only while the retained mode is on.
+        view->Get(Options::Enable2DRetainMode)(true);
+        for (const bool logical : {false, true}) {
+            ZT_Rendition pen = view->Pen(kHalfRed);
+            pen.set_transparency(true);
+            pen.set_integer_coordinates(logical);
+            PictureSection section;
+            if (logical)
+                section.logicalWindow = std::pair{kOneUnitAPixel, kOneUnitAPixel};
+            const auto draw = [&](const Line& line) {
+                const int count = static_cast<int>(line.points.size());
+                if (!logical)
+                    return view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, count, line.points.data());
+                std::vector<ZT_DCI_Point> points;
+                for (const ZT_Point& point : line.points)
+                    points.push_back({static_cast<int>(point.x), static_cast<int>(point.y), 0});
+                view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, count, points.data());
+            };
+            const uint32_t once = BlendOver(kHalfRed, kPaper);
+            const uint32_t twice = BlendOver(kHalfRed, once);
+            for (const Line& first : across) {
+                for (const Line& second : endingAt) {
+                    if (logical && (first.fromFarOff || second.fromFarOff))
+                        continue;
+                    for (const bool endingLast : {true, false}) {
+                        const std::string label = std::format(
+                            "{} device, {}, {} {} {}", device3D ? "3D" : "2D", logical ? "logical" : "pixels",
+                            endingLast ? second.name : first.name, endingLast ? "ending on" : "across the end of",
+                            endingLast ? first.name : second.name);
+                        SCOPED_TRACE(label);
+                        const Picture picture = PictureOnEither(*view, device3D, kPaper, section, [&] {
+                            draw(endingLast ? first : second);
+                            draw(endingLast ? second : first);
+                        });
+                        EXPECT_LE(ChannelDistance(picture.AtDevice(first.aloneX, first.aloneY), once), 2);
+                        EXPECT_LE(ChannelDistance(picture.AtDevice(second.aloneX, second.aloneY), once), 2);
+                        EXPECT_LE(ChannelDistance(picture.AtDevice(30, 10), twice), 2) << KeepPicture(picture, label);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// At Basic a strip that reaches far beyond the window is drawn as the single triangles of its pieces near the window,
+// whose pass comes before the strips': batched after a strip of its pen that it crosses, it blends over that strip.
+TEST_P(BlendedKindsOrder, AFarBasicStripBlendsOverAStripOfItsPenDrawnBeforeIt) {
+    constexpr uint32_t kHalfGreen = 0x8000FF00;
+    const ZT_Point crossed[] = {{20, 10, 0}, {60, 10, 0}, {20, 30, 0}, {60, 30, 0}};
+    const ZT_Point farOff[] = {{40, -1e7, 0}, {50, -1e7, 0}, {40, 1e7, 0}, {50, 1e7, 0}};
+    const ZT_RGB32 greens[] = {Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen), Rgb(kHalfGreen)};
+    for (const bool device3D : {false, true}) {
+        const std::unique_ptr<Host::View> view = OpenGatedView(Module(), GetParam(), Level::Basic, device3D, 64, 48, 1);
+        ZT_Rendition pen = view->Pen(kHalfRed);
+        pen.set_transparency(true);
+        for (const bool shaded : {false, true}) {
+            SCOPED_TRACE(std::format("{} device, {} strips", device3D ? "3D" : "2D", shaded ? "shaded" : "flat"));
+            const auto draw = [&](const ZT_Point* points) {
+                if (shaded)
+                    view->Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, points, greens);
+                else
+                    view->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, points);
+            };
+            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                draw(crossed);
+                draw(farOff);
+            });
+            const uint32_t color = shaded ? kHalfGreen : kHalfRed;
+            EXPECT_LE(ChannelDistance(picture.AtDevice(30, 20), BlendOver(color, kPaper)), 2);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(45, 40), BlendOver(color, kPaper)), 2);
+            EXPECT_LE(ChannelDistance(picture.AtDevice(45, 20), BlendOver(color, BlendOver(color, kPaper))), 2)
+                << KeepPicture(picture, std::format("{}-{}", device3D ? "3D" : "2D", shaded));
+        }
+    }
+}
+
 // A renderer draws the halos of highlighted lines before its other passes, and they test no depth outside the
 // per-pixel lists: a highlighted line batched after a plain line of that renderer must not lie under it. Its colours
 // have no red, so the red of what it leaves over the paper alone is the share of what lay there that shows through.
