@@ -856,6 +856,11 @@ private:
     /// such a window goes, so that no swap chain outlives the window that it presents into.
     void ReleaseHeapKeptForWindows();
     void SetViewBackground(ZT_RGB32 color);
+    /// Starts the level on the engine's device, first shutting down the renderers when the level changed or they run
+    /// on another device.
+    void StartLevelOnEngineDevice();
+    /// Starts the renderers again on the engine's device when they run on another one, before this view draws.
+    void BringRenderersToEngineDevice();
     void ReadGpuMemoryBudget(uint8_t& changes);
     void ReadAntiAliasingType();
     bool ReadStartupOptions();

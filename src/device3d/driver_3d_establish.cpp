@@ -216,19 +216,37 @@ bool VX_Driver::SelectApiAndWaitForDevice() {
 
 bool VX_Driver::options_changed(uint8_t& changes) {
     NoteOptionChanges(changes);
-    if (m_level && Record().DeviceLayer()) {
-        // A 2D view opened before any 3D device started the renderers on a device of its own, where this view's
-        // targets are out of their reach: at the same level as that view, every primitive that this view gave the 2D
-        // pipeline was lost. They are built anew on the engine's device, as at another level, and the 2D views follow.
-        const RMRendererSet& renderers = Global().Renderers();
-        if (renderers.IsStarted() && &renderers.Device() != Record().DeviceLayer())
-            Global().levelChanged = true;
-        ShutDownChangedLevel();
-        if (!m_shaderCachePath.empty())
-            Record().SetPipelineLibraryDirectory(m_shaderCachePath);
-        StartLevel(Record().DeviceLayer());
-    }
+    if (m_level && Record().DeviceLayer())
+        StartLevelOnEngineDevice();
     return Global().SupportsHQ2D();
+}
+
+// A 2D view opened before any 3D device, or one handed a native device of its own, starts the renderers on its own
+// device, where this view's targets are out of their reach: at the same level as that view, every primitive that this
+// view gave the 2D pipeline was lost. They are built anew on the engine's device, as at another level.
+void VX_Driver::StartLevelOnEngineDevice() {
+    const RMRendererSet& renderers = Global().Renderers();
+    if (renderers.IsStarted() && &renderers.Device() != Record().DeviceLayer())
+        Global().levelChanged = true;
+    ShutDownChangedLevel();
+    if (!m_shaderCachePath.empty())
+        Record().SetPipelineLibraryDirectory(m_shaderCachePath);
+    StartLevel(Record().DeviceLayer());
+}
+
+// Between this view's establishes, a picture of a 2D view on a device of its own takes the renderers there. One
+// comparison a picture while every view draws on the engine's device.
+void VX_Driver::BringRenderersToEngineDevice() {
+    RMRendererSet& renderers = Global().Renderers();
+    if (!m_level || !Record().DeviceLayer() || !renderers.IsStarted() || &renderers.Device() == Record().DeviceLayer())
+        return;
+    renderers.SetTargetSampleCount(RequestedSampleCount());
+    StartLevelOnEngineDevice();
+    if (m_levelDrawsLists) {
+        uint8_t changes = 0;
+        ReadGpuMemoryBudget(changes);
+        NoteOptionChanges(changes);
+    }
 }
 
 /// A refusal does not fail the establish: the level then draws without per-pixel transparency.

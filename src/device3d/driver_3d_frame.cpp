@@ -36,6 +36,7 @@ void VX_Driver::begin_picture() {
         flush(true);
         global.CloseDeviceFrame();
     }
+    BringRenderersToEngineDevice();
     // The driver that drew last bound targets of its own on the shared device, which the engine's open frame does not
     // know of: the frame closes here and opens again below, and so binds this driver's. Whether this driver has to
     // take the renderers back does not tell, since an establish takes them back without binding anything.
@@ -148,6 +149,8 @@ void VX_Driver::SuspendPicture() {
 }
 
 void VX_Driver::ResumePicture() {
+    // The nested picture, of a 2D view on a device of its own, may have taken the renderers there.
+    BringRenderersToEngineDevice();
     Global().NoteTargetsBoundBy(*this);
     TakeOverRenderers();
     if (m_level)

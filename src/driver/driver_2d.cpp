@@ -76,7 +76,7 @@ void VX_Driver_2D::begin_picture() {
     FollowProcessDevice();
     if (VX_Driver_Core* outer = OuterPicture())
         outer->SuspendPicture();
-    if (!FollowProcessLevel())
+    if (!BringRenderersToOwnDevice() || !FollowProcessLevel())
         return;
     TakeOverRenderers();
     // Its targets are bound on the shared device from here on, behind the engine's back.
@@ -98,6 +98,25 @@ bool VX_Driver_2D::FollowProcessLevel() {
     if (!renderers.IsStarted() || renderers.Serves(m_level->GetLevel()))
         return true;
     return establish() == kEstablished && CanDraw();
+}
+
+// The renderers work on one device at a time, and a view handed a native device that the engine does not draw on keeps
+// that device, where its targets are. When another view drew last on another device, the renderers are there, out of
+// reach of this view's targets, and every primitive of its picture would be lost: they start again on this view's
+// device, as an establish at another level starts them. Views that draw on one device never get here.
+bool VX_Driver_2D::BringRenderersToOwnDevice() {
+    const RMRendererSet& renderers = Global().Renderers();
+    if (!renderers.IsStarted() || &renderers.Device() == m_device.Get())
+        return true;
+    Global().levelChanged = true;
+    return establish() == kEstablished && CanDraw();
+}
+
+// A 3D picture nested in this one may have taken the renderers to the engine's device.
+void VX_Driver_2D::ResumePicture() {
+    if (CanDraw() && !BringRenderersToOwnDevice())
+        return;
+    VX_Driver_Core::ResumePicture();
 }
 
 void VX_Driver_2D::end_picture() {

@@ -32,6 +32,7 @@ public:
     // The frame. Pictures nest, and only the outermost pair acts.
 
     void begin_picture() override;
+    void ResumePicture() override;
     /// Leaves the pending batches pending: `update`, a flush or a read-back draws them.
     void end_picture() override;
     void update(const ZT_Int_Rectangle& area) override;
@@ -109,6 +110,9 @@ private:
     bool CanDraw() const { return m_device && IsEstablished(); }
     /// Establishes the view again when the process's renderers no longer serve its level. False when that failed.
     bool FollowProcessLevel();
+    /// Establishes the view again when the process's renderers run on another device than the view's, which starts
+    /// them on the view's own. False when that failed.
+    bool BringRenderersToOwnDevice();
     void PrintFrameRate();
 
     // The actions that are the same at every level

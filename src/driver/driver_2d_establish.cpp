@@ -206,18 +206,20 @@ bool VX_Driver_2D::select_device_api(const wchar_t* apiName) {
     return m_device || CreateDevice(nullptr, direct3D12 ? DeviceApiKind::D3D12 : DeviceApiKind::D3D11);
 }
 
-/// Every driver of the process draws through the one set of renderers, which works on the device it was started on. So
-/// a view that brings no device of its own takes that one, whichever API it names, and so does a view handed the native
-/// device that it draws on, as by "Get GPU Device": on a device of its own, even one over the same native device, the
-/// view's targets would be out of the renderers' reach, and under renderers on the other API they would be taken for
-/// that API's own. While the renderers are down, the device is the one that the 3D devices draw on, where there is one,
-/// since a 3D device starts the renderers again on it.
+/// Every driver of the process draws through the one set of renderers, which works on one device at a time and starts
+/// again on the device of the view that draws. So a view that brings no device of its own takes the device that the 3D
+/// devices draw on, whichever API it names, or while there is none the one that the renderers run on; and so does a
+/// view handed the native device that one of those draws on, as by "Get GPU Device": on a device of its own, even one
+/// over the same native device, the renderers would start again at every turn between the two. A view handed another
+/// native device gets none here, and draws on that one.
 Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(void* nativeDevice) {
     const RMRendererSet& renderers = Global().Renderers();
-    Engine::BGDeviceInterface* device = renderers.IsStarted() ? &renderers.Device() : Global().EngineDeviceLayer();
-    if (!device || (nativeDevice && !device->DrawsOn(nativeDevice)))
-        return nullptr;
-    return Engine::GIAutoPtrT<Engine::BGDeviceInterface>(device);
+    for (Engine::BGDeviceInterface* device :
+         {Global().EngineDeviceLayer(), renderers.IsStarted() ? &renderers.Device() : nullptr}) {
+        if (device && (!nativeDevice || device->DrawsOn(nativeDevice)))
+            return Engine::GIAutoPtrT<Engine::BGDeviceInterface>(device);
+    }
+    return nullptr;
 }
 
 bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
@@ -234,8 +236,11 @@ bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
     m_screenFormat = BGPixelFormat::R8G8B8A8Unorm;
     DrawThreadQueue& queue = GetDrawThreadQueue();
     queue.Rearm();
-    // By the device drawn on, which may be of another API than the one named.
-    queue.SetDrawThreadEnabled(m_device->GetApiName()->Text() == L"Dx12");
+    // By the device drawn on, which may be of another API than the one named. The queue is the process's, and the
+    // engine's device posts to it too: beside an engine's device of the other API, the thread stays off.
+    const auto direct3D12 = [](const BGDeviceInterface& device) { return device.GetApiName()->Text() == L"Dx12"; };
+    const BGDeviceInterface* engine = Global().EngineDeviceLayer();
+    queue.SetDrawThreadEnabled(direct3D12(*m_device) && (!engine || direct3D12(*engine)));
     return true;
 }
 

@@ -388,6 +388,28 @@ TEST_F(ForeignSwapChain, FollowsTheWindowThatItsHostResizes) {
     }
 }
 
+// The host's swap chain lives on the host's device, and so the view draws there when a 3D view opens beside it, whose
+// device is the engine's: moved onto that one, the view could no longer bring its picture to the host's buffer, which
+// kept what it held before. The 3D view draws its own pictures between, through the same renderers.
+TEST_F(ForeignSwapChain, StaysOnTheHostsDeviceBesideA3DView) {
+    ASSERT_EQ(m_device->establish_all(), kEstablished);
+    DrawAndShow(64, 48, kRed);
+    ASSERT_TRUE(SamePicture(HostBuffer(), WithLine(64, 48, kRed)));
+    View threeD(m_module, {.device3D = true});
+    for (const uint32_t color : {kGreen, kBlue}) {
+        SCOPED_TRACE(color == kGreen ? "green" : "blue");
+        DrawAndShow(64, 48, color);
+        EXPECT_TRUE(SamePicture(ReadBack(64, 48), WithLine(64, 48, color)));
+        EXPECT_TRUE(SamePicture(HostBuffer(), WithLine(64, 48, color)));
+        threeD.BeginPicture(kWindowColor);
+        threeD.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, threeD.Pen(color), 2, kLine);
+        const Picture drawn3D = threeD.ReadPicture();
+        threeD.EndPicture();
+        // Through the 3D device's engine path a line along a pixel edge lands on the row below the host's.
+        EXPECT_EQ(drawn3D.AtDevice(30, 21), color) << KeepPicture(drawn3D, "3D");
+    }
+}
+
 /// The 2D device's frame-rate line, for a host that shows each picture after ending it, as hosts do: the picture is
 /// counted when it is shown. Its line, printed at the first end picture more than a second after the first, gives the
 /// smoothed rate, half the rate of the one picture shown before it: the picture took at least 5 ms, so at most 200

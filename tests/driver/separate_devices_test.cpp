@@ -1,4 +1,8 @@
 // Views that the host opens each with a device of its own, alive at the same time in one process.
+#include <d3d11.h>
+#include <d3d12.h>
+#include <wrl/client.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include "support/colors.h"
 #include "support/driver_fixture.h"
 #include "support/filled_shapes.h"
+#include "support/settings_for_one_test.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -417,6 +422,196 @@ const ChildProcessRegistration kClosed2DView(kClosed2DViewJob, Draw3DPictureAfte
 TEST_P(SeparateDevices, A3DViewDrawsItsPictureAfterA2DViewOnItsDeviceCloses) {
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
     EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed2DViewJob, api)), 0u);
+}
+
+constexpr wchar_t kClosed3DViewJob[] = L"--closed-3d-view-job=";
+
+/// Opens a 2D view, then a 3D view on the same device, closes the 3D view once both have drawn, and draws the 2D view's
+/// next pictures; so for several 3D views in turn, at each level. 0 when every picture of the 2D view holds its line.
+int Draw2DPicturesAfterA3DViewCloses(std::wstring_view api) {
+    constexpr int kViews = 3;
+    constexpr int kPicturesAfter = 3;
+    try {
+        int lost = 0;
+        int drawn = 0;
+        for (const Level level : kLevels) {
+            const Host::DriverModule module;
+            View flat(module, {.level = level, .virtualDevice = std::wstring(api)});
+            RenderLine(flat, kRed);
+            for (int view = 0; view < kViews; ++view) {
+                {
+                    View threeD(module, {.width = 80,
+                                         .height = 60,
+                                         .level = level,
+                                         .virtualDevice = std::wstring(api),
+                                         .device3D = true});
+                    RenderLine(threeD, kGreen);
+                    RenderLine(flat, kRed);
+                    RenderLine(threeD, kGreen);
+                }
+                for (int picture = 0; picture < kPicturesAfter; ++picture)
+                    ++(HasTheLine(RenderLine(flat, kRed), kRed) ? drawn : lost);
+            }
+        }
+        std::printf("the 2D view drew %d of its pictures after a 3D view closed and lost %d\n", drawn, lost);
+        return lost == 0 ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::printf("%s\n", error.what());
+        return 2;
+    }
+}
+
+const ChildProcessRegistration kClosed3DView(kClosed3DViewJob, Draw2DPicturesAfterA3DViewCloses);
+
+TEST_P(SeparateDevices, A2DViewDrawsItsPicturesAfterA3DViewOnItsDeviceCloses) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed3DViewJob, api)), 0u);
+}
+
+/// The API of the device that the host makes, that of the engine's device, and whether the draw thread may run.
+struct OwnDeviceSetup {
+    Api host;
+    Api engine;
+    bool drawThread;
+};
+
+std::ostream& operator<<(std::ostream& stream, const OwnDeviceSetup& setup) {
+    stream << setup.host.name;
+    if (!(setup.engine == setup.host))
+        stream << "Beside" << setup.engine.name;
+    return stream << (setup.drawThread ? "Threaded" : "");
+}
+
+/// A native device that the host makes itself, as an application that draws with it beside the views does.
+class ViewsOnADeviceOfTheirOwn : public ::testing::TestWithParam<OwnDeviceSetup> {
+protected:
+    ViewsOnADeviceOfTheirOwn() { m_settings.Set(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0"); }
+
+    static std::wstring Name(const Api& api) { return std::wstring(api.name, api.name + std::strlen(api.name)); }
+
+    void SetUp() override {
+        if (GetParam().host == kDx12) {
+            // Looked up rather than linked, so that the other tests of this program start without Direct3D 12.
+            const HMODULE direct3D12 = LoadLibraryW(L"d3d12.dll");
+            ASSERT_NE(direct3D12, nullptr);
+            const auto createDevice = reinterpret_cast<PFN_D3D12_CREATE_DEVICE>(
+                reinterpret_cast<void*>(GetProcAddress(direct3D12, "D3D12CreateDevice")));
+            ASSERT_NE(createDevice, nullptr);
+            ASSERT_HRESULT_SUCCEEDED(createDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&m_native12)));
+        } else {
+            ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                                       D3D11_SDK_VERSION, &m_native11, nullptr, nullptr));
+        }
+    }
+
+    /// Opens a 3D view's gate to the 2D pipeline (Quib mode and the draw-order byte), so that what it draws goes
+    /// through the renderers too.
+    static void OpenGateToThePipeline(View& view) {
+        static constexpr bool kDrawOrder = true;
+        view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+        view.Get(Options::SetQuibMode)(true, &view.Device());
+        view.Establish();
+    }
+
+    /// Opens the outer view first, so that either kind can have the renderers when the other one opens, and draws two
+    /// rounds of a band in the outer view, a line in the inner one nested in it, and a band in the outer one after.
+    void DrawNestedPictures(Level level, bool flatOutside) {
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        const Host::DriverModule module;
+        const Host::ViewSettings flatSettings{.width = 80,
+                                              .height = 60,
+                                              .level = level,
+                                              .virtualDevice = Name(GetParam().host),
+                                              .nativeDevice = NativeDevice()};
+        std::optional<View> flat;
+        if (flatOutside)
+            flat.emplace(module, flatSettings);
+        View threeD(
+            module,
+            {.width = 80, .height = 60, .level = level, .virtualDevice = Name(GetParam().engine), .device3D = true});
+        OpenGateToThePipeline(threeD);
+        if (!flatOutside)
+            flat.emplace(module, flatSettings);
+        View& outer = flatOutside ? *flat : threeD;
+        View& inner = flatOutside ? threeD : *flat;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(std::format("round {}", round));
+            outer.BeginPicture(kWindowColor);
+            FillBand(outer, 20, kRed);
+            inner.BeginPicture(kWindowColor);
+            inner.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inner.Pen(kGreen), 2, line);
+            const Picture innerPicture = inner.ReadPicture();
+            inner.EndPicture();
+            FillBand(outer, 40, kBlue);
+            const Picture picture = outer.ReadPicture();
+            outer.EndPicture();
+
+            ExpectBothBandsOfTheOuterPicture(picture);
+            EXPECT_TRUE(HasTheLine(innerPicture, kGreen));
+        }
+    }
+
+    void* NativeDevice() const {
+        return m_native12 ? static_cast<void*>(m_native12.Get()) : static_cast<void*>(m_native11.Get());
+    }
+
+    SettingsForOneTest m_settings;
+    Microsoft::WRL::ComPtr<ID3D11Device> m_native11;
+    Microsoft::WRL::ComPtr<ID3D12Device2> m_native12;
+};
+INSTANTIATE_TEST_SUITE_P(, ViewsOnADeviceOfTheirOwn,
+                         ::testing::Values(OwnDeviceSetup{kDx11, kDx11, false}, OwnDeviceSetup{kDx12, kDx12, false},
+                                           OwnDeviceSetup{kDx12, kDx12, true}, OwnDeviceSetup{kDx11, kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+// A 2D view handed a native device that the host made draws on that device, and goes on drawing there once a 3D view,
+// which draws on the engine's own device, has opened beside it: the renderers of the process go with whichever view
+// draws. Moved onto the engine's device, the 2D view drew where the host's device never saw it; left on its own device
+// under renderers on the engine's, its lines were lost.
+TEST_P(ViewsOnADeviceOfTheirOwn, A2DViewDrawsOnItsOwnDeviceBesideA3DView) {
+    const std::wstring api = Name(GetParam().host);
+    const std::wstring engineApi = Name(GetParam().engine);
+    for (const Level level2D : kLevels)
+        for (const Level level3D : kLevels) {
+            SCOPED_TRACE(std::format("2D view at {}, 3D view at {}", NameOf(level2D), NameOf(level3D)));
+            const Host::DriverModule module;
+            View flat(module, {.level = level2D, .virtualDevice = api, .nativeDevice = NativeDevice()});
+            EXPECT_TRUE(HasTheLine(RenderLine(flat, kRed), kRed));
+            View threeD(module,
+                        {.width = 80, .height = 60, .level = level3D, .virtualDevice = engineApi, .device3D = true});
+            OpenGateToThePipeline(threeD);
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE(std::format("round {}", round));
+                EXPECT_TRUE(HasTheLine(RenderLine(flat, kRed), kRed));
+                EXPECT_TRUE(HasTheLine(RenderLine(threeD, kGreen), kGreen));
+            }
+        }
+}
+
+// Pictures nested across the two devices, either way round, as a host draws an inset while its model view is open or
+// its model view while a sheet is open: the inner view takes the renderers to its device, and the outer one takes them
+// back for the rest of its picture, which has what it drew before the inner picture and what it drew after.
+TEST_P(ViewsOnADeviceOfTheirOwn, PicturesNestedAcrossTheTwoDevicesKeepWhatEachDrew) {
+    for (const Level level : kLevels)
+        for (const bool flatOutside : {false, true}) {
+            SCOPED_TRACE(std::format("{}, the {} view outside", NameOf(level), flatOutside ? "2D" : "3D"));
+            DrawNestedPictures(level, flatOutside);
+        }
+}
+
+/// A host's Direct3D 12 device beside the engine's Direct3D 11 device, with the draw thread allowed.
+using HostDeviceOfTheOtherApi = ViewsOnADeviceOfTheirOwn;
+INSTANTIATE_TEST_SUITE_P(, HostDeviceOfTheOtherApi, ::testing::Values(OwnDeviceSetup{kDx12, kDx11, true}),
+                         ::testing::PrintToStringParamName());
+
+// The draw thread is the process's, and the engine's Direct3D 11 device posts to it too. Switched on for the host's
+// Direct3D 12 device of a 2D view opened beside it, it ran the 3D view's work out of order: from the second round on,
+// the 3D picture lost what it drew before the inset, from the Medium level up.
+TEST_P(HostDeviceOfTheOtherApi, LeavesTheDrawThreadOffForTheEnginesDevice) {
+    for (const Level level : kLevels) {
+        SCOPED_TRACE(NameOf(level));
+        DrawNestedPictures(level, /*flatOutside=*/false);
+    }
 }
 
 class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};

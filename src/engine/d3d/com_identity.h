@@ -14,7 +14,7 @@ inline bool IsSameComObject(IUnknown* a, IUnknown* b) {
     Microsoft::WRL::ComPtr<IUnknown> first;
     Microsoft::WRL::ComPtr<IUnknown> second;
     return a && b && Succeeded(a->QueryInterface(IID_PPV_ARGS(&first))) &&
-           Succeeded(b->QueryInterface(IID_PPV_ARGS(&second))) && first == second;
+           Succeeded(b->QueryInterface(IID_PPV_ARGS(&second))) && first.Get() == second.Get();
 }
 
 }  // namespace Brivant::Graphics::Engine
