@@ -26,7 +26,8 @@ INSTANTIATE_ON_EVERY_SETUP(BlendedKindsOrder);
 
 constexpr uint32_t kHalfRed = 0x80FF0000;
 
-/// Pictures on the paper of what `first` draws alone, of what `second` draws alone, and of both drawn in that order.
+/// Pictures on the paper, in `section`, of what `first` draws alone, of what `second` draws alone, and of both drawn
+/// in that order.
 struct AloneAndTogether {
     Picture first;
     Picture second;
@@ -34,9 +35,10 @@ struct AloneAndTogether {
 };
 
 AloneAndTogether PicturesAloneAndTogether(Host::View& view, bool device3D, const std::function<void()>& first,
-                                          const std::function<void()>& second) {
-    return {PictureOnEither(view, device3D, kPaper, {}, first), PictureOnEither(view, device3D, kPaper, {}, second),
-            PictureOnEither(view, device3D, kPaper, {}, [&] {
+                                          const std::function<void()>& second, const PictureSection& section = {}) {
+    return {PictureOnEither(view, device3D, kPaper, section, first),
+            PictureOnEither(view, device3D, kPaper, section, second),
+            PictureOnEither(view, device3D, kPaper, section, [&] {
                 first();
                 second();
             })};
@@ -824,14 +826,8 @@ TEST_P(BlendedKindsOrder, AHighlightedDotRowOverAPlainDotRowOfItsRendererLiesOve
                             points.push_back({32, y, 0});
                         view->Draw(ZT_Actions::Polymarker2DI, pen, int(points.size()), points.data());
                     };
-                    const PictureSection section{.longTerm = longTerm};
-                    const Picture plainAlone = PictureOnEither(*view, device3D, kPaper, section, drawPlainAcross);
-                    const Picture highlightedAlone =
-                        PictureOnEither(*view, device3D, kPaper, section, drawHighlightedDown);
-                    const Picture both = PictureOnEither(*view, device3D, kPaper, section, [&] {
-                        drawPlainAcross();
-                        drawHighlightedDown();
-                    });
+                    const auto [plainAlone, highlightedAlone, both] = PicturesAloneAndTogether(
+                        *view, device3D, drawPlainAcross, drawHighlightedDown, {.longTerm = longTerm});
 
                     const auto [inked, apart] = LaterOverEarlier(plainAlone, highlightedAlone, both, 16);
                     // The crossing: the plain row's three pixels under the quad of the highlighted dot on it.
@@ -871,13 +867,8 @@ TEST_P(BlendedTextOrder, HighlightedTextOverPlainTextLiesOverIt) {
                     pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(alpha | 0x00FF00), Rgb(alpha | 0x0000FF), 2, 0}));
                     sans.Draw(*view, pen, L"Fig 7", 7, 19, {.size = 24});
                 };
-                const PictureSection section{.longTerm = longTerm};
-                const Picture plainAlone = PictureOnEither(*view, device3D, kPaper, section, plain);
-                const Picture highlightedAlone = PictureOnEither(*view, device3D, kPaper, section, highlighted);
-                const Picture both = PictureOnEither(*view, device3D, kPaper, section, [&] {
-                    plain();
-                    highlighted();
-                });
+                const auto [plainAlone, highlightedAlone, both] =
+                    PicturesAloneAndTogether(*view, device3D, plain, highlighted, {.longTerm = longTerm});
 
                 const auto [inked, apart] = LaterOverEarlier(plainAlone, highlightedAlone, both, 16);
                 EXPECT_GT(inked, 40);
