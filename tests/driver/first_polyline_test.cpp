@@ -235,29 +235,24 @@ constexpr wchar_t kReplacedViewJob[] = L"--replaced-view-job=";
 /// Closes the view that presented last, and draws new pictures in the one left and in one opened after: 0 when both
 /// have their lines.
 int DrawAfterTheLastPresentedViewCloses(std::wstring_view) {
-    try {
-        ComPtr<ID3D11Device> native;
-        if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                     &native, nullptr, nullptr)))
-            return 2;
-        const Host::DriverModule module;
-        const Host::ViewSettings large{.width = 80, .height = 60, .nativeDevice = native.Get()};
-        std::optional<View> left(std::in_place, module, Host::ViewSettings{.nativeDevice = native.Get()});
-        std::optional<View> closing(std::in_place, module, large);
-        RenderLine(*left);
-        RenderLine(*closing);
-        closing.reset();
-
-        const bool leftDraws = RenderLine(*left, kGreen) == WithLine(kGreen);
-        View opened(module, large);
-        const bool openedDraws = RenderLine(opened, kGreen) == WithLine(kGreen, 20, 80, 60);
-        std::printf("the view left %s its picture; the view opened %s\n", leftDraws ? "drew" : "lost",
-                    openedDraws ? "drew" : "lost");
-        return leftDraws && openedDraws ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::printf("%s\n", error.what());
+    ComPtr<ID3D11Device> native;
+    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &native,
+                                 nullptr, nullptr)))
         return 2;
-    }
+    const Host::DriverModule module;
+    const Host::ViewSettings large{.width = 80, .height = 60, .nativeDevice = native.Get()};
+    std::optional<View> left(std::in_place, module, Host::ViewSettings{.nativeDevice = native.Get()});
+    std::optional<View> closing(std::in_place, module, large);
+    RenderLine(*left);
+    RenderLine(*closing);
+    closing.reset();
+
+    const bool leftDraws = RenderLine(*left, kGreen) == WithLine(kGreen);
+    View opened(module, large);
+    const bool openedDraws = RenderLine(opened, kGreen) == WithLine(kGreen, 20, 80, 60);
+    std::printf("the view left %s its picture; the view opened %s\n", leftDraws ? "drew" : "lost",
+                openedDraws ? "drew" : "lost");
+    return leftDraws && openedDraws ? 0 : 1;
 }
 
 const ChildProcessRegistration kReplacedView(kReplacedViewJob, DrawAfterTheLastPresentedViewCloses);

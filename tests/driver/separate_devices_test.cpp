@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <format>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pal/settings.h>
@@ -23,6 +23,11 @@
 
 namespace Brivant::Graphics::Testing {
 namespace {
+
+/// An API's name as the views' settings and the jobs' command lines take it.
+std::wstring Wide(std::string_view name) {
+    return std::wstring(name.begin(), name.end());
+}
 
 Picture RenderLine(View& view, uint32_t color) {
     view.BeginPicture(kWindowColor);
@@ -88,7 +93,7 @@ struct Pair {
 };
 
 TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
         for (const Pair pair : {Pair{false, false}, Pair{true, false}, Pair{false, true}, Pair{true, true}}) {
             SCOPED_TRACE(std::format("{}: first {}, second {}", NameOf(level), pair.first3D ? "3D" : "2D",
@@ -108,7 +113,7 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
 // the device of every view: the other view's pictures held the window colour alone, or none was read back, and every
 // later establish failed.
 TEST_P(SeparateDevices, AViewPastTheLargestTargetDrawsWhatFitsAndTheOthersDrawOn) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     for (const Pair pair : {Pair{false, false}, Pair{true, false}, Pair{false, true}, Pair{true, true}}) {
         SCOPED_TRACE(
             std::format("the wide view {}, the other {}", pair.first3D ? "3D" : "2D", pair.second3D ? "3D" : "2D"));
@@ -149,7 +154,7 @@ struct LevelDrop {
 // Nested in the other view's picture, it draws into its own. The views stay open across the cases, since Wine's
 // Direct3D 11 now and then faults at the end of a swap chain.
 TEST_P(SeparateDevices, A2DViewDrawsOnAfterAnotherViewTakesTheLevelDown) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     constexpr LevelDrop kDrops[] = {
         {Level::Advanced, Level::Basic}, {Level::Advanced, Level::Medium}, {Level::Medium, Level::Basic}};
     constexpr int kRadius = 9;
@@ -200,7 +205,7 @@ TEST_P(SeparateDevices, A2DViewDrawsOnAfterAnotherViewTakesTheLevelDown) {
 // targets of its own on the shared device. What the 3D view drew before the inset and what it draws after land in its
 // own picture, and none of it in the inset's.
 TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium}) {
         SCOPED_TRACE(NameOf(level));
         View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
@@ -226,7 +231,7 @@ TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets)
 // The same inset closed by the host before it ends its picture, as a host closes a window while it draws: the 3D
 // view's picture goes on in its own targets, not in those of the inset that has gone.
 TEST_P(SeparateDevices, A2DViewClosedWithinItsPictureNestedInA3DOneLeavesTheOuterPictureItsTargets) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
         View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
@@ -265,7 +270,7 @@ TEST_P(SeparateDevices, A3DPictureNestedInA2DOneLeavesTheOuterPictureItsClipRegi
         {"a region beyond the 3D view", 96, 72, {60, 40, 79, 59}, 32, 24},
         {"the whole of a sheet many times the 3D view", 1024, 768, {0, 0, 1023, 767}, 8, 6},
     };
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     for (const Case& c : kCases) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
             SCOPED_TRACE(std::format("{} at {}", c.name, NameOf(level)));
@@ -302,7 +307,7 @@ TEST_P(SeparateDevices, A3DPictureNestedInA2DOneLeavesTheOuterPictureItsClipRegi
 // the ones bound on the shared device. The 3D view's next picture draws into its own targets all the same: its fill
 // and its line, on its window colour.
 TEST_P(SeparateDevices, A3DViewEstablishedAgainAfterA2DViewsPictureDrawsIntoItsOwnTargets) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     constexpr PixelRange kFill{10, 40, 49, 49};
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
@@ -332,7 +337,7 @@ TEST_P(SeparateDevices, A3DViewEstablishedAgainAfterA2DViewsPictureDrawsIntoItsO
 // section Direct3D 11 writes its fragments into the per-pixel lists, which the region's mask would still cut. The
 // section's strip is drawn whole, whether the other view's picture ended before or is still open around it.
 TEST_P(SeparateDevices, AViewsClipRegionClipsNothingOnceAnother3DViewHasDrawnWithoutOne) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     constexpr PixelRange kRegion{2, 2, 9, 9};
     constexpr PixelRange kStrip{4, 8, 27, 55};
     for (const bool nested : {false, true}) {
@@ -386,33 +391,33 @@ TEST_P(SeparateDevices, AViewsClipRegionClipsNothingOnceAnother3DViewHasDrawnWit
 // own in which Wine fills freed memory, where a read of a destroyed chain shows every time.
 constexpr wchar_t kClosed2DViewJob[] = L"--closed-2d-view-job=";
 
+/// Runs `job` for the API named `api` in a process of its own in which Wine fills freed memory; answers its exit code.
+unsigned long RunForTheApi(const wchar_t* job, const char* api) {
+    return RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", job, Wide(api)));
+}
+
 /// Opens a 3D view, then a 2D view on the same device, closes the 2D view, and draws the 3D view's first picture: a
 /// fill on its window colour. 0 when the picture holds the fill and the window colour around it.
 int Draw3DPictureAfterA2DViewCloses(std::wstring_view api) {
     constexpr PixelRange kFill{5, 5, 25, 19};
-    try {
-        const Host::DriverModule module;
-        View threeD(module, {.width = 31, .height = 25, .virtualDevice = std::wstring(api), .device3D = true});
-        std::optional<View> twoD(std::in_place, module, Host::ViewSettings{.virtualDevice = std::wstring(api)});
-        twoD.reset();
+    const Host::DriverModule module;
+    View threeD(module, {.width = 31, .height = 25, .virtualDevice = std::wstring(api), .device3D = true});
+    std::optional<View> twoD(std::in_place, module, Host::ViewSettings{.virtualDevice = std::wstring(api)});
+    twoD.reset();
 
-        threeD.BeginPicture(kWindowColor);
-        const auto corners = StripAround(kFill);
-        threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(kBlue), 4,
-                    std::array{corners[0], corners[1], corners[3], corners[2]}.data(), nullptr);
-        const Picture picture = threeD.ReadPicture();
-        threeD.EndPicture();
-        // The engine path may place the fill a row or a column off the host's pixels, but draws every one of them.
-        constexpr int kFillPixels = (kFill.x1 - kFill.x0 + 1) * (kFill.y1 - kFill.y0 + 1);
-        const bool drawn = picture.Count(kBlue) == kFillPixels &&
-                           picture.Count(kWindowColor) == threeD.Width() * threeD.Height() - kFillPixels;
-        std::printf("the 3D view %s its picture: %d fill pixels, %d of the window colour\n", drawn ? "drew" : "lost",
-                    picture.Count(kBlue), picture.Count(kWindowColor));
-        return drawn ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::printf("%s\n", error.what());
-        return 2;
-    }
+    threeD.BeginPicture(kWindowColor);
+    const auto corners = StripAround(kFill);
+    threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(kBlue), 4,
+                std::array{corners[0], corners[1], corners[3], corners[2]}.data(), nullptr);
+    const Picture picture = threeD.ReadPicture();
+    threeD.EndPicture();
+    // The engine path may place the fill a row or a column off the host's pixels, but draws every one of them.
+    constexpr int kFillPixels = (kFill.x1 - kFill.x0 + 1) * (kFill.y1 - kFill.y0 + 1);
+    const bool drawn = picture.Count(kBlue) == kFillPixels &&
+                       picture.Count(kWindowColor) == threeD.Width() * threeD.Height() - kFillPixels;
+    std::printf("the 3D view %s its picture: %d fill pixels, %d of the window colour\n", drawn ? "drew" : "lost",
+                picture.Count(kBlue), picture.Count(kWindowColor));
+    return drawn ? 0 : 1;
 }
 
 const ChildProcessRegistration kClosed2DView(kClosed2DViewJob, Draw3DPictureAfterA2DViewCloses);
@@ -420,8 +425,7 @@ const ChildProcessRegistration kClosed2DView(kClosed2DViewJob, Draw3DPictureAfte
 // A 2D view opened beside a 3D view draws through a swap chain of its own on the 3D view's device. Once it has closed,
 // the 3D view's first picture was lost now and then on Direct3D 11: the window colour alone, or black all over.
 TEST_P(SeparateDevices, A3DViewDrawsItsPictureAfterA2DViewOnItsDeviceCloses) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
-    EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed2DViewJob, api)), 0u);
+    EXPECT_EQ(RunForTheApi(kClosed2DViewJob, GetParam().name), 0u);
 }
 
 constexpr wchar_t kClosed3DViewJob[] = L"--closed-3d-view-job=";
@@ -431,41 +435,33 @@ constexpr wchar_t kClosed3DViewJob[] = L"--closed-3d-view-job=";
 int Draw2DPicturesAfterA3DViewCloses(std::wstring_view api) {
     constexpr int kViews = 3;
     constexpr int kPicturesAfter = 3;
-    try {
-        int lost = 0;
-        int drawn = 0;
-        for (const Level level : kLevels) {
-            const Host::DriverModule module;
-            View flat(module, {.level = level, .virtualDevice = std::wstring(api)});
-            RenderLine(flat, kRed);
-            for (int view = 0; view < kViews; ++view) {
-                {
-                    View threeD(module, {.width = 80,
-                                         .height = 60,
-                                         .level = level,
-                                         .virtualDevice = std::wstring(api),
-                                         .device3D = true});
-                    RenderLine(threeD, kGreen);
-                    RenderLine(flat, kRed);
-                    RenderLine(threeD, kGreen);
-                }
-                for (int picture = 0; picture < kPicturesAfter; ++picture)
-                    ++(HasTheLine(RenderLine(flat, kRed), kRed) ? drawn : lost);
+    int lost = 0;
+    int drawn = 0;
+    for (const Level level : kLevels) {
+        const Host::DriverModule module;
+        View flat(module, {.level = level, .virtualDevice = std::wstring(api)});
+        RenderLine(flat, kRed);
+        for (int view = 0; view < kViews; ++view) {
+            {
+                View threeD(
+                    module,
+                    {.width = 80, .height = 60, .level = level, .virtualDevice = std::wstring(api), .device3D = true});
+                RenderLine(threeD, kGreen);
+                RenderLine(flat, kRed);
+                RenderLine(threeD, kGreen);
             }
+            for (int picture = 0; picture < kPicturesAfter; ++picture)
+                ++(HasTheLine(RenderLine(flat, kRed), kRed) ? drawn : lost);
         }
-        std::printf("the 2D view drew %d of its pictures after a 3D view closed and lost %d\n", drawn, lost);
-        return lost == 0 ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::printf("%s\n", error.what());
-        return 2;
     }
+    std::printf("the 2D view drew %d of its pictures after a 3D view closed and lost %d\n", drawn, lost);
+    return lost == 0 ? 0 : 1;
 }
 
 const ChildProcessRegistration kClosed3DView(kClosed3DViewJob, Draw2DPicturesAfterA3DViewCloses);
 
 TEST_P(SeparateDevices, A2DViewDrawsItsPicturesAfterA3DViewOnItsDeviceCloses) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
-    EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}{}\"", kClosed3DViewJob, api)), 0u);
+    EXPECT_EQ(RunForTheApi(kClosed3DViewJob, GetParam().name), 0u);
 }
 
 /// The API of the device that the host makes, that of the engine's device, and whether the draw thread may run.
@@ -487,7 +483,7 @@ class ViewsOnADeviceOfTheirOwn : public ::testing::TestWithParam<OwnDeviceSetup>
 protected:
     ViewsOnADeviceOfTheirOwn() { m_settings.Set(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0"); }
 
-    static std::wstring Name(const Api& api) { return std::wstring(api.name, api.name + std::strlen(api.name)); }
+    static std::wstring Name(const Api& api) { return Wide(api.name); }
 
     void SetUp() override {
         if (GetParam().host == kDx12) {
@@ -623,7 +619,7 @@ INSTANTIATE_ON_EVERY_API(ViewsBeforeThe3DDevice);
 // on, and another opens: on Direct3D 11 the renderers' context must hold nothing of the closed view's device when the
 // new view's swap chain is resized.
 TEST_P(ViewsBeforeThe3DDevice, DrawOnThe3DViewsDeviceAndLeaveNothingOfTheirOwnWhenTheyClose) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     for (const bool establishAgain : {true, false}) {
         SCOPED_TRACE(establishAgain ? "established again" : "drawn at once");
         const Host::DriverModule module;
@@ -707,7 +703,7 @@ struct MoveCase {
 // built anew on the engine's device, where the 3D view's targets are, and the 2D view follows them there. Left on the
 // 2D view's device, they drew the 3D view's strips nowhere on Direct3D 11.
 TEST_P(ViewsBeforeThe3DDevice, AGated3DViewAtTheLevelOfThe2DViewDrawsThroughThePipeline) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     static constexpr bool kDrawOrder = true;
     const auto stripPicture = [](View& view, uint32_t color) {
         view.BeginPicture(kWindowColor);
@@ -735,7 +731,7 @@ TEST_P(ViewsBeforeThe3DDevice, AGated3DViewAtTheLevelOfThe2DViewDrawsThroughTheP
 // has been opened, the 2D view draws both again, and so does a view opened after it has closed. A copy of an image that
 // is not drawn again is let go of when the view leaves its device, which the copy would otherwise keep alive.
 TEST_P(ViewsBeforeThe3DDevice, DrawWhatTheyKeptOnTheirOwnDeviceAgainOnThe3DViewsDevice) {
-    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    const std::wstring api = Wide(GetParam().name);
     constexpr MoveCase kCases[] = {
         {"3D view at Fallback, drawn at once", Level::Fallback, std::nullopt},
         {"3D view at Fallback, established again at Basic", Level::Fallback, Level::Basic},

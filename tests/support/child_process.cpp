@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <format>
 #include <iterator>
 #include <stdexcept>
@@ -34,7 +35,12 @@ bool RunChildProcess(std::wstring_view commandLine, int& exitCode) {
             continue;
         std::wstring_view job = commandLine.substr(start + registered.argument.size());
         job = job.substr(0, job.find(L'"'));
-        exitCode = registered.entry(job);
+        try {
+            exitCode = registered.entry(job);
+        } catch (const std::exception& error) {
+            std::printf("%s\n", error.what());
+            exitCode = 2;
+        }
         return true;
     }
     return false;

@@ -14,7 +14,8 @@ struct ChildProcessRegistration {
     ChildProcessRegistration(std::wstring_view argument, ChildProcessEntry entry);
 };
 
-/// Runs the entry whose argument the command line holds; false when it holds none.
+/// Runs the entry whose argument the command line holds; false when it holds none. An entry that throws ends with
+/// exit code 2, its message printed.
 bool RunChildProcess(std::wstring_view commandLine, int& exitCode);
 
 /// Runs this test program again with `arguments`, its environment variable `name` set to `value` for that run alone,

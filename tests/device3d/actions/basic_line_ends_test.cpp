@@ -35,6 +35,16 @@ Picture Traced(const std::vector<ZT_Point>& line) {
     return expected;
 }
 
+/// How many pixels of `line` drawn on `view` in the translucent red at once differ from the line `Traced` gives.
+int PixelsApartFromTraced(Host::View& view, bool device3D, const std::vector<ZT_Point>& line) {
+    const Picture expected = Traced(line);
+    const Picture picture = PictureOnEither(view, device3D, kPaper, {}, [&] {
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(kTranslucentRed), static_cast<int>(line.size()),
+                  line.data());
+    });
+    return PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); });
+}
+
 // A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top or left, so there a
 // line that runs up or to the left would lose its first pixel and blend its end pixel twice, with its end dot.
 TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
@@ -51,12 +61,7 @@ TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
                 for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
                     SCOPED_TRACE(std::format("{} device, {} points running ({}, {}) for {} pixels",
                                              device3D ? "3D" : "2D", line.size(), dx, dy, length));
-                    const Picture expected = Traced(line);
-                    const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view->Pen(kTranslucentRed),
-                                   static_cast<int>(line.size()), line.data());
-                    });
-                    EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0);
+                    EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line), 0);
                 }
             }
         }
@@ -78,12 +83,7 @@ TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
         for (const std::vector<ZT_Point>& line : closedLines) {
             SCOPED_TRACE(std::format("{} device, {} points from ({}, {})", device3D ? "3D" : "2D", line.size(),
                                      line[0].x, line[0].y));
-            const Picture expected = Traced(line);
-            const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view->Pen(kTranslucentRed),
-                           static_cast<int>(line.size()), line.data());
-            });
-            EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0);
+            EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line), 0);
         }
     }
 }
