@@ -61,18 +61,24 @@ Vec UnitAlong(const P& from, const P& to) {
     return std::isfinite(length) && length > 0 ? Vec{offset.x / length, offset.y / length} : Vec{};
 }
 
-/// The unit vector against which point `i` of `line` moves back along the segments that meet there: at an end, its
-/// one segment's direction; where the line turns, the bisector of the two, so that the point moves back along both
-/// alike. Zero where the line turns straight back on itself or has no length there.
+/// The unit vector against which point `i` of `line` moves back along the segments that meet there, with point `next`
+/// as the one after it (the points between are passed over): at an end, its one segment's direction; where the line
+/// turns, the bisector of the two, so that the point moves back along both alike. Zero where the line turns straight
+/// back on itself or has no length there.
 template <class Line>
-Vec BackAlongLine(const Line& line, size_t i) {
+Vec BackAlongLine(const Line& line, size_t i, size_t next) {
     Vec back;
     if (i > 0)
         back = back + UnitAlong(line[i - 1], line[i]);
-    if (i + 1 < line.size())
-        back = back + UnitAlong(line[i], line[i + 1]);
+    if (next < line.size())
+        back = back + UnitAlong(line[i], line[next]);
     const double length = back.Length();
     return length > 1e-9 ? Vec{back.x / length, back.y / length} : Vec{};
+}
+
+template <class Line>
+Vec BackAlongLine(const Line& line, size_t i) {
+    return BackAlongLine(line, i, i + 1);
 }
 
 }  // namespace Plane

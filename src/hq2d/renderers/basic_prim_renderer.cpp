@@ -246,7 +246,7 @@ constexpr double kLastPixelRunOn = 5.0 / 8.0;
 /// How far below a pixel's edge a mapped logical point still counts as on it, in pixels: the programs' own tolerance.
 constexpr float kEdgeTolerance = 1.0f / 64.0f;
 
-/// Where the programs put a plain line's logical points: about the view's centre in whole units, through its matrix
+/// Where the programs put a line's logical points: about the view's centre in whole units, through its matrix
 /// in floats, and without smoothing on the centre of the pixel that holds the point. As a point in pixels, whose
 /// centres are whole numbers, so that the line's ends can be moved as those of a line in pixels are.
 class LogicalPlacement {
@@ -294,12 +294,27 @@ struct PixelLine {
     }
 };
 
-/// Point `i` of `line`, moved back along the segments that meet there.
+/// Point `first` of `line`, moved back along the segments that meet there. Points on its spot that follow it in a row
+/// are passed over: they take its place, so that the segments between them keep no length. Moved along segments of
+/// their own, the copies where a line turns would be joined by a sliver that a rasteriser drawing lines as rectangles
+/// gives the pixel of the turn, which the segment leaving it takes again.
 template <class T>
-StoredPoint MovedBackAlongLine(const PixelLine<T>& line, size_t i) {
-    const Plane::Vec back = Plane::BackAlongLine(line, i);
-    const ZT_Point_D point = line[i];
+StoredPoint MovedBackAlongLine(const PixelLine<T>& line, size_t first) {
+    const ZT_Point_D point = line[first];
+    size_t next = first + 1;
+    while (next < line.size() && Plane::SameSpot(line[next], point))
+        ++next;
+    const Plane::Vec back = Plane::BackAlongLine(line, first, next);
     return StoreAsFloats(ZT_Point_D{point.x - back.x * kLineEndsBack, point.y - back.y * kLineEndsBack});
+}
+
+/// The first of the points in a row on the spot of point `i`.
+template <class T>
+size_t FirstOfItsSpot(const PixelLine<T>& line, size_t i) {
+    const ZT_Point_D point = line[i];
+    while (i > 0 && Plane::SameSpot(line[i - 1], point))
+        --i;
+    return i;
 }
 
 /// The direction of the last segment of `line` that has a length; none for a line that never leaves its last point.
@@ -316,7 +331,7 @@ Plane::Vec LastDirection(const PixelLine<T>& line) {
 constexpr Plane::Vec kAcrossOnePixel{1, 0};
 
 /// The vertices of points `first` to `first + count - 1` of a line, with one colour or one per point, in pixels: a
-/// plain line in logical coordinates is placed where the programs would put it. A line that draws its last pixel runs
+/// line in logical coordinates is placed where the programs would put it. A line that draws its last pixel runs
 /// on past its last point.
 template <class T>
 uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQBasicPrim<T>& line, size_t first,
@@ -330,6 +345,7 @@ uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQB
 
     const uint32_t firstVertex = stream.Size();
     const std::span<HQBasicVertex> records = stream.Append(count);
+    StoredPoint previous;
     for (size_t i = 0; i < count; ++i) {
         const ColorWord color = line.colors.empty() ? line.color : line.colors[first + i].argb();
         const size_t point = first + i;
@@ -339,9 +355,12 @@ uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQB
             position = StoreAsFloats(ZT_Point_D{at.x + runOn.x * kLastPixelRunOn, at.y + runOn.y * kLastPixelRunOn});
         else if (inOnePixel && point == 0)
             position = StoreAsFloats(ZT_Point_D{at.x - runOn.x * kLineEndsBack, at.y - runOn.y * kLineEndsBack});
+        else if (point > 0 && Plane::SameSpot(at, pixels[point - 1]))
+            position = i > 0 ? previous : MovedBackAlongLine(pixels, FirstOfItsSpot(pixels, point));
         else
             position = MovedBackAlongLine(pixels, point);
         records[i] = HQBasicVertex{position, key, color};
+        previous = position;
     }
     return firstVertex;
 }
@@ -362,8 +381,8 @@ uint32_t AppendRun(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry
     const HQDrawKey key = geometry.style.key;
     const size_t cuts = sharedPoints != 0 ? 1 : 0;
     const bool linesInPixels = IsLine(kind) && !key.HasIntegerCoordinates();
-    // A plain line ends in the pixel of its last point; its logical points are placed as those of a line in pixels.
-    const bool placedLine = IsLine(kind) && key.HasIntegerCoordinates() && Describe(kind).shading == Shading::Plain;
+    // A line ends in the pixel of its last point; its logical points are placed as those of a line in pixels.
+    const bool placedLine = IsLine(kind) && key.HasIntegerCoordinates();
     const std::optional<LogicalPlacement> placement =
         placedLine ? std::optional<LogicalPlacement>(std::in_place, renderer.Context()->values,
                                                      !renderer.Mode().IsAntiAliased())

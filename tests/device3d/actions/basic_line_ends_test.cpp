@@ -35,33 +35,70 @@ Picture Traced(const std::vector<ZT_Point>& line) {
     return expected;
 }
 
-/// How many pixels of `line` drawn on `view` in the translucent red at once differ from the line `Traced` gives.
-int PixelsApartFromTraced(Host::View& view, bool device3D, const std::vector<ZT_Point>& line) {
+/// A way of drawing a thin line at Basic: in one colour or shaded, in pixels or in the host's logical units.
+struct LineWay {
+    const char* name;
+    bool shaded;
+    bool logical;
+};
+constexpr LineWay kLineWays[] = {
+    {"plain", false, false},
+    {"shaded", true, false},
+    {"logical plain", false, true},
+    {"logical shaded", true, true},
+};
+
+/// How many pixels of `line` drawn on `view` in the translucent red at once, as `way` draws it, differ from the line
+/// `Traced` gives. A logical line is drawn at a hundred units a pixel on the centres of the same pixels; the view keeps
+/// the logical window only while the retained mode is on.
+int PixelsApartFromTraced(Host::View& view, bool device3D, const std::vector<ZT_Point>& line,
+                          const LineWay& way = kLineWays[0]) {
     const Picture expected = Traced(line);
-    const Picture picture = PictureOnEither(view, device3D, kPaper, {}, [&] {
-        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(kTranslucentRed), static_cast<int>(line.size()),
-                  line.data());
+    ZT_Rendition pen = view.Pen(kTranslucentRed);
+    pen.set_integer_coordinates(way.logical);
+    const int count = static_cast<int>(line.size());
+    const std::vector<ZT_RGB32> colors(line.size(), Rgb(kTranslucentRed));
+    std::vector<ZT_DCI_Point> logical;
+    for (const ZT_Point& point : line)
+        logical.push_back({static_cast<int32_t>(point.x * 100 + 50), static_cast<int32_t>(point.y * 100 + 50), 0});
+    PictureSection section;
+    if (way.logical)
+        section.logicalWindow = {kLogicalWindow, kMappedWindow};
+    const Picture picture = PictureOnEither(view, device3D, kPaper, section, [&] {
+        if (way.logical && way.shaded)
+            view.Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, count, logical.data(), colors.data());
+        else if (way.logical)
+            view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, count, logical.data());
+        else if (way.shaded)
+            view.Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, count, line.data(), colors.data());
+        else
+            view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, count, line.data());
     });
     return PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); });
 }
 
 // A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top or left, so there a
-// line that runs up or to the left would lose its first pixel and blend its end pixel twice, with its end dot.
+// line that runs up or to the left would lose its first pixel and blend its end pixel twice, with its end dot. A
+// shaded line left out its last pixel, which every smoothed level and the host draw; in logical units, on such a
+// rasteriser, one running left or down lost its first pixel too.
 TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
     const int directions[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     for (const bool device3D : {true, false}) {
         const std::unique_ptr<Host::View> view =
             OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        for (const auto& [dx, dy] : directions) {
-            for (const int length : {1, 6}) {
-                const ZT_Point start{30, 24, 0};
-                const ZT_Point end{start.x + dx * length, start.y + dy * length, 0};
-                // The polyline turns a right angle at the segment's end and runs as far again.
-                const ZT_Point turn{end.x - dy * length, end.y + dx * length, 0};
-                for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
-                    SCOPED_TRACE(std::format("{} device, {} points running ({}, {}) for {} pixels",
-                                             device3D ? "3D" : "2D", line.size(), dx, dy, length));
-                    EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line), 0);
+        view->Get(Options::Enable2DRetainMode)(true);
+        for (const LineWay& way : kLineWays) {
+            for (const auto& [dx, dy] : directions) {
+                for (const int length : {1, 6}) {
+                    const ZT_Point start{30, 24, 0};
+                    const ZT_Point end{start.x + dx * length, start.y + dy * length, 0};
+                    // The polyline turns a right angle at the segment's end and runs as far again.
+                    const ZT_Point turn{end.x - dy * length, end.y + dx * length, 0};
+                    for (const std::vector<ZT_Point>& line : {std::vector{start, end}, std::vector{start, end, turn}}) {
+                        SCOPED_TRACE(std::format("{} device, {}, {} points running ({}, {}) for {} pixels",
+                                                 device3D ? "3D" : "2D", way.name, line.size(), dx, dy, length));
+                        EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line, way), 0);
+                    }
                 }
             }
         }
@@ -80,10 +117,38 @@ TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
     for (const bool device3D : {true, false}) {
         const std::unique_ptr<Host::View> view =
             OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        for (const std::vector<ZT_Point>& line : closedLines) {
-            SCOPED_TRACE(std::format("{} device, {} points from ({}, {})", device3D ? "3D" : "2D", line.size(),
-                                     line[0].x, line[0].y));
-            EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line), 0);
+        view->Get(Options::Enable2DRetainMode)(true);
+        for (const LineWay& way : kLineWays) {
+            for (const std::vector<ZT_Point>& line : closedLines) {
+                SCOPED_TRACE(std::format("{} device, {}, {} points from ({}, {})", device3D ? "3D" : "2D", way.name,
+                                         line.size(), line[0].x, line[0].y));
+                EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line, way), 0);
+            }
+        }
+    }
+}
+
+// A point given again in a row is one point of the line. Where the line turns there, its copies were moved back along
+// segments of their own, and the sliver between them took the pixel of the turn, which the next segment took again,
+// on a rasteriser that draws lines as rectangles (0xFFFF3F3F where 0xFFFF7F7F is due).
+TEST_P(BasicLineEnds, APointGivenAgainInARowInksItsPixelOnce) {
+    const std::vector<ZT_Point> lines[] = {
+        {{10, 10, 0}, {20, 10, 0}, {20, 10, 0}, {20, 20, 0}},
+        {{30, 30, 0}, {20, 30, 0}, {20, 30, 0}, {20, 30, 0}, {20, 20, 0}},
+        {{40, 10, 0}, {30, 20, 0}, {30, 20, 0}, {40, 30, 0}},
+        {{30, 20, 0}, {30, 20, 0}, {20, 20, 0}, {20, 10, 0}},
+        {{10, 30, 0}, {10, 40, 0}, {20, 40, 0}, {20, 40, 0}},
+    };
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
+        view->Get(Options::Enable2DRetainMode)(true);
+        for (const LineWay& way : kLineWays) {
+            for (const std::vector<ZT_Point>& line : lines) {
+                SCOPED_TRACE(std::format("{} device, {}, {} points from ({}, {})", device3D ? "3D" : "2D", way.name,
+                                         line.size(), line[0].x, line[0].y));
+                EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line, way), 0);
+            }
         }
     }
 }
