@@ -44,13 +44,16 @@ bool SameSpot(const P& a, const P& b) {
 /// that depth or another, and the line leaves that spot somewhere. Its first segment that moves then takes the pixel
 /// there, which an end would blend again. A line that never leaves its first point's spot, such as one point given
 /// twice, has no segment to close on: its end is all that shows of it.
-template <class P>
-bool ClosesOnItsFirstPoint(std::span<const P> line) {
-    if (line.empty())
+template <class Line>
+bool ClosesOnItsFirstPoint(const Line& line) {
+    const size_t count = line.size();
+    if (count == 0 || !SameSpot(line[0], line[count - 1]))
         return false;
-    const P& first = line.front();
-    return SameSpot(first, line.back()) &&
-           std::any_of(line.begin(), line.end(), [&](const P& point) { return !SameSpot(point, first); });
+    for (size_t i = 1; i + 1 < count; ++i) {
+        if (!SameSpot(line[i], line[0]))
+            return true;
+    }
+    return false;
 }
 
 /// The unit vector from `from` to `to` in x and y; zero where they coincide or lie too far apart to measure.

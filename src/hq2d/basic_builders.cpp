@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/guard_band.h"
+#include "base/straight_run.h"
 #include "hq2d/line_type_split.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
@@ -95,7 +96,8 @@ void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool drawsLastPi
         return;
     }
     // A line that ends where it began has its last pixel drawn already, as its first: drawn again it would blend twice.
-    if (line.points.size() > 2 && line.points.front() == line.points.back())
+    // A depth of its own does not move the last point off that pixel.
+    if (Plane::ClosesOnItsFirstPoint(line.points))
         drawsLastPixel = false;
     if (const std::optional<GuardBand> band = BandToCut(set, line))
         return AppendCutLine(set, line, *band, drawsLastPixel);

@@ -338,8 +338,11 @@ uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQB
                                   size_t count, const LogicalPlacement* logical) {
     const PixelLine<T> pixels{line.points, logical};
     const HQDrawKey key = logical ? HQDrawKey::Of(line.style.key.Depth(), false) : line.style.key;
-    Plane::Vec runOn = line.drawsLastPixel ? LastDirection(pixels) : Plane::Vec{};
-    const bool inOnePixel = line.drawsLastPixel && runOn.x == 0 && runOn.y == 0;
+    // A logical line whose last point lands in the pixel of its first closes there, as one in pixels that ends on its
+    // first point does: its first segment takes that pixel.
+    const bool drawsLastPixel = line.drawsLastPixel && !Plane::ClosesOnItsFirstPoint(pixels);
+    Plane::Vec runOn = drawsLastPixel ? LastDirection(pixels) : Plane::Vec{};
+    const bool inOnePixel = drawsLastPixel && runOn.x == 0 && runOn.y == 0;
     if (inOnePixel)
         runOn = kAcrossOnePixel;
 
@@ -351,7 +354,7 @@ uint32_t HQWriteBasicLineVertices(RecordStream<HQBasicVertex>& stream, const HQB
         const size_t point = first + i;
         const ZT_Point_D at = pixels[point];
         StoredPoint position;
-        if (line.drawsLastPixel && point + 1 == pixels.size())
+        if (drawsLastPixel && point + 1 == pixels.size())
             position = StoreAsFloats(ZT_Point_D{at.x + runOn.x * kLastPixelRunOn, at.y + runOn.y * kLastPixelRunOn});
         else if (inOnePixel && point == 0)
             position = StoreAsFloats(ZT_Point_D{at.x - runOn.x * kLineEndsBack, at.y - runOn.y * kLineEndsBack});

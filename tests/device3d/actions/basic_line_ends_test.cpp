@@ -128,6 +128,44 @@ TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
     }
 }
 
+// A line closes where its last point lands in the pixel of its first: at a depth of its own, or in logical units a few
+// units off the first point. Its end pixel blended the corner twice there (0xFFFF3F3F where 0xFFFF7F7F is due).
+TEST_P(BasicLineEnds, ALineEndingInThePixelWhereItBeganClosesThere) {
+    const std::vector<ZT_Point> outline{{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 10, 0}};
+    const std::vector<ZT_Point> atAnotherDepth{{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 10, 0.5f}};
+    const std::vector<ZT_DCI_Point> logical{{1050, 1050, 0}, {3050, 1050, 0}, {3050, 3050, 0}, {1080, 1020, 0}};
+    const std::vector<ZT_RGB32> colors(outline.size(), Rgb(kTranslucentRed));
+    const Picture expected = Traced(outline);
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
+        view->Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = view->Pen(kTranslucentRed);
+        ZT_Rendition logicalPen = pen;
+        logicalPen.set_integer_coordinates(true);
+        for (const bool shaded : {false, true}) {
+            for (const bool inLogicalUnits : {false, true}) {
+                SCOPED_TRACE(std::format("{} device, {} line {}", device3D ? "3D" : "2D", shaded ? "shaded" : "plain",
+                                         inLogicalUnits ? "in logical units" : "at another depth"));
+                const Picture picture = PictureOnEither(
+                    *view, device3D, kPaper, {.logicalWindow = std::pair{kLogicalWindow, kMappedWindow}}, [&] {
+                        if (inLogicalUnits && shaded)
+                            view->Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, logicalPen, 4, logical.data(),
+                                       colors.data());
+                        else if (inLogicalUnits)
+                            view->Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, logicalPen, 4, logical.data());
+                        else if (shaded)
+                            view->Draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 4, atAnotherDepth.data(),
+                                       colors.data());
+                        else
+                            view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 4, atAnotherDepth.data());
+                    });
+                EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); }), 0);
+            }
+        }
+    }
+}
+
 // A point given again in a row is one point of the line. Where the line turns there, its copies were moved back along
 // segments of their own, and the sliver between them took the pixel of the turn, which the next segment took again,
 // on a rasteriser that draws lines as rectangles (0xFFFF3F3F where 0xFFFF7F7F is due).
