@@ -223,7 +223,9 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
         const auto centre = [](double offset) { return static_cast<int>(std::lround(offset)); };
         return FarArc{{centre(80 - (x * std::cos(rotation) - y * std::sin(rotation))),
                        centre(60 - (x * std::sin(rotation) + y * std::cos(rotation))), 0},
-                      start, end, rotation};
+                      start,
+                      end,
+                      rotation};
     };
     struct Mirror {
         const char* name;
@@ -232,14 +234,18 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
         FarArc (*byHand)(const FarArc& arc);
     };
     const Mirror mirrors[] = {
-        {"along y", {kLogical, {0, 160, 120, 0}},
+        {"along y",
+         {kLogical, {0, 160, 120, 0}},
          [](const FarArc& arc) {
              return FarArc{{arc.center.x, 120 - arc.center.y, 0}, -arc.end, -arc.start, -arc.rotation};
          }},
-        {"along x", {kLogical, {160, 0, 0, 120}},
+        {"along x",
+         {kLogical, {160, 0, 0, 120}},
          [](const FarArc& arc) {
-             return FarArc{{160 - arc.center.x, arc.center.y, 0}, std::numbers::pi - arc.end,
-                           std::numbers::pi - arc.start, -arc.rotation};
+             return FarArc{{160 - arc.center.x, arc.center.y, 0},
+                           std::numbers::pi - arc.end,
+                           std::numbers::pi - arc.start,
+                           -arc.rotation};
          }},
     };
     struct Case {
@@ -255,8 +261,8 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
         for (const int weight : {1, 4}) {
             for (const Mirror& mirror : mirrors) {
                 for (const Case& c : cases) {
-                    const std::string label = std::format("{}, weight {}, mirrored {}, {}", name, weight, mirror.name,
-                                                          c.name);
+                    const std::string label =
+                        std::format("{}, weight {}, mirrored {}, {}", name, weight, mirror.name, c.name);
                     SCOPED_TRACE(label);
                     const auto drawn = [&](const FarArc& arc, const ViewMapping& mapping) {
                         return DrawnInUnequalView(
@@ -265,8 +271,8 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
                                 ZT_Rendition pen = view.Pen(kBlack);
                                 pen.set_integer_coordinates(true);
                                 pen.set_line_weight(weight);
-                                view.Draw(ZT_Actions::EllipticalArcDCI, pen, arc.center, kFarRadii, arc.start,
-                                          arc.end, arc.rotation, nullptr);
+                                view.Draw(ZT_Actions::EllipticalArcDCI, pen, arc.center, kFarRadii, arc.start, arc.end,
+                                          arc.rotation, nullptr);
                             },
                             mapping);
                     };
