@@ -211,12 +211,13 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
     constexpr ViewMapping kPlain{kLogical, {0, 160, 0, 120}};
     constexpr ZT_DCI_Point kFarRadii{3'000'000, 2'000'000, 0};
     constexpr double kQuarter = std::numbers::pi / 2;
-    /// The arc of `kFarRadii`, turned by `rotation`, from `start` to `end`, about the centre that puts its point of
-    /// angle `through` at the middle of the window.
+    /// An arc of `kFarRadii`.
     struct FarArc {
         ZT_DCI_Point center;
         double start, end, rotation;
     };
+    // The arc from `start` to `end`, turned by `rotation`, whose point of angle `angle` lies at the middle of the
+    // window.
     const auto through = [&](double angle, double start, double end, double rotation) {
         const double x = kFarRadii.x * std::cos(angle);
         const double y = kFarRadii.y * std::sin(angle);
