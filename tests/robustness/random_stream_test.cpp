@@ -1062,6 +1062,28 @@ TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
     ExpectNarrowedFrameAgrees(seed, 1, Host::Level::Advanced);
 }
 
+// Compared seed 411479, narrowed: its third picture, at Advanced, holds a long-term section that draws a kept polyline
+// of weight 6 by handle; then a translucent polyline, a draw of that polyline by handle at weight 1, which the driver
+// turns away, so that the host lets it go and adds it again at weight 1, a retained add of dots and a copy of the
+// long-term image, which clears the section's targets: Direct3D 11 loses what the section drew before it, Direct3D 12
+// keeps it on the picture. After the section the host draws the polyline by handle again, at weight 1. The pictures
+// that mark where the lines drawn before the clear show were drawn again without the calls before it, and so with the
+// host still holding the polyline at weight 6: drawn so after the section on both APIs, it marked the wide line on
+// Direct3D 11 too, and 420 pixels of lines on Direct3D 12 alone failed. The stream drawn again now takes up, after each
+// call that it leaves out, the retained entries that the stream drawn whole held there.
+TEST(ComparedPictures, PassTheLinesClearedInASectionWhoseLeftOutCallsAddedAKeptLineAgainAtAnotherWeight) {
+    const NarrowedSeed seed{.seed = 411479,
+                            .name = "readded-at-another-weight",
+                            .calls = "1,3,46-50,59",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::clearedLinesInLongTermData,
+                       "the lines that the copy cleared on Direct3D 11 alone");
+}
+
 // Compared seed 400577, narrowed: its third picture, at Advanced, draws a shell and a colorized polyline
 // incrementally, without a merge, and then a long-term section with dots of weight 1 and a dotted line pattern, which
 // the retained mode refuses and the host draws itself. Direct3D 11 drew the section's dots into the layer's targets,

@@ -908,6 +908,9 @@ private:
         /// What the calls made within others left to the calls that hold them as the stream was drawn, which the
         /// stream drawn again takes up (`CallStream::TakeUpNumbersAfterCallsWithin`); null for none.
         const CallStream::NumbersAfterCallsWithin* numbersAfterCallsWithin = nullptr;
+        /// The retained entries that the calls left as the stream was drawn, which the stream drawn again takes up after
+        /// those that it leaves out (`CallStream::TakeUpEntriesAfterLeftOutCalls`); null for none.
+        const CallStream::EntriesAfterCalls* entriesAfterCalls = nullptr;
         /// Where the files of the stream's picture `picture` go.
         std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
         /// What the stream drawn again sets up before each picture (`CallStream::BeforeEachPicture`); empty for
@@ -931,6 +934,8 @@ private:
             stream.BeforeEachPicture(replay.beforePicture);
         if (replay.numbersAfterCallsWithin)
             stream.TakeUpNumbersAfterCallsWithin(*replay.numbersAfterCallsWithin);
+        if (replay.entriesAfterCalls)
+            stream.TakeUpEntriesAfterLeftOutCalls(*replay.entriesAfterCalls);
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));
@@ -947,6 +952,7 @@ private:
                         const std::vector<Picture>& played) {
         Replay replay = drawn;
         replay.numbersAfterCallsWithin = &stream.NumbersLeftByCallsWithin();
+        replay.entriesAfterCalls = &stream.EntriesLeftByCalls();
         for (const PlayedKind strokes :
              {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
               PlayedKind::TranslucentOverContrastStrokes, PlayedKind::UnclippedDashes})
