@@ -1192,6 +1192,36 @@ TEST(ComparedPictures, PassTheAliasedLinesOfAPictureDrawnUnderTheBasicLevelOfAVi
         "the polyline's meeting pixels blended once more on Direct3D 12");
 }
 
+// Mixed compared seed 404912, narrowed: its ninth picture, of a 2D view at Basic in a window of 143 x 35, holds a
+// long-term section with a retained add of four thin translucent polylines in logical integers, refused at Basic and
+// so drawn at once. Another view had switched the process's retained mode off, and while it is off the driver takes no
+// logical rectangles: the view kept mapping logical points by those that it took when its window was 69 x 28. The
+// view's stream drawn again alone, for the pictures of where its lines lie, had the mode on, took the window's own
+// rectangles, and put the lines one row lower than both played pictures. Each picture drawn again now begins with the
+// process's retained mode switched as the played one began.
+TEST(ComparedPictures, DrawAViewAloneAgainUnderTheRetainedModeThatAnotherViewSwitchedOff) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404912, "retained-mode-off", "", "2:116,120/1:0/3:0", 8, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    // The picture holds nothing but those lines.
+    for (const auto& [picture, lines] :
+         {std::pair{&frame.dx11, &frame.strokes.dx11}, std::pair{&frame.dx12, &frame.strokes.dx12}}) {
+        ASSERT_EQ(picture->Pixels().size(), lines->Pixels().size());
+        const uint32_t window = picture->At(0, 0);
+        int drawn = 0;
+        int misplaced = 0;
+        for (size_t i = 0; i < picture->Pixels().size(); ++i) {
+            const bool onALine = picture->Pixels()[i] != window;
+            drawn += onALine ? 1 : 0;
+            misplaced += onALine != (lines->Pixels()[i] == kLine) ? 1 : 0;
+        }
+        EXPECT_GT(drawn, 100);
+        EXPECT_EQ(misplaced, 0) << "pixels where the lines drawn again alone lie and the played ones do not, or back";
+    }
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Mixed compared seed 404012's third picture (`records3D`), of its 3D view at Medium in a window of 148 x 107, holds a
 // long-term section with an opaque strip over the top of the window, a region kept after it, the section that gets the
 // region back, and a section with a translucent triangle over the strip, across the region. Only the section that
