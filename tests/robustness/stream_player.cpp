@@ -919,8 +919,8 @@ private:
         /// What the calls made within others left to the calls that hold them as the stream was drawn, which the
         /// stream drawn again takes up (`CallStream::TakeUpNumbersAfterCallsWithin`); null for none.
         const CallStream::NumbersAfterCallsWithin* numbersAfterCallsWithin = nullptr;
-        /// The retained entries that the calls left as the stream was drawn, which the stream drawn again takes up after
-        /// those that it leaves out (`CallStream::TakeUpEntriesAfterLeftOutCalls`); null for none.
+        /// The retained entries that the calls left as the stream was drawn, which the stream drawn again takes up
+        /// after those that it leaves out (`CallStream::TakeUpEntriesAfterLeftOutCalls`); null for none.
         const CallStream::EntriesAfterCalls* entriesAfterCalls = nullptr;
         /// Where the files of the stream's picture `picture` go.
         std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
