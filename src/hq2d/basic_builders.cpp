@@ -74,19 +74,20 @@ template <class T>
 void AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBand& band, bool drawsLastPixel) {
     ForEachSegmentInBand(band, line.points, [&](size_t i, const BandCut& cut) {
         const ZT_Point_D ends[] = {cut.start, cut.end};
-        const std::array<ZT_RGB32, 2> colors =
-            line.colors.empty() ? std::array<ZT_RGB32, 2>{} : ColorsAtEnds(cut, line.colors[i], line.colors[i + 1]);
-        HQBasicPrim<double> piece =
-            line.colors.empty() ? HQBasicPrim<double>(HostArray(ends, 2), line.color, line.style)
-                                : HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style);
-        piece.drawsLastPixel = drawsLastPixel && EndsTheLine(cut, i, line.points.size());
-        Append(set, piece, line.colors.empty() ? Kind::LineList : Kind::GradientLineList);
+        if (line.colors.empty()) {
+            HQBasicPrim<double> piece(HostArray(ends, 2), line.color, line.style);
+            piece.drawsLastPixel = drawsLastPixel && EndsTheLine(cut, i, line.points.size());
+            Append(set, piece, Kind::LineList);
+        } else {
+            const std::array<ZT_RGB32, 2> colors = ColorsAtEnds(cut, line.colors[i], line.colors[i + 1]);
+            Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style),
+                   Kind::GradientLineList);
+        }
     });
 }
 
-/// A line in one colour, or shaded with one per point, and unless `drawsLastPixel` is clear the pixel of its last
-/// point, which the rasteriser leaves out: the line runs on past that point to draw it in its own pass. A line of one
-/// point is that point's dot.
+/// A plain line, and unless `drawsLastPixel` is clear the pixel of its last point, which the rasteriser leaves out: the
+/// line runs on past that point to draw it in its own pass. A line of one point is that point's dot.
 template <class T>
 void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool drawsLastPixel) {
     if (line.points.empty())
@@ -103,11 +104,7 @@ void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool drawsLastPi
         return AppendCutLine(set, line, *band, drawsLastPixel);
     HQBasicPrim<T> drawn = line;
     drawn.drawsLastPixel = drawsLastPixel;
-    const bool shaded = !line.colors.empty();
-    if (line.points.size() == 2)
-        Append(set, drawn, shaded ? Kind::GradientLineList : Kind::LineList);
-    else
-        Append(set, drawn, shaded ? Kind::GradientLineStrip : Kind::LineStrip);
+    Append(set, drawn, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
 }
 
 /// What one way of filling triangles announces and appends to, for a single triangle and for a strip.
@@ -246,8 +243,8 @@ void HQSubmitBasicPolyline(HQRendererSet& set, int count, const HostPoint<T>* po
 template <class T>
 void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
                             const HostPoint<T>* points, const ZT_RGB32* colors, float depth) {
-    // A line that never leaves its first point is the dot there, in that point's own colour: as a line its segments
-    // would have no length, each taking the point's pixel once more.
+    // A line that never leaves its first point is the dot there, in that point's own colour: as a strip, which gets
+    // no end point, it would draw nothing.
     if (IsDotRun(count, points)) {
         HQBasicDots(context, rendition, points, 1, colors, false, depth);
         return;
@@ -256,13 +253,14 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
     HQRendererSet& set = context.Renderers();
     const HQBasicPrim<T> line(HostArray(points, count), HostArray(colors, count), style);
+    const std::optional<GuardBand> band = BandToCut(set, line);
     AnnounceUnlessOpaque(context,
-                         LineKind(line.points.size(), BandToCut(set, line).has_value(),
-                                  HQPrimitiveKind::BasicGouraudLineSegment, HQPrimitiveKind::BasicGouraudPolyline));
-    // A shaded line ends in the pixel of its last point, as the line in one colour does and as every smoothed level
-    // and the host draw it.
-    if (count >= 2)
-        AppendLine(set, line, true);
+                         LineKind(line.points.size(), band.has_value(), HQPrimitiveKind::BasicGouraudLineSegment,
+                                  HQPrimitiveKind::BasicGouraudPolyline));
+    if (band)
+        AppendCutLine(set, line, *band, false);
+    else
+        Append(set, line, count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
 }
 
 template <class T>

@@ -115,7 +115,7 @@ TEST_P(BasicTest, InterpolatesGradients) {
 
     const Picture picture = scene.Read();
     EXPECT_LE(Host::ColorDistance(picture.AtDevice(20, 40), 0xFFAA0055), 1);
-    EXPECT_LE(Host::ColorDistance(picture.AtDevice(60, 40), kBlue), 4) << "a shaded line ends in its last colour";
+    EXPECT_EQ(picture.AtDevice(60, 40), kBlack) << "a gradient line has no end dot";
     EXPECT_LE(Host::ColorDistance(picture.AtDevice(10, 10), 0xFF555555), 1);
     EXPECT_LE(Host::ColorDistance(picture.AtDevice(6, 18), 0xFF333399), 1);
     EXPECT_LE(Host::ColorDistance(picture.AtDevice(44, 10), 0xFF333333), 1);
@@ -209,7 +209,7 @@ TEST_P(BasicTest, MapsLogicalCoordinatesInEveryProgram) {
     const ZT_DCI_Point line[] = {at(30, 6), at(40, 6)};
     const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen)};
     HQBasicGouraudPolyline(scene, rendition, 2, line, greens, scene.NextDepth());
-    Paint(expected, 30, 6, 40, 6, kGreen);
+    Paint(expected, 30, 6, 39, 6, kGreen);
 
     // Points and lines land on the centres of the pixels that hold their ends; a fill keeps its corners where the
     // view maps them, a unit past the corners of pixels, and covers the pixels whose centres lie inside.
@@ -336,9 +336,7 @@ TEST_P(BasicTest, LongPrimitivesLoseNothingAtTheCuts) {
     const ZT_RGB32 white = Rgb(kWhite);
 
     Paint(expected, 10, 40, 50, 40, kRed);
-    // The shaded line's last pixel is that of its last point, in that point's colour.
     Paint(expected, 10, 35, 49, 35, kGreen);
-    Paint(expected, 50, 35, 50, 35, kRed);
     Paint(expected, 10, 10, 19, 19, kBlue);
     Paint(expected, 20, 10, 29, 19, kWhite);
 
@@ -384,8 +382,8 @@ TEST_P(BasicTest, PrimitivesDoNotAllocate) {
 
 // A thin line through pixel centres covers the pixel of each of its points and those between, each once, whichever way
 // it runs: the rasteriser takes a segment's first pixel and leaves out the one at its end, which the next segment or
-// the line takes itself, with a colour at each point or one for all. A line that runs up or to the left is where a
-// rasteriser that draws lines as rectangles differs.
+// the line's end dot takes. A line with a colour at each point has no end dot. A line that runs up or to the left is
+// where a rasteriser that draws lines as rectangles differs.
 TEST_P(BasicTest, ThinLinesCoverTheSamePixelsWhicheverWayTheyRun) {
     constexpr uint32_t kTranslucent = 0x80FF0000;
     constexpr uint32_t kOnce = 0xFF800000;
@@ -401,7 +399,7 @@ TEST_P(BasicTest, ThinLinesCoverTheSamePixelsWhicheverWayTheyRun) {
                     expected = Picture(kWidth, kHeight, kBlack);
                     for (size_t k = 1; k < line.size(); ++k) {
                         const bool last = k + 1 == line.size();
-                        for (int step = 0; step < length + (last ? 1 : 0); ++step) {
+                        for (int step = 0; step < length + (last && !shaded ? 1 : 0); ++step) {
                             const long x = std::lround(line[k - 1].x + (line[k].x - line[k - 1].x) * step / length);
                             const long y = std::lround(line[k - 1].y + (line[k].y - line[k - 1].y) * step / length);
                             Paint(expected, x, y, x, y, kOnce);
