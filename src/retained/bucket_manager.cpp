@@ -108,7 +108,9 @@ RMHandle RMBucketManager::AddTo(const ZT_Rendition& rendition, RMBucketKind kind
     m_current[IndexOf(kind)] = bucket;
     RMBucketStatistics& statistics = bucket->MutableStatistics();
     statistics.handleCount += 1;
-    statistics.primitiveCount += primitives;
+    // What the bucket kept, which its release takes back and a bucket drawn whole draws: an add can keep fewer than
+    // it asked room for (a line of a set that never leaves its point is one segment).
+    statistics.primitiveCount += bucket->PrimitiveCountOf(datum);
     m_statisticsValid[IndexOf(kind)] = false;
     AppendToFrame(handle, *bucket, rendition);
     return handle;
