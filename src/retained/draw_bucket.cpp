@@ -237,8 +237,7 @@ void RMDrawBucket::DrawQueued(uint32_t renderMode, bool usable) {
             Draw();
         if (!TakeUpNextQueue())
             break;
-        // The records are no longer drawn in the order of their adds once as many datums are listed as it has
-        // handles.
+        // A later part is not the frame's queue from its start, so its lists are written out in full.
         fresh = false;
         m_drawable = false;
         ResetLists();
