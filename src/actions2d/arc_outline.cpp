@@ -29,7 +29,8 @@ std::vector<ZT_Point_D> OutlineFineNearBand(const GuardBand& band, const ZT_Poin
     const auto angleAt = [&](int i) { return std::lerp(start, end, static_cast<double>(i) / std::max(n - 1, 1)); };
     // A piece of the outline of angle a lies within R a^2 / 8 of its chord, R the larger radius: within a quarter of
     // a pixel at the finest angle. The pieces that reach near the band are made that fine.
-    const double largest = std::max(radii.x, radii.y);
+    // A radius of the other sign is an axis that the view mirrors.
+    const double largest = std::max(std::abs(radii.x), std::abs(radii.y));
     const double step = n > 1 ? (end - start) / (n - 1) : 0;
     const double finest = std::sqrt(2 / largest);
     const double sagitta = largest * step * step / 8 + 1;

@@ -312,8 +312,10 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     if (!ReachesBeyondNarrowing(device, arc))
         return false;
     const auto [width, height] = WindowSizeOf(device);
-    const ZT_Point_D radii{std::abs(arc.radii.x), std::abs(arc.radii.y), 0};
-    const double largest = std::max(radii.x, radii.y);
+    // A radius of the other sign is an axis that the view mirrors: the outline keeps it, so that each point lies at
+    // its angle where the view maps it; lengths along the arc are the same either way.
+    const ZT_Point_D radii{arc.radii.x, arc.radii.y, 0};
+    const double largest = std::max(std::abs(radii.x), std::abs(radii.y));
 
     // The sweep as the host's routine takes it: a whole ellipse when it turns a whole turn or more either way (angles
     // kept as floats make a whole turn a hair short or long), else round from the start to the end; nothing when the
@@ -376,14 +378,14 @@ bool DrawFarArc(DrawingDevice& device, const ZT_Rendition& rendition, const Wind
     // lengths are its radius times the angle; an ellipse's are summed over its coarse pieces.
     const size_t last = coarse.size() - 1;
     const auto angleAt = [&](double i) { return std::lerp(arc.start, end, i / static_cast<double>(last)); };
-    const bool circle = radii.x == radii.y;
+    const bool circle = std::abs(radii.x) == std::abs(radii.y);
     std::vector<double> alongCoarse(laidAlong && !circle ? coarse.size() : 0);
     for (size_t i = 1; i < alongCoarse.size(); ++i)
         alongCoarse[i] =
             alongCoarse[i - 1] + ArcLength(radii, angleAt(static_cast<double>(i - 1)), angleAt(static_cast<double>(i)));
     const auto lengthTo = [&](double angle) {
         if (circle)
-            return radii.x * (angle - arc.start);
+            return std::abs(radii.x) * (angle - arc.start);
         const double at = sweep > 0 ? std::floor((angle - arc.start) / sweep * static_cast<double>(last)) : 0;
         const double piece = std::clamp(at, 0.0, static_cast<double>(last - 1));
         return alongCoarse[static_cast<size_t>(piece)] + ArcLength(radii, angleAt(piece), angle);

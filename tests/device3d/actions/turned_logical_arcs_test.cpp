@@ -200,6 +200,116 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurveInAMirroredView) {
     });
 }
 
+/// An open arc so large that it reaches a million pixels beyond the window, which is drawn as its pieces near the
+/// window, in a view that mirrors one axis: the same picture as the arc mirrored by hand in the view that mirrors
+/// nothing. Drawn with its radii's sizes, the quarter whose middle crossed the window left it blank (the arc lay
+/// reflected across its major axis, millions of pixels away), and the one whose end crossed it ran the other way from
+/// that end.
+TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
+    // One logical unit a pixel over the 160 x 120 view.
+    constexpr ZT_Int_Rectangle kLogical{0, 160, 0, 120};
+    constexpr ViewMapping kPlain{kLogical, {0, 160, 0, 120}};
+    constexpr ZT_DCI_Point kFarRadii{3'000'000, 2'000'000, 0};
+    constexpr double kQuarter = std::numbers::pi / 2;
+    /// An arc of `kFarRadii`.
+    struct FarArc {
+        ZT_DCI_Point center;
+        double start, end, rotation;
+    };
+    // The arc from `start` to `end`, turned by `rotation`, whose point of angle `angle` lies at the middle of the
+    // window.
+    const auto through = [&](double angle, double start, double end, double rotation) {
+        const double x = kFarRadii.x * std::cos(angle);
+        const double y = kFarRadii.y * std::sin(angle);
+        const auto centre = [](double offset) { return static_cast<int>(std::lround(offset)); };
+        return FarArc{{centre(80 - (x * std::cos(rotation) - y * std::sin(rotation))),
+                       centre(60 - (x * std::sin(rotation) + y * std::cos(rotation))), 0},
+                      start,
+                      end,
+                      rotation};
+    };
+    struct Mirror {
+        const char* name;
+        ViewMapping view;
+        /// The arc that the view that mirrors nothing shows where this view shows `arc`.
+        FarArc (*byHand)(const FarArc& arc);
+    };
+    const Mirror mirrors[] = {
+        {"along y",
+         {kLogical, {0, 160, 120, 0}},
+         [](const FarArc& arc) {
+             return FarArc{{arc.center.x, 120 - arc.center.y, 0}, -arc.end, -arc.start, -arc.rotation};
+         }},
+        {"along x",
+         {kLogical, {160, 0, 0, 120}},
+         [](const FarArc& arc) {
+             return FarArc{{160 - arc.center.x, arc.center.y, 0},
+                           std::numbers::pi - arc.end,
+                           std::numbers::pi - arc.start,
+                           -arc.rotation};
+         }},
+    };
+    struct Case {
+        const char* name;
+        FarArc arc;
+    };
+    const Case cases[] = {
+        {"its start in the window", through(0, 0, kQuarter, 0)},
+        {"its middle in the window", through(kQuarter / 2, 0, kQuarter, 0)},
+        {"turned, its middle in the window", through(kQuarter / 2, 0, kQuarter, 0.3)},
+    };
+    ForEachArcView(Module(), GetParam(), [&](Host::View& view, bool device3D, const std::string& name) {
+        for (const int weight : {1, 4}) {
+            for (const Mirror& mirror : mirrors) {
+                for (const Case& c : cases) {
+                    const std::string label =
+                        std::format("{}, weight {}, mirrored {}, {}", name, weight, mirror.name, c.name);
+                    SCOPED_TRACE(label);
+                    const auto drawn = [&](const FarArc& arc, const ViewMapping& mapping) {
+                        return DrawnInUnequalView(
+                            view, device3D,
+                            [&] {
+                                ZT_Rendition pen = view.Pen(kBlack);
+                                pen.set_integer_coordinates(true);
+                                pen.set_line_weight(weight);
+                                view.Draw(ZT_Actions::EllipticalArcDCI, pen, arc.center, kFarRadii, arc.start, arc.end,
+                                          arc.rotation, nullptr);
+                            },
+                            mapping);
+                    };
+                    const Picture mirrored = drawn(c.arc, mirror.view);
+                    const Picture byHand = drawn(mirror.byHand(c.arc), kPlain);
+                    // The two run opposite ways, and a thin line's end pixel and ties on its edges follow its way:
+                    // each inked pixel of either picture has one within a pixel of it in the other.
+                    const auto inked = [](const Picture& picture, int x, int y) {
+                        return x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height() &&
+                               Host::ColorDistance(picture.AtDevice(x, y), kPaper) > 60;
+                    };
+                    const auto inkedNear = [&](const Picture& picture, int x, int y) {
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (inked(picture, x + dx, y + dy))
+                                    return true;
+                        return false;
+                    };
+                    int inkedByHand = 0;
+                    int apart = 0;
+                    for (int y = 0; y < byHand.Height(); ++y) {
+                        for (int x = 0; x < byHand.Width(); ++x) {
+                            inkedByHand += inked(byHand, x, y);
+                            apart += (inked(byHand, x, y) && !inkedNear(mirrored, x, y)) ||
+                                     (inked(mirrored, x, y) && !inkedNear(byHand, x, y));
+                        }
+                    }
+                    // Half a line down the window, or a line across it.
+                    EXPECT_GE(inkedByHand, 55) << KeepPicture(byHand.Enlarged(2), label + ", by hand");
+                    EXPECT_EQ(apart, 0) << KeepPicture(mirrored.Enlarged(2), label);
+                }
+            }
+        }
+    });
+}
+
 /// A glowing filled ellipse, which the 3D device fills in pixels where the view maps it: its highlight covers the
 /// mapped area and its glow reaches 3 pixels beyond, no further; in the view of unequal units and in that view
 /// mirrored along y. Turned by the ellipse's own turn, it filled an ellipse leaning the other way (the whole window row
