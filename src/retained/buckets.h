@@ -117,6 +117,9 @@ private:
     /// `points.size() - 1` single segments; answers the first record.
     uint32_t WriteSingleSegments(RMPoints points, HQ2D::ColorWord color, uint32_t queuePosition);
     uint32_t WideEntriesOf(uint64_t datum) const;
+    /// The polylines of a set's datum; none when the bucket made no such set, as for a key of this bucket handed with
+    /// the datum of another's handle.
+    std::span<const GroupEntry> GroupOf(uint64_t datum) const;
 
     SubKind m_subKind;
     uint32_t m_pass;

@@ -334,12 +334,17 @@ uint32_t RMHQLineDrawBucket::WideEntriesOf(uint64_t datum) const {
             return static_cast<uint32_t>(WideLineIndexCount(SegmentsOf(datum), (datum & kClosedBit) != 0));
         case Form::PolylineSet: {
             uint32_t entries = 0;
-            for (const GroupEntry& entry : m_groups[FirstOf(datum)])
+            for (const GroupEntry& entry : GroupOf(datum))
                 entries += static_cast<uint32_t>(WideLineIndexCount(entry.points - 1u, entry.closed));
             return entries;
         }
     }
     return 0;
+}
+
+std::span<const RMHQLineDrawBucket::GroupEntry> RMHQLineDrawBucket::GroupOf(uint64_t datum) const {
+    const uint32_t group = FirstOf(datum);
+    return group < m_groups.size() ? std::span<const GroupEntry>(m_groups[group]) : std::span<const GroupEntry>();
 }
 
 uint32_t RMHQLineDrawBucket::ListEntriesOf(uint64_t datum) const {
@@ -379,7 +384,7 @@ bool RMHQLineDrawBucket::WriteLists() {
                     PutWideEntries(indices, drawOrder, first, SegmentsOf(datum), (datum & kClosedBit) != 0, depths[i]);
                     break;
                 case Form::PolylineSet:
-                    for (const GroupEntry& entry : m_groups[first])
+                    for (const GroupEntry& entry : GroupOf(datum))
                         PutWideEntries(indices, drawOrder, entry.firstSegment, entry.points - 1u, entry.closed,
                                        depths[i]);
                     break;

@@ -1,5 +1,6 @@
 // Handles, their refusals, the statistics and the report, through the host interface.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <format>
 #include <functional>
@@ -132,6 +133,37 @@ TEST_P(RetainedHandles, OfAnotherDriverAreRefusedAndLeaveItsOwnAsTheyWere) {
         EXPECT_TRUE(issuerRetained.DrawHandle(foreign, issuerPen));
         issuer.EndLongTermData();
         issuer.EndPicture();
+    }
+}
+
+// A host may hand a key with the datum of another handle, which only the key's bucket reads: a set of lines that it
+// does not hold draws nothing, and what the frame queued of its own is drawn as before.
+TEST_P(RetainedHandles, AKeyWithTheDatumOfAnotherBucketsLineSetDrawsNothingOfIt) {
+    const RMPoint points[] = {{1000, 1000}, {3000, 1500}, {1000, 3000}, {3000, 3500}};
+    const int32_t counts[] = {2, 2};
+    for (const bool device3D : {false, true}) {
+        SCOPED_TRACE(device3D ? "3D device" : "2D device");
+        View& view = Open({.level = Level::Advanced, .device3D = device3D});
+        view.Get(Options::Enable2DRetainMode)(true);
+        // One set in an opaque bucket of wide lines, three in a translucent one.
+        RMHandle own;
+        std::array<RMHandle, 3> translucent;
+        InFrame([&](RetainModeInterface& retained) {
+            own = retained.AddPolylines(LogicalPen(kRed, 3), 2, counts, points);
+            for (RMHandle& handle : translucent)
+                handle = retained.AddPolylines(LogicalPen(0x80FF0000, 3), 2, counts, points);
+        });
+        ASSERT_TRUE(own);
+        ASSERT_NE(own.key, translucent[2].key);
+
+        const Picture mixed = InFrameLater([&](RetainModeInterface& retained) {
+            EXPECT_TRUE(retained.DrawHandle(own, LogicalPen(kRed, 3)));
+            retained.DrawHandle(RMHandle{own.key, translucent[2].datum}, LogicalPen(kRed, 3));
+        });
+        const Picture alone = InFrameLater(
+            [&](RetainModeInterface& retained) { EXPECT_TRUE(retained.DrawHandle(own, LogicalPen(kRed, 3))); });
+        EXPECT_GT(std::ranges::count(alone.Pixels(), kRed), 20) << "the two wide lines";
+        EXPECT_TRUE(SamePicture(mixed, alone));
     }
 }
 

@@ -963,6 +963,10 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
             if (kind.call == DrawLongTermData && !m_inLongTermData)
                 m_calls += CallsInLongTermData(context.Random());
+            if (!kept && m_takenUpEntries) {
+                if (const auto drawn = m_takenUpEntries->find(number); drawn != m_takenUpEntries->end())
+                    TakeUpRetainedEntries(context, drawn->second);
+            }
             continue;
         }
         m_lastCall = kind.name;
@@ -976,6 +980,8 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         m_currentCall = number;
         m_callsWithin = 0;
         kind.call(context);
+        if (!m_takenUpEntries && (retained || kind.holdsCalls))
+            m_entriesAfter.insert_or_assign(number, m_retained);
         if (opensSection)
             m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1),
                                   LinesFadeInLongTermData(view.Device()), m_sectionKeptFrom});

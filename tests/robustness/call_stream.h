@@ -235,6 +235,18 @@ public:
     /// that draws none, draws up none of its numbers, and what the holding call draws after it, such as where the
     /// incremental layer is merged, would not be what the stream drew.
     void TakeUpNumbersAfterCallsWithin(const NumbersAfterCallsWithin& drawn) { m_takenUpWithin = &drawn; }
+    /// The retained entries that this stream held after each of its calls that adds, draws by handle or holds
+    /// others, by the call's number.
+    using EntriesAfterCalls = std::map<int64_t, std::vector<RetainedEntry>>;
+    const EntriesAfterCalls& EntriesLeftByCalls() const { return m_entriesAfter; }
+    /// Takes up, after each call that this stream leaves out (`KeepOnly`), the retained entries that `drawn`, the same
+    /// stream drawn with that call, held after it (`TakeUpRetainedEntries`). A host draws by handle at the line weight
+    /// that it last added with: without this, a draw by handle after a left-out one that added the primitive again at
+    /// another weight would draw it at the old one, and a picture drawn again without a section's calls would differ
+    /// from the whole one where those calls draw nothing.
+    void TakeUpEntriesAfterLeftOutCalls(const EntriesAfterCalls& drawn) { m_takenUpEntries = &drawn; }
+    /// The number of the call being made and how many calls it has made within it so far.
+    std::pair<int64_t, int> CurrentPlace() const { return {m_currentCall, m_callsWithin}; }
     /// Whether `kind` draws lines, as `CallKind::strokes` says, or dots counted as lines (`CountDotsAsLines`).
     bool DrawsStrokes(const CallKind& kind) const;
     /// Whether lines that call `call` draws with `pen` are left out (`KeepOnlyStrokesOf`, `KeepOnlyStrokesOfCall`);
@@ -388,6 +400,8 @@ private:
     int m_callsWithin = 0;
     NumbersAfterCallsWithin m_numbersAfterWithin;
     const NumbersAfterCallsWithin* m_takenUpWithin = nullptr;
+    EntriesAfterCalls m_entriesAfter;
+    const EntriesAfterCalls* m_takenUpEntries = nullptr;
     std::vector<ClippedStrokeCall> m_clippedStrokes;
     bool m_withoutClipRegions = false;
     bool m_withoutContrastLines = false;

@@ -226,7 +226,7 @@ void MixedStream::MakeView(bool device3D) {
                                                                           .virtualDevice = m_virtualDevice,
                                                                           .nativeDevice = native,
                                                                           .device3D = device3D});
-    made.view->Get(Options::Enable2DRetainMode)(true);
+    SwitchRetainMode(*made.view, true);
     // A 3D view plays its 3D records too, as the 3D device's own stream does.
     made.stream =
         std::make_unique<CallStream>(MixedViewSeed(m_seed, made.number), m_hostility, m_patterns, !IsHostile(), true,
@@ -271,6 +271,7 @@ void MixedStream::PrepareView(MixedView& view) {
 
 void MixedStream::BeginPicture(MixedView& view) {
     view.retainedContentLost = false;
+    view.retainModeOff = !RetainModeSwitchedOn();
     if (RetainModeInterface* retained = RetainedOf(*view.view); retained && !view.stream->RetainedEntries().empty()) {
         uint64_t reserved = 0;
         uint64_t bufferBytes = 0;

@@ -57,6 +57,8 @@ struct MixedView {
     /// a switch of the whole process that any view set, such as a lowered retained-mode level, clears that of every
     /// driver, and the host then draws and adds again what it had retained.
     bool retainedContentLost = false;
+    /// Whether the process's retained mode was switched off as its last picture began, by this view or another.
+    bool retainModeOff = false;
 };
 
 class MixedStream {

@@ -115,7 +115,7 @@ void ChangeProcessSwitches(View& view, CallValues& values) {
     view.Get(Options::SetOITEnabled)(!random.OneIn(3));
     view.Get(Options::SetMetalMode)(static_cast<uint32_t>(values.Integer(0, 1)));
     view.Get(Options::Set2DRetainModeLevel)(values.Integer(0, 3));
-    view.Get(Options::Enable2DRetainMode)(!random.OneIn(5));
+    SwitchRetainMode(view, !random.OneIn(5));
     view.Establish();
 }
 
@@ -164,6 +164,22 @@ const SettingsChange kSettingsChanges[] = {
 };
 
 }  // namespace
+
+namespace {
+
+/// The switch that this process's streams last set; every player turns it on as it makes its first view.
+bool g_retainModeOn = true;
+
+}  // namespace
+
+void SwitchRetainMode(View& view, bool on) {
+    view.Get(Options::Enable2DRetainMode)(on);
+    g_retainModeOn = on;
+}
+
+bool RetainModeSwitchedOn() {
+    return g_retainModeOn;
+}
 
 RMLogicalRect WindowOf(const View& view) {
     const ZT_Int_Rectangle bounds = view.Bounds();
@@ -357,7 +373,7 @@ void RestoreSettings(View& view) {
 
     view.Get(Options::SetMetalMode)(0);
     view.Get(Options::Set2DRetainModeLevel)(0);
-    view.Get(Options::Enable2DRetainMode)(true);
+    SwitchRetainMode(view, true);
     view.Get(Options::PrivateInterface).EnableExtraLinePatterns(false);
     view.Get(Options::SetQuibMode)(false, &device);
     view.Get(Options::SetInvalidGeometry)(&device, false);

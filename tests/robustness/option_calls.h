@@ -66,6 +66,14 @@ void MapLogicalCoordinates(CallContext& context);
 
 // Between pictures.
 
+/// Switches the retained mode of the whole process on or off through `view` ("Enable2DRetainMode"), as every stream
+/// and player does, so that `RetainModeSwitchedOn` knows.
+void SwitchRetainMode(Host::View& view, bool on);
+/// Whether the last switch of the retained mode that this process made turned it on: a view among several draws under
+/// what the others last set. While it is off the driver takes no logical rectangles, and a view keeps mapping logical
+/// points by those that it took last, of whatever size its window then had.
+bool RetainModeSwitchedOn();
+
 /// Now and then a backing scale, quality options, process-wide switches, a viewport or a status variable, each
 /// followed by an establish.
 void ChangeSettings(Host::View& view, CallValues& values);

@@ -1062,6 +1062,28 @@ TEST(ComparedPictures, DrawRetainedContentAddedInASectionBeforeAClearWithinIt) {
     ExpectNarrowedFrameAgrees(seed, 1, Host::Level::Advanced);
 }
 
+// Compared seed 411479, narrowed: its third picture, at Advanced, holds a long-term section that draws a kept polyline
+// of weight 6 by handle; then a translucent polyline, a draw of that polyline by handle at weight 1, which the driver
+// turns away, so that the host lets it go and adds it again at weight 1, a retained add of dots and a copy of the
+// long-term image, which clears the section's targets: Direct3D 11 loses what the section drew before it, Direct3D 12
+// keeps it on the picture. After the section the host draws the polyline by handle again, at weight 1. The pictures
+// that mark where the lines drawn before the clear show were drawn again without the calls before it, and so with the
+// host still holding the polyline at weight 6: drawn so after the section on both APIs, it marked the wide line on
+// Direct3D 11 too, and 420 pixels of lines on Direct3D 12 alone failed. The stream drawn again now takes up, after each
+// call that it leaves out, the retained entries that the stream drawn whole held there.
+TEST(ComparedPictures, PassTheLinesClearedInASectionWhoseLeftOutCallsAddedAKeptLineAgainAtAnotherWeight) {
+    const NarrowedSeed seed{.seed = 411479,
+                            .name = "readded-at-another-weight",
+                            .calls = "1,3,46-50,59",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::clearedLinesInLongTermData,
+                       "the lines that the copy cleared on Direct3D 11 alone");
+}
+
 // Compared seed 400577, narrowed: its third picture, at Advanced, draws a shell and a colorized polyline
 // incrementally, without a merge, and then a long-term section with dots of weight 1 and a dotted line pattern, which
 // the retained mode refuses and the host draws itself. Direct3D 11 drew the section's dots into the layer's targets,
@@ -1168,6 +1190,36 @@ TEST(ComparedPictures, PassTheAliasedLinesOfAPictureDrawnUnderTheBasicLevelOfAVi
     ExpectAgreesOnlyBy(
         frame, [](FrameOnBothApis& unmarked) { unmarked.strokes = {}; },
         "the polyline's meeting pixels blended once more on Direct3D 12");
+}
+
+// Mixed compared seed 404912, narrowed: its ninth picture, of a 2D view at Basic in a window of 143 x 35, holds a
+// long-term section with a retained add of four thin translucent polylines in logical integers, refused at Basic and
+// so drawn at once. Another view had switched the process's retained mode off, and while it is off the driver takes no
+// logical rectangles: the view kept mapping logical points by those that it took when its window was 69 x 28. The
+// view's stream drawn again alone, for the pictures of where its lines lie, had the mode on, took the window's own
+// rectangles, and put the lines one row lower than both played pictures. Each picture drawn again now begins with the
+// process's retained mode switched as the played one began.
+TEST(ComparedPictures, DrawAViewAloneAgainUnderTheRetainedModeThatAnotherViewSwitchedOff) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(404912, "retained-mode-off", "", "2:116,120/1:0/3:0", 8, frame, true));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    // The picture holds nothing but those lines.
+    for (const auto& [picture, lines] :
+         {std::pair{&frame.dx11, &frame.strokes.dx11}, std::pair{&frame.dx12, &frame.strokes.dx12}}) {
+        ASSERT_EQ(picture->Pixels().size(), lines->Pixels().size());
+        const uint32_t window = picture->At(0, 0);
+        int drawn = 0;
+        int misplaced = 0;
+        for (size_t i = 0; i < picture->Pixels().size(); ++i) {
+            const bool onALine = picture->Pixels()[i] != window;
+            drawn += onALine ? 1 : 0;
+            misplaced += onALine != (lines->Pixels()[i] == kLine) ? 1 : 0;
+        }
+        EXPECT_GT(drawn, 100);
+        EXPECT_EQ(misplaced, 0) << "pixels where the lines drawn again alone lie and the played ones do not, or back";
+    }
+    EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // Mixed compared seed 404012's third picture (`records3D`), of its 3D view at Medium in a window of 148 x 107, holds a

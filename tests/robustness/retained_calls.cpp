@@ -258,7 +258,7 @@ void AddRetained(CallContext& context) {
     if (!retained)
         return;
     const ZT_Rendition pen = LogicalPen(context);
-    RetainedEntry entry{DrawUpPrimitive(context), {}, pen.line_weight()};
+    RetainedEntry entry{DrawUpPrimitive(context), {}, pen.line_weight(), context.stream.CurrentPlace()};
     entry.handle = AddOrDraw(context, *retained, pen, entry.primitive);
     if (!entry.handle)
         return;
@@ -329,6 +329,29 @@ void DrawRetained(CallContext& context) {
     entry.lineWeight = pen.line_weight();
     if (!entry.handle)
         entries.erase(entries.begin() + std::ptrdiff_t(index));
+}
+
+void TakeUpRetainedEntries(CallContext& context, const std::vector<RetainedEntry>& drawn) {
+    std::vector<RetainedEntry>& own = context.stream.RetainedEntries();
+    std::vector<RetainedEntry> taken;
+    taken.reserve(drawn.size());
+    for (const RetainedEntry& entry : drawn) {
+        const auto same = std::ranges::find_if(own, [&entry](const RetainedEntry& held) {
+            return held.drawnUpBy == entry.drawnUpBy && held.lineWeight == entry.lineWeight;
+        });
+        if (same == own.end()) {
+            taken.push_back(entry);
+            taken.back().handle = {};
+            continue;
+        }
+        taken.push_back(std::move(*same));
+        own.erase(same);
+    }
+    if (RetainModeInterface* retained = RetainedInterface(context)) {
+        for (const RetainedEntry& left : own)
+            retained->ReleaseHandle(left.handle);
+    }
+    own = std::move(taken);
 }
 
 void RedrawRetained(CallContext& context) {

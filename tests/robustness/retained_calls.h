@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "retained/retain_mode_interface.h"
@@ -30,6 +31,9 @@ struct RetainedEntry {
     RetainedPrimitive primitive;
     RMHandle handle;
     int32_t lineWeight = 1;
+    /// The call that drew the primitive up, and its place within that call (`CallStream::CurrentPlace`): the same
+    /// entry in the stream drawn again, whatever handles the driver gave it there.
+    std::pair<int64_t, int> drawnUpBy{-1, 0};
 };
 
 /// The call kinds: an add, and a draw by handle that now and then releases the handle or clears all.
@@ -38,6 +42,12 @@ void DrawRetained(CallContext& context);
 /// What a host does as its long-term content begins: draws by handle all that it keeps, and adds again what has gone
 /// stale.
 void RedrawRetained(CallContext& context);
+
+/// Makes the stream's entries those that `drawn` lists, as the same stream drawn with every call held them after a
+/// call that this one leaves out: each entry that it holds at the same line weight keeps its handle, the others are
+/// released, and each entry new to it or of another weight is taken up without a handle, so that the next draw of it
+/// by handle is refused and adds it again at its weight, as the stream drawn whole would draw it.
+void TakeUpRetainedEntries(CallContext& context, const std::vector<RetainedEntry>& drawn);
 
 /// The driver's retained interface, or null where it is not offered.
 RetainModeInterface* RetainedInterface(CallContext& context);

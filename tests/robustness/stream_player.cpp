@@ -488,7 +488,7 @@ public:
                                  .virtualDevice = std::wstring(api.begin(), api.end()),
                                  .device3D = m_job.device3D});
         // As a host that keeps its content: the streams add and draw by handle.
-        view.Get(Options::Enable2DRetainMode)(true);
+        SwitchRetainMode(view, true);
         if (IsHostile())
             DrawReferences(view);
 
@@ -527,7 +527,7 @@ private:
                                      .height = kOrdinaryHeight,
                                      .virtualDevice = VirtualDevice(),
                                      .device3D = device3D});
-            view.Get(Options::Enable2DRetainMode)(true);
+            SwitchRetainMode(view, true);
             if (afterFallback)
                 DrawReferencesAfterFallback(view);
             else
@@ -562,6 +562,8 @@ private:
                         own.nestedUnder[static_cast<int>(own.pictures.size())] = *under;
                     if (view.retainedContentLost)
                         own.retainedContentLost.insert(static_cast<int>(own.pictures.size()));
+                    if (view.retainModeOff)
+                        own.retainModeOff.insert(static_cast<int>(own.pictures.size()));
                     Append(MixedViewsPath(m_job.folder, seed),
                            std::format("{} {} {}", view.device3D ? "3d" : "2d", view.number, own.pictures.size()));
                     own.pictures.push_back(picture++);
@@ -642,6 +644,9 @@ private:
         /// The view's own numbers of the pictures that began with its retained content gone
         /// (`MixedView::retainedContentLost`).
         std::set<int> retainedContentLost;
+        /// The view's own numbers of the pictures that began with the process's retained mode switched off
+        /// (`MixedView::retainModeOff`).
+        std::set<int> retainModeOff;
     };
 
     /// Each view's stream of an ordinary mixed seed drawn again alone, on a view of its kind, for the pictures of the
@@ -658,18 +663,23 @@ private:
                                      .height = kOrdinaryHeight,
                                      .virtualDevice = VirtualDevice(),
                                      .device3D = drawn.device3D});
-            view.Get(Options::Enable2DRetainMode)(true);
+            SwitchRetainMode(view, true);
             const auto keep = viewCalls.find(number);
             // Where another view's picture nested within one of this view's, a view of that kind sets the process's
             // level again just before the picture is drawn again, after the view's own, as the seed did. Where the
             // switches that other views set cleared the view's retained content before one of its pictures, the
             // picture drawn again begins with it cleared too, so that the host draws and adds again what it had
-            // retained, as in the seed, and not by the handles that the view alone would still hold.
+            // retained, as in the seed, and not by the handles that the view alone would still hold. And each picture
+            // drawn again begins with the process's retained mode switched as the seed's began, by whichever view set
+            // it: while it is off the driver refuses adds and takes no logical rectangles, so that logical points land
+            // by those of an earlier window.
             const auto beforePicture = [&drawn, &helpers, &module, this](Host::View& alone, int picture) {
                 if (drawn.retainedContentLost.contains(picture)) {
                     if (RetainModeInterface* retained = Options::RetainMode.In(alone.Device().offered_options()))
                         retained->ClearAll();
                 }
+                if (!drawn.retainModeOff.empty())
+                    SwitchRetainMode(alone, !drawn.retainModeOff.contains(picture));
                 const auto under = drawn.nestedUnder.find(picture);
                 if (under == drawn.nestedUnder.end())
                     return;
@@ -698,7 +708,8 @@ private:
                                         return PlayedPicturePath(m_job.folder, seed,
                                                                  drawn.pictures.at(static_cast<size_t>(picture)), kind);
                                     },
-                                .beforePicture = drawn.nestedUnder.empty() && drawn.retainedContentLost.empty()
+                                .beforePicture = drawn.nestedUnder.empty() && drawn.retainedContentLost.empty() &&
+                                                         drawn.retainModeOff.empty()
                                                      ? std::function<void(Host::View&, int)>{}
                                                      : std::function<void(Host::View&, int)>(beforePicture),
                                 .underBasic = std::move(underBasic)};
@@ -736,7 +747,7 @@ private:
                                                                                 .height = kOrdinaryHeight,
                                                                                 .virtualDevice = VirtualDevice(),
                                                                                 .device3D = device3D});
-            view->Get(Options::Enable2DRetainMode)(true);
+            SwitchRetainMode(*view, true);
             return view;
         };
         const auto check = [&](Host::View& view, bool device3D, Level level) {
@@ -908,6 +919,9 @@ private:
         /// What the calls made within others left to the calls that hold them as the stream was drawn, which the
         /// stream drawn again takes up (`CallStream::TakeUpNumbersAfterCallsWithin`); null for none.
         const CallStream::NumbersAfterCallsWithin* numbersAfterCallsWithin = nullptr;
+        /// The retained entries that the calls left as the stream was drawn, which the stream drawn again takes up
+        /// after those that it leaves out (`CallStream::TakeUpEntriesAfterLeftOutCalls`); null for none.
+        const CallStream::EntriesAfterCalls* entriesAfterCalls = nullptr;
         /// Where the files of the stream's picture `picture` go.
         std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
         /// What the stream drawn again sets up before each picture (`CallStream::BeforeEachPicture`); empty for
@@ -931,6 +945,8 @@ private:
             stream.BeforeEachPicture(replay.beforePicture);
         if (replay.numbersAfterCallsWithin)
             stream.TakeUpNumbersAfterCallsWithin(*replay.numbersAfterCallsWithin);
+        if (replay.entriesAfterCalls)
+            stream.TakeUpEntriesAfterLeftOutCalls(*replay.entriesAfterCalls);
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));
@@ -947,6 +963,7 @@ private:
                         const std::vector<Picture>& played) {
         Replay replay = drawn;
         replay.numbersAfterCallsWithin = &stream.NumbersLeftByCallsWithin();
+        replay.entriesAfterCalls = &stream.EntriesLeftByCalls();
         for (const PlayedKind strokes :
              {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
               PlayedKind::TranslucentOverContrastStrokes, PlayedKind::UnclippedDashes})

@@ -1,6 +1,8 @@
 #include "hq2d/renderers/polyline_renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace Brivant::Graphics::HQ2D {
 namespace {
@@ -96,8 +98,11 @@ void WriteWideLine(const HQPolyline<T>& line, HQPolylineRenderer& target, Engine
     // The bodies, joins and caps of a wide line share their pixels out with their neighbours, which they find in the
     // records. A piece that a full batch cuts off therefore also keeps, undrawn, the segment on each side of the cut
     // (and any repeated points on the way to it): the shapes at the cut see across it as they would in one piece,
-    // and the join there is drawn, where two caps over each other would otherwise blend twice.
+    // and the join there is drawn, where two caps over each other would otherwise blend twice. A closed line cut so
+    // goes on across its closing point likewise: its first piece keeps the segments before that point, which end the
+    // line's points, and its last piece those after it, which begin them.
     const size_t pointCount = points.size();
+    const size_t lastPoint = pointCount - 1;
     const auto beyond = [&](size_t point, bool forward) -> size_t {
         size_t extra = 0;
         for (size_t i = point; forward ? i + 1 < pointCount : i > 0; forward ? ++i : --i) {
@@ -108,9 +113,22 @@ void WriteWideLine(const HQPolyline<T>& line, HQPolylineRenderer& target, Engine
         }
         return extra;
     };
+    // The points that the piece of `count` from `first` keeps before and after it.
+    const auto context = [&](size_t first, size_t count) {
+        const bool acrossClosure = style.flags.closed && count < pointCount;
+        std::pair<size_t, size_t> kept{0, 0};
+        if (first > 0)
+            kept.first = beyond(first, false);
+        else if (acrossClosure)
+            kept.first = beyond(lastPoint, false);
+        if (first + count < pointCount)
+            kept.second = beyond(first + count - 1, true);
+        else if (acrossClosure)
+            kept.second = beyond(0, true);
+        return kept;
+    };
     const auto fits = [&](size_t first, size_t count) {
-        const size_t before = first > 0 ? beyond(first, false) : 0;
-        const size_t after = first + count < pointCount ? beyond(first + count - 1, true) : 0;
+        const auto [before, after] = context(first, count);
         const bool closed = PieceStyle(style, count, pointCount).flags.closed;
         return target.lines.vertices.HasRoom(before + count + after) &&
                indices.HasRoom(WideLineIndexCount(count - 1, closed));
@@ -122,15 +140,32 @@ void WriteWideLine(const HQPolyline<T>& line, HQPolylineRenderer& target, Engine
             target.Render(table);
             count = std::min(count, maxPoints - 2 * kMaxContextPoints);
         }
-        const size_t before = first > 0 ? beyond(first, false) : 0;
-        const size_t after = first + count < pointCount ? beyond(first + count - 1, true) : 0;
-        const size_t from = first - before;
+        const auto [before, after] = context(first, count);
         const HQLineStyle piece = PieceStyle(style, count, pointCount);
-        const uint32_t segment =
-            target.lines.WritePiece(points.subspan(from, before + count + after), piece,
-                                    line.patternProperties ? line.patternProperties + from : nullptr);
+
+        // The piece's points in the line's order; where it reaches across the closing point, that point is written
+        // once, the line's last points lying before the first and its first after the last.
+        const size_t wrappedBefore = first == 0 ? before : 0;
+        const size_t wrappedAfter = first + count == pointCount ? after : 0;
+        const size_t from = first - (before - wrappedBefore);
+        const HostPoints<T> runs[] = {points.subspan(lastPoint - wrappedBefore, wrappedBefore),
+                                      points.subspan(from, before - wrappedBefore + count + after - wrappedAfter),
+                                      points.subspan(1, wrappedAfter)};
+        const uint32_t firstVertex = target.lines.vertices.Size();
+        for (const HostPoints<T> run : runs)
+            HQWritePoints(target.lines.vertices, run, piece.flags.integerCoordinates);
+
+        // The segments' properties in the same order: those of the segments that end and begin the line.
+        std::array<std::span<const HQLineTypeSegment>, 3> propertyRuns;
+        if (const HQLineTypeSegment* properties = line.patternProperties) {
+            propertyRuns = {std::span(properties + lastPoint - wrappedBefore, wrappedBefore),
+                            std::span(properties + from, runs[1].size() - 1), std::span(properties, wrappedAfter)};
+        }
+        const size_t vertexCount = before + count + after;
+        const uint32_t segment = target.lines.WriteSegments(
+            firstVertex, vertexCount, piece, std::span(propertyRuns.data(), line.patternProperties ? 3 : 0), false);
         WriteWideLineIndices(indices, segment + static_cast<uint32_t>(before), count - 1, piece.flags.closed,
-                             {.startCap = first == 0, .endCap = after == 0});
+                             {.startCap = before == 0, .endCap = after == 0});
         if (first + count == pointCount)
             break;
         first += count - 1;
@@ -193,8 +228,11 @@ void HQPolyline<T>::WriteTo(HQRenderer* renderer, Engine::BGResourceTable& table
     const auto fits = [&](size_t count) { return target.lines.vertices.HasRoom(count); };
     const auto write = [&](size_t first, size_t count) {
         const HQLineStyle piece = PieceStyle(style, count, points.size());
-        const uint32_t segment = target.lines.WritePiece(points.subspan(first, count), piece,
-                                                         patternProperties ? patternProperties + first : nullptr);
+        // A line cut by a full batch goes on from the point at the cut, and a closed one drawn in pieces ends where
+        // its first piece began: neither piece adds a last pixel there.
+        const bool runsOn = first + count < points.size() || style.flags.closed;
+        const uint32_t segment = target.lines.WritePiece(
+            points.subspan(first, count), piece, patternProperties ? patternProperties + first : nullptr, runsOn);
         WriteSequentialIndices(indices, segment, count - 1);
     };
     const uint32_t maxPoints = std::min(target.lines.vertices.Capacity(), indices.Capacity());
