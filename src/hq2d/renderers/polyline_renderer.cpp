@@ -1,8 +1,6 @@
 #include "hq2d/renderers/polyline_renderer.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 namespace Brivant::Graphics::HQ2D {
 namespace {
@@ -86,92 +84,6 @@ constexpr HQFamilyDesc kPolylines{.stage = L"Line",
                                   .externalTextures = kExternalTextures,
                                   .lastOpaquePass = {}};
 
-/// The points that a piece keeps beyond its cut: as far as the first that differs from the point at the cut.
-constexpr size_t kMaxContextPoints = 4;
-
-/// Writes a wide line in pieces of at most `maxPoints` points.
-template <class T>
-void WriteWideLine(const HQPolyline<T>& line, HQPolylineRenderer& target, Engine::BGResourceTable& table,
-                   IndexStream& indices, size_t maxPoints) {
-    const HostPoints<T> points = line.points;
-    const HQLineStyle& style = line.style;
-    // The bodies, joins and caps of a wide line share their pixels out with their neighbours, which they find in the
-    // records. A piece that a full batch cuts off therefore also keeps, undrawn, the segment on each side of the cut
-    // (and any repeated points on the way to it): the shapes at the cut see across it as they would in one piece,
-    // and the join there is drawn, where two caps over each other would otherwise blend twice. A closed line cut so
-    // goes on across its closing point likewise: its first piece keeps the segments before that point, which end the
-    // line's points, and its last piece those after it, which begin them.
-    const size_t pointCount = points.size();
-    const size_t lastPoint = pointCount - 1;
-    const auto beyond = [&](size_t point, bool forward) -> size_t {
-        size_t extra = 0;
-        for (size_t i = point; forward ? i + 1 < pointCount : i > 0; forward ? ++i : --i) {
-            ++extra;
-            const HostPoint<T>& next = points[forward ? i + 1 : i - 1];
-            if (extra == kMaxContextPoints || next.x != points[point].x || next.y != points[point].y)
-                break;
-        }
-        return extra;
-    };
-    // The points that the piece of `count` from `first` keeps before and after it.
-    const auto context = [&](size_t first, size_t count) {
-        const bool acrossClosure = style.flags.closed && count < pointCount;
-        std::pair<size_t, size_t> kept{0, 0};
-        if (first > 0)
-            kept.first = beyond(first, false);
-        else if (acrossClosure)
-            kept.first = beyond(lastPoint, false);
-        if (first + count < pointCount)
-            kept.second = beyond(first + count - 1, true);
-        else if (acrossClosure)
-            kept.second = beyond(0, true);
-        return kept;
-    };
-    const auto fits = [&](size_t first, size_t count) {
-        const auto [before, after] = context(first, count);
-        const bool closed = PieceStyle(style, count, pointCount).flags.closed;
-        return target.lines.vertices.HasRoom(before + count + after) &&
-               indices.HasRoom(WideLineIndexCount(count - 1, closed));
-    };
-
-    for (size_t first = 0;;) {
-        size_t count = pointCount - first;
-        if (!fits(first, count)) {
-            target.Render(table);
-            count = std::min(count, maxPoints - 2 * kMaxContextPoints);
-        }
-        const auto [before, after] = context(first, count);
-        const HQLineStyle piece = PieceStyle(style, count, pointCount);
-
-        // The piece's points in the line's order; where it reaches across the closing point, that point is written
-        // once, the line's last points lying before the first and its first after the last.
-        const size_t wrappedBefore = first == 0 ? before : 0;
-        const size_t wrappedAfter = first + count == pointCount ? after : 0;
-        const size_t from = first - (before - wrappedBefore);
-        const HostPoints<T> runs[] = {points.subspan(lastPoint - wrappedBefore, wrappedBefore),
-                                      points.subspan(from, before - wrappedBefore + count + after - wrappedAfter),
-                                      points.subspan(1, wrappedAfter)};
-        const uint32_t firstVertex = target.lines.vertices.Size();
-        for (const HostPoints<T> run : runs)
-            HQWritePoints(target.lines.vertices, run, piece.flags.integerCoordinates);
-
-        // The segments' properties in the same order: those of the segments that end and begin the line.
-        std::array<std::span<const HQLineTypeSegment>, 3> propertyRuns;
-        if (const HQLineTypeSegment* properties = line.patternProperties) {
-            propertyRuns = {std::span(properties + lastPoint - wrappedBefore, wrappedBefore),
-                            std::span(properties + from, runs[1].size() - 1), std::span(properties, wrappedAfter)};
-        }
-        const size_t vertexCount = before + count + after;
-        const uint32_t segment = target.lines.WriteSegments(
-            firstVertex, vertexCount, piece, std::span(propertyRuns.data(), line.patternProperties ? 3 : 0), false);
-        WriteWideLineIndices(indices, segment + static_cast<uint32_t>(before), count - 1, piece.flags.closed,
-                             {.startCap = before == 0, .endCap = after == 0});
-        if (first + count == pointCount)
-            break;
-        first += count - 1;
-    }
-}
-
 }  // namespace
 
 HQPolylineRenderer::HQPolylineRenderer(Engine::BGDeviceInterface* device, HQContext* context)
@@ -219,8 +131,15 @@ void HQPolyline<T>::WriteTo(HQRenderer* renderer, Engine::BGResourceTable& table
     auto& target = static_cast<HQPolylineRenderer&>(*renderer);
     IndexStream& indices = target.IndicesFor(style, patternProperties != nullptr);
     if (style.flags.IsWide()) {
-        WriteWideLine(*this, target, table, indices,
-                      std::min(target.lines.vertices.Capacity(), indices.Capacity() / 2));
+        const auto entriesFit = [&](size_t segments, bool closed) {
+            return indices.HasRoom(WideLineIndexCount(segments, closed));
+        };
+        const auto writeEntries = [&](uint32_t firstSegment, size_t segments, bool closed, WideLineEnds ends) {
+            WriteWideLineIndices(indices, firstSegment, segments, closed, ends);
+        };
+        WriteWideLineInPieces(target, table, target.lines, points, style, patternProperties,
+                              std::min(target.lines.vertices.Capacity(), indices.Capacity() / 2), entriesFit,
+                              writeEntries);
         return;
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <format>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "actions_3d_fixture.h"
@@ -50,6 +51,22 @@ std::vector<ZT_DCI_Point> Logical(const std::vector<ZT_Point>& points) {
     return logical;
 }
 
+/// A line type for each segment of a line of up to a batch and a few hundred points: such a set the GPU draws, a hatch
+/// pattern in the hatch lines' renderer.
+ZT_Line_Type_Set EverySegmentIn(const ZT_Line_Type_Pattern& pattern) {
+    return ZT_Line_Type_Set(
+        std::vector<ZT_Line_Type>(HQ2D::HQBaseLineRenderer::kBatchPoints + 200, ZT_Line_Type(pattern, 1)));
+}
+
+const ZT_Line_Type_Pattern kHatch({6, -2}, ZT_End_Mode::Solid, ZT_Pattern_Class::Hatch);
+
+/// A picture of a polyline in pixels on white.
+Picture DrawnLine(Host::View& view, bool device3D, const ZT_Rendition& pen, const std::vector<ZT_Point>& points) {
+    return PictureOnEither(view, device3D, kPaper, {}, [&] {
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(points.size()), points.data());
+    });
+}
+
 TEST_P(LineCuts3D, AWideLineIsDrawnAcrossTheCutOfAFullBatchAsWhereItIsWhole) {
     constexpr int kBatch = HQ2D::HQBaseLineRenderer::kBatchPoints;
     struct Case {
@@ -57,26 +74,25 @@ TEST_P(LineCuts3D, AWideLineIsDrawnAcrossTheCutOfAFullBatchAsWhereItIsWhole) {
         uint32_t color;
         bool glow;
         int batch;  ///< The points that the line's index stream takes in one batch: a glow's holds half as many.
+        bool hatched = false;
     };
-    const Case cases[] = {{"translucent", 0x80FF0000, false, kBatch}, {"glowing", 0xFF00A000, true, kBatch / 2}};
+    const Case cases[] = {{"translucent", 0x80FF0000, false, kBatch},
+                          {"glowing", 0xFF00A000, true, kBatch / 2},
+                          {"hatched", 0x80FF0000, false, kBatch, true}};
     for (const bool device3D : {true, false}) {
         const std::unique_ptr<Host::View> view =
             OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kWidth, kHeight, 1);
         for (const Case& c : cases) {
-            ZT_Rendition pen = view->Pen(c.color);
-            pen.set_line_weight(7);
+            ZT_Rendition pen = RenditionOf(*view, {c.name, c.color, 7, c.glow});
             pen.set_line_join(ZT_Line_Join::Miter);
             pen.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
-            if (c.glow)
-                pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+            if (c.hatched)
+                pen.set_line_type_set(EverySegmentIn(kHatch));
             const auto draw = [&](const std::vector<ZT_Point>& points) {
-                return PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(points.size()),
-                               points.data());
-                });
+                return DrawnLine(*view, device3D, pen, points);
             };
             const Picture whole = draw(LongLine(4));
-            ASSERT_GT(InkedPixels(whole, kPaper), 400);
+            ASSERT_GT(InkedPixels(whole, kPaper), 300);
             // A batch is cut a few points short of being full, and each point of the line in the view falls at the
             // cut for one of these.
             for (int before = c.batch - 16; before <= c.batch; ++before) {
@@ -134,15 +150,16 @@ TEST_P(LineCuts3D, AClosedLineLongerThanABatchIsClosedAsOneThatFitsIt) {
         uint32_t color;
         int weight;
         bool glow;
-        bool dashed;   ///< Each segment its own line type, which the GPU draws.
-        bool aliased;  ///< Without smoothing, which only the 3D device offers.
+        std::optional<ZT_Line_Type_Pattern> pattern;  ///< For every segment.
+        bool aliased;                                 ///< Without smoothing, which only the 3D device offers.
     };
     const Case cases[] = {
-        {"thin without smoothing", 0x80FF0000, 1, false, false, true},
-        {"wide", 0x80FF0000, 5, false, false, false},
-        {"wide without smoothing", 0x80FF0000, 5, false, false, true},
-        {"wide and dashed", 0xFF0000FF, 5, false, true, false},
-        {"glowing", 0xFF00A000, 1, true, false, false},
+        {"thin without smoothing", 0x80FF0000, 1, false, {}, true},
+        {"wide", 0x80FF0000, 5, false, {}, false},
+        {"wide without smoothing", 0x80FF0000, 5, false, {}, true},
+        {"wide and dashed", 0xFF0000FF, 5, false, ZT_Line_Type_Pattern({4, -3}), false},
+        {"wide and hatched", 0x80FF0000, 5, false, kHatch, false},
+        {"glowing", 0xFF00A000, 1, true, {}, false},
     };
     for (const bool device3D : {true, false}) {
         for (const Case& c : cases) {
@@ -155,25 +172,14 @@ TEST_P(LineCuts3D, AClosedLineLongerThanABatchIsClosedAsOneThatFitsIt) {
                 view->Device().set_option("AAType", 0);
                 view->Establish();
             }
-            ZT_Rendition pen = view->Pen(c.color);
+            ZT_Rendition pen = RenditionOf(*view, {c.name, c.color, c.weight, c.glow});
             pen.set_transparency(true);
-            pen.set_line_weight(c.weight);
             pen.set_line_join(ZT_Line_Join::Miter);
-            if (c.glow)
-                pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
-            if (c.dashed) {
-                std::vector<ZT_Line_Type> types(kBatch + 200, ZT_Line_Type(ZT_Line_Type_Pattern({4, -3}), 1));
-                pen.set_line_type_set(ZT_Line_Type_Set(std::move(types)));
-            }
-            const auto draw = [&](const std::vector<ZT_Point>& points) {
-                return PictureOnEither(*view, device3D, kPaper, {}, [&] {
-                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(points.size()),
-                               points.data());
-                });
-            };
-            const Picture fitting = draw(ClosedLine(2));
+            if (c.pattern)
+                pen.set_line_type_set(EverySegmentIn(*c.pattern));
+            const Picture fitting = DrawnLine(*view, device3D, pen, ClosedLine(2));
             ASSERT_GT(InkedPixels(fitting, kPaper), 40);
-            const Picture cut = draw(ClosedLine(kBatch + 100));
+            const Picture cut = DrawnLine(*view, device3D, pen, ClosedLine(kBatch + 100));
             EXPECT_EQ(PixelsApartFrom(cut, [&](int x, int y) { return fitting.AtDevice(x, y); }), 0);
         }
     }
