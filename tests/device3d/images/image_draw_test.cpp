@@ -1119,7 +1119,6 @@ TEST_P(CappedImageDraw3D, AnImageWiderThanTheDeviceCoversAllItsPixels) {
     EXPECT_THAT(exceeded, testing::IsEmpty());
 }
 
-
 /// When the engine releases its device resources the upload textures go with them; the images drawn after it restores
 /// show their own pixels, and each release and restore leaves no engine object behind.
 TEST_P(UploadTextures3D, ImagesAfterTheEngineReleasedItsResourcesShowTheirOwnPixelsAndLeaveNothingBehind) {
