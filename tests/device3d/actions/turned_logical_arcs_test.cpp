@@ -101,6 +101,22 @@ Picture DrawnInUnequalView(Host::View& view, bool device3D, const std::function<
     return PictureOnEither(view, device3D, kPaper, section, draw);
 }
 
+/// The arc from `start` to `end` of the ellipse at `center` with `radii`, turned by `rotation`, in black at `weight`
+/// and in logical units, drawn in a view of `mapping`.
+Picture ArcInUnequalView(Host::View& view, bool device3D, int weight, const ZT_DCI_Point& center,
+                         const ZT_DCI_Point& radii, double start, double end, double rotation,
+                         const ViewMapping& mapping = kUnequalView) {
+    return DrawnInUnequalView(
+        view, device3D,
+        [&] {
+            ZT_Rendition pen = view.Pen(kBlack);
+            pen.set_integer_coordinates(true);
+            pen.set_line_weight(weight);
+            view.Draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, start, end, rotation, nullptr);
+        },
+        mapping);
+}
+
 /// Every inked pixel lies on `curve`, within half of `weight` and the smoothing, and the curve is inked along its whole
 /// length.
 void ExpectFollows(const Picture& picture, const std::vector<std::pair<double, double>>& curve, int weight,
@@ -144,13 +160,8 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
                     const std::string label =
                         std::format("{}, turned {:.2f}, weight {}, {}", name, rotation, weight, sweep.name);
                     SCOPED_TRACE(label);
-                    const Picture picture = DrawnInUnequalView(view, device3D, [&] {
-                        ZT_Rendition pen = view.Pen(kBlack);
-                        pen.set_integer_coordinates(true);
-                        pen.set_line_weight(weight);
-                        view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end, rotation,
-                                  nullptr);
-                    });
+                    const Picture picture =
+                        ArcInUnequalView(view, device3D, weight, kCenter, kRadii, sweep.start, sweep.end, rotation);
                     ExpectFollows(picture, MappedCurve(rotation, sweep.start, sweep.end), weight, label);
                 }
             }
@@ -266,16 +277,8 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
                         std::format("{}, weight {}, mirrored {}, {}", name, weight, mirror.name, c.name);
                     SCOPED_TRACE(label);
                     const auto drawn = [&](const FarArc& arc, const ViewMapping& mapping) {
-                        return DrawnInUnequalView(
-                            view, device3D,
-                            [&] {
-                                ZT_Rendition pen = view.Pen(kBlack);
-                                pen.set_integer_coordinates(true);
-                                pen.set_line_weight(weight);
-                                view.Draw(ZT_Actions::EllipticalArcDCI, pen, arc.center, kFarRadii, arc.start, arc.end,
-                                          arc.rotation, nullptr);
-                            },
-                            mapping);
+                        return ArcInUnequalView(view, device3D, weight, arc.center, kFarRadii, arc.start, arc.end,
+                                                arc.rotation, mapping);
                     };
                     const Picture mirrored = drawn(c.arc, mirror.view);
                     const Picture byHand = drawn(mirror.byHand(c.arc), kPlain);
@@ -346,16 +349,8 @@ TEST_P(TurnedLogicalArcs3D, OpenArcsOfTheHostInAViewMirroringBothAxesAreTheArcTu
                 const std::string label = std::format("{}, weight {}, from {}", name, weight, start);
                 SCOPED_TRACE(label);
                 const auto drawn = [&](const ZT_DCI_Point& center, double from, const ViewMapping& mapping) {
-                    return DrawnInUnequalView(
-                        view, device3D,
-                        [&] {
-                            ZT_Rendition pen = view.Pen(kBlack);
-                            pen.set_integer_coordinates(true);
-                            pen.set_line_weight(weight);
-                            view.Draw(ZT_Actions::EllipticalArcDCI, pen, center, ZT_DCI_Point{50, 40, 0}, from,
-                                      from + 2.4, 0.0, nullptr);
-                        },
-                        mapping);
+                    return ArcInUnequalView(view, device3D, weight, center, ZT_DCI_Point{50, 40, 0}, from, from + 2.4,
+                                            0.0, mapping);
                 };
                 const Picture turned = drawn(kCenter, start, kTurned);
                 const Picture byHand = drawn(kTurnedCenter, start + std::numbers::pi, kPlain);
