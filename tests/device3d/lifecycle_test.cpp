@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <format>
 #include <functional>
 #include <future>
@@ -522,6 +523,58 @@ TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
     EXPECT_EQ(views[1]->Get(Options::GetCurrentFrameData)(&views[1]->Device()) != nullptr, GetParam().IsDirect3D12());
     EXPECT_TRUE(Shows(*views[1], kGreen));
     EXPECT_EQ(targetCount(), before);
+}
+
+using Settings3DOnDx12 = Device3DTest;
+INSTANTIATE_TEST_SUITE_P(, Settings3DOnDx12, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+// Short of memory, Direct3D 12 takes the swap chain of the view that drew least recently, unless the setting against
+// recycling holds anything but the one character "0". Every view draws on either way.
+TEST_P(Settings3DOnDx12, OnlyTheOneCharacterZeroKeepsSwapChainsRecycledWhenMemoryIsShort) {
+    for (const auto& [setting, swapChainsTaken] : {std::pair{L"0", 1u}, {L"1", 0u}, {L"00", 0u}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(setting)));
+        SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+        SetEnvironment(L"DO_NOT_RECYCLE_SWAPCHAIN_RESOURCE", setting);
+        View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
+        for (const int index : {1, 0, 2, 3})
+            views[index]->ShowPlainPicture();
+        const auto targetCount = [] { return Sys::VirtualDevices().at(0)->Caches().Targets().Count(); };
+        const size_t before = targetCount();
+        views[3]->SetSize(40, 30);
+        Diagnostics::SetFaults({.refusedTargets = 1});
+        ASSERT_TRUE(views[3]->Establish());
+        EXPECT_EQ(before - targetCount(), swapChainsTaken);
+        for (View3D* view : views)
+            EXPECT_TRUE(Shows(*view, kGreen));
+        Unload();
+    }
+}
+
+// The shader cache is used when the setting is unset or starts with a character after "0", and the view names a
+// folder for it.
+TEST_P(Settings3DOnDx12, TheShaderCacheSettingAllowsTheCacheByItsFirstCharacter) {
+    const std::wstring folder = std::filesystem::temp_directory_path().wstring() + L"cache3d";
+    struct Case {
+        const wchar_t* setting;
+        std::wstring path;
+        bool used;
+    };
+    for (const Case& row : {Case{L"", folder, true}, Case{L"1", folder, true}, Case{L"A", folder, true},
+                            Case{L"0", folder, false}, Case{L"/", folder, false}, Case{L"1", L"", false}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.setting) + L", " + row.path));
+        SetEnvironment(L"VX_DX12_SHADER_CACHE", row.setting);
+        Sys::FileHandler().cacheDirectory.clear();
+        View3D& view = Create();
+        view->set_option("VX Shader Cache Path", row.path);
+        ASSERT_TRUE(view.Establish());
+        // The engine's switch is the process's, and the module's first driver, which names no folder, may be set up
+        // after the view: the view sets it again.
+        ASSERT_TRUE(view->setup_device(false));
+        EXPECT_EQ(Sys::VirtualDevices().at(0)->UsesShaderCache(), row.used);
+        EXPECT_EQ(Sys::FileHandler().cacheDirectory, row.used ? folder + L"\\qrn" : L"");
+        Unload();
+    }
 }
 
 // A swap chain that was given up for memory is made again as the view next shows its picture. Where the host resized

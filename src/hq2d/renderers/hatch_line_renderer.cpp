@@ -41,18 +41,19 @@ constexpr HQFamilyDesc kHatchLines{.stage = L"HatchLine",
                                    .externalTextures = kExternalTextures,
                                    .lastOpaquePass = {}};
 
+/// `ends` are those of a wide piece: where a full batch cut the line, it has no cap.
 void WriteIndexEntries(const HQHatchLineRenderer& renderer, const HQLineStyle& style, uint32_t firstSegment,
-                       size_t segmentCount) {
+                       size_t segmentCount, WideLineEnds ends = {}) {
     const auto indices = [&](HatchKind kind) -> IndexStream& {
         return style.glowColor != 0 ? renderer.GlowIndices(kind) : renderer.Indices(kind);
     };
 
     const bool wide = style.flags.IsWide();
     WriteSequentialIndices(indices(wide ? HatchKind::Wide : HatchKind::Thin), firstSegment, segmentCount);
-    if (wide && !style.flags.closed) {
+    if (wide && !style.flags.closed && ends.startCap)
         indices(HatchKind::Caps).Push(firstSegment);
+    if (wide && !style.flags.closed && ends.endCap)
         indices(HatchKind::Caps).Push(EndCapEntry(firstSegment, segmentCount));
-    }
 }
 
 }  // namespace
@@ -77,6 +78,21 @@ void HQHatchline<T>::WriteTo(HQRenderer* renderer, Engine::BGResourceTable& tabl
         return;
 
     auto& target = static_cast<HQHatchLineRenderer&>(*renderer);
+    if (style.flags.IsWide()) {
+        // No stream of entries fills before the vertex stream.
+        const auto entriesFit = [](size_t, bool) { return true; };
+        const auto writeEntries = [&](uint32_t firstSegment, size_t segments, bool closed, WideLineEnds ends) {
+            if (!patternProperties)
+                return;
+            HQLineStyle piece = style;
+            piece.flags.closed = closed;
+            WriteIndexEntries(target, piece, firstSegment, segments, ends);
+        };
+        WriteWideLineInPieces(target, table, target.lines, points, style, patternProperties,
+                              target.lines.vertices.Capacity(), entriesFit, writeEntries);
+        return;
+    }
+
     const auto fits = [&](size_t count) { return target.lines.vertices.HasRoom(count); };
     const auto write = [&](size_t first, size_t count) {
         const HQLineStyle piece = PieceStyle(style, count, points.size());

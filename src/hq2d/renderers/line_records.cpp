@@ -28,7 +28,7 @@ static_assert(HQWideLineIndex::kCap == kWideEntryCapBit && HQWideLineIndex::kJoi
 }  // namespace
 
 void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive, uint32_t firstVertex, bool closed,
-                         bool wide, bool integerCoordinates) {
+                         bool wide, bool integerCoordinates, bool runsOn) {
     using enum SegmentTag;
     const bool tagged = wide || integerCoordinates;
     const bool several = records.size() > 1;
@@ -41,18 +41,19 @@ void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive,
         records.back() = HQSegmentRecord::Of(lastVertex, primitive, ClosedLast, firstVertex + 1);
         records.front() = HQSegmentRecord::Of(firstVertex, primitive, ClosedFirst, lastVertex);
     } else if (tagged) {
-        records.back() = HQSegmentRecord::Of(lastVertex, primitive, Last);
-        records.front() = HQSegmentRecord::Of(firstVertex, primitive, several ? First : Only);
-    } else if (several && !closed) {
+        records.back() = HQSegmentRecord::Of(lastVertex, primitive, runsOn ? Middle : Last);
+        records.front() = HQSegmentRecord::Of(firstVertex, primitive, several || runsOn ? First : Only);
+    } else if (!closed && !runsOn) {
         // A closed piece ends where it began, at the pixel that its first segment draws: it has no last pixel to add.
         records.back() = HQSegmentRecord::Of(lastVertex, primitive, PlainLast);
     }
 }
 
 uint32_t WriteSegmentIndices(RecordStream<HQSegmentRecord>& stream, uint32_t primitive, uint32_t firstVertex,
-                             size_t vertexCount, bool closed, bool wide, bool integerCoordinates) {
+                             size_t vertexCount, bool closed, bool wide, bool integerCoordinates, bool runsOn) {
     const uint32_t first = stream.Size();
-    WriteSegmentIndices(stream.Append(vertexCount - 1), primitive, firstVertex, closed, wide, integerCoordinates);
+    WriteSegmentIndices(stream.Append(vertexCount - 1), primitive, firstVertex, closed, wide, integerCoordinates,
+                        runsOn);
     return first;
 }
 
@@ -69,14 +70,17 @@ void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bo
 }
 
 uint32_t LineStreams::WriteSegments(uint32_t firstVertex, size_t vertexCount, const HQLineStyle& style,
-                                    const HQLineTypeSegment* properties) const {
+                                    std::span<const std::span<const HQLineTypeSegment>> propertyRuns,
+                                    bool runsOn) const {
     const std::span<HQLineTypeSegment> reserved = patternProperties.Append(vertexCount - 1);
-    if (properties) {
-        std::copy_n(properties, reserved.size(), reserved.begin());
+    if (!propertyRuns.empty()) {
+        auto next = reserved.begin();
+        for (const std::span<const HQLineTypeSegment> run : propertyRuns)
+            next = std::ranges::copy(run, next).out;
         patternProperties.MarkWanted();
     }
     return WriteSegmentIndices(segments, styles.Push(style), firstVertex, vertexCount, style.flags.closed,
-                               style.flags.IsWide(), style.flags.integerCoordinates);
+                               style.flags.IsWide(), style.flags.integerCoordinates, runsOn);
 }
 
 }  // namespace Brivant::Graphics::HQ2D

@@ -18,12 +18,17 @@ namespace Brivant::Graphics::HQ2D {
 
 /// Fills the records of one piece, which has a segment for each of them, from vertex `firstVertex` on. Only wide lines
 /// and lines in integer coordinates are told about their neighbours and their closure.
+///
+/// A thin line without smoothing draws the pixel at its last point only where its last segment is tagged last. A
+/// piece that `runsOn` stops at a point that the line goes on from (where a full batch cut it, or the end of a closed
+/// line's last piece, where its first began), whose pixel the segment after it draws: its last segment is not tagged
+/// last.
 void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive, uint32_t firstVertex, bool closed,
-                         bool wide, bool integerCoordinates);
+                         bool wide, bool integerCoordinates, bool runsOn = false);
 
 /// Appends the segment records of a piece of two or more points, and returns the number of the first.
 uint32_t WriteSegmentIndices(RecordStream<HQSegmentRecord>& stream, uint32_t primitive, uint32_t firstVertex,
-                             size_t vertexCount, bool closed, bool wide, bool integerCoordinates);
+                             size_t vertexCount, bool closed, bool wide, bool integerCoordinates, bool runsOn = false);
 
 /// A body and a join for each segment; an open piece has two caps in place of its first join.
 constexpr size_t WideLineIndexCount(size_t segmentCount, bool closed) {
@@ -71,15 +76,25 @@ struct LineStreams {
 
     /// Appends a piece of two or more points, and returns the number of its first segment. `properties` has a record
     /// for each segment, or is null.
+    /// `runsOn` as for `WriteSegmentIndices`.
     template <class T>
-    uint32_t WritePiece(HostPoints<T> points, const HQLineStyle& style, const HQLineTypeSegment* properties) const {
+    uint32_t WritePiece(HostPoints<T> points, const HQLineStyle& style, const HQLineTypeSegment* properties,
+                        bool runsOn = false) const {
         return WriteSegments(HQWritePoints(vertices, points, style.flags.integerCoordinates), points.size(), style,
-                             properties);
+                             properties, runsOn);
     }
 
     /// The rest of `WritePiece`, for points that are in the vertex stream.
     uint32_t WriteSegments(uint32_t firstVertex, size_t vertexCount, const HQLineStyle& style,
-                           const HQLineTypeSegment* properties) const;
+                           const HQLineTypeSegment* properties, bool runsOn = false) const {
+        const std::span<const HQLineTypeSegment> run(properties, properties ? vertexCount - 1 : 0);
+        return WriteSegments(firstVertex, vertexCount, style, std::span(&run, properties ? 1 : 0), runsOn);
+    }
+
+    /// The same, with the segments' properties taken from `propertyRuns` in turn (none at all for a solid line):
+    /// for a piece of a closed line that reaches across its closing point.
+    uint32_t WriteSegments(uint32_t firstVertex, size_t vertexCount, const HQLineStyle& style,
+                           std::span<const std::span<const HQLineTypeSegment>> propertyRuns, bool runsOn) const;
 };
 
 }  // namespace Brivant::Graphics::HQ2D

@@ -84,59 +84,6 @@ constexpr HQFamilyDesc kPolylines{.stage = L"Line",
                                   .externalTextures = kExternalTextures,
                                   .lastOpaquePass = {}};
 
-/// The points that a piece keeps beyond its cut: as far as the first that differs from the point at the cut.
-constexpr size_t kMaxContextPoints = 4;
-
-/// Writes a wide line in pieces of at most `maxPoints` points.
-template <class T>
-void WriteWideLine(const HQPolyline<T>& line, HQPolylineRenderer& target, Engine::BGResourceTable& table,
-                   IndexStream& indices, size_t maxPoints) {
-    const HostPoints<T> points = line.points;
-    const HQLineStyle& style = line.style;
-    // The bodies, joins and caps of a wide line share their pixels out with their neighbours, which they find in the
-    // records. A piece that a full batch cuts off therefore also keeps, undrawn, the segment on each side of the cut
-    // (and any repeated points on the way to it): the shapes at the cut see across it as they would in one piece,
-    // and the join there is drawn, where two caps over each other would otherwise blend twice.
-    const size_t pointCount = points.size();
-    const auto beyond = [&](size_t point, bool forward) -> size_t {
-        size_t extra = 0;
-        for (size_t i = point; forward ? i + 1 < pointCount : i > 0; forward ? ++i : --i) {
-            ++extra;
-            const HostPoint<T>& next = points[forward ? i + 1 : i - 1];
-            if (extra == kMaxContextPoints || next.x != points[point].x || next.y != points[point].y)
-                break;
-        }
-        return extra;
-    };
-    const auto fits = [&](size_t first, size_t count) {
-        const size_t before = first > 0 ? beyond(first, false) : 0;
-        const size_t after = first + count < pointCount ? beyond(first + count - 1, true) : 0;
-        const bool closed = PieceStyle(style, count, pointCount).flags.closed;
-        return target.lines.vertices.HasRoom(before + count + after) &&
-               indices.HasRoom(WideLineIndexCount(count - 1, closed));
-    };
-
-    for (size_t first = 0;;) {
-        size_t count = pointCount - first;
-        if (!fits(first, count)) {
-            target.Render(table);
-            count = std::min(count, maxPoints - 2 * kMaxContextPoints);
-        }
-        const size_t before = first > 0 ? beyond(first, false) : 0;
-        const size_t after = first + count < pointCount ? beyond(first + count - 1, true) : 0;
-        const size_t from = first - before;
-        const HQLineStyle piece = PieceStyle(style, count, pointCount);
-        const uint32_t segment =
-            target.lines.WritePiece(points.subspan(from, before + count + after), piece,
-                                    line.patternProperties ? line.patternProperties + from : nullptr);
-        WriteWideLineIndices(indices, segment + static_cast<uint32_t>(before), count - 1, piece.flags.closed,
-                             {.startCap = first == 0, .endCap = after == 0});
-        if (first + count == pointCount)
-            break;
-        first += count - 1;
-    }
-}
-
 }  // namespace
 
 HQPolylineRenderer::HQPolylineRenderer(Engine::BGDeviceInterface* device, HQContext* context)
@@ -184,8 +131,15 @@ void HQPolyline<T>::WriteTo(HQRenderer* renderer, Engine::BGResourceTable& table
     auto& target = static_cast<HQPolylineRenderer&>(*renderer);
     IndexStream& indices = target.IndicesFor(style, patternProperties != nullptr);
     if (style.flags.IsWide()) {
-        WriteWideLine(*this, target, table, indices,
-                      std::min(target.lines.vertices.Capacity(), indices.Capacity() / 2));
+        const auto entriesFit = [&](size_t segments, bool closed) {
+            return indices.HasRoom(WideLineIndexCount(segments, closed));
+        };
+        const auto writeEntries = [&](uint32_t firstSegment, size_t segments, bool closed, WideLineEnds ends) {
+            WriteWideLineIndices(indices, firstSegment, segments, closed, ends);
+        };
+        WriteWideLineInPieces(target, table, target.lines, points, style, patternProperties,
+                              std::min(target.lines.vertices.Capacity(), indices.Capacity() / 2), entriesFit,
+                              writeEntries);
         return;
     }
 
@@ -193,8 +147,11 @@ void HQPolyline<T>::WriteTo(HQRenderer* renderer, Engine::BGResourceTable& table
     const auto fits = [&](size_t count) { return target.lines.vertices.HasRoom(count); };
     const auto write = [&](size_t first, size_t count) {
         const HQLineStyle piece = PieceStyle(style, count, points.size());
-        const uint32_t segment = target.lines.WritePiece(points.subspan(first, count), piece,
-                                                         patternProperties ? patternProperties + first : nullptr);
+        // A line cut by a full batch goes on from the point at the cut, and a closed one drawn in pieces ends where
+        // its first piece began: neither piece adds a last pixel there.
+        const bool runsOn = first + count < points.size() || style.flags.closed;
+        const uint32_t segment = target.lines.WritePiece(
+            points.subspan(first, count), piece, patternProperties ? patternProperties + first : nullptr, runsOn);
         WriteSequentialIndices(indices, segment, count - 1);
     };
     const uint32_t maxPoints = std::min(target.lines.vertices.Capacity(), indices.Capacity());

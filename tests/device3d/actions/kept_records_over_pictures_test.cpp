@@ -2,6 +2,7 @@
 // of a texture 1,024 records wide and sends the GPU only what was added since the last picture, as up to three boxes:
 // the rest of a row begun before, whole rows, and the start of an unfinished row. A bucket that fills gives its
 // writable copy to the next one, which writes over the records left in it.
+#include <algorithm>
 #include <format>
 #include <memory>
 #include <utility>
@@ -109,6 +110,100 @@ TEST_P(KeptRecords3D, SquaresKeptOverManyPicturesInBucketsThatFillStayDrawn) {
                     }
                 });
             ExpectJustThese(drawn, pixels);
+        }
+    });
+}
+
+// Released handles free their buckets' slots for the next buckets, and the handles added after them name those: a
+// picture draws just the handles still alive, wherever their records and slots now are.
+TEST_P(KeptRecords3D, HandlesReleasedAndAddedAgainDrawJustTheLiveOnes) {
+    // Two dot records a handle and four handles a bucket; four squares a bucket of flat or of shaded ones.
+    SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"8");
+    SetEnvironment(L"MAXRMTriangleVERTEXCOUNT", L"8");
+    enum class Shape { Dots, Square, ShadedSquare };
+    struct Kept {
+        Shape shape;
+        int x, y;
+        bool live = true;
+        RMHandle handle{};
+    };
+    const std::vector<ZT_RGB32> reds(6, ZT_RGB32::from_argb(kRed));
+    ForEachView([&](Host::View& view, bool device3D) {
+        std::vector<Kept> items;
+        for (int picture = 0; picture < 10; ++picture) {
+            SCOPED_TRACE(std::format("picture {}", picture));
+            if (picture < 7) {
+                for (int i = 0; i < 9; ++i)
+                    items.push_back({Shape(i % 3), 2 + 7 * i, 2 + 6 * picture});
+            }
+            // Every third item changes: a live one is released, a released one comes back with a new handle.
+            if (picture % 3 == 2) {
+                for (size_t i = picture % 2; i < items.size(); i += 3) {
+                    if (items[i].handle)
+                        view.Get(Options::RetainMode).ReleaseHandle(items[i].handle);
+                    items[i].handle = {};
+                    items[i].live = !items[i].live || picture >= 8;
+                }
+            }
+            std::vector<RMHandle> kept;
+            std::vector<std::pair<int, int>> pixels;
+            for (const Kept& item : items) {
+                if (item.handle)
+                    kept.push_back(item.handle);
+                if (!item.live)
+                    continue;
+                pixels.emplace_back(item.x, item.y);
+                if (item.shape == Shape::Dots)
+                    pixels.emplace_back(item.x + 2, item.y);
+            }
+            const Picture drawn =
+                KeptPicture(view, device3D, kept, [&](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                    for (Kept& item : items) {
+                        if (!item.live || item.handle)
+                            continue;
+                        const int x = 10 * item.x, y = 10 * item.y;
+                        const RMPoint dots[] = {{x + 5, y + 5}, {x + 25, y + 5}};
+                        const RMPoint square[] = {{x, y}, {x + 10, y}, {x, y + 10}, {x + 10, y + 10}};
+                        item.handle =
+                            item.shape == Shape::Dots
+                                ? retained.AddDots(pen, 2, dots)
+                                : retained.AddTriangleStrip(pen, 4, square,
+                                                            item.shape == Shape::ShadedSquare ? reds.data() : nullptr);
+                        EXPECT_TRUE(item.handle);
+                    }
+                });
+            ExpectJustThese(drawn, pixels);
+            uint64_t first = 0, bytes = 0, handles = 0;
+            view.Get(Options::RetainMode).QueryStatistics(first, bytes, handles);
+            EXPECT_EQ(handles, uint64_t(std::ranges::count_if(items, [](const Kept& item) { return item.live; })));
+        }
+    });
+}
+
+// The logical window may change between the draws of one picture: each handle is drawn where the window of its own
+// draw puts it, though its bucket draws only when the picture ends.
+TEST_P(KeptRecords3D, HandlesDrawnUnderTwoLogicalWindowsInOnePictureLieWhereEachPutsThem) {
+    ForEachView([&](Host::View& view, bool device3D) {
+        RMHandle dot, square;
+        const RMPoint dots[] = {{105, 105}};
+        const RMPoint quad[] = {{200, 100}, {210, 100}, {200, 110}, {210, 110}};
+        for (const bool adding : {true, false}) {
+            SCOPED_TRACE(adding ? "the picture of the adds" : "a later picture");
+            const Picture drawn =
+                KeptPicture(view, device3D, {}, [&](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                    if (adding) {
+                        dot = retained.AddDots(pen, 1, dots);
+                        square = retained.AddTriangleStrip(pen, 4, quad, nullptr);
+                    } else {
+                        EXPECT_TRUE(retained.DrawHandle(dot, pen));
+                        EXPECT_TRUE(retained.DrawHandle(square, pen));
+                    }
+                    // Ten pixels to the right.
+                    EXPECT_TRUE(retained.UpdateLogicalCoordinates({-100, 540, 0, 480}, {0, 64, 0, 48}));
+                    EXPECT_TRUE(retained.DrawHandle(dot, pen));
+                    EXPECT_TRUE(retained.DrawHandle(square, pen));
+                });
+            ExpectJustThese(drawn, {{10, 10}, {20, 10}, {30, 10}});
         }
     });
 }

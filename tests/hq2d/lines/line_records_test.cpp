@@ -17,18 +17,23 @@ TEST(LineRecords, SegmentsAreTaggedWithTheirPlaceInThePiece) {
         bool closed, wide, integer;
         Words vertexWords;
         Words tags;
+        bool runsOn = false;
     };
     const Case cases[] = {
-        {"thin, one segment", false, false, false, {10}, {0x0}},
+        {"thin, one segment, which ends the line", false, false, false, {10}, {0x2}},
         {"thin and closed, which has no last pixel", true, false, false, {10, 11, 12}, {0x0, 0x0, 0x0}},
         {"wide, one segment", false, true, false, {10}, {0x3}},
         {"thin in integers", false, false, true, {10, 11, 12}, {0x9, 0xC, 0x6}},
         {"wide and closed", true, true, false, {13 << 16 | 10, 11, 12, 11 << 16 | 13}, {0xD, 0xC, 0xC, 0xE}},
+        {"thin, going on past the piece", false, false, false, {10, 11}, {0x0, 0x0}, true},
+        {"thin, one segment, going on", false, false, false, {10}, {0x0}, true},
+        {"thin in integers, going on", false, false, true, {10, 11, 12}, {0x9, 0xC, 0xC}, true},
+        {"thin in integers, one segment, going on", false, false, true, {10}, {0x9}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<HQSegmentRecord> records(c.tags.size());
-        WriteSegmentIndices(records, 7, 10, c.closed, c.wide, c.integer);
+        WriteSegmentIndices(records, 7, 10, c.closed, c.wide, c.integer, c.runsOn);
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].vertexWord, c.vertexWords[i]);
             EXPECT_EQ(records[i].primitiveWord, c.tags[i] << 28 | 7);
