@@ -108,7 +108,9 @@ RMHandle RMBucketManager::AddTo(const ZT_Rendition& rendition, RMBucketKind kind
     m_current[IndexOf(kind)] = bucket;
     RMBucketStatistics& statistics = bucket->MutableStatistics();
     statistics.handleCount += 1;
-    statistics.primitiveCount += primitives;
+    // What the bucket kept, which its release takes back and a bucket drawn whole draws: an add can keep fewer than
+    // it asked room for (a line of a set that never leaves its point is one segment).
+    statistics.primitiveCount += bucket->PrimitiveCountOf(datum);
     m_statisticsValid[IndexOf(kind)] = false;
     AppendToFrame(handle, *bucket, rendition);
     return handle;
@@ -302,7 +304,8 @@ RMDrawBucket* RMBucketManager::GetOrCreateBucket(const ZT_Rendition& rendition, 
         }
         candidate->full = true;
         if (IsHQ2DUsable()) {
-            if (!m_busy && candidate->HasQueued())
+            // A suspended picture's targets are not bound: what it queued waits in the bucket for its next flush.
+            if (!m_busy && candidate->HasQueued() && !m_driver.IsPictureSuspended())
                 DrawBucket(*candidate);
             m_maps[index].erase(candidate->Key());
         }
@@ -450,10 +453,8 @@ void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
     const bool usable = IsHQ2DUsable();
     if (usable)
         Process().Renderers().Set().UploadPendingPatterns();
-    if (usable && bucket.Prepare(renderMode))
-        bucket.Draw();
+    bucket.DrawQueued(renderMode, usable);
     bucket.lastUse = m_lastUse;
-    bucket.EndFrame();
     bucket.fresh = false;
     m_busy = false;
 }
@@ -465,9 +466,14 @@ bool RMBucketManager::Enqueue(RMDrawBucket& bucket, uint64_t datum, float depth,
         bucket.fresh = false;
         return false;
     }
-    // The lists have a fixed size: what would not fit is drawn in a batch of its own.
-    if (!bucket.ListsHaveRoomFor(datum, 1) && bucket.HasQueued() && !m_busy)
-        DrawBucket(bucket);
+    // The lists have a fixed size: what would not fit is drawn in a batch of its own, now, or, in a suspended picture,
+    // whose targets are not bound, at its next flush.
+    if (!bucket.ListsHaveRoomFor(datum, 1) && bucket.HasQueued() && !m_busy) {
+        if (m_driver.IsPictureSuspended())
+            bucket.HoldQueue();
+        else
+            DrawBucket(bucket);
+    }
     bucket.Queue(datum, depth);
     return true;
 }
@@ -536,7 +542,9 @@ bool RMBucketManager::HasQueuedFrame() const {
 }
 
 void RMBucketManager::FlushFrame() {
-    if ((m_highestDrawn < 0 && m_cleared.empty()) || m_busy)
+    // A flush of a suspended picture, as a change of state makes one, would draw into the targets of the picture
+    // nested in it: what it queued waits for its own next flush, into its own targets.
+    if ((m_highestDrawn < 0 && m_cleared.empty()) || m_busy || m_driver.IsPictureSuspended())
         return;
     m_busy = true;
     StampFrame();
@@ -557,10 +565,8 @@ void RMBucketManager::FlushFrame() {
     std::ranges::stable_sort(queued, {},
                              [](const RMDrawBucket* bucket) { return RMBucketDrawRank[IndexOf(bucket->Kind())]; });
     for (RMDrawBucket* bucket : queued) {
-        if (usable && bucket->Prepare(renderMode))
-            bucket->Draw();
+        bucket->DrawQueued(renderMode, usable);
         bucket->lastUse = m_lastUse;
-        bucket->EndFrame();
     }
     RefreshStatistics();
     m_busy = false;

@@ -150,8 +150,34 @@ bool RMDrawBucket::ListsHaveRoomFor(uint64_t datum, size_t count) const {
     return m_queuedEntries + uint64_t{ListEntriesOf(datum)} * count <= ListCapacity();
 }
 
+void RMDrawBucket::HoldQueue() {
+    if (m_queuedEntries == 0)
+        return;
+    m_heldQueueEnds.push_back(m_queuedData.size());
+    m_queuedEntries = 0;
+}
+
+size_t RMDrawBucket::ListedQueueEnd() const {
+    return m_listedHeldQueues < m_heldQueueEnds.size() ? m_heldQueueEnds[m_listedHeldQueues] : m_queuedData.size();
+}
+
+std::span<const uint64_t> RMDrawBucket::QueuedData() const {
+    return std::span(m_queuedData).subspan(m_listedQueueStart, ListedQueueEnd() - m_listedQueueStart);
+}
+
+std::span<const float> RMDrawBucket::QueuedDepths() const {
+    return std::span(m_queuedDepths).subspan(m_listedQueueStart, ListedQueueEnd() - m_listedQueueStart);
+}
+
+bool RMDrawBucket::TakeUpNextQueue() {
+    if (m_listedHeldQueues == m_heldQueueEnds.size())
+        return false;
+    m_listedQueueStart = m_heldQueueEnds[m_listedHeldQueues++];
+    return true;
+}
+
 bool RMDrawBucket::CanDrawInOrder() const {
-    return fresh && m_intact && m_queuedData.size() == m_statistics.handleCount;
+    return fresh && m_intact && QueuedData().size() == m_statistics.handleCount;
 }
 
 bool RMDrawBucket::UseSequentialIndices(uint32_t kind, uint32_t count) {
@@ -205,11 +231,32 @@ void RMDrawBucket::Draw() {
         m_renderer.DrawBucket(*m_renderer.ResourceTable(), m_set);
 }
 
+void RMDrawBucket::DrawQueued(uint32_t renderMode, bool usable) {
+    for (;;) {
+        if (usable && Prepare(renderMode))
+            Draw();
+        if (!TakeUpNextQueue())
+            break;
+        // A later part is not the frame's queue from its start, so its lists are written out in full.
+        fresh = false;
+        m_drawable = false;
+        ResetLists();
+    }
+    EndFrame();
+}
+
 void RMDrawBucket::EndFrame() {
     m_queuedData.clear();
     m_queuedDepths.clear();
     m_queuedEntries = 0;
+    m_heldQueueEnds.clear();
+    m_listedHeldQueues = 0;
+    m_listedQueueStart = 0;
     m_drawable = false;
+    ResetLists();
+}
+
+void RMDrawBucket::ResetLists() {
     for (uint32_t kind = 0; kind < HQ2D::kMaxRMPassKinds; ++kind) {
         if (m_set.indices[kind])
             m_set.indices[kind]->Reset();

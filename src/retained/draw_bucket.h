@@ -88,11 +88,18 @@ public:
     /// current view, under the clip of `drawn`, the rendition of the add or draw that queues it, as a queued datum
     /// is drawn. Answers whether it did; by default it never does.
     virtual bool DrawAtOnce(uint64_t /*datum*/, float /*depth*/, const ZT_Rendition& /*drawn*/) { return false; }
-    /// Whether `count` more of `datum` fit this frame's lists, next to what is queued.
+    /// Whether `count` more of `datum` fit this frame's lists, next to what is queued since the last queue held aside.
     bool ListsHaveRoomFor(uint64_t datum, size_t count) const;
+    /// Holds what is queued aside, to be drawn in a batch of its own ahead of what is queued next, when the lists
+    /// are full and the bucket cannot be drawn now: its driver's picture is suspended under another's, whose targets
+    /// are bound.
+    void HoldQueue();
 
-    /// Brings the driver to the bucket's rendition, writes this frame's lists and sends the new records. False when a
-    /// list could not be written: nothing is drawn then.
+    /// Draws what is queued, each queue held aside in a batch of its own first, then empties the queue. Nothing is
+    /// drawn unless `usable`.
+    void DrawQueued(uint32_t renderMode, bool usable);
+    /// Brings the driver to the bucket's rendition, writes the lists of the earliest queue not yet drawn and sends
+    /// the new records. False when a list could not be written: nothing is drawn then.
     bool Prepare(uint32_t renderMode);
     /// Draws what `Prepare` listed.
     void Draw();
@@ -150,8 +157,9 @@ protected:
 
     RMDriverLink& Driver() const { return m_driver; }
     const ZT_Rendition& Rendition() const { return m_rendition; }
-    std::span<const uint64_t> QueuedData() const { return m_queuedData; }
-    std::span<const float> QueuedDepths() const { return m_queuedDepths; }
+    /// The queue that the lists are written for: the earliest one held aside and not yet drawn, or the last.
+    std::span<const uint64_t> QueuedData() const;
+    std::span<const float> QueuedDepths() const;
 
     /// Whether the lists may be the renderer's sequential indices: the bucket is new, nothing was released, and
     /// every handle is queued, in the order of its add.
@@ -175,6 +183,11 @@ protected:
 
 private:
     void CommitStreams();
+    /// Where the queue that the lists are written for ends.
+    size_t ListedQueueEnd() const;
+    /// Makes the next queue the one to list. False after the last.
+    bool TakeUpNextQueue();
+    void ResetLists();
 
     RMDriverLink& m_driver;
     ZT_Rendition m_rendition;
@@ -184,7 +197,11 @@ private:
     HQ2D::RMDrawSet m_set;
     std::vector<uint64_t> m_queuedData;
     std::vector<float> m_queuedDepths;
-    uint64_t m_queuedEntries = 0;
+    uint64_t m_queuedEntries = 0;  ///< List entries of what was queued since the last queue held aside.
+    /// Where each queue held aside ends in `m_queuedData`, and where the one listed next starts.
+    std::vector<size_t> m_heldQueueEnds;
+    size_t m_listedHeldQueues = 0;
+    size_t m_listedQueueStart = 0;
     RMBucketStatistics m_statistics;
     uint32_t m_recycledRecord = HQ2D::kMaxRMRecordTextures;
     bool m_mapped = false;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/coordinates.h"
+#include "hq2d/line_type_split.h"
 #include "hq2d/renderers/line_records.h"
 #include "hq2d/styles.h"
 #include "retained/buckets.h"
@@ -274,17 +275,24 @@ uint64_t RMHQLineDrawBucket::AddPolylines(const ZT_Rendition& rendition, std::sp
     if (rendition.line_weight() > kMaxRetainedWeight || counts.empty())
         return 0;
 
-    // Everything is checked before anything is written. A polyline of one point is a segment one unit long.
+    // Everything is checked before anything is written. A solid line that never leaves its point, one of a single
+    // point among them, is the segment from that point to itself, which the line programs draw as the dot there, as
+    // a line drawn at once is drawn. A patterned polyline of one point is a segment one unit long.
+    const auto spot = [&](RMPoints piece) {
+        return !HasPatternRows() && (piece.size() < 2 || IsDotRun(static_cast<int>(piece.size()), piece.data()));
+    };
     uint64_t segments = 0;
     uint64_t totalPoints = 0;
     std::vector<HQLineTypeSegment> rows;
-    for (const int32_t count : counts) {
-        const uint32_t pieceSegments = count < 2 ? 1 : static_cast<uint32_t>(count - 1);
+    for (size_t next = 0; const int32_t count : counts) {
+        const RMPoints piece = points.subspan(next, static_cast<size_t>(count));
+        next += piece.size();
+        const uint32_t pieceSegments = count < 2 || spot(piece) ? 1 : static_cast<uint32_t>(count - 1);
         if (HasPatternRows() &&
             !BuildPatternRows(rendition, pieceSegments, /*segmentsMode=*/false, static_cast<uint32_t>(segments), rows))
             return 0;
         segments += pieceSegments;
-        totalPoints += std::max(count, 2);
+        totalPoints += pieceSegments + 1;
     }
     if (!FitsField(segments) || !FitsField(totalPoints) || (IsWide() && !FitsField(m_groups.size())))
         return 0;
@@ -298,11 +306,14 @@ uint64_t RMHQLineDrawBucket::AddPolylines(const ZT_Rendition& rendition, std::sp
     size_t next = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         const auto count = static_cast<size_t>(counts[i]);
-        // At the largest coordinate there is no unit to the right, and the segment keeps no length.
-        const IntPoint& point = points[next];
-        const IntPoint single[] = {point, {SaturateToInt(double(point.x) + 1), point.y}};
-        const RMPoints piece = count < 2 ? RMPoints(single) : points.subspan(next, count);
+        const RMPoints given = points.subspan(next, count);
         next += count;
+        const IntPoint& point = given.front();
+        // At the largest coordinate there is no unit to the right, and the segment keeps no length.
+        const IntPoint oneUnitOn{SaturateToInt(double(point.x) + 1), point.y};
+        const bool dot = spot(given);
+        const IntPoint single[] = {point, dot ? point : oneUnitOn};
+        const RMPoints piece = count < 2 || dot ? RMPoints(single) : given;
 
         uint32_t pieceFirst = 0;
         bool closed = false;

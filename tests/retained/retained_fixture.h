@@ -45,9 +45,9 @@ protected:
         }
     }
 
-    /// A view at `level` with the retained mode on.
-    View& OpenAt(Level level, bool transparency = true) {
-        View& view = Open({.width = 64, .height = 48, .level = level});
+    /// A view at `level` with the retained mode on, on the 2D device or the 3D one.
+    View& OpenAt(Level level, bool transparency = true, bool device3D = false) {
+        View& view = Open({.width = 64, .height = 48, .level = level, .device3D = device3D});
         view.Get(Options::SetOITEnabled)(transparency);
         view.Establish();
         view.Get(Options::Enable2DRetainMode)(true);

@@ -148,13 +148,7 @@ protected:
     /// Adds `scene` under one window, draws it again by handle under another, and compares both frames with the
     /// action table's pictures of it.
     void ExpectSameAsImmediate(const std::vector<Primitive>& scene) {
-        std::vector<RMHandle> handles;
-        const Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
-            for (const Primitive& primitive : scene) {
-                handles.push_back(primitive.add(retained, primitive.pen));
-                EXPECT_TRUE(handles.back()) << "primitive " << handles.size() - 1;
-            }
-        });
+        const auto [added, again] = KeptPictures(scene);
         const auto immediate = [&](const RMLogicalRect& window) {
             return ImmediatePicture(window, [&](View& view) {
                 for (const Primitive& primitive : scene)
@@ -162,13 +156,24 @@ protected:
             });
         };
         EXPECT_TRUE(SamePicture(added, immediate(kAddWindow)));
+        EXPECT_TRUE(SamePicture(again, immediate(kLaterWindow)));
+        EXPECT_FALSE(SamePicture(again, added, 0)) << "the later window shows the scene elsewhere";
+    }
 
-        const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
+    /// The pictures of `scene` added under one window, and drawn again by handle under another.
+    std::pair<Picture, Picture> KeptPictures(const std::vector<Primitive>& scene) {
+        std::vector<RMHandle> handles;
+        Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+            for (const Primitive& primitive : scene) {
+                handles.push_back(primitive.add(retained, primitive.pen));
+                EXPECT_TRUE(handles.back()) << "primitive " << handles.size() - 1;
+            }
+        });
+        Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
             for (size_t i = 0; i < scene.size(); ++i)
                 EXPECT_TRUE(retained.DrawHandle(handles[i], scene[i].pen)) << "primitive " << i;
         });
-        EXPECT_TRUE(SamePicture(again, immediate(kLaterWindow)));
-        EXPECT_FALSE(SamePicture(again, added, 0)) << "the later window shows the scene elsewhere";
+        return {std::move(added), std::move(again)};
     }
 };
 INSTANTIATE_ON_EVERY_API(RetainedPictures);
@@ -664,6 +669,63 @@ TEST_P(RetainedPictures, LinesThatNeverLeaveTheirPointsAreTheDotsThereAsDrawnImm
             }
         }
     });
+}
+
+// A set, or a run of segments, that mixes real lines with ones that never leave their points keeps them all in one
+// bucket, since its handle names one; the one-spot ones are still the dots there, thin or wide. On the 2D device they
+// are drawn as the action table draws them. The 3D device's action table draws lines of its own, so there they are
+// drawn as the same lines kept one to a handle, where a line that never leaves its point is a dot. A polyline of a
+// single point in a set is that point's dot too, as the action table draws a line from the point to itself: kept as
+// the line one logical unit long, it showed at one zoom and vanished at another.
+TEST_P(RetainedPictures, OneSpotLinesAmongRealOnesAreTheDotsThere) {
+    const std::vector<RMPoint> first{{1000, 1000}, {3000, 1000}};
+    const std::vector<RMPoint> spot(3, {2000, 2500});
+    const std::vector<RMPoint> last{{1000, 4000}, {3000, 4000}};
+    const std::vector<RMPoint> upright{{4000, 500}, {4000, 1500}};
+    const std::vector<RMPoint> longSpot(5, {5000, 2500});
+    const std::vector<RMPoint> segment{{3500, 4200}, {5500, 4200}};
+    const std::vector<RMPoint> shortSegment(2, {4500, 3500});
+    const std::vector<RMPoint> alone{{600, 2500}};
+    const std::vector<RMPoint> aloneTwice(2, alone.front());
+    const auto joined = [](std::initializer_list<std::vector<RMPoint>> parts) {
+        std::vector<RMPoint> all;
+        for (const std::vector<RMPoint>& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    for (const bool device3D : {false, true}) {
+        for (const Configuration& configuration : kConfigurations) {
+            SCOPED_TRACE(std::format("{} on the {} device", configuration.name, device3D ? "3D" : "2D"));
+            OpenAt(configuration.level, configuration.perPixelTransparency, device3D);
+            for (const int32_t weight : {1, 5}) {
+                for (const uint32_t color : {0xFF000000u, 0x80000000u}) {
+                    // Translucent lines are not kept at Medium: the host draws them.
+                    if (configuration.level == Level::Medium && color != 0xFF000000u)
+                        continue;
+                    SCOPED_TRACE(std::format("weight {}, colour {:08X}", weight, color));
+                    const ZT_Rendition pen = LogicalPen(color, weight);
+                    const std::vector<Primitive> mixed{
+                        PolylineSet(pen, {2, 3, 2}, joined({first, spot, last})),
+                        PolylineSet(pen, {2, 5}, joined({upright, longSpot})),
+                        Segments(pen, joined({segment, shortSegment})),
+                        {pen, PolylineSet(pen, {1, 2}, joined({alone, first})).add,
+                         PolylineSet(pen, {2, 2}, joined({aloneTwice, first})).draw},
+                    };
+                    if (!device3D) {
+                        ExpectSameAsImmediate(mixed);
+                        continue;
+                    }
+                    const auto [added, again] = KeptPictures(mixed);
+                    const auto [addedApart, againApart] =
+                        KeptPictures({Polyline(pen, first), Polyline(pen, spot), Polyline(pen, last),
+                                      Polyline(pen, upright), Polyline(pen, longSpot), Polyline(pen, segment),
+                                      Polyline(pen, shortSegment), Polyline(pen, aloneTwice), Polyline(pen, first)});
+                    EXPECT_TRUE(SamePicture(added, addedApart));
+                    EXPECT_TRUE(SamePicture(again, againApart));
+                }
+            }
+        }
+    }
 }
 
 TEST_P(RetainedPictures, TransparentPrimitivesMatchImmediateDrawing) {

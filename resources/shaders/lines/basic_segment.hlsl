@@ -6,8 +6,11 @@ Varyings VertexMain(VertexIds ids)
 {
     SingleSegment record = LoadSingleSegment(ids.instance);
 
-    // Zoomed far out, both ends snap to one pixel centre; the line still has to show.
-    if (record.logical && all(record.start == record.end))
+    // A kept dot is the one pixel whose centre the rasteriser's line from there to the next centre takes. Zoomed far
+    // out, both ends of a line snap to one pixel centre; the line still has to show.
+    if (record.keptDot)
+        record.start = record.end = SnapToPixelCenter(record.start);
+    else if (record.logical && all(record.start == record.end))
         record.end.x += 0.1;
 
     Segment segment = MakeSegment(record.start, record.end);

@@ -85,6 +85,16 @@ float2 SegmentQuadCorner(Segment segment, float2 corner, float halfWidth)
     return end + corner.x * kEndOverhang * segment.direction - corner.y * halfWidth * LeftNormal(segment.direction);
 }
 
+/// Pixels from a kept dot's centre to the sides of the square that draws it: the square holds that one pixel centre.
+static const float kDotHalfSize = 0.25;
+
+/// A corner of the square around the pixel centre `center`, which draws that pixel as a dot; corner.x and corner.y
+/// are -1 or 1.
+float2 DotQuadCorner(float2 center, float2 corner)
+{
+    return center + kDotHalfSize * corner;
+}
+
 float4 OutputPosition(float2 pixel, float depth)
 {
     return float4(PixelToClip(pixel), depth, 1.0);

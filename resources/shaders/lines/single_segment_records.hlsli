@@ -21,6 +21,9 @@ struct SingleSegment
     float4 color;
     bool logical;
     bool endsLine;  // False for the inner segments of a retained polyline.
+    // A retained line that never leaves its point, kept among real ones: a segment from the point to itself that is
+    // its whole line. It is drawn as the dot there, as the line drawn at once is.
+    bool keptDot;
 };
 
 SingleSegment LoadSingleSegment(uint instance)
@@ -45,6 +48,8 @@ SingleSegment LoadSingleSegment(uint instance)
     record.depth = DrawOrderDepth(KeyDepth(key), gSegmentDrawOrderZTex, queuePosition);
     record.color = unpack_color(second.z);
     record.endsLine = !gRetainMode || (key & kSegmentLastBit) != 0;
+    uint wholeLine = kSegmentFirstBit | kSegmentLastBit;
+    record.keptDot = gRetainMode && all(first.xy == uint2(first.z, second.x)) && (key & wholeLine) == wholeLine;
     return record;
 }
 

@@ -20,6 +20,7 @@ static const uint kShapeBody = 0;
 static const uint kShapeStartCap = 1;
 static const uint kShapeEndCap = 2;
 static const uint kShapeJoin = 3;
+static const uint kShapeKeptDot = 4;
 
 struct Varyings
 {
@@ -159,11 +160,43 @@ float2 JoinQuadCorner(uint style, Corner joint, float2 corner, float weight)
     return offset;
 }
 
+/// Whether a segment is a retained solid line that never leaves its point, kept among real ones: a segment from the
+/// point to itself that is its whole line. It is drawn as the dot there, as the line drawn at once is.
+bool IsKeptDot(SegmentRecord record)
+{
+#if defined(DASHED) || defined(HATCH)
+    return false;
+#else
+    uint wholeLine = kSegmentFirstBit | kSegmentLastBit;
+    return gRetainMode && (record.tags & wholeLine) == wholeLine &&
+           all(LoadWords(gVertexTex, record.firstPoint).xy == LoadWords(gVertexTex, record.firstPoint + 1).xy);
+#endif
+}
+
+/// A kept dot's body is the square of its one pixel, and its caps have no quad.
+Varyings KeptDotVertex(VertexIds ids, uint shape, SegmentRecord record, LineStyle style, Texture2D<float> drawOrder)
+{
+    float2 center = SnapToPixelCenter(LoadSegment(record, style).start);
+    float2 pixel = shape == kShapeBody ? DotQuadCorner(center, QuadCorner(ids.vertex)) : center;
+
+    Varyings output = (Varyings)0;
+    output.position = OutputPosition(pixel, DrawOrderDepth(style.depth, drawOrder, ids.instance));
+    output.pixel = pixel;
+    output.shapeAndFlags = uint2(kShapeKeptDot, style.flags);
+    output.color = style.color;
+#if VX_GLOW
+    output.glow = style.glow;
+#endif
+    return output;
+}
+
 Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
 {
     SegmentRecord record = LoadSegmentRecord(gLineSegTex, entry & kLineIndexMask);
     LineStyle style = LoadLineStyle(record);
     uint shape = ShapeOf(entry, record);
+    if (IsKeptDot(record))
+        return KeptDotVertex(ids, shape, record, style, drawOrder);
     Leg leg = LoadLeg(record, style);
 
     // A segment with a length looks for its neighbours, except at ends that the guard band moved: a body and a join
@@ -370,6 +403,11 @@ FragmentOutput PixelMain(Varyings input)
     Segment segment = pixel.leg.segment;
 
     WideInk ink = NoInk();
+#if !defined(DASHED) && !defined(HATCH)
+    if (shape == kShapeKeptDot)
+        ink = MakeWideInk(1.0, 0.0);
+    else
+#endif
     if (shape == kShapeBody)
     {
         if (BodyOwns(pixel.previous.segment, segment, pixel.next.segment, pixel.center, pixel.weight))

@@ -163,5 +163,65 @@ TEST_P(NestedSections, KeptDotsThatAnOpenPictureQueuedAreDrawnIntoItThoughTheirB
     }
 }
 
+/// The same pairs, with dot buckets of 64 dots.
+class NestedFullBuckets : public NestedSections {
+protected:
+    NestedFullBuckets() { SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"64"); }
+};
+INSTANTIATE_ON_EVERY_SETUP(NestedFullBuckets);
+
+/// Keeps a row of 40 red dots on the pixels (x, y) to (x + 39, y), rows upward.
+RMHandle KeepRow(Host::View& view, RetainModeInterface& retained, int32_t x, int32_t y) {
+    ZT_Rendition pen = PenOf(view, kRed);
+    pen.set_integer_coordinates(true);
+    std::vector<RMPoint> row;
+    for (int32_t i = 0; i < 40; ++i)
+        row.push_back({10 * (x + i) + 5, 10 * y + 5});
+    return retained.AddDots(pen, static_cast<uint32_t>(row.size()), row.data());
+}
+
+// The outer view's own adds and draws by handle, made through its interface while the inner picture is open, can fill
+// a bucket or its frame lists, which then draw what they have queued ahead of the flush. The outer picture's targets
+// are not bound then: its dots wait for its own flush, and none lands in the inner picture.
+TEST_P(NestedFullBuckets, AnOpenPicturesDotsThatFillTheirBucketWithinAnotherAreDrawnIntoIt) {
+    const struct {
+        const char* what;
+        std::function<void(Host::View& outer, RetainModeInterface& outerKept, const RMHandle& row)> fill;
+        bool secondRow;
+    } fills[] = {
+        {"a second row added, for which the bucket has no room",
+         [](Host::View& outer, RetainModeInterface& outerKept, const RMHandle&) {
+             EXPECT_TRUE(KeepRow(outer, outerKept, 5, 20));
+         },
+         true},
+        {"the row drawn again by handle, until the frame lists, of a thousand entries or so, have no room",
+         [](Host::View& outer, RetainModeInterface& outerKept, const RMHandle& row) {
+             for (int i = 0; i < 30; ++i)
+                 EXPECT_TRUE(outerKept.DrawHandle(row, PenOf(outer, kRed)));
+         },
+         false},
+    };
+    for (const auto& fill : fills) {
+        SCOPED_TRACE(fill.what);
+        ForEachPair([&](Host::View& outer, bool outer3D, Host::View& inner, bool inner3D) {
+            RetainModeInterface& outerKept = BeginSection(outer);
+            const RMHandle row = KeepRow(outer, outerKept, 5, 10);
+            EXPECT_TRUE(row);
+            BeginSection(inner);
+            fill.fill(outer, outerKept, row);
+            DrawSquare(inner, kBlue, 30, 30);
+            const Picture innerPicture = EndSection(inner, inner3D);
+            const Picture outerPicture = EndSection(outer, outer3D);
+            EXPECT_EQ(InkedPixels(innerPicture, kWhite), 9) << KeepPicture(innerPicture.Enlarged(4), "inner");
+            EXPECT_EQ(InkedPixels(outerPicture, kWhite), fill.secondRow ? 80 : 40);
+            EXPECT_EQ(outerPicture.AtDevice(5, 10), kRed);
+            EXPECT_EQ(outerPicture.AtDevice(44, 10), kRed) << KeepPicture(outerPicture.Enlarged(4), "outer");
+            if (fill.secondRow) {
+                EXPECT_EQ(outerPicture.AtDevice(44, 20), kRed);
+            }
+        });
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
