@@ -142,7 +142,8 @@ bool FitOpenCircle(PixelArc& arc) {
 }
 
 void ExtendEnds(PixelArc& arc) {
-    const float angle = std::min(kMaxEndExtensionAngle, kEndExtension / std::max(arc.rx, arc.ry));
+    // A radius of the other sign is an axis that the view mirrors: the ends grow as far whichever way it maps.
+    const float angle = std::min(kMaxEndExtensionAngle, kEndExtension / std::max(std::abs(arc.rx), std::abs(arc.ry)));
     // Along the arc: the end of one swept backwards is taken a turn on first, so that growing closes its gap rather
     // than turning it into an arc of its own.
     const float end = EndAfterStart(arc);

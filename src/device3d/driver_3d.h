@@ -851,6 +851,8 @@ private:
     int32_t StartDeviceHQ();
     bool SelectApiAndWaitForDevice();
     void* SelectDrawWindow(void* window);
+    /// The dummy view that the driver draws into, while it still has the window's size; null otherwise.
+    HWND KeptDummyView() const;
     /// Has the engine free some of the memory that it keeps for reuse, and with it the swap chains that drivers gave
     /// back, which it keeps for their windows' next drivers. A window of this driver's own has none: this comes before
     /// such a window goes, so that no swap chain outlives the window that it presents into.

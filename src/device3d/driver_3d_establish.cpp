@@ -123,6 +123,8 @@ bool VX_Driver::window_id_changed() {
     // no window does, rather than make targets for a window that cannot take them and reset every view.
     void* window = SelectDrawWindow(LiveWindow(device_options().window_id));
     if (!window)
+        window = KeptDummyView();
+    if (!window)
         window = create_dummy_view();
     // A swap chain stays with the window that it was made for.
     if (std::exchange(m_windowId, window) != window)
@@ -162,6 +164,18 @@ void VX_Driver::SetViewBackground(ZT_RGB32 color) {
         return;
     m_flipView->SetBackgroundColor(background);
     m_flipView->BackgroundColorChanged();
+}
+
+// A view that the host keeps without a window is established again and again; each time a new window (and with it a
+// new swap chain) piled up until the view went. The one that it draws into serves while it has the window's size.
+HWND VX_Driver::KeptDummyView() const {
+    if (m_dummyViews.empty() || m_windowId != m_dummyViews.back() || !IsWindow(m_dummyViews.back()))
+        return nullptr;
+    RECT client{};
+    if (!GetClientRect(m_dummyViews.back(), &client) || client.right != m_window.size.width ||
+        client.bottom != m_window.size.height)
+        return nullptr;
+    return m_dummyViews.back();
 }
 
 void* VX_Driver::create_dummy_view() {

@@ -13,6 +13,7 @@
 #include <zarvo/texture.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -506,23 +507,32 @@ TEST_P(Life3D, AViewPastTheEnginesLargestTargetDrawsWhatFitsAndTheOthersDrawOn) 
     }
 }
 
-TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
-    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
-    View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
+size_t TargetCount() {
+    return Sys::VirtualDevices().at(0)->Caches().Targets().Count();
+}
+
+/// Shows a picture in each of four views in the order 1, 0, 2, 3, then establishes the last again at another size
+/// while the engine refuses one target; answers the count of the engine's targets before that establish.
+size_t EstablishTheLastShortOfATarget(const std::array<View3D*, 4>& views) {
     for (const int index : {1, 0, 2, 3})
         views[index]->ShowPlainPicture();
-    const auto targetCount = [] { return Sys::VirtualDevices().at(0)->Caches().Targets().Count(); };
-    const size_t before = targetCount();
-
+    const size_t before = TargetCount();
     views[3]->SetSize(40, 30);
     Diagnostics::SetFaults({.refusedTargets = 1});
-    ASSERT_TRUE(views[3]->Establish());
+    EXPECT_TRUE(views[3]->Establish());
+    return before;
+}
+
+TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    const std::array views{&Open(), &Open(), &Open(), &Open()};
+    const size_t before = EstablishTheLastShortOfATarget(views);
 
     // Direct3D 12 takes the swap chain alone; Direct3D 11 the colour, depth and clip-mask targets too.
-    EXPECT_EQ(before - targetCount(), GetParam().IsDirect3D12() ? 1u : 4u);
+    EXPECT_EQ(before - TargetCount(), GetParam().IsDirect3D12() ? 1u : 4u);
     EXPECT_EQ(views[1]->Get(Options::GetCurrentFrameData)(&views[1]->Device()) != nullptr, GetParam().IsDirect3D12());
     EXPECT_TRUE(Shows(*views[1], kGreen));
-    EXPECT_EQ(targetCount(), before);
+    EXPECT_EQ(TargetCount(), before);
 }
 
 using Settings3DOnDx12 = Device3DTest;
@@ -536,15 +546,9 @@ TEST_P(Settings3DOnDx12, OnlyTheOneCharacterZeroKeepsSwapChainsRecycledWhenMemor
         SCOPED_TRACE(::testing::PrintToString(std::wstring(setting)));
         SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
         SetEnvironment(L"DO_NOT_RECYCLE_SWAPCHAIN_RESOURCE", setting);
-        View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
-        for (const int index : {1, 0, 2, 3})
-            views[index]->ShowPlainPicture();
-        const auto targetCount = [] { return Sys::VirtualDevices().at(0)->Caches().Targets().Count(); };
-        const size_t before = targetCount();
-        views[3]->SetSize(40, 30);
-        Diagnostics::SetFaults({.refusedTargets = 1});
-        ASSERT_TRUE(views[3]->Establish());
-        EXPECT_EQ(before - targetCount(), swapChainsTaken);
+        const std::array views{&Open(), &Open(), &Open(), &Open()};
+        const size_t before = EstablishTheLastShortOfATarget(views);
+        EXPECT_EQ(before - TargetCount(), swapChainsTaken);
         for (View3D* view : views)
             EXPECT_TRUE(Shows(*view, kGreen));
         Unload();

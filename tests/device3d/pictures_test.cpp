@@ -583,6 +583,35 @@ TEST_P(Pictures3D, EnginePresentsThePictureUnlessItIsOffscreen) {
     QRN::Diagnostics::SetListener({});
 }
 
+/// The windows of the test's thread.
+int ThreadWindows() {
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND, LPARAM windows) {
+            ++*reinterpret_cast<int*>(windows);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// A view that the host keeps without a window draws into a window of its own, which it keeps over later establishes
+// (a host establishes a view again at every change of its options, here of the level): one window however often it
+// is established, and every picture drawn. Each establish had made a window and a swap chain more.
+TEST_P(Pictures3D, AViewWithoutAWindowKeepsOneOfItsOwnOverItsEstablishes) {
+    View3D& view = Open();
+    view->device_options().window_id = nullptr;
+    ASSERT_TRUE(view.Establish());
+    const int windows = ThreadWindows();
+    for (int establish = 0; establish < 8; ++establish) {
+        SCOPED_TRACE(establish);
+        SetLevel(view, kLevels[establish % 4]);
+        EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed)));
+        EXPECT_EQ(ThreadWindows(), windows);
+    }
+}
+
 TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
     View3D& view = Open();
     SetLevel(view, Level::Advanced);

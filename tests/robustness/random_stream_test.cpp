@@ -842,6 +842,17 @@ void ExpectNarrowedFrameAgrees(const NarrowedSeed& narrowed, int frame, Host::Le
     EXPECT_TRUE(FrameAgrees(played));
 }
 
+/// Plays frame `frame` of a narrowed seed, expects it at `level`, and agreeing between the APIs only by its `marks`;
+/// `lacking` says what the frame fails by without them.
+template <class Marks>
+void ExpectNarrowedFrameAgreesOnlyBy(const NarrowedSeed& narrowed, int frame, Host::Level level,
+                                     Marks FrameOnBothApis::* marks, std::string_view lacking) {
+    FrameOnBothApis played;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(narrowed, frame, played));
+    ASSERT_EQ(played.level, level);
+    ExpectAgreesOnlyBy(played, marks, lacking);
+}
+
 /// Expects both APIs to draw what the frame holds of textured strips in long-term data, `what`, and the frame to agree
 /// by the rules without its pictures of them left out: with the 2D pipeline's gate closed the strips are the engine
 /// path's on both. Direct3D 12 drew nothing of them once, and the frame passed only as its pictures without them.
@@ -1077,11 +1088,8 @@ TEST(ComparedPictures, PassTheLinesClearedInASectionWhoseLeftOutCallsAddedAKeptL
                             .calls = "1,3,46-50,59",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    ASSERT_EQ(frame.level, Host::Level::Advanced);
-    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::clearedLinesInLongTermData,
-                       "the lines that the copy cleared on Direct3D 11 alone");
+    ExpectNarrowedFrameAgreesOnlyBy(seed, 2, Host::Level::Advanced, &FrameOnBothApis::clearedLinesInLongTermData,
+                                    "the lines that the copy cleared on Direct3D 11 alone");
 }
 
 // Compared seed 400577, narrowed: its third picture, at Advanced, draws a shell and a colorized polyline
@@ -1136,11 +1144,8 @@ TEST(ComparedPictures, PassWhatAnEarlierSectionHidOnDirect3D11BeneathALaterSecti
                             .calls = "18,30,34,45,48,52",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
-    ASSERT_EQ(frame.level, Host::Level::Fallback);
-    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
-                       "the first section's strip blended over the strip beneath it on Direct3D 12 alone");
+    ExpectNarrowedFrameAgreesOnlyBy(seed, 1, Host::Level::Fallback, &FrameOnBothApis::underLongTermData,
+                                    "the first section's strip blended over the strip beneath it on Direct3D 12 alone");
 }
 
 // Compared seed 400895, narrowed: its third picture, at Fallback, holds a triangle strip, then a long-term section with
@@ -1154,11 +1159,8 @@ TEST(ComparedPictures, MarkWhatShowsThroughASectionOfAStreamThatEndsWithARegionK
                             .calls = "24,30,31,63",
                             .shadowsAndLayer = true,
                             .records3D = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
-    ASSERT_EQ(frame.level, Host::Level::Fallback);
-    ExpectAgreesOnlyBy(frame, &FrameOnBothApis::underLongTermData,
-                       "the section's strip blended over the strip beneath it on Direct3D 12 alone");
+    ExpectNarrowedFrameAgreesOnlyBy(seed, 2, Host::Level::Fallback, &FrameOnBothApis::underLongTermData,
+                                    "the section's strip blended over the strip beneath it on Direct3D 12 alone");
 }
 
 // Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then

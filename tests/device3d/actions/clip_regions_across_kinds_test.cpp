@@ -241,5 +241,45 @@ TEST_P(ClipRegionsAcrossPaths, ASurfaceInASectionIsCutByItsRegionAsOutsideIt) {
             }
 }
 
+// The window action under a region of several contours paints the window inside them alone, a contour within another
+// being a hole, at every level, whether the 2D pipeline or the engine path paints it.
+TEST_P(ClipRegionsAcrossPaths, TheWindowUnderARegionOfSeveralContoursIsPaintedInsideThemAlone) {
+    const struct {
+        const char* name;
+        ZT_Contour_Set region;
+        std::function<bool(int x, int y)> inside;
+    } regions[] = {
+        {"a hole",
+         ZT_Contour_Set({{{9.5f, 9.5f}, {50.5f, 9.5f}, {50.5f, 40.5f}, {9.5f, 40.5f}},
+                         {{19.5f, 19.5f}, {40.5f, 19.5f}, {40.5f, 30.5f}, {19.5f, 30.5f}}}),
+         [](int x, int y) {
+             return x >= 10 && x <= 50 && y >= 10 && y <= 40 && !(x >= 20 && x <= 40 && y >= 20 && y <= 30);
+         }},
+        {"two apart",
+         ZT_Contour_Set({{{1.5f, 1.5f}, {10.5f, 1.5f}, {10.5f, 10.5f}, {1.5f, 10.5f}},
+                         {{40.5f, 30.5f}, {60.5f, 30.5f}, {60.5f, 45.5f}, {40.5f, 45.5f}}}),
+         [](int x, int y) {
+             return (x >= 2 && x <= 10 && y >= 2 && y <= 10) || (x >= 41 && x <= 60 && y >= 31 && y <= 45);
+         }},
+    };
+    for (const Level level : {Level::Advanced, Level::Medium, Level::Basic, Level::Fallback}) {
+        for (const bool quibMode : {false, true}) {
+            View3D& view = OpenAt(level, quibMode);
+            for (const auto& [name, region, inside] : regions) {
+                SCOPED_TRACE(std::format("{}{}, {}", NameOf(level), quibMode ? ", Quib mode" : "", name));
+                ZT_Rendition clipped = view.ViewOf({0, 63, 0, 47}, kRed);
+                clipped.set_complex_clip(region);
+                view.Begin();
+                view->draw(ZT_Actions::Window, clipped);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                EXPECT_EQ(PixelsApartFrom(picture, [&](int x, int y) { return inside(x, y) ? kRed : kWindowColor; }),
+                          0);
+            }
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

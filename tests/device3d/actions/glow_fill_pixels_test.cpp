@@ -105,5 +105,108 @@ TEST_P(GlowFillPixels3D, FillTheirSweepOnceInTheHighlightAndNothingElse) {
     drawOrder = true;
 }
 
+// Radii of two lengths, of either sign (an axis the view mirrors) and turned by the third angle: the fill covers the
+// ellipse that the host's outline points trace, grown by the glow width, in the turned frame.
+TEST_P(GlowFillPixels3D, UnevenMirroredAndTurnedEllipsesFillTheirOutline) {
+    struct Case {
+        const char* what;
+        int rx, ry;
+        double start, end;
+        int half;  ///< 0 the whole ellipse; 1 the half on the positive side of its own x axis, -1 the other.
+        double turn = 0;
+        int glowWidth = 0;
+    };
+    constexpr double kPi = std::numbers::pi;
+    constexpr Case kCases[] = {
+        {"wide", 26, 10, 0, kTurn, 0},
+        {"tall", 8, 20, 0, kTurn, 0},
+        {"large and wide", 200, 30, 0, kTurn, 0},
+        {"wide upper half", 26, 10, 0, kPi, 1},
+        {"reversed lower half", 26, 10, kPi, 0, -1},
+        {"mirrored in y, upper half", 26, -10, 0, kPi, -1},
+        {"mirrored in x, upper half", -26, 10, 0, kPi, 1},
+        {"mirrored in both", -26, -10, 0, kTurn, 0},
+        {"a quarter turn", 26, 10, 0, kTurn, 0, kPi / 2},
+        {"an eighth turn", 26, 10, 0, kTurn, 0, kPi / 4},
+        {"an eighth turn, upper half", 26, 10, 0, kPi, 1, kPi / 4},
+        {"an eighth turn mirrored in y, upper half", 26, -10, 0, kPi, -1, kPi / 4},
+        {"grown by its glow", 20, 8, 0, kTurn, 0, 0, 4},
+    };
+    for (const Level level : {Level::Advanced, Level::Basic}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), c.what));
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kRed), uint32_t(c.glowWidth), 0}));
+            const Picture picture =
+                Drawn(view, ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{int32_t(kCenterX), int32_t(kCenterY), 0},
+                      ZT_DCI_Point{c.rx, c.ry, 0}, c.start, c.end, c.turn, nullptr);
+            const double ax = std::abs(c.rx) + c.glowWidth;
+            const double ay = std::abs(c.ry) + c.glowWidth;
+            // The glow fades out beyond the longer radius, measured from the centre.
+            const double fadesFrom = std::max(std::abs(c.rx), std::abs(c.ry)) - 1.5;
+            int inside = 0;
+            const int apart = PixelsApartFrom(picture, [&](int x, int y) {
+                const double px = x + 0.5 - kCenterX;
+                const double py = y - 0.5 - kCenterY;
+                const double along = px * std::cos(c.turn) + py * std::sin(c.turn);
+                const double across = -px * std::sin(c.turn) + py * std::cos(c.turn);
+                // Of the outline, in units of the ellipse: within two pixels of it either way, any colour.
+                const double e = std::hypot(along / ax, across / ay);
+                if (std::abs(e - 1) < 2.4 / std::min(ax, ay) || (c.glowWidth > 0 && std::hypot(px, py) > fadesFrom))
+                    return picture.AtDevice(x, y);
+                bool in = e < 1;
+                if (c.half != 0) {
+                    if (std::abs(across) < 1.5)
+                        return picture.AtDevice(x, y);
+                    in = in && (c.half > 0 ? across > 0 : across < 0);
+                }
+                inside += in ? 1 : 0;
+                return in ? kRed : kWindowColor;
+            });
+            EXPECT_EQ(apart, 0);
+            EXPECT_GT(inside, 50);
+        }
+        Close(view);
+    }
+}
+
+// A region with a hole clips the fill out of the hole, through the host's polygon routine, whether the fill goes
+// straight to the glow batch or is triangulated by the host.
+TEST_P(GlowFillPixels3D, ARegionWithAHoleLeavesTheHoleEmpty) {
+    const ZT_Contour_Set holed({{{9.5f, 9.5f}, {50.5f, 9.5f}, {50.5f, 40.5f}, {9.5f, 40.5f}},
+                                {{24.5f, 19.5f}, {40.5f, 19.5f}, {40.5f, 30.5f}, {24.5f, 30.5f}}});
+    // Within a pixel of a region's edge either colour may show.
+    const auto onEdge = [](int v, int edge) { return v == edge || v == edge + 1; };
+    for (const Level level : {Level::Advanced, Level::Basic}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        for (const int radius : {18, 300}) {
+            SCOPED_TRACE(std::format("{}, radius {}", NameOf(level), radius));
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kRed), 0, 0}));
+            pen.set_complex_clip(holed);
+            const Picture picture =
+                Drawn(view, ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{int32_t(kCenterX), int32_t(kCenterY), 0},
+                      ZT_DCI_Point{radius, radius, 0}, 0.0, kTurn, 0.0, nullptr);
+            int inside = 0;
+            const int apart = PixelsApartFrom(picture, [&](int x, int y) {
+                const double r = std::hypot(x + 0.5 - kCenterX, y - 0.5 - kCenterY);
+                const bool besideHole = (x >= 24 && x <= 41 && y >= 19 && y <= 31) &&
+                                        (onEdge(x, 24) || onEdge(x, 40) || onEdge(y, 19) || onEdge(y, 30));
+                if (std::abs(r - radius) < 2.5 || onEdge(x, 9) || onEdge(x, 50) || onEdge(y, 9) || onEdge(y, 40) ||
+                    besideHole)
+                    return picture.AtDevice(x, y);
+                const bool inRegion = x > 10 && x < 50 && y > 10 && y < 40 && !(x > 25 && x < 40 && y > 20 && y < 30);
+                const bool in = inRegion && r < radius;
+                inside += in ? 1 : 0;
+                return in ? kRed : kWindowColor;
+            });
+            EXPECT_EQ(apart, 0);
+            EXPECT_GT(inside, 300);
+        }
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

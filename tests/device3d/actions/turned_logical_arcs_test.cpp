@@ -101,6 +101,22 @@ Picture DrawnInUnequalView(Host::View& view, bool device3D, const std::function<
     return PictureOnEither(view, device3D, kPaper, section, draw);
 }
 
+/// The arc from `start` to `end` of the ellipse at `center` with `radii`, turned by `rotation`, in black at `weight`
+/// and in logical units, drawn in a view of `mapping`.
+Picture ArcInUnequalView(Host::View& view, bool device3D, int weight, const ZT_DCI_Point& center,
+                         const ZT_DCI_Point& radii, double start, double end, double rotation,
+                         const ViewMapping& mapping = kUnequalView) {
+    return DrawnInUnequalView(
+        view, device3D,
+        [&] {
+            ZT_Rendition pen = view.Pen(kBlack);
+            pen.set_integer_coordinates(true);
+            pen.set_line_weight(weight);
+            view.Draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, start, end, rotation, nullptr);
+        },
+        mapping);
+}
+
 /// Every inked pixel lies on `curve`, within half of `weight` and the smoothing, and the curve is inked along its whole
 /// length.
 void ExpectFollows(const Picture& picture, const std::vector<std::pair<double, double>>& curve, int weight,
@@ -144,13 +160,8 @@ TEST_P(TurnedLogicalArcs3D, FollowTheirMappedCurve) {
                     const std::string label =
                         std::format("{}, turned {:.2f}, weight {}, {}", name, rotation, weight, sweep.name);
                     SCOPED_TRACE(label);
-                    const Picture picture = DrawnInUnequalView(view, device3D, [&] {
-                        ZT_Rendition pen = view.Pen(kBlack);
-                        pen.set_integer_coordinates(true);
-                        pen.set_line_weight(weight);
-                        view.Draw(ZT_Actions::EllipticalArcDCI, pen, kCenter, kRadii, sweep.start, sweep.end, rotation,
-                                  nullptr);
-                    });
+                    const Picture picture =
+                        ArcInUnequalView(view, device3D, weight, kCenter, kRadii, sweep.start, sweep.end, rotation);
                     ExpectFollows(picture, MappedCurve(rotation, sweep.start, sweep.end), weight, label);
                 }
             }
@@ -266,16 +277,8 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
                         std::format("{}, weight {}, mirrored {}, {}", name, weight, mirror.name, c.name);
                     SCOPED_TRACE(label);
                     const auto drawn = [&](const FarArc& arc, const ViewMapping& mapping) {
-                        return DrawnInUnequalView(
-                            view, device3D,
-                            [&] {
-                                ZT_Rendition pen = view.Pen(kBlack);
-                                pen.set_integer_coordinates(true);
-                                pen.set_line_weight(weight);
-                                view.Draw(ZT_Actions::EllipticalArcDCI, pen, arc.center, kFarRadii, arc.start, arc.end,
-                                          arc.rotation, nullptr);
-                            },
-                            mapping);
+                        return ArcInUnequalView(view, device3D, weight, arc.center, kFarRadii, arc.start, arc.end,
+                                                arc.rotation, mapping);
                     };
                     const Picture mirrored = drawn(c.arc, mirror.view);
                     const Picture byHand = drawn(mirror.byHand(c.arc), kPlain);
@@ -308,6 +311,63 @@ TEST_P(TurnedLogicalArcs3D, FarOpenArcsInAMirroredViewAreTheArcMirroredByHand) {
             }
         }
     });
+}
+
+/// A view that mirrors both axes turns the window a half turn: an open logical arc that the host draws in pixels there
+/// is the arc turned a half turn by hand in the view that mirrors nothing, pixel for pixel. With both radii of the
+/// other sign, each end of the snapped arc stopped a third of a pixel short where it is to reach a quarter pixel on (up
+/// to 15 pixels apart at the two ends of an ellipse of radii 50 and 40 pixels).
+TEST_P(TurnedLogicalArcs3D, OpenArcsOfTheHostInAViewMirroringBothAxesAreTheArcTurnedByHand) {
+    // One logical unit a pixel over the 160 x 120 view.
+    constexpr ZT_Int_Rectangle kLogical{0, 160, 0, 120};
+    constexpr ViewMapping kTurned{kLogical, {160, 0, 120, 0}};
+    constexpr ViewMapping kPlain{kLogical, {0, 160, 0, 120}};
+    constexpr ZT_DCI_Point kCenter{70, 50, 0};
+    constexpr ZT_DCI_Point kTurnedCenter{160 - kCenter.x, 120 - kCenter.y, 0};
+    // Where the host draws the arc in both views: the 2D pipeline's arc programs draw the plain view's at Advanced
+    // and Fallback (the 3D device's Fallback takes them whatever its gate), and their pixels differ from the host's by
+    // the renderers.
+    struct HostWay {
+        Level level;
+        bool device3D;
+        bool gateOpen;
+    };
+    const HostWay ways[] = {
+        {Level::Basic, false, true},    {Level::Medium, false, true}, {Level::Basic, true, true},
+        {Level::Medium, true, true},    {Level::Basic, true, false},  {Level::Medium, true, false},
+        {Level::Advanced, true, false},
+    };
+    for (const HostWay& way : ways) {
+        const std::unique_ptr<Host::View> opened =
+            OpenUnequalView(Module(), GetParam(), way.level, way.device3D, way.gateOpen);
+        Host::View& view = *opened;
+        const bool device3D = way.device3D;
+        const std::string name = std::format("{}, {} device, gate {}", NameOf(way.level), device3D ? "3D" : "2D",
+                                             way.gateOpen ? "open" : "closed");
+        for (const int weight : {1, 4}) {
+            for (const double start : {0.3, 0.37, 0.45, 0.52}) {
+                const std::string label = std::format("{}, weight {}, from {}", name, weight, start);
+                SCOPED_TRACE(label);
+                const auto drawn = [&](const ZT_DCI_Point& center, double from, const ViewMapping& mapping) {
+                    return ArcInUnequalView(view, device3D, weight, center, ZT_DCI_Point{50, 40, 0}, from, from + 2.4,
+                                            0.0, mapping);
+                };
+                const Picture turned = drawn(kCenter, start, kTurned);
+                const Picture byHand = drawn(kTurnedCenter, start + std::numbers::pi, kPlain);
+                int inked = 0;
+                int differing = 0;
+                for (int y = 0; y < byHand.Height(); ++y) {
+                    for (int x = 0; x < byHand.Width(); ++x) {
+                        inked += Host::ColorDistance(byHand.AtDevice(x, y), kPaper) > 60;
+                        differing += Host::ColorDistance(byHand.AtDevice(x, y), turned.AtDevice(x, y)) > 60;
+                    }
+                }
+                // Some 2.4 radians of an ellipse of radii 50 and 40.
+                EXPECT_GE(inked, 100) << KeepPicture(byHand.Enlarged(2), label + ", by hand");
+                EXPECT_EQ(differing, 0) << KeepPicture(turned.Enlarged(2), label);
+            }
+        }
+    }
 }
 
 /// A glowing filled ellipse, which the 3D device fills in pixels where the view maps it: its highlight covers the

@@ -2,6 +2,8 @@
 // its texel, red stays red, and the quad covers the image's pixels and no others.
 #include <gmock/gmock.h>
 #include <qrn/diagnostics.h>
+#include <qrn/ref_counted.h>
+#include <qrn/sys.h>
 #include <zarvo/image.h>
 
 #include <algorithm>
@@ -1117,5 +1119,34 @@ TEST_P(CappedImageDraw3D, AnImageWiderThanTheDeviceCoversAllItsPixels) {
     EXPECT_THAT(exceeded, testing::IsEmpty());
 }
 
+/// When the engine releases its device resources the upload textures go with them; the images drawn after it restores
+/// show their own pixels, and each release and restore leaves no engine object behind.
+TEST_P(UploadTextures3D, ImagesAfterTheEngineReleasedItsResourcesShowTheirOwnPixelsAndLeaveNothingBehind) {
+    View3D& view = OpenAt(Level::Medium, /*quibMode=*/false);
+    const auto engine = QRN::Devices::Sys::VirtualDevices().at(0);
+    const auto& entries = DriverOf(view).UploadTextureEntries();
+    std::optional<size_t> liveAfterFirstCycle;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        // More images of one size than its ring holds, so that the ring turns before the release.
+        for (int frame = 0; frame < 4; ++frame) {
+            const TestImage image(100, 30, [=](int column, int row) {
+                return uint32_t(60 * cycle + 15 * frame) << 16 | uint32_t(2 * column) << 8 | uint32_t(8 * row);
+            });
+            view.Begin();
+            DrawImage(view, Pen(view, kBlack), image, {0, 47, 0});
+            view.EndAndShow();
+            EXPECT_EQ(MismatchedTexels(view.Read(), image, {0, 47, 0}), 0) << cycle << ", " << frame;
+        }
+        EXPECT_TRUE(entries.contains(uint64_t{128} << 32 | 64));
+        engine->ReleaseResources();
+        EXPECT_TRUE(entries.empty()) << cycle;
+        engine->RestoreResources();
+
+        const size_t live = QRN::Objects::ARefCounted::LiveObjects();
+        if (!liveAfterFirstCycle)
+            liveAfterFirstCycle = live;
+        EXPECT_EQ(live, *liveAfterFirstCycle) << cycle;
+    }
+}
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
