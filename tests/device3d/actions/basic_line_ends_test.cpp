@@ -4,6 +4,7 @@
 #include <cmath>
 #include <format>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -11,9 +12,6 @@
 
 namespace Brivant::Graphics::Testing {
 namespace {
-
-using BasicLineEnds = Actions3DTest;
-INSTANTIATE_ON_EVERY_SETUP(BasicLineEnds);
 
 constexpr uint32_t kTranslucentRed = 0x80FF0000;
 /// Half red over white, once: a second blend would take green and blue to 63.
@@ -85,15 +83,39 @@ int PixelsApartFromTraced(Host::View& view, bool device3D, const std::vector<ZT_
     return PixelsApartFrom(picture, [&](int x, int y) { return expected.AtDevice(x, y); });
 }
 
+class BasicLineEnds : public Actions3DTest {
+protected:
+    /// A view at Basic on either device, in which the retained mode is on so that it keeps the logical window.
+    std::unique_ptr<Host::View> OpenAtBasic(bool device3D) {
+        std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
+        view->Get(Options::Enable2DRetainMode)(true);
+        return view;
+    }
+
+    /// Expects each of `lines`, drawn every way on either device, to ink the pixels that `Traced` gives.
+    void ExpectEachAsTraced(std::span<const std::vector<ZT_Point>> lines) {
+        for (const bool device3D : {true, false}) {
+            const std::unique_ptr<Host::View> view = OpenAtBasic(device3D);
+            for (const LineWay& way : kLineWays) {
+                for (const std::vector<ZT_Point>& line : lines) {
+                    SCOPED_TRACE(std::format("{} device, {}, {} points from ({}, {})", device3D ? "3D" : "2D", way.name,
+                                             line.size(), line[0].x, line[0].y));
+                    EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line, way), 0);
+                }
+            }
+        }
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(BasicLineEnds);
+
 // A rasteriser that draws lines as rectangles takes the end of a segment that lies at its top or left, so there a
 // line that runs up or to the left would lose its first pixel and blend its end pixel twice, with its end dot. A
 // shaded line in logical units, placed on pixel centres, lost its first pixel there running left or down.
 TEST_P(BasicLineEnds, CoverTheSamePixelsWhicheverWayTheLineRuns) {
     const int directions[][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        view->Get(Options::Enable2DRetainMode)(true);
+        const std::unique_ptr<Host::View> view = OpenAtBasic(device3D);
         for (const LineWay& way : kLineWays) {
             for (const auto& [dx, dy] : directions) {
                 for (const int length : {1, 6}) {
@@ -121,18 +143,7 @@ TEST_P(BasicLineEnds, AClosedLineBlendsTheCornerWhereItBeganOnce) {
         {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 10, 0}},
         {{20, 20, 0}, {20, 20, 0}, {20, 20, 0}},
     };
-    for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        view->Get(Options::Enable2DRetainMode)(true);
-        for (const LineWay& way : kLineWays) {
-            for (const std::vector<ZT_Point>& line : closedLines) {
-                SCOPED_TRACE(std::format("{} device, {}, {} points from ({}, {})", device3D ? "3D" : "2D", way.name,
-                                         line.size(), line[0].x, line[0].y));
-                EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line, way), 0);
-            }
-        }
-    }
+    ExpectEachAsTraced(closedLines);
 }
 
 // A line closes where its last point lands in the pixel of its first: at a depth of its own, or in logical units a few
@@ -143,9 +154,7 @@ TEST_P(BasicLineEnds, ALineEndingInThePixelWhereItBeganClosesThere) {
     const std::vector<ZT_DCI_Point> logical{{1050, 1050, 0}, {3050, 1050, 0}, {3050, 3050, 0}, {1080, 1020, 0}};
     const Picture expected = Traced(outline);
     for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        view->Get(Options::Enable2DRetainMode)(true);
+        const std::unique_ptr<Host::View> view = OpenAtBasic(device3D);
         ZT_Rendition pen = view->Pen(kTranslucentRed);
         ZT_Rendition logicalPen = pen;
         logicalPen.set_integer_coordinates(true);
@@ -175,18 +184,7 @@ TEST_P(BasicLineEnds, APointGivenAgainInARowInksItsPixelOnce) {
         {{30, 20, 0}, {30, 20, 0}, {20, 20, 0}, {20, 10, 0}},
         {{10, 30, 0}, {10, 40, 0}, {20, 40, 0}, {20, 40, 0}},
     };
-    for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        view->Get(Options::Enable2DRetainMode)(true);
-        for (const LineWay& way : kLineWays) {
-            for (const std::vector<ZT_Point>& line : lines) {
-                SCOPED_TRACE(std::format("{} device, {}, {} points from ({}, {})", device3D ? "3D" : "2D", way.name,
-                                         line.size(), line[0].x, line[0].y));
-                EXPECT_EQ(PixelsApartFromTraced(*view, device3D, line, way), 0);
-            }
-        }
-    }
+    ExpectEachAsTraced(lines);
 }
 
 // A logical line that the view maps into one pixel, as a short one is where the view shows much, inks that pixel once.
@@ -199,10 +197,7 @@ TEST_P(BasicLineEnds, ALogicalLineWithinOnePixelInksItOnce) {
         {{305, 105, 0}, {308, 106, 0}, {306, 107, 0}},
     };
     for (const bool device3D : {true, false}) {
-        const std::unique_ptr<Host::View> view =
-            OpenGatedView(Module(), GetParam(), Level::Basic, device3D, kWidth, kHeight, 1);
-        // The driver keeps the logical window only while the retained mode is on.
-        view->Get(Options::Enable2DRetainMode)(true);
+        const std::unique_ptr<Host::View> view = OpenAtBasic(device3D);
         ZT_Rendition pen = view->Pen(kTranslucentRed);
         pen.set_integer_coordinates(true);
         for (const std::vector<ZT_DCI_Point>& line : lines) {
