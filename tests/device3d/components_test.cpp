@@ -3,7 +3,6 @@
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -143,11 +142,10 @@ void* UsePlaceOf(const void* handle) {
     return placeOf(menu) == placeOf(handle) ? menu : nullptr;
 }
 
-/// As `UsePlaceOf`, waiting for a window of another process that holds the place meanwhile to let it go, though not
-/// past `giveUpAt`.
-void* UsePlaceOfWhenFree(const void* handle, std::chrono::steady_clock::time_point giveUpAt) {
+/// As `UsePlaceOf`, waiting for a window of another process that holds the place meanwhile to let it go.
+void* UsePlaceOfWhenFree(const void* handle) {
     constexpr auto kLongestWait = 20s;
-    const auto end = std::min(std::chrono::steady_clock::now() + kLongestWait, giveUpAt);
+    const auto end = std::chrono::steady_clock::now() + kLongestWait;
     void* used = UsePlaceOf(handle);
     while (!used && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(20ms);
@@ -160,23 +158,18 @@ void* UsePlaceOfWhenFree(const void* handle, std::chrono::steady_clock::time_poi
 /// round, the next window made there takes it. Menus take their places from the same table as windows, and are far
 /// quicker to make. Each use raises the count by one step, so the window is made at the use that should give the
 /// closed handle, in one round of the count; should that miss, the count goes round once more to the use before it.
-/// Where windows of other processes keep taking the place, the search gives up after a while, so that the caller can
-/// try the place of another closed window.
 HWND WindowWithTheHandleOf(HWND closed) {
     constexpr int kMostUses = 1 << 17;
-    constexpr auto kLongestSearch = 45s;
-    const auto giveUpAt = std::chrono::steady_clock::now() + kLongestSearch;
-    const auto searching = [&] { return std::chrono::steady_clock::now() < giveUpAt; };
     // The low 32 bits hold the whole handle; a 64-bit one may repeat its sign above them.
     const auto word = [](const void* handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); };
     const auto samePlace = [&](const void* handle) { return (word(handle) & 0xFFFF) == (word(closed) & 0xFFFF); };
     // The use before the one that gives the handle again.
     void* before = nullptr;
-    void* const first = UsePlaceOfWhenFree(closed, giveUpAt);
-    void* last = first ? UsePlaceOfWhenFree(closed, giveUpAt) : nullptr;
+    void* const first = UsePlaceOfWhenFree(closed);
+    void* last = first ? UsePlaceOfWhenFree(closed) : nullptr;
     // The step of the first two uses; where the count wraps, the step differs, and a window made there misses.
     const uint32_t step = word(last) - word(first);
-    for (int use = 0; use < kMostUses && last && !before && searching(); ++use) {
+    for (int use = 0; use < kMostUses && last && !before; ++use) {
         void* next = nullptr;
         if (word(last) + step == word(closed)) {
             const HWND window = MakeWindow();
@@ -184,16 +177,16 @@ HWND WindowWithTheHandleOf(HWND closed) {
                 return window;
             DestroyWindow(window);
             // Made elsewhere, the window leaves the place to another process, which holds it meanwhile.
-            next = window && samePlace(window) ? window : UsePlaceOfWhenFree(closed, giveUpAt);
+            next = window && samePlace(window) ? window : UsePlaceOfWhenFree(closed);
         } else {
-            next = UsePlaceOfWhenFree(closed, giveUpAt);
+            next = UsePlaceOfWhenFree(closed);
         }
         if (next == closed)
             before = last;
         last = next;
     }
-    for (int use = 0; use < 2 * kMostUses && before && searching(); ++use) {
-        void* const next = UsePlaceOfWhenFree(closed, giveUpAt);
+    for (int use = 0; use < 2 * kMostUses && before; ++use) {
+        void* const next = UsePlaceOfWhenFree(closed);
         if (!next)
             return nullptr;
         if (next != before)
