@@ -80,6 +80,25 @@ void ExpectBothBandsOfTheOuterPicture(const Picture& picture) {
     EXPECT_EQ(picture.AtDevice(30, 35), kWindowColor) << KeepPicture(picture, "between");
 }
 
+/// Draws a red band in `outer`'s picture, then `inner`'s picture nested in it with a green line, then a blue band in
+/// `outer`'s; expects both bands in the outer picture and the line in the inner one, and answers the inner picture.
+Picture DrawAPictureNestedInAnother(View& outer, View& inner) {
+    const ZT_Point line[] = {{10, 20}, {50, 20}};
+    outer.BeginPicture(kWindowColor);
+    FillBand(outer, 20, kRed);
+    inner.BeginPicture(kWindowColor);
+    inner.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inner.Pen(kGreen), 2, line);
+    const Picture innerPicture = inner.ReadPicture();
+    inner.EndPicture();
+    FillBand(outer, 40, kBlue);
+    const Picture picture = outer.ReadPicture();
+    outer.EndPicture();
+
+    ExpectBothBandsOfTheOuterPicture(picture);
+    EXPECT_TRUE(HasTheLine(innerPicture, kGreen));
+    return innerPicture;
+}
+
 class SeparateDevices : public ::testing::TestWithParam<Api> {
 protected:
     Host::DriverModule m_module;
@@ -211,19 +230,7 @@ TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets)
         View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
         View inset(m_module, {.level = level, .virtualDevice = api});
 
-        threeD.BeginPicture(kWindowColor);
-        FillBand(threeD, 20, kRed);
-        inset.BeginPicture(kWindowColor);
-        const ZT_Point line[] = {{10, 20}, {50, 20}};
-        inset.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inset.Pen(kGreen), 2, line);
-        const Picture insetPicture = inset.ReadPicture();
-        inset.EndPicture();
-        FillBand(threeD, 40, kBlue);
-        const Picture picture = threeD.ReadPicture();
-        threeD.EndPicture();
-
-        ExpectBothBandsOfTheOuterPicture(picture);
-        EXPECT_TRUE(HasTheLine(insetPicture, kGreen));
+        const Picture insetPicture = DrawAPictureNestedInAnother(threeD, inset);
         EXPECT_EQ(insetPicture.AtDevice(30, 25), kWindowColor) << KeepPicture(insetPicture, "inset");
     }
 }
@@ -512,7 +519,6 @@ protected:
     /// Opens the outer view first, so that either kind can have the renderers when the other one opens, and draws two
     /// rounds of a band in the outer view, a line in the inner one nested in it, and a band in the outer one after.
     void DrawNestedPictures(Level level, bool flatOutside) {
-        const ZT_Point line[] = {{10, 20}, {50, 20}};
         const Host::DriverModule module;
         const Host::ViewSettings flatSettings{.width = 80,
                                               .height = 60,
@@ -532,18 +538,7 @@ protected:
         View& inner = flatOutside ? threeD : *flat;
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(std::format("round {}", round));
-            outer.BeginPicture(kWindowColor);
-            FillBand(outer, 20, kRed);
-            inner.BeginPicture(kWindowColor);
-            inner.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inner.Pen(kGreen), 2, line);
-            const Picture innerPicture = inner.ReadPicture();
-            inner.EndPicture();
-            FillBand(outer, 40, kBlue);
-            const Picture picture = outer.ReadPicture();
-            outer.EndPicture();
-
-            ExpectBothBandsOfTheOuterPicture(picture);
-            EXPECT_TRUE(HasTheLine(innerPicture, kGreen));
+            DrawAPictureNestedInAnother(outer, inner);
         }
     }
 

@@ -94,8 +94,9 @@ void WriteWideLineInPieces(HQRenderer& renderer, Engine::BGResourceTable& table,
             propertyRuns = {std::span(properties + lastPoint - wrappedBefore, wrappedBefore),
                             std::span(properties + from, runs[1].size() - 1), std::span(properties, wrappedAfter)};
         }
-        const uint32_t segment = lines.WriteSegments(firstVertex, before + count + after, piece,
-                                                     std::span(propertyRuns.data(), properties ? 3 : 0), false);
+        const uint32_t segment =
+            lines.WriteSegments(firstVertex, before + count + after, piece,
+                                std::span(propertyRuns.data(), properties ? propertyRuns.size() : 0), false);
         writeEntries(segment + static_cast<uint32_t>(before), count - 1, piece.flags.closed,
                      WideLineEnds{.startCap = before == 0, .endCap = after == 0});
         if (first + count == pointCount)
